@@ -1,0 +1,72 @@
+# Native Linux build: the portable sources, their unit tests, the build tools,
+# the benchmarks and the fuzz targets.
+option(ZUNA_M32 "Build 32-bit binaries (run through qemu-i386-static)" OFF)
+option(ZUNA_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
+option(ZUNA_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+option(ZUNA_BENCH "Build the benchmarks" OFF)
+
+set(ZUNA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+target_compile_options(zuna_pure PRIVATE ${ZUNA_WARNINGS})
+
+if(ZUNA_M32)
+  add_compile_options(-m32)
+  add_link_options(-m32 -static)
+endif()
+if(ZUNA_SANITIZE OR ZUNA_FUZZ)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# GoogleTest from Debian's sources, built with this build's own flags (so the
+# 32-bit and sanitizer builds get a matching library).
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+if(NOT ZUNA_M32 AND NOT ZUNA_FUZZ)
+  file(GLOB ZUNA_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*.cpp)
+  foreach(src ${ZUNA_TOOL_SOURCES})
+    get_filename_component(tool ${src} NAME_WE)
+    add_executable(${tool} ${src})
+    target_link_libraries(${tool} PRIVATE zuna_pure)
+    target_compile_options(${tool} PRIVATE ${ZUNA_WARNINGS})
+    set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+  endforeach()
+endif()
+
+file(GLOB ZUNA_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
+if(ZUNA_UNIT_TESTS AND NOT ZUNA_FUZZ)
+  add_executable(zuna_unit_tests ${ZUNA_UNIT_TESTS})
+  target_link_libraries(zuna_unit_tests PRIVATE zuna_pure GTest::gtest_main GTest::gmock)
+  target_compile_options(zuna_unit_tests PRIVATE ${ZUNA_WARNINGS})
+  target_compile_definitions(zuna_unit_tests PRIVATE
+    ZUNA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZUNA_TOOLS_DIR="${CMAKE_BINARY_DIR}/tools")
+  if(ZUNA_M32)
+    # One emulated process for the whole suite: qemu start-up is the slow part.
+    add_test(NAME unit32 COMMAND qemu-i386-static $<TARGET_FILE:zuna_unit_tests>)
+  else()
+    include(GoogleTest)
+    gtest_discover_tests(zuna_unit_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "unit.")
+  endif()
+endif()
+
+if(ZUNA_BENCH)
+  find_package(benchmark REQUIRED)
+  file(GLOB ZUNA_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+  foreach(src ${ZUNA_BENCH_SOURCES})
+    get_filename_component(b ${src} NAME_WE)
+    add_executable(${b} ${src})
+    target_link_libraries(${b} PRIVATE zuna_pure benchmark::benchmark)
+  endforeach()
+endif()
+
+if(ZUNA_FUZZ)
+  file(GLOB ZUNA_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(src ${ZUNA_FUZZ_SOURCES})
+    get_filename_component(f ${src} NAME_WE)
+    add_executable(${f} ${src})
+    target_compile_options(${f} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${f} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${f} PRIVATE zuna_pure)
+  endforeach()
+endif()

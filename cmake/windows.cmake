@@ -1,0 +1,52 @@
+# Windows build (mingw-w64): the program zuna.exe and, for the 64-bit build,
+# the tests that run under Wine.
+option(ZUNA_WIN_TESTS "Build the Windows tests (run under Wine)" OFF)
+set(ZUNA_HOST_TOOLS "" CACHE PATH "Folder of the native build tools (zpack, formc)")
+set(ZUNA_DEPS_PREFIX "" CACHE PATH "Prefix of the cross-built dependencies")
+if(NOT ZUNA_HOST_TOOLS)
+  message(FATAL_ERROR "ZUNA_HOST_TOOLS must name the native build's tools folder")
+endif()
+
+add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
+  _WIN32_WINNT=0x0601 WINVER=0x0601)
+set(ZUNA_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type -Wno-missing-field-initializers)
+target_compile_options(zuna_pure PRIVATE ${ZUNA_WARNINGS})
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+include(cmake/windeps.cmake)
+
+set(ZUNA_SYSTEM_LIBS comctl32 gdiplus gdi32 msimg32 uxtheme winhttp ws2_32 crypt32
+  shlwapi shell32 ole32 oleaut32 uuid winmm comdlg32 advapi32 user32 kernel32)
+
+add_library(zuna_win STATIC ${ZUNA_WIN_SOURCES})
+target_compile_options(zuna_win PRIVATE ${ZUNA_WARNINGS})
+target_link_libraries(zuna_win PUBLIC zuna_pure zuna_dep::ssl ${ZUNA_SYSTEM_LIBS})
+
+add_subdirectory(resources)
+
+add_executable(zuna WIN32 ${CMAKE_SOURCE_DIR}/core/main_win.cpp ${ZUNA_RC_FILE})
+target_compile_options(zuna PRIVATE ${ZUNA_WARNINGS})
+target_link_options(zuna PRIVATE -municode)
+target_link_libraries(zuna PRIVATE zuna_win)
+add_dependencies(zuna zuna_pack)
+
+if(ZUNA_WIN_TESTS)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-exec)
+  file(GLOB ZUNA_WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*_test.cpp)
+  if(ZUNA_WIN_TEST_SOURCES)
+    add_executable(zuna_win_tests ${ZUNA_WIN_TEST_SOURCES})
+    target_compile_options(zuna_win_tests PRIVATE ${ZUNA_WARNINGS})
+    target_link_libraries(zuna_win_tests PRIVATE zuna_win zuna_dep::gtest_main)
+    target_compile_definitions(zuna_win_tests PRIVATE ZUNA_PROGRAM="$<TARGET_FILE:zuna>")
+    add_dependencies(zuna_win_tests zuna)
+    include(GoogleTest)
+    gtest_discover_tests(zuna_win_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "win.")
+  endif()
+  # Whole-program tests: each script drives zuna.exe under Wine.
+  file(GLOB ZUNA_PROGRAM_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/program/*.sh)
+  foreach(t ${ZUNA_PROGRAM_TESTS})
+    get_filename_component(n ${t} NAME_WE)
+    add_test(NAME program.${n} COMMAND bash ${t} $<TARGET_FILE:zuna>)
+    set_tests_properties(program.${n} PROPERTIES TIMEOUT 120)
+  endforeach()
+endif()

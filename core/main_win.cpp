@@ -1,0 +1,38 @@
+// The program entry: brings the process up in a fixed order, runs the mode the
+// command line asks for and returns its exit code.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "core/cmdline.h"
+#include "core/program_win.h"
+#include "core/selftests.h"
+#include "forms/pack.h"
+
+namespace {
+
+constexpr int kExitPackMissing = 1;
+constexpr int kExitModeUnavailable = 1;
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    app::setProgramInstance(instance);
+
+    INITCOMMONCONTROLSEX controls = {sizeof controls, 0x4FF};
+    InitCommonControlsEx(&controls);
+
+    if (!app::openPack()) {
+        MessageBoxW(nullptr, L"Resources missing.", L"Zuna", MB_OK | MB_ICONERROR);
+        return kExitPackMissing;
+    }
+
+    const std::vector<std::wstring> args = app::commandLineArgs();
+    [[maybe_unused]] const app::StartOptions options = app::readValueSwitches(args);
+    const app::SelfTestChoice test = app::findSelfTest(args);
+    if (test.test != app::SelfTest::None) return app::runSelfTest(test, args);
+
+    // The windows of the run modes (lobby, login, room, pictures) are not part
+    // of this build yet.
+    return kExitModeUnavailable;
+}

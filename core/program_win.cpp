@@ -1,0 +1,32 @@
+#include "core/program_win.h"
+
+#include <shellapi.h>
+
+namespace app {
+namespace {
+HINSTANCE gInstance = nullptr;
+}
+
+HINSTANCE programInstance() {
+    return gInstance ? gInstance : GetModuleHandleW(nullptr);
+}
+
+void setProgramInstance(HINSTANCE instance) {
+    gInstance = instance;
+}
+
+std::vector<std::wstring> commandLineArgs() {
+    std::vector<std::wstring> args;
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!argv) return args;
+    args.assign(argv, argv + count);
+    LocalFree(argv);
+    return args;
+}
+
+std::FILE* openFile(const std::wstring& path, const wchar_t* mode) {
+    return _wfopen(path.c_str(), mode);
+}
+
+}  // namespace app

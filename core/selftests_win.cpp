@@ -1,0 +1,90 @@
+#include "core/selftests.h"
+
+#include <cstring>
+
+#include "admin/admin_services.h"
+#include "core/program_win.h"
+#include "forms/pack.h"
+#include "media/ca_bundle.h"
+#include "media/media_services.h"
+#include "core/text.h"
+
+namespace app {
+namespace {
+
+constexpr char kPemBegin[] = "-----BEGIN CERTIFICATE-----";
+
+// A test whose subsystem this build does not hold cannot run: it says so in
+// its result file and reports a missing precondition.
+int unavailableSelfTest(SelfTest test, const std::wstring& outPath) {
+    std::FILE* out = openFile(outPath, L"wb");
+    if (!out) return 2;
+    std::fprintf(out, "FAIL %s is not available in this build\n", wideToUtf8(selfTestSwitch(test)).c_str());
+    std::fclose(out);
+    return 2;
+}
+
+std::string readWholeFile(const std::string& ansiPath) {
+    std::string content;
+    std::FILE* in = std::fopen(ansiPath.c_str(), "rb");
+    if (!in) return content;
+    char piece[4096];
+    std::size_t n;
+    while ((n = std::fread(piece, 1, sizeof piece, in)) > 0) content.append(piece, n);
+    std::fclose(in);
+    return content;
+}
+
+int countOccurrences(const std::string& text, const char* needle) {
+    int count = 0;
+    std::size_t length = std::strlen(needle);
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + length))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+int runCaBundleTest(const std::wstring& outPath) {
+    std::uint32_t extraSize = 0;
+    const std::uint8_t* extra = findPackEntry("L:CAROOTS", &extraSize);
+    std::string extraText = extra ? std::string(reinterpret_cast<const char*>(extra), extraSize) : std::string();
+    std::string path = ensureCaBundle(extraText);
+    std::string bundle = path.empty() ? std::string() : readWholeFile(path);
+    bool extraIncluded = !extraText.empty() && bundle.find(extraText) != std::string::npos;
+
+    if (std::FILE* out = openFile(outPath, L"w")) {
+        std::fprintf(out, "path=%s\nbytes=%u\ncerts=%d\nextraBytes=%u\nisrgIncluded=%d\n", path.c_str(),
+                     static_cast<unsigned>(bundle.size()), countOccurrences(bundle, kPemBegin),
+                     static_cast<unsigned>(extraSize), extraIncluded ? 1 : 0);
+        std::fclose(out);
+    }
+    return path.empty() ? 1 : 0;
+}
+
+int runManageDesignSelfTest(const std::wstring& outPath) {
+    std::FILE* out = openFile(outPath, L"wb");
+    if (!out) return 2;
+    std::string report;
+    bool passed = manageDesignTest(report);
+    std::fwrite(report.data(), 1, report.size(), out);
+    std::fclose(out);
+    return passed ? 0 : 1;
+}
+
+int runSelfTest(const SelfTestChoice& choice, const std::vector<std::wstring>& args) {
+    switch (choice.test) {
+    case SelfTest::CaBundle:
+        return runCaBundleTest(choice.outPath);
+    case SelfTest::ManageDesign:
+        return runManageDesignSelfTest(choice.outPath);
+    case SelfTest::CameraProbe:
+        return runCameraProbe(choice.outPath, hasGrabFlag(args)) ? 0 : 1;
+    case SelfTest::VidSelfTest:
+        return cam::runVideoSelfTests(choice.outPath) ? 0 : 1;
+    default:
+        return unavailableSelfTest(choice.test, choice.outPath);
+    }
+}
+
+}  // namespace app

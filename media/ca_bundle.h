@@ -1,0 +1,15 @@
+// The PEM file of trusted roots that TLS code verifies servers against.
+#pragma once
+
+#include <string>
+
+namespace app {
+
+// Writes the Windows root certificates followed by `extraPem` (may be empty)
+// to a bundle in the temporary folder, reusing a bundle younger than a week,
+// and returns its path in the ANSI code page. ZUNA_TEST_CA_FILE, when set,
+// is returned unchanged. An empty result means that no bundle could be made,
+// including a path that the ANSI code page cannot spell.
+std::string ensureCaBundle(const std::string& extraPem);
+
+}  // namespace app

@@ -1,0 +1,20 @@
+#include "media/media_services.h"
+
+// The camera and video code is not part of this build yet: both checks report
+// failure rather than a result they did not measure.
+
+namespace app {
+
+bool runCameraProbe(const std::wstring&, bool) {
+    return false;
+}
+
+}  // namespace app
+
+namespace cam {
+
+bool runVideoSelfTests(const std::wstring&) {
+    return false;
+}
+
+}  // namespace cam

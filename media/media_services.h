@@ -1,0 +1,20 @@
+// What the rest of the program calls of the voice, camera and media layer.
+#pragma once
+
+#include <string>
+
+namespace app {
+
+// The camera probe: writes a text report on Media Foundation and the video
+// devices to `outPath` (with `grab`, also a 4 s capture and a JPEG of the last
+// frame). False when the report could not be written.
+bool runCameraProbe(const std::wstring& outPath, bool grab);
+
+}  // namespace app
+
+namespace cam {
+
+// The video conversion, VP8, JPEG and RTP tests; true when none failed.
+bool runVideoSelfTests(const std::wstring& outPath);
+
+}  // namespace cam

@@ -1,0 +1,64 @@
+// Helpers of the tests that run under Wine.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace wintest {
+
+// A Linux path as Wine sees it ("/a/b" -> "Z:\a\b"); Windows paths pass.
+inline std::wstring hostPath(const char* path) {
+    std::wstring out;
+    if (path[0] == '/') out = L"Z:";
+    for (const char* p = path; *p; ++p) out.push_back(*p == '/' ? L'\\' : static_cast<wchar_t>(*p));
+    return out;
+}
+
+// A fresh folder under the temporary folder, removed with its files when the
+// object goes.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::wstring& name) {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        path_ = std::wstring(temp) + name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        CreateDirectoryW(path_.c_str(), nullptr);
+    }
+    ~ScratchDir() {
+        WIN32_FIND_DATAW found;
+        HANDLE h = FindFirstFileW((path_ + L"*").c_str(), &found);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                std::wstring n = found.cFileName;
+                if (n != L"." && n != L"..") DeleteFileW((path_ + n).c_str());
+            } while (FindNextFileW(h, &found));
+            FindClose(h);
+        }
+        RemoveDirectoryW(path_.c_str());
+    }
+    const std::wstring& path() const { return path_; }
+
+private:
+    std::wstring path_;
+};
+
+// Sets an environment variable for the test's lifetime and restores it.
+class EnvVar {
+public:
+    EnvVar(const wchar_t* name, const std::wstring& value) : name_(name) {
+        wchar_t old[32767];
+        DWORD n = GetEnvironmentVariableW(name, old, 32767);
+        hadOld_ = n > 0;
+        if (hadOld_) old_.assign(old, n);
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~EnvVar() { SetEnvironmentVariableW(name_, hadOld_ ? old_.c_str() : nullptr); }
+
+private:
+    const wchar_t* name_;
+    bool hadOld_ = false;
+    std::wstring old_;
+};
+
+}  // namespace wintest
