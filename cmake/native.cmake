@@ -8,13 +8,21 @@ option(ZUNA_BENCH "Build the benchmarks" OFF)
 set(ZUNA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 target_compile_options(zuna_pure PRIVATE ${ZUNA_WARNINGS})
 
+set(ZUNA_NATIVE_FLAGS "")
 if(ZUNA_M32)
-  add_compile_options(-m32)
+  list(APPEND ZUNA_NATIVE_FLAGS -m32)
   add_link_options(-m32 -static)
 endif()
 if(ZUNA_SANITIZE OR ZUNA_FUZZ)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  list(APPEND ZUNA_NATIVE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+endif()
+add_compile_options(${ZUNA_NATIVE_FLAGS})
+# zuna_pure was created before these options, so it takes them explicitly; the
+# fuzz build also instruments it for coverage feedback.
+target_compile_options(zuna_pure PRIVATE ${ZUNA_NATIVE_FLAGS})
+if(ZUNA_FUZZ)
+  target_compile_options(zuna_pure PRIVATE -fsanitize=fuzzer-no-link)
 endif()
 
 # GoogleTest from Debian's sources, built with this build's own flags (so the
