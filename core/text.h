@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// A colour laid out like a Windows COLORREF: 0x00BBGGRR.
+using ColorRef = std::uint32_t;
+
+// Wide strings hold UTF-16 code units on every platform: on Linux, where
+// wchar_t has 32 bits, each element still holds one UTF-16 unit, so a
+// character above U+FFFF takes two elements (a surrogate pair).
+
+// UTF-8 to UTF-16; each invalid sequence (its longest valid-looking start, or
+// one byte) becomes U+FFFD.
+std::wstring utf8ToWide(std::string_view utf8);
+// UTF-16 to UTF-8; unpaired surrogates (and elements above 0xFFFF) become
+// U+FFFD.
+std::string wideToUtf8(std::wstring_view wide);
+
+// Converts the text and undoes up to two layers of UTF-8 that was read as
+// code page 1256 and stored again as UTF-8; correct text comes back as it is.
+std::wstring repairMojibake(std::string_view utf8);
+
+// "root" 6, "master" 4, "superadmin" 3, "admin" and "moderator" 2,
+// "member" 1, anything else 0 (exact, case-sensitive).
+int roleRank(std::string_view role);
+
+// "#RRGGBB" (at least 7 characters, starting with "#") as 0x00BBGGRR;
+// the hexadecimal digits after "#" are read as far as they go (none gives
+// black). Any other text gives `fallback`.
+ColorRef parseHtmlColor(std::string_view text, ColorRef fallback);
+
+// The text without leading and trailing blanks, tabs, CR and LF.
+std::string trimWhitespace(std::string_view text);
+
+// The number of bytes that are not UTF-8 continuation bytes (10xxxxxx).
+std::size_t utf8CharCount(std::string_view text);
+
+struct IsoTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// Reads "year-month-dayThour:minute:second" (each field a decimal integer,
+// optionally signed, after optional blanks); whatever follows the seconds is
+// ignored. False unless all six fields were read.
+bool parseIsoTime(std::string_view text, IsoTime& out);
+
+#ifdef _WIN32
+// The current local time as "hh:mm".
+std::wstring localTimeHhMm();
+// The local "hh:mm" of a UTC time stamp; the current local time when the
+// text holds no complete time stamp or it cannot be converted.
+std::wstring isoTimeToLocalHhMm(std::string_view iso);
+// Starts a new instance of this executable and ends this process with code 0,
+// whether or not the new instance started.
+[[noreturn]] void restartProgram();
+#endif
+
+}  // namespace app
