@@ -14,6 +14,8 @@ constexpr std::uint8_t kFlagsMask = 0xF0;
 constexpr std::uint8_t kFlagChildPos = 0x02;
 constexpr int kExtendedBias = 16446;
 
+// Bytes 0x80 to 0xFF of the Arabic Windows code page, eight to a row.
+// clang-format off
 const wchar_t kCodePage1256[128] = {
     0x20AC, 0x067E, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0679, 0x2039, 0x0152, 0x0686, 0x0698, 0x0688,
@@ -32,6 +34,7 @@ const wchar_t kCodePage1256[128] = {
     0x064B, 0x064C, 0x064D, 0x064E, 0x00F4, 0x064F, 0x0650, 0x00F7,
     0x0651, 0x00F9, 0x0652, 0x00FB, 0x00FC, 0x200E, 0x200F, 0x06D2,
 };
+// clang-format on
 
 std::uint64_t readLittleEndian(const std::uint8_t* p, int width) {
     std::uint64_t v = 0;
@@ -230,91 +233,93 @@ FormValue readFormValue(FormReader& reader) {
     const std::uint8_t type = reader.readByte();
     if (reader.error) return value;
     switch (type) {
-    case 0:
-    case 13:
-        value.kind = FormValueKind::Null;
-        break;
-    case 1:
-        value.kind = FormValueKind::List;
-        readList(reader, value);
-        break;
-    case 2:
-    case 3:
-    case 4:
-    case 19:
-        value.kind = FormValueKind::Integer;
-        value.integer = readSigned(reader, type == 2 ? 1 : type == 3 ? 2 : type == 4 ? 4 : 8);
-        break;
-    case 5:
-        value.kind = FormValueKind::Float;
-        if (const std::uint8_t* p = reader.readBytes(10)) value.number = extendedToDouble(p);
-        break;
-    case 6: {
-        value.kind = FormValueKind::String;
-        std::uint8_t length = reader.readByte();
-        if (const std::uint8_t* p = reader.readBytes(length)) value.text = decodeFormString(p, length);
-        break;
-    }
-    case 7: {
-        value.kind = FormValueKind::Identifier;
-        std::uint8_t length = reader.readByte();
-        if (const std::uint8_t* p = reader.readBytes(length)) value.text.assign(p, p + length);
-        break;
-    }
-    case 8:
-    case 9:
-        value.kind = FormValueKind::Boolean;
-        value.integer = type == 9 ? 1 : 0;
-        break;
-    case 10: {
-        value.kind = FormValueKind::Binary;
-        std::uint64_t length = readUnsigned(reader, 4);
-        if (const std::uint8_t* p = reader.readBytes(length)) value.binary = FormBinary{p, std::uint32_t(length)};
-        break;
-    }
-    case 11:
-        value.kind = FormValueKind::Set;
-        readSet(reader, value);
-        break;
-    case 12:
-    case 20:
-        value.kind = FormValueKind::String;
-        value.text = decodeLongString(reader);
-        break;
-    case 14:
-        value.kind = FormValueKind::Collection;
-        readCollection(reader, value);
-        break;
-    case 15: {
-        value.kind = FormValueKind::Float;
-        std::uint32_t bits = std::uint32_t(readUnsigned(reader, 4));
-        float single;
-        std::memcpy(&single, &bits, sizeof single);
-        value.number = single;
-        break;
-    }
-    case 16:
-        value.kind = FormValueKind::Float;
-        value.number = double(readSigned(reader, 8)) / 10000.0;
-        break;
-    case 17: {
-        value.kind = FormValueKind::Float;
-        std::uint64_t bits = readUnsigned(reader, 8);
-        std::memcpy(&value.number, &bits, sizeof value.number);
-        break;
-    }
-    case 18: {
-        value.kind = FormValueKind::String;
-        std::uint64_t units = readUnsigned(reader, 4);
-        if (const std::uint8_t* p = reader.readBytes(units * 2)) {
-            value.text.resize(std::size_t(units));
-            for (std::size_t i = 0; i < value.text.size(); ++i) value.text[i] = wchar_t(p[2 * i] | p[2 * i + 1] << 8);
+        case 0:
+        case 13:
+            value.kind = FormValueKind::Null;
+            break;
+        case 1:
+            value.kind = FormValueKind::List;
+            readList(reader, value);
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 19:
+            value.kind = FormValueKind::Integer;
+            value.integer = readSigned(reader, type == 2 ? 1 : type == 3 ? 2 : type == 4 ? 4 : 8);
+            break;
+        case 5:
+            value.kind = FormValueKind::Float;
+            if (const std::uint8_t* p = reader.readBytes(10)) value.number = extendedToDouble(p);
+            break;
+        case 6: {
+            value.kind = FormValueKind::String;
+            std::uint8_t length = reader.readByte();
+            if (const std::uint8_t* p = reader.readBytes(length)) value.text = decodeFormString(p, length);
+            break;
         }
-        break;
-    }
-    default:
-        reader.error = true;
-        break;
+        case 7: {
+            value.kind = FormValueKind::Identifier;
+            std::uint8_t length = reader.readByte();
+            if (const std::uint8_t* p = reader.readBytes(length)) value.text.assign(p, p + length);
+            break;
+        }
+        case 8:
+        case 9:
+            value.kind = FormValueKind::Boolean;
+            value.integer = type == 9 ? 1 : 0;
+            break;
+        case 10: {
+            value.kind = FormValueKind::Binary;
+            std::uint64_t length = readUnsigned(reader, 4);
+            if (const std::uint8_t* p = reader.readBytes(length))
+                value.binary = FormBinary{p, std::uint32_t(length)};
+            break;
+        }
+        case 11:
+            value.kind = FormValueKind::Set;
+            readSet(reader, value);
+            break;
+        case 12:
+        case 20:
+            value.kind = FormValueKind::String;
+            value.text = decodeLongString(reader);
+            break;
+        case 14:
+            value.kind = FormValueKind::Collection;
+            readCollection(reader, value);
+            break;
+        case 15: {
+            value.kind = FormValueKind::Float;
+            std::uint32_t bits = std::uint32_t(readUnsigned(reader, 4));
+            float single;
+            std::memcpy(&single, &bits, sizeof single);
+            value.number = single;
+            break;
+        }
+        case 16:
+            value.kind = FormValueKind::Float;
+            value.number = double(readSigned(reader, 8)) / 10000.0;
+            break;
+        case 17: {
+            value.kind = FormValueKind::Float;
+            std::uint64_t bits = readUnsigned(reader, 8);
+            std::memcpy(&value.number, &bits, sizeof value.number);
+            break;
+        }
+        case 18: {
+            value.kind = FormValueKind::String;
+            std::uint64_t units = readUnsigned(reader, 4);
+            if (const std::uint8_t* p = reader.readBytes(units * 2)) {
+                value.text.resize(std::size_t(units));
+                for (std::size_t i = 0; i < value.text.size(); ++i)
+                    value.text[i] = wchar_t(p[2 * i] | p[2 * i + 1] << 8);
+            }
+            break;
+        }
+        default:
+            reader.error = true;
+            break;
     }
     return value;
 }
@@ -340,7 +345,8 @@ std::unique_ptr<FormNode> readComponent(FormReader& reader) {
 }
 
 std::unique_ptr<FormNode> readFormStream(const std::uint8_t* data, std::size_t size) {
-    if (!data || size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return nullptr;
+    if (!data || size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0)
+        return nullptr;
     FormReader reader;
     reader.data = data;
     reader.size = size;
@@ -358,18 +364,18 @@ int propInt(const FormNode& node, const std::string& name, int def) {
     const FormValue* v = node.findProp(name);
     if (!v) return def;
     switch (v->kind) {
-    case FormValueKind::Integer:
-    case FormValueKind::Boolean:
-        return static_cast<int>(static_cast<std::uint32_t>(v->integer));
-    case FormValueKind::Float: {
-        const double t = std::trunc(v->number);
-        if (std::isnan(t)) return def;
-        if (t <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-        if (t >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-        return static_cast<int>(t);
-    }
-    default:
-        return def;
+        case FormValueKind::Integer:
+        case FormValueKind::Boolean:
+            return static_cast<int>(static_cast<std::uint32_t>(v->integer));
+        case FormValueKind::Float: {
+            const double t = std::trunc(v->number);
+            if (std::isnan(t)) return def;
+            if (t <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+            if (t >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+            return static_cast<int>(t);
+        }
+        default:
+            return def;
     }
 }
 
@@ -377,13 +383,13 @@ bool propBool(const FormNode& node, const std::string& name, bool def) {
     const FormValue* v = node.findProp(name);
     if (!v) return def;
     switch (v->kind) {
-    case FormValueKind::Integer:
-    case FormValueKind::Boolean:
-        return v->integer != 0;
-    case FormValueKind::Identifier:
-        return v->text == L"True";
-    default:
-        return def;
+        case FormValueKind::Integer:
+        case FormValueKind::Boolean:
+            return v->integer != 0;
+        case FormValueKind::Identifier:
+            return v->text == L"True";
+        default:
+            return def;
     }
 }
 

@@ -104,7 +104,8 @@ int propInt(const FormNode& node, const std::string& name, int def);
 // Integer or boolean not 0, or the identifier "True"; `def` when absent or of another kind.
 bool propBool(const FormNode& node, const std::string& name, bool def);
 // Text of a string or identifier; `def` otherwise.
-std::wstring propText(const FormNode& node, const std::string& name, const std::wstring& def = std::wstring());
+std::wstring propText(const FormNode& node, const std::string& name,
+                      const std::wstring& def = std::wstring());
 // Text of an identifier or string narrowed to one byte per unit; empty otherwise.
 std::string propIdent(const FormNode& node, const std::string& name);
 // True when the property is a set or a list holding an item with exactly this text.

@@ -141,7 +141,8 @@ public:
     bool parse(FormTextError* error) {
         if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
         auto root = std::make_unique<FormNode>();
-        bool ok = expectKeyword("object", "expected 'object' at the start of the form") && parseObject(*root, 0);
+        bool ok =
+            expectKeyword("object", "expected 'object' at the start of the form") && parseObject(*root, 0);
         if (ok) {
             skipSpace();
             if (pos_ < text_.size()) ok = fail("unexpected text after the form's final 'end'");
@@ -169,13 +170,9 @@ private:
         return false;
     }
 
-    char peek() const {
-        return pos_ < text_.size() ? text_[pos_] : '\0';
-    }
+    char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
 
-    bool atEnd() const {
-        return pos_ >= text_.size();
-    }
+    bool atEnd() const { return pos_ >= text_.size(); }
 
     // What stands at the cursor, for messages: "'x'" or "the end of the text".
     std::string found() const {
@@ -281,7 +278,8 @@ private:
             }
             FormProp prop;
             prop.name = readWord(true);
-            if (prop.name.empty()) return fail("expected a property name, 'object' or 'end', found " + found());
+            if (prop.name.empty())
+                return fail("expected a property name, 'object' or 'end', found " + found());
             if (!node.children.empty())
                 return fail("property '" + prop.name + "' after a child object; properties come first");
             if (!checkShort(prop.name, "property name") || !parseAssignment(prop, depth)) return false;
@@ -291,7 +289,8 @@ private:
 
     bool parseAssignment(FormProp& prop, int depth) {
         skipSpace();
-        if (peek() != '=') return fail("expected '=' after property name '" + prop.name + "', found " + found());
+        if (peek() != '=')
+            return fail("expected '=' after property name '" + prop.name + "', found " + found());
         ++pos_;
         return parseValue(prop.value, depth + 1);
     }
@@ -348,7 +347,8 @@ private:
                 }
                 ++pos_;
                 skipSpace();
-                if (peek() != '\'' && peek() != '#') return fail("expected a string after '+', found " + found());
+                if (peek() != '\'' && peek() != '#')
+                    return fail("expected a string after '+', found " + found());
             }
         }
     }
@@ -442,12 +442,14 @@ private:
         const std::uint64_t limit = negative ? std::uint64_t(1) << 63 : (std::uint64_t(1) << 63) - 1;
         if (overflow || magnitude > limit) return fail("integer out of range");
         value.kind = FormValueKind::Integer;
-        value.integer = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+        value.integer =
+            negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
         return endOfNumber();
     }
 
     bool endOfNumber() {
-        if (isIdentChar(peek()) || peek() == '.') return fail("unexpected character after a number: " + found());
+        if (isIdentChar(peek()) || peek() == '.')
+            return fail("unexpected character after a number: " + found());
         return true;
     }
 
@@ -533,21 +535,24 @@ private:
                 ++pos_;
                 return true;
             }
-            if (atEnd()) return fail("missing '>' of the collection opened on line " + std::to_string(openLine));
+            if (atEnd())
+                return fail("missing '>' of the collection opened on line " + std::to_string(openLine));
             if (!peekKeyword("item")) return fail("expected 'item' or '>' in a collection, found " + found());
             readWord(false);
             const int itemLine = line_;
             FormCollectionItem item;
             while (true) {
                 skipSpace();
-                if (atEnd()) return fail("missing 'end' of the item opened on line " + std::to_string(itemLine));
+                if (atEnd())
+                    return fail("missing 'end' of the item opened on line " + std::to_string(itemLine));
                 if (peekKeyword("end")) {
                     readWord(false);
                     break;
                 }
                 FormProp prop;
                 prop.name = readWord(true);
-                if (prop.name.empty()) return fail("expected a property name or 'end' in an item, found " + found());
+                if (prop.name.empty())
+                    return fail("expected a property name or 'end' in an item, found " + found());
                 if (!checkShort(prop.name, "property name") || !parseAssignment(prop, depth)) return false;
                 item[prop.name] = std::move(prop.value);
             }
@@ -621,60 +626,60 @@ void writeItemProps(std::string& out, const FormCollectionItem& item, const std:
 void writeValueText(std::string& out, const FormValue& value, const std::string& indent) {
     const std::string inner = indent + kIndent;
     switch (value.kind) {
-    case FormValueKind::Null:
-        out += "nil";
-        break;
-    case FormValueKind::Integer:
-        out += std::to_string(value.integer);
-        break;
-    case FormValueKind::Float:
-        out += formatNumber(value.number);
-        break;
-    case FormValueKind::String:
-        out += quoteText(value.text);
-        break;
-    case FormValueKind::Identifier:
-        out += narrowName(value.text);
-        break;
-    case FormValueKind::Boolean:
-        out += value.integer ? "True" : "False";
-        break;
-    case FormValueKind::Binary: {
-        static const char kHex[] = "0123456789ABCDEF";
-        out += "{";
-        for (std::uint32_t i = 0; i < value.binary.size; ++i) {
-            if (i % kHexBytesPerLine == 0) out += "\n" + inner;
-            out.push_back(kHex[value.binary.data[i] >> 4]);
-            out.push_back(kHex[value.binary.data[i] & 15]);
+        case FormValueKind::Null:
+            out += "nil";
+            break;
+        case FormValueKind::Integer:
+            out += std::to_string(value.integer);
+            break;
+        case FormValueKind::Float:
+            out += formatNumber(value.number);
+            break;
+        case FormValueKind::String:
+            out += quoteText(value.text);
+            break;
+        case FormValueKind::Identifier:
+            out += narrowName(value.text);
+            break;
+        case FormValueKind::Boolean:
+            out += value.integer ? "True" : "False";
+            break;
+        case FormValueKind::Binary: {
+            static const char kHex[] = "0123456789ABCDEF";
+            out += "{";
+            for (std::uint32_t i = 0; i < value.binary.size; ++i) {
+                if (i % kHexBytesPerLine == 0) out += "\n" + inner;
+                out.push_back(kHex[value.binary.data[i] >> 4]);
+                out.push_back(kHex[value.binary.data[i] & 15]);
+            }
+            out += "}";
+            break;
         }
-        out += "}";
-        break;
-    }
-    case FormValueKind::Set:
-        out += "[";
-        for (std::size_t i = 0; i < value.items.size(); ++i) {
-            if (i) out += ", ";
-            out += narrowName(value.items[i].text);
-        }
-        out += "]";
-        break;
-    case FormValueKind::List:
-        out += "(";
-        for (const FormValue& item : value.items) {
-            out += "\n" + inner;
-            writeValueText(out, item, inner);
-        }
-        out += ")";
-        break;
-    case FormValueKind::Collection:
-        out += "<";
-        for (const FormCollectionItem& item : value.collection) {
-            out += "\n" + inner + "item";
-            writeItemProps(out, item, inner + kIndent);
-            out += "\n" + inner + "end";
-        }
-        out += ">";
-        break;
+        case FormValueKind::Set:
+            out += "[";
+            for (std::size_t i = 0; i < value.items.size(); ++i) {
+                if (i) out += ", ";
+                out += narrowName(value.items[i].text);
+            }
+            out += "]";
+            break;
+        case FormValueKind::List:
+            out += "(";
+            for (const FormValue& item : value.items) {
+                out += "\n" + inner;
+                writeValueText(out, item, inner);
+            }
+            out += ")";
+            break;
+        case FormValueKind::Collection:
+            out += "<";
+            for (const FormCollectionItem& item : value.collection) {
+                out += "\n" + inner + "item";
+                writeItemProps(out, item, inner + kIndent);
+                out += "\n" + inner + "end";
+            }
+            out += ">";
+            break;
     }
 }
 
@@ -702,13 +707,15 @@ public:
 
     bool component(const FormNode& node, const std::string& path) {
         if (node.className.empty() || node.className.size() >= kPlainFlags) out_.push_back(kPlainFlags);
-        if (!shortString(node.className, path + ": class name") || !shortString(node.name, path + ": object name"))
+        if (!shortString(node.className, path + ": class name") ||
+            !shortString(node.name, path + ": object name"))
             return false;
         for (const FormProp& prop : node.props)
             if (!property(prop.name, prop.value, path)) return false;
         out_.push_back(0);
         for (const auto& child : node.children)
-            if (!component(*child, path + "." + (child->name.empty() ? child->className : child->name))) return false;
+            if (!component(*child, path + "." + (child->name.empty() ? child->className : child->name)))
+                return false;
         out_.push_back(0);
         return true;
     }
@@ -771,7 +778,8 @@ private:
     bool string(const std::wstring& text, const std::string& where) {
         std::string bytes;
         if (!unitsToUtf8(text, &bytes)) {
-            if (text.size() > std::numeric_limits<std::uint32_t>::max()) return fail(where + ": string too long");
+            if (text.size() > std::numeric_limits<std::uint32_t>::max())
+                return fail(where + ": string too long");
             out_.push_back(kTypeWideString);
             putU32(text.size());
             for (wchar_t unit : text) putLittleEndian(std::uint32_t(unit), 2);
@@ -781,7 +789,8 @@ private:
             out_.push_back(kTypeString);
             out_.push_back(std::uint8_t(bytes.size()));
         } else {
-            if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return fail(where + ": string too long");
+            if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
+                return fail(where + ": string too long");
             out_.push_back(isAscii(bytes) ? kTypeLongString : kTypeUtf8String);
             putU32(bytes.size());
         }
@@ -791,57 +800,58 @@ private:
 
     bool valueBytes(const FormValue& value, const std::string& where) {
         switch (value.kind) {
-        case FormValueKind::Null:
-            out_.push_back(kTypeNil);
-            return true;
-        case FormValueKind::Integer:
-            integer(value.integer);
-            return true;
-        case FormValueKind::Float: {
-            std::uint64_t bits;
-            static_assert(sizeof bits == sizeof value.number, "double is 64 bits");
-            std::memcpy(&bits, &value.number, sizeof bits);
-            out_.push_back(kTypeDouble);
-            putLittleEndian(bits, 8);
-            return true;
-        }
-        case FormValueKind::String:
-            return string(value.text, where);
-        case FormValueKind::Identifier:
-            out_.push_back(kTypeIdent);
-            return byteName(value.text, where + ": identifier");
-        case FormValueKind::Boolean:
-            out_.push_back(value.integer ? kTypeTrue : kTypeFalse);
-            return true;
-        case FormValueKind::Binary:
-            out_.push_back(kTypeBinary);
-            putU32(value.binary.size);
-            if (value.binary.size) out_.insert(out_.end(), value.binary.data, value.binary.data + value.binary.size);
-            return true;
-        case FormValueKind::Set:
-            out_.push_back(kTypeSet);
-            for (const FormValue& element : value.items) {
-                if (element.text.empty()) return fail(where + ": empty set element");
-                if (!byteName(element.text, where + ": set element")) return false;
+            case FormValueKind::Null:
+                out_.push_back(kTypeNil);
+                return true;
+            case FormValueKind::Integer:
+                integer(value.integer);
+                return true;
+            case FormValueKind::Float: {
+                std::uint64_t bits;
+                static_assert(sizeof bits == sizeof value.number, "double is 64 bits");
+                std::memcpy(&bits, &value.number, sizeof bits);
+                out_.push_back(kTypeDouble);
+                putLittleEndian(bits, 8);
+                return true;
             }
-            out_.push_back(0);
-            return true;
-        case FormValueKind::List:
-            out_.push_back(kTypeList);
-            for (const FormValue& item : value.items)
-                if (!valueBytes(item, where)) return false;
-            out_.push_back(0);
-            return true;
-        case FormValueKind::Collection:
-            out_.push_back(kTypeCollection);
-            for (const FormCollectionItem& item : value.collection) {
-                out_.push_back(kTypeList);
-                for (const auto& prop : item)
-                    if (!property(prop.first, prop.second, where)) return false;
+            case FormValueKind::String:
+                return string(value.text, where);
+            case FormValueKind::Identifier:
+                out_.push_back(kTypeIdent);
+                return byteName(value.text, where + ": identifier");
+            case FormValueKind::Boolean:
+                out_.push_back(value.integer ? kTypeTrue : kTypeFalse);
+                return true;
+            case FormValueKind::Binary:
+                out_.push_back(kTypeBinary);
+                putU32(value.binary.size);
+                if (value.binary.size)
+                    out_.insert(out_.end(), value.binary.data, value.binary.data + value.binary.size);
+                return true;
+            case FormValueKind::Set:
+                out_.push_back(kTypeSet);
+                for (const FormValue& element : value.items) {
+                    if (element.text.empty()) return fail(where + ": empty set element");
+                    if (!byteName(element.text, where + ": set element")) return false;
+                }
                 out_.push_back(0);
-            }
-            out_.push_back(0);
-            return true;
+                return true;
+            case FormValueKind::List:
+                out_.push_back(kTypeList);
+                for (const FormValue& item : value.items)
+                    if (!valueBytes(item, where)) return false;
+                out_.push_back(0);
+                return true;
+            case FormValueKind::Collection:
+                out_.push_back(kTypeCollection);
+                for (const FormCollectionItem& item : value.collection) {
+                    out_.push_back(kTypeList);
+                    for (const auto& prop : item)
+                        if (!property(prop.first, prop.second, where)) return false;
+                    out_.push_back(0);
+                }
+                out_.push_back(0);
+                return true;
         }
         return fail(where + ": unknown value kind");
     }

@@ -19,7 +19,8 @@ constexpr std::uint64_t kMaxPackSize = std::numeric_limits<std::uint32_t>::max()
 std::map<std::string, PackEntry> packIndex;
 
 std::uint32_t readU32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 std::uint64_t readU64(const std::uint8_t* p) {

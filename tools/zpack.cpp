@@ -17,7 +17,8 @@ bool readFile(const std::string& path, std::vector<std::uint8_t>* content) {
     if (!in) return false;
     std::uint8_t piece[65536];
     std::size_t n;
-    while ((n = std::fread(piece, 1, sizeof piece, in)) > 0) content->insert(content->end(), piece, piece + n);
+    while ((n = std::fread(piece, 1, sizeof piece, in)) > 0)
+        content->insert(content->end(), piece, piece + n);
     bool ok = !std::ferror(in);
     std::fclose(in);
     return ok;
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const std::size_t eq = arg.find('=');
-        if (eq == std::string::npos || eq + 1 == arg.size()) return fail("bad argument '" + arg + "': expected NAME=FILE");
+        if (eq == std::string::npos || eq + 1 == arg.size())
+            return fail("bad argument '" + arg + "': expected NAME=FILE");
         std::vector<std::uint8_t> data;
         const std::string file = arg.substr(eq + 1);
         if (!readFile(file, &data)) return fail("cannot read " + file);

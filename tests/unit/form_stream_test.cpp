@@ -81,11 +81,13 @@ TEST(FormStreamTest, EachScalarType) {
         {"int32", cat({{4}, le(0xFFFFFFFEu, 4)}), FormValueKind::Integer, -2, 0, L""},
         {"int32 positive", cat({{4}, le(100000, 4)}), FormValueKind::Integer, 100000, 0, L""},
         {"int64", cat({{19}, le(0x8000000000000000ull, 8)}), FormValueKind::Integer, INT64_MIN, 0, L""},
-        {"extended 1.0", cat({{5}, extended(0x8000000000000000ull, 16383)}), FormValueKind::Float, 0, 1.0, L""},
-        {"extended -1.0", cat({{5}, extended(0x8000000000000000ull, 0x8000 | 16383)}), FormValueKind::Float, 0, -1.0,
+        {"extended 1.0", cat({{5}, extended(0x8000000000000000ull, 16383)}), FormValueKind::Float, 0, 1.0,
          L""},
+        {"extended -1.0", cat({{5}, extended(0x8000000000000000ull, 0x8000 | 16383)}), FormValueKind::Float,
+         0, -1.0, L""},
         {"extended 0", cat({{5}, extended(0, 0)}), FormValueKind::Float, 0, 0.0, L""},
-        {"extended 6.5", cat({{5}, extended(0xD000000000000000ull, 16385)}), FormValueKind::Float, 0, 6.5, L""},
+        {"extended 6.5", cat({{5}, extended(0xD000000000000000ull, 16385)}), FormValueKind::Float, 0, 6.5,
+         L""},
         {"single", cat({{15}, floatBytes(1.5f)}), FormValueKind::Float, 0, 1.5, L""},
         {"currency", cat({{16}, le(12345, 8)}), FormValueKind::Float, 0, 1.2345, L""},
         {"currency negative", cat({{16}, le(std::uint64_t(-25000), 8)}), FormValueKind::Float, 0, -2.5, L""},
@@ -131,8 +133,15 @@ TEST(FormStreamTest, BinaryPointsIntoTheStream) {
 }
 
 TEST(FormStreamTest, SetsListsAndFlags) {
-    Bytes props = cat({shortStr("Font.Style"), {11}, shortStr("fsBold"), shortStr("fsItalic"), {0},
-                       shortStr("Items.Strings"), {1, 6, 1, 'a', 2, 5, 1, 0, 0}, shortStr("Anchors"), {11, 0}});
+    Bytes props = cat({shortStr("Font.Style"),
+                       {11},
+                       shortStr("fsBold"),
+                       shortStr("fsItalic"),
+                       {0},
+                       shortStr("Items.Strings"),
+                       {1, 6, 1, 'a', 2, 5, 1, 0, 0},
+                       shortStr("Anchors"),
+                       {11, 0}});
     auto form = read(formWith(props));
     ASSERT_NE(form, nullptr);
     const vcl::FormValue* style = form->findProp("Font.Style");
@@ -156,8 +165,21 @@ TEST(FormStreamTest, SetsListsAndFlags) {
 
 TEST(FormStreamTest, CollectionsKeepTheLastRepeatedNameAndSkipOrderIndexes) {
     // Item 1: Width 1, then Width 2. Item 2: led by an order index.
-    Bytes items = cat({{14}, {1}, shortStr("Width"), {2, 1}, shortStr("Width"), {2, 2}, shortStr("Caption"),
-                       {6, 1, 'x'}, {0}, {3, 9, 0}, {1}, shortStr("Width"), {2, 3}, {0}, {0}});
+    Bytes items = cat({{14},
+                       {1},
+                       shortStr("Width"),
+                       {2, 1},
+                       shortStr("Width"),
+                       {2, 2},
+                       shortStr("Caption"),
+                       {6, 1, 'x'},
+                       {0},
+                       {3, 9, 0},
+                       {1},
+                       shortStr("Width"),
+                       {2, 3},
+                       {0},
+                       {0}});
     auto form = read(formWithValue(items));
     ASSERT_NE(form, nullptr);
     const vcl::FormValue* v = form->findProp("P");
@@ -175,8 +197,15 @@ TEST(FormStreamTest, CollectionsKeepTheLastRepeatedNameAndSkipOrderIndexes) {
 TEST(FormStreamTest, TreeOrderRepeatsFlagsAndTrailingBytes) {
     Bytes child1 = cat({shortStr("TButton"), shortStr("btnOk"), shortStr("Left"), {2, 8}, {0}, {0}});
     // A flags byte with the child-position bit: its value is skipped.
-    Bytes child2 = cat({{0xF2, 2, 1}, shortStr("TPanel"), shortStr("pnl"), {0},
-                        shortStr("TLabel"), shortStr("lbl"), {0}, {0}, {0}});
+    Bytes child2 = cat({{0xF2, 2, 1},
+                        shortStr("TPanel"),
+                        shortStr("pnl"),
+                        {0},
+                        shortStr("TLabel"),
+                        shortStr("lbl"),
+                        {0},
+                        {0},
+                        {0}});
     Bytes props = cat({shortStr("Tag"), {2, 1}, shortStr("Tag"), {2, 2}});
     Bytes stream = formWith(props, cat({child1, child2}));
     stream.insert(stream.end(), {0xDE, 0xAD});
@@ -209,21 +238,31 @@ TEST(FormStreamTest, MalformedStreamsGiveNull) {
         {"long string length past the end", formWithValue(cat({{12}, le(0xFFFFFFF0u, 4), {'a'}}))},
         {"wide count wrapping 32 bits", formWithValue(cat({{18}, le(0x80000001u, 4), {'a', 0}}))},
         {"missing end of children", cat({{'T', 'P', 'F', '0'}, shortStr("T"), shortStr("x"), {0}})},
-        {"unterminated set", cat({{'T', 'P', 'F', '0'}, shortStr("T"), shortStr("x"), shortStr("P"), {11},
-                                  shortStr("a")})},
+        {"unterminated set",
+         cat({{'T', 'P', 'F', '0'}, shortStr("T"), shortStr("x"), shortStr("P"), {11}, shortStr("a")})},
     };
     for (const auto& c : cases) EXPECT_EQ(read(c.stream), nullptr) << c.label;
 }
 
 TEST(FormStreamTest, EveryTruncationOfAValidStreamGivesNull) {
-    Bytes props = cat({shortStr("A"), {2, 1}, shortStr("B"), {3, 1, 2}, shortStr("C"), {4, 1, 2, 3, 4},
-                       shortStr("D"), cat({{5}, extended(1ull << 63, 16383)}), shortStr("E"), {6, 2, 'h', 'i'},
-                       shortStr("F"), {7, 1, 'x'}, shortStr("G"), {8}, shortStr("H"), cat({{10}, le(2, 4), {1, 2}}),
-                       shortStr("I"), {11, 1, 'a', 0}, shortStr("J"), cat({{12}, le(1, 4), {'z'}}), shortStr("K"),
-                       {14, 1, 1, 'W', 2, 1, 0, 0}, shortStr("L"), cat({{15}, floatBytes(2.0f)}), shortStr("M"),
-                       cat({{16}, le(1, 8)}), shortStr("N"), cat({{17}, doubleBytes(3.0)}), shortStr("O"),
-                       cat({{18}, le(1, 4), {'q', 0}}), shortStr("Q"), cat({{19}, le(5, 8)}), shortStr("R"),
-                       cat({{20}, le(1, 4), {'r'}}), shortStr("S"), {1, 2, 1, 13, 0}});
+    Bytes props = cat({shortStr("A"), {2, 1},
+                       shortStr("B"), {3, 1, 2},
+                       shortStr("C"), {4, 1, 2, 3, 4},
+                       shortStr("D"), cat({{5}, extended(1ull << 63, 16383)}),
+                       shortStr("E"), {6, 2, 'h', 'i'},
+                       shortStr("F"), {7, 1, 'x'},
+                       shortStr("G"), {8},
+                       shortStr("H"), cat({{10}, le(2, 4), {1, 2}}),
+                       shortStr("I"), {11, 1, 'a', 0},
+                       shortStr("J"), cat({{12}, le(1, 4), {'z'}}),
+                       shortStr("K"), {14, 1, 1, 'W', 2, 1, 0, 0},
+                       shortStr("L"), cat({{15}, floatBytes(2.0f)}),
+                       shortStr("M"), cat({{16}, le(1, 8)}),
+                       shortStr("N"), cat({{17}, doubleBytes(3.0)}),
+                       shortStr("O"), cat({{18}, le(1, 4), {'q', 0}}),
+                       shortStr("Q"), cat({{19}, le(5, 8)}),
+                       shortStr("R"), cat({{20}, le(1, 4), {'r'}}),
+                       shortStr("S"), {1, 2, 1, 13, 0}});
     Bytes child = cat({shortStr("TButton"), shortStr("b"), {0, 0}});
     Bytes full = formWith(props, child);
     ASSERT_NE(read(full), nullptr);
@@ -268,15 +307,22 @@ TEST(FormStreamTest, StringDecodingFallsBackOnAnyInvalidUtf8) {
         {"stray continuation", {0x80}, L"\x20AC"},
         {"cp1256 sentence", {0xE3, 0xD1, 0xCD, 0xC8, 0xC7}, L"\x0645\x0631\x062D\x0628\x0627"},
     };
-    for (const auto& c : cases) EXPECT_EQ(vcl::decodeFormString(c.bytes.data(), c.bytes.size()), c.text) << c.label;
+    for (const auto& c : cases)
+        EXPECT_EQ(vcl::decodeFormString(c.bytes.data(), c.bytes.size()), c.text) << c.label;
 }
 
 TEST(FormStreamTest, TypedLookups) {
-    Bytes props = cat({shortStr("I"), {2, 0xF6}, shortStr("F"), cat({{17}, doubleBytes(2.9)}), shortStr("G"),
-                       cat({{17}, doubleBytes(-2.9)}), shortStr("Big"), cat({{17}, doubleBytes(1e12)}),
-                       shortStr("B"), {9}, shortStr("T"), cat({{7}, shortStr("True")}), shortStr("t"),
-                       cat({{7}, shortStr("true")}), shortStr("S"), cat({{6}, shortStr("Hi")}), shortStr("Wide"),
-                       cat({{18}, le(1, 4), {0x27, 0x06}}), shortStr("N"), {13}, shortStr("Zero"), {8}});
+    Bytes props = cat({shortStr("I"),    {2, 0xF6},
+                       shortStr("F"),    cat({{17}, doubleBytes(2.9)}),
+                       shortStr("G"),    cat({{17}, doubleBytes(-2.9)}),
+                       shortStr("Big"),  cat({{17}, doubleBytes(1e12)}),
+                       shortStr("B"),    {9},
+                       shortStr("T"),    cat({{7}, shortStr("True")}),
+                       shortStr("t"),    cat({{7}, shortStr("true")}),
+                       shortStr("S"),    cat({{6}, shortStr("Hi")}),
+                       shortStr("Wide"), cat({{18}, le(1, 4), {0x27, 0x06}}),
+                       shortStr("N"),    {13},
+                       shortStr("Zero"), {8}});
     auto form = read(formWith(props));
     ASSERT_NE(form, nullptr);
     const vcl::FormNode& n = *form;

@@ -41,10 +41,12 @@ TEST(FormTextTest, CanonicalTextSurvivesTheBinaryForm) {
         {"integers",
          "object f: T\n  A = 0\n  B = -1\n  C = 127\n  D = 128\n  E = -129\n  F = 32768\n  G = -2147483648\n"
          "  H = 2147483648\n  I = -9223372036854775808\n  J = 9223372036854775807\nend\n"},
-        {"floats", "object f: T\n  A = 1.5\n  B = -0.25\n  C = 100.0\n  D = 1e+20\n  E = 0.1\n  F = -0.0\n"
-                   "  G = 1e9999\n  H = NaN\n  I = 3.3333333333333335\nend\n"},
-        {"strings", "object f: T\n  A = 'Hello'\n  B = ''\n  C = 'It''s'\n  D = 'a'#13#10'b'\n  E = #0\n"
-                    "  F = '\xC2\xA0'#8207'x'\nend\n"},
+        {"floats",
+         "object f: T\n  A = 1.5\n  B = -0.25\n  C = 100.0\n  D = 1e+20\n  E = 0.1\n  F = -0.0\n"
+         "  G = 1e9999\n  H = NaN\n  I = 3.3333333333333335\nend\n"},
+        {"strings",
+         "object f: T\n  A = 'Hello'\n  B = ''\n  C = 'It''s'\n  D = 'a'#13#10'b'\n  E = #0\n"
+         "  F = '\xC2\xA0'#8207'x'\nend\n"},
         {"arabic and other scripts",
          "object f: T\n  Caption = '\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD9\x83\xD9\x85'\n"
          "  Emoji = '\xF0\x9F\x98\x80'\n  Mixed = 'Room \xD8\xBA\xD8\xB1\xD9\x81\xD8\xA9 1'\nend\n"},
@@ -56,17 +58,22 @@ TEST(FormTextTest, CanonicalTextSurvivesTheBinaryForm) {
                                  return s;
                              }() +
                              "'\nend\n"},
-        {"identifiers and booleans", "object f: T\n  Color = clBtnFace\n  PopupMenu = Form1.mnuMain\n"
-                                     "  Visible = True\n  Enabled = False\n  Action = nil\nend\n"},
+        {"identifiers and booleans",
+         "object f: T\n  Color = clBtnFace\n  PopupMenu = Form1.mnuMain\n"
+         "  Visible = True\n  Enabled = False\n  Action = nil\nend\n"},
         {"sets", "object f: T\n  Font.Style = [fsBold, fsItalic]\n  Anchors = []\nend\n"},
-        {"lists", "object f: T\n  Items.Strings = (\n    'One'\n    '\xD8\xA7\xD8\xAB\xD9\x86\xD8\xA7\xD9\x86'\n"
-                  "    3\n    nil\n    [a]\n    (\n      1\n      ()))\n  Empty = ()\nend\n"},
-        {"binary", "object f: T\n  Picture.Data = {\n    " + std::string(64, 'A') + "\n    00FF}\n  None = {}\nend\n"},
-        {"collections", "object f: T\n  Columns = <\n    item\n      Caption = 'Name'\n      Items = (\n"
-                        "        1)\n      Width = 10\n    end\n    item\n    end>\n  None = <>\nend\n"},
-        {"nested objects", "object f: T\n  Left = 1\n  object pnl: TPanel\n    Align = alClient\n"
-                           "    object btnOk: TButton\n      Caption = 'OK'\n    end\n  end\n"
-                           "  object lbl: TLabel\n  end\nend\n"},
+        {"lists",
+         "object f: T\n  Items.Strings = (\n    'One'\n    '\xD8\xA7\xD8\xAB\xD9\x86\xD8\xA7\xD9\x86'\n"
+         "    3\n    nil\n    [a]\n    (\n      1\n      ()))\n  Empty = ()\nend\n"},
+        {"binary",
+         "object f: T\n  Picture.Data = {\n    " + std::string(64, 'A') + "\n    00FF}\n  None = {}\nend\n"},
+        {"collections",
+         "object f: T\n  Columns = <\n    item\n      Caption = 'Name'\n      Items = (\n"
+         "        1)\n      Width = 10\n    end\n    item\n    end>\n  None = <>\nend\n"},
+        {"nested objects",
+         "object f: T\n  Left = 1\n  object pnl: TPanel\n    Align = alClient\n"
+         "    object btnOk: TButton\n      Caption = 'OK'\n    end\n  end\n"
+         "  object lbl: TLabel\n  end\nend\n"},
     };
     for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -113,7 +120,8 @@ TEST(FormTextTest, ParsedValuesHaveTheirKinds) {
 Bytes streamOf(const std::string& value) {
     vcl::ParsedForm parsed;
     vcl::FormTextError error;
-    EXPECT_TRUE(vcl::parseFormText("object f: T\n  P = " + value + "\nend\n", &parsed, &error)) << error.describe();
+    EXPECT_TRUE(vcl::parseFormText("object f: T\n  P = " + value + "\nend\n", &parsed, &error))
+        << error.describe();
     Bytes stream;
     std::string message;
     EXPECT_TRUE(vcl::writeFormStream(*parsed.root, &stream, &message)) << message;
@@ -194,8 +202,10 @@ TEST(FormTextTest, ErrorsNameTheLine) {
         {"object f: T\n  S = [a b]\nend\n", "line 2: expected ',' or ']' in a set, found 'b'"},
         {"object f: T\n  S = [a,]\nend\n", "line 2: expected a set element, found ']'"},
         {"object f: T\n  B = {\n    123}\nend\n", "line 3: odd number of hex digits in binary data"},
-        {"object f: T\n  B = {12 zz}\nend\n", "line 2: expected hex digits or '}' in binary data, found 'zz'"},
-        {"object f: T\n  C = <\n    column\n  >\nend\n", "line 3: expected 'item' or '>' in a collection, found 'column'"},
+        {"object f: T\n  B = {12 zz}\nend\n",
+         "line 2: expected hex digits or '}' in binary data, found 'zz'"},
+        {"object f: T\n  C = <\n    column\n  >\nend\n",
+         "line 3: expected 'item' or '>' in a collection, found 'column'"},
         {"object f: T\n  C = <item\n  Width = 1\n", "line 4: missing 'end' of the item opened on line 2"},
         {"object f: T\nend\nend\n", "line 3: unexpected text after the form's final 'end'"},
         {"form f: T\nend\n", "line 1: expected 'object' at the start of the form"},
@@ -208,8 +218,10 @@ TEST(FormTextTest, ErrorsNameTheLine) {
         {"object f: T\n  X = 'a' +\nend\n", "line 3: expected a string after '+', found 'end'"},
         {"object f: T\n  X = #1114112\nend\n", "line 2: character code out of range (at most #1114111)"},
         {"object f: T\n  X = @\nend\n", "line 2: expected a value, found '@'"},
-        {"object f: T\n  \xD8\xA7 = 1\nend\n", "line 2: expected a property name, 'object' or 'end', found '\xD8\xA7'"},
-        {"object f: T\n  X = " + std::string(256, 'a') + "\nend\n", "line 2: identifier longer than 255 bytes"},
+        {"object f: T\n  \xD8\xA7 = 1\nend\n",
+         "line 2: expected a property name, 'object' or 'end', found '\xD8\xA7'"},
+        {"object f: T\n  X = " + std::string(256, 'a') + "\nend\n",
+         "line 2: identifier longer than 255 bytes"},
         {"", "line 1: expected 'object' at the start of the form"},
     };
     for (const auto& c : cases) {
@@ -304,10 +316,13 @@ TEST(FormcToolTest, CompilesDecompilesAndReportsErrors) {
 
     std::ofstream(dir + "formc_bad.txt", std::ios::binary) << "object f: T\n  Left 0\nend\n";
     const std::string err = dir + "formc_err.txt";
-    EXPECT_NE(std::system((formc + " compile " + dir + "formc_bad.txt " + dir + "x.bin 2>" + err).c_str()), 0);
-    EXPECT_NE(readAll(err).find("formc_bad.txt: line 2: expected '=' after property name 'Left'"), std::string::npos)
+    EXPECT_NE(std::system((formc + " compile " + dir + "formc_bad.txt " + dir + "x.bin 2>" + err).c_str()),
+              0);
+    EXPECT_NE(readAll(err).find("formc_bad.txt: line 2: expected '=' after property name 'Left'"),
+              std::string::npos)
         << readAll(err);
-    EXPECT_NE(std::system((formc + " decompile " + dir + "formc_in.txt " + dir + "x.txt 2>" + err).c_str()), 0);
+    EXPECT_NE(std::system((formc + " decompile " + dir + "formc_in.txt " + dir + "x.txt 2>" + err).c_str()),
+              0);
     EXPECT_NE(readAll(err).find("not a valid form stream"), std::string::npos);
 }
 

@@ -143,18 +143,9 @@ TEST(PackNameTest, ValidNames) {
         const char* name;
         bool valid;
     } cases[] = {
-        {"F:TFRMMAIN", true},
-        {"P:ANDROID_U0", true},
-        {"L:CAROOTS", true},
-        {"W:X", true},
-        {"f:TFRMMAIN", false},
-        {"F:tfrmmain", false},
-        {"F:TFRM-MAIN", false},
-        {"F:", false},
-        {"FF:MAIN", false},
-        {"F;MAIN", false},
-        {":MAIN", false},
-        {"", false},
+        {"F:TFRMMAIN", true},  {"P:ANDROID_U0", true}, {"L:CAROOTS", true},    {"W:X", true},
+        {"f:TFRMMAIN", false}, {"F:tfrmmain", false},  {"F:TFRM-MAIN", false}, {"F:", false},
+        {"FF:MAIN", false},    {"F;MAIN", false},      {":MAIN", false},       {"", false},
         {"F:A B", false},
     };
     for (const auto& c : cases) EXPECT_EQ(app::isValidPackName(c.name), c.valid) << c.name;
