@@ -1,0 +1,15 @@
+// The texts shown for the error codes of the server, the REST client and the
+// program's own checks.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// The text for the user: a known code's text, "Unknown error" for the empty
+// code, "Server error " and the status for "http-NNN", any other code as it
+// came.
+std::wstring errorText(std::string_view code);
+
+}  // namespace app
