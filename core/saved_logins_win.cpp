@@ -1,7 +1,8 @@
 #include "core/saved_logins.h"
 
-#include <wincrypt.h>
 #include <windows.h>
+
+#include <wincrypt.h>
 
 #include "core/settings.h"
 

@@ -1,8 +1,9 @@
 #include "core/settings.h"
 
+#include <windows.h>
+
 #include <shlobj.h>
 #include <wincrypt.h>
-#include <windows.h>
 
 #include <limits>
 #include <random>
