@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/json.h"
+#include "core/settings.h"
 
 namespace app {
 
@@ -45,6 +46,11 @@ std::wstring countryLabel(int code);
 #ifdef _WIN32
 // The user's nation as a two-letter code from the system; empty when unknown.
 std::string userNetworkCountry();
+// The login body with the client id of `settings` and the system's network
+// country.
+std::string buildLoginBody(std::string_view roomKey, std::string_view userName, int mode, int avatar,
+                           const Settings& settings, std::string_view roomPassword,
+                           std::string_view namePassword);
 #endif
 
 }  // namespace app

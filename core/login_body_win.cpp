@@ -12,4 +12,11 @@ std::string userNetworkCountry() {
     return networkCountryFromIso2(iso2);
 }
 
+std::string buildLoginBody(std::string_view roomKey, std::string_view userName, int mode, int avatar,
+                           const Settings& settings, std::string_view roomPassword,
+                           std::string_view namePassword) {
+    return buildLoginBody(roomKey, userName, mode, avatar, settings.clientId, roomPassword, namePassword,
+                          userNetworkCountry());
+}
+
 }  // namespace app
