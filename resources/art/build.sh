@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Generates the pictures (P:) and sounds (W:) of the resource pack into OUTDIR
+# and writes the manifest OUTDIR/entries.txt, one "KIND:NAME=/absolute/path"
+# line per entry. Nothing is done when the sources and tools are unchanged
+# since the last run (OUTDIR/.stamp).
+# Usage: build.sh OUTDIR
+# Needs: node and npm, rsvg-convert (librsvg2-bin), ImageMagick's
+# /usr/bin/convert (imagemagick), sox. The icon and emoji packages come from
+# npm through package-lock.json, installed into $ZUNA_ART_NPM_CACHE
+# (default $HOME/.cache/zuna/art-npm).
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+resources=$(dirname "$here")
+[ $# -eq 1 ] || { echo "usage: build.sh OUTDIR" >&2; exit 2; }
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
+
+fail() {
+    echo "art: $*" >&2
+    exit 1
+}
+need() {
+    command -v "$1" >/dev/null 2>&1 || fail "$1 not found: install the Debian package $2"
+}
+need node nodejs
+need npm npm
+need rsvg-convert librsvg2-bin
+need sox sox
+magick=/usr/bin/convert
+[ -x $magick ] && $magick -version 2>/dev/null | grep -q ImageMagick ||
+    fail "$magick is not ImageMagick: install the Debian package imagemagick"
+
+# Everything the output depends on: the sources and the tool versions.
+inputs() {
+    (cd "$resources" && {
+        find art sounds -name node_modules -prune -o -type f \
+            \( -name '*.mjs' -o -name '*.sh' -o -name '*.json' \) -print0
+        printf 'icon/app-icon.svg\0'
+    } | sort -z | xargs -0 sha256sum)
+    node --version
+    rsvg-convert --version
+    $magick -version | head -1
+    sox --version
+}
+stamp=$(inputs | sha256sum | cut -d' ' -f1)
+if [ -f "$out/entries.txt" ] && [ "$(cat "$out/.stamp" 2>/dev/null)" = "$stamp" ]; then
+    touch "$out/entries.txt" "$out/.stamp"
+    exit 0
+fi
+
+# The npm packages, installed once per lock file content.
+cache=${ZUNA_ART_NPM_CACHE:-$HOME/.cache/zuna/art-npm}
+mkdir -p "$cache"
+(
+    if command -v flock >/dev/null; then flock 9; fi
+    if ! cmp -s "$here/package-lock.json" "$cache/package-lock.json" || [ ! -d "$cache/node_modules" ]; then
+        echo "art: installing the icon and emoji packages into $cache"
+        rm -rf "$cache/node_modules" "$cache/package-lock.json"
+        cp "$here/package.json" "$cache/package.json"
+        cp "$here/package-lock.json" "$cache/package-lock.json.new"
+        mv "$cache/package-lock.json.new" "$cache/package-lock.json"
+        (cd "$cache" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) ||
+            { rm -f "$cache/package-lock.json"; fail "npm ci failed in $cache"; }
+    fi
+) 9>"$cache/.lock"
+
+started=$(date +%s)
+IM_CONVERT=$magick node "$here/gen/main.mjs" "$cache/node_modules" "$out"
+bash "$resources/sounds/build.sh" "$out"
+
+{
+    cat "$out/pictures.txt"
+    for name in IM ADD BUMP DOOR ERROR LEAVE MENTION TALK; do
+        [ -f "$out/$name.wav" ] || fail "sound $name was not made"
+        echo "W:$name=$out/$name.wav"
+    done
+} >"$out/entries.txt.new"
+mv "$out/entries.txt.new" "$out/entries.txt"
+echo "$stamp" >"$out/.stamp"
+echo "art: $(wc -l <"$out/entries.txt") entries in $out ($(($(date +%s) - started)) s)"
