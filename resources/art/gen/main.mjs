@@ -26,6 +26,11 @@ const magick = process.env.IM_CONVERT || '/usr/bin/convert';
 const srcDir = path.join(outDir, 'src');
 const pngDir = path.join(outDir, 'png');
 
+// ImageMagick options of the GIFs, before and after the frames; part of
+// each GIF's recorded recipe, so that a change makes the GIFs again.
+const gifOptions = ['-background', 'none', '-dispose', 'Background', '-loop', '0'];
+const gifFinish = ['-channel', 'A', '-threshold', '50%', '+channel', '+dither'];
+
 const families = {
   icons: () => [...iconPictures(), royalRibbon()],
   avatars: avatarPictures,
@@ -101,7 +106,7 @@ async function main() {
       });
       const gif = path.join(outDir, `${p.name}.gif`);
       const order = path.join(srcDir, p.name, 'frames.txt');
-      writeIfChanged(order, `${p.delays.join(' ')}\n`);
+      writeIfChanged(order, `${[...gifOptions, ...gifFinish].join(' ')}\n${p.delays.join(' ')}\n`);
       gifs.push({ gif, frameFiles, delays: p.delays, order });
       manifest.push(`P:${p.name}=${path.resolve(gif)}`);
     } else {
@@ -120,12 +125,13 @@ async function main() {
     return t < mtime(g.order) || g.frameFiles.some((f) => mtime(f) >= t);
   });
   // Binary transparency (GIF): alpha is cut at one half; every frame is a
-  // whole picture and is cleared before the next one is drawn. Several GIFs
-  // are written by one ImageMagick process.
+  // whole picture and is cleared to the background, which is the transparent
+  // colour, before the next one is drawn (GDI+ fills with the background
+  // colour). Several GIFs are written by one ImageMagick process.
   const gifArgs = (g) => {
-    const args = ['(', '-dispose', 'Background', '-loop', '0'];
+    const args = ['(', ...gifOptions];
     g.frameFiles.forEach((f, i) => args.push('-delay', String(g.delays[i]), f));
-    return args.concat(['-channel', 'A', '-threshold', '50%', '+channel', '+dither', '-write', g.gif, '+delete', ')']);
+    return args.concat([...gifFinish, '-write', g.gif, '+delete', ')']);
   };
   const batches = [];
   for (const g of stale) {
