@@ -176,8 +176,8 @@ const families = [
   },
   // Royal: a jewel-tone gradient with a gold sheen and gold filigree.
   (id, W, H, hue, r) => {
-    const c1 = mix(hsl(hue, 0.6, 0.93), '#fff6dc', 0.35);
-    const c2 = mix(hsl(hue, 0.65, 0.82), '#f6d77a', 0.3);
+    const c1 = mix(hsl(hue, 0.7, 0.94), '#fff8e6', 0.3);
+    const c2 = hsl(hue + 15, 0.6, 0.8);
     const b = base(id, W, H, c1, c2);
     const gold = linearGradient(`${id}g`, [[0, '#f9e08b'], [0.5, '#d9a520'], [1, '#f7d56a']], 0, 0, 1, 0);
     const defs = b.defs + gold + radialGradient(`${id}r`, [[0, '#ffffff', 0.75], [1, '#ffffff', 0]], 0.5, 0.5, 0.5);
