@@ -29,7 +29,7 @@ android=(ANDROID_S{1..6} ANDROID_AIRPLANE ANDROID_MIC ANDROID_HAND ANDROID_CAM A
     ANDROID_XTEXT ANDROID_XPVT ANDROID_MUTE ANDROID_PREM ANDROID_REG ANDROID_P ANDROID_R ANDROID_EMO_TAB5
     ANDROID_EMOG{1..5} ANDROID_EMOG{1..5}X ANDROID_DEF)
 list "${android[@]/%/.png}" | sheet android 10x '+6+6' '#f4f6fa'
-list $(for n in $(seq 0 54); do echo ANDROID_U$n.png; done) | sheet avatars 11x '+4+4' '#ffffff'
+list $(for n in $(seq 0 54); do echo ANDROID_U$n.png; done) | sheet avatars 11x '+16+4' '#ffffff'
 list $(for n in $(seq 1 100); do echo R$n.png; done) | sheet namestyles 4x '+4+4' '#ffffff'
 list APPICON.png APPICON16.png ZUNA_LOGO.png ZUNA_LOGO_WIDE.png | sheet logos 4x '+8+8' '#f4f6fa'
 ids=$(seq 1 193; echo 209 210 232 242 243 252 257 258 283 284 298 299 310 312 321 323 324 326)
