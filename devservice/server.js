@@ -1,0 +1,145 @@
+'use strict';
+// The dev service's listener: HTTP/1.1 with keep-alive, optionally TLS, that
+// routes /__test/ to the test control and everything else to the scripts or
+// the room API.
+
+const fs = require('fs');
+const http = require('http');
+const https = require('https');
+const net = require('net');
+const { RoomService } = require('./rooms');
+const { TestControl, sendScripted } = require('./control');
+
+const CONTROL_PREFIX = '/__test/';
+const MAX_REQUEST_BYTES = 64 * 1024 * 1024;
+const KEEP_ALIVE_MS = 15000;
+const TLS_HANDSHAKE_BYTE = 0x16;
+
+function sendJson(res, status, json) {
+    const body = Buffer.from(JSON.stringify(json));
+    res.writeHead(status, { 'Content-Type': 'application/json; charset=utf-8', 'Content-Length': body.length });
+    res.end(body);
+}
+
+class DevService {
+    // tlsFiles: {key, cert} paths for https, or null for plain http.
+    constructor({ tlsFiles = null, verbose = false } = {}) {
+        this.verbose = verbose;
+        this.api = new RoomService();
+        this.control = new TestControl({
+            resetState: () => this.api.reset(),
+            closeIdle: () => this.closeIdleConnections(),
+        });
+        // Open connections: socket -> {id, busy (requests without a finished reply)}.
+        this.connections = new Map();
+        this.nextConnectionId = 1;
+        this.secure = !!tlsFiles;
+
+        this.httpServer = http.createServer((req, res) => this.onRequest(req, res, false));
+        if (tlsFiles) {
+            this.tlsServer = https.createServer({
+                key: fs.readFileSync(tlsFiles.key),
+                cert: fs.readFileSync(tlsFiles.cert),
+                minVersion: 'TLSv1.2',
+            }, (req, res) => this.onRequest(req, res, true));
+            this.front = net.createServer((socket) => this.route(socket));
+        } else {
+            this.front = this.httpServer;
+        }
+        this.httpServer.on('connection', (socket) => this.track(socket));
+        this.tlsServer?.on('secureConnection', (socket) => this.track(socket));
+        this.httpServer.keepAliveTimeout = KEEP_ALIVE_MS;
+        if (this.tlsServer) this.tlsServer.keepAliveTimeout = KEEP_ALIVE_MS;
+    }
+
+    track(socket) {
+        this.connections.set(socket, { id: this.nextConnectionId++, busy: 0 });
+        socket.once('close', () => this.connections.delete(socket));
+    }
+
+    // Destroys the connections that wait for a next request.
+    closeIdleConnections() {
+        for (const [socket, state] of this.connections) if (state.busy === 0) socket.destroy();
+    }
+
+    // Hands a new connection to the TLS or the plain server by its first byte.
+    // The TLS socket reads the byte back from the buffer itself; the plain
+    // server gets it as a data event once the socket flows again.
+    route(socket) {
+        socket.on('error', () => socket.destroy());
+        socket.once('data', (first) => {
+            socket.pause();
+            socket.unshift(first);
+            if (first[0] === TLS_HANDSHAKE_BYTE) {
+                this.tlsServer.emit('connection', socket);
+            } else {
+                this.httpServer.emit('connection', socket);
+                socket.resume();
+            }
+        });
+    }
+
+    // Starts listening on 127.0.0.1; resolves to the port.
+    listen(port = 0) {
+        return new Promise((resolve, reject) => {
+            this.front.once('error', reject);
+            this.front.listen(port, '127.0.0.1', () => resolve(this.front.address().port));
+        });
+    }
+
+    onRequest(req, res, secure) {
+        const connection = this.connections.get(req.socket);
+        if (connection) {
+            connection.busy += 1;
+            res.once('close', () => { connection.busy -= 1; });
+        }
+        const chunks = [];
+        let size = 0;
+        req.on('data', (chunk) => {
+            size += chunk.length;
+            if (size > MAX_REQUEST_BYTES) {
+                req.socket.destroy();
+                return;
+            }
+            chunks.push(chunk);
+        });
+        req.on('end', () => {
+            this.dispatch(req, res, secure, Buffer.concat(chunks).toString('utf8')).catch((err) => {
+                process.stderr.write(`devservice: ${err.stack}\n`);
+                if (!res.headersSent) sendJson(res, 500, { ok: false, error: 'internal-error' });
+                else req.socket.destroy();
+            });
+        });
+    }
+
+    async dispatch(req, res, secure, body) {
+        const url = new URL(req.url, 'http://127.0.0.1');
+        if (url.pathname.startsWith(CONTROL_PREFIX)) {
+            const answer = this.control.handle(req.method, url.pathname, body);
+            sendJson(res, answer.status, answer.json);
+            return;
+        }
+        this.control.record({
+            method: req.method, path: req.url, headers: { ...req.headers }, body,
+            connection: this.connections.get(req.socket)?.id ?? 0, tls: secure,
+        });
+        if (this.verbose) {
+            res.on('finish', () => process.stderr.write(`${req.method} ${req.url} -> ${res.statusCode}\n`));
+        }
+        if (this.secure && !secure) {
+            sendJson(res, 400, { ok: false, error: 'https-required' });
+            return;
+        }
+        const script = this.control.takeScript(req.method, url.pathname);
+        if (script) {
+            await sendScripted(req, res, script);
+            return;
+        }
+        const answer = url.pathname.startsWith('/api/')
+            ? this.api.handle(req.method, url.pathname, url.searchParams, body) : null;
+        if (answer) sendJson(res, answer.status, answer.json);
+        else sendJson(res, 404, { ok: false, error: 'not-found' });
+    }
+}
+
+module.exports = { DevService };
