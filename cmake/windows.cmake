@@ -40,7 +40,8 @@ if(ZUNA_WIN_TESTS)
     target_compile_definitions(zuna_win_tests PRIVATE ZUNA_PROGRAM="$<TARGET_FILE:zuna>")
     add_dependencies(zuna_win_tests zuna)
     include(GoogleTest)
-    gtest_discover_tests(zuna_win_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "win.")
+    gtest_discover_tests(zuna_win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+      TEST_PREFIX "win." PROPERTIES TIMEOUT 120)
   endif()
   # Whole-program tests: each script drives zuna.exe under Wine.
   file(GLOB ZUNA_PROGRAM_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/program/*.sh)

@@ -6,6 +6,8 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cd "$out"
 "$(dirname "$0")/../../scripts/wine-exec" "$exe" --ca-bundle-test result.txt && rc=0 || rc=$?
+# The result file is written in text mode: CR LF line ends.
+tr -d '\r' <result.txt >result.lf && mv result.lf result.txt
 cat result.txt
 [ "$rc" -eq 0 ] || { echo "exit code $rc"; exit 1; }
 grep -Eq '^certs=[1-9][0-9]*$' result.txt

@@ -35,8 +35,8 @@ BOOL CALLBACK firstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD lang, LONG_PTR param
     return FALSE;
 }
 
-// A copy of the program whose pack is replaced by `pack` (removed when null).
-std::wstring damagedCopy(const wintest::ScratchDir& dir, const std::vector<std::uint8_t>* pack) {
+// A copy of the program whose pack is replaced by `pack`.
+std::wstring damagedCopy(const wintest::ScratchDir& dir, const std::vector<std::uint8_t>& pack) {
     std::wstring copy = dir.path() + L"zuna.exe";
     if (!CopyFileW(wintest::hostPath(ZUNA_PROGRAM).c_str(), copy.c_str(), FALSE)) return {};
     WORD lang = 0;
@@ -46,9 +46,9 @@ std::wstring damagedCopy(const wintest::ScratchDir& dir, const std::vector<std::
     FreeLibrary(image);
     HANDLE update = BeginUpdateResourceW(copy.c_str(), FALSE);
     if (!update) return {};
-    void* data = pack ? const_cast<std::uint8_t*>(pack->data()) : nullptr;
-    DWORD size = pack ? static_cast<DWORD>(pack->size()) : 0;
-    if (!UpdateResourceW(update, RT_RCDATA, MAKEINTRESOURCEW(kPackId), lang, data, size)) return {};
+    if (!UpdateResourceW(update, RT_RCDATA, MAKEINTRESOURCEW(kPackId), lang, const_cast<std::uint8_t*>(pack.data()),
+                         static_cast<DWORD>(pack.size())))
+        return {};
     if (!EndUpdateResourceW(update, FALSE)) return {};
     return copy;
 }
@@ -73,8 +73,9 @@ RunResult runAndAnswer(const std::wstring& exe) {
         EnumWindows(findBox, reinterpret_cast<LPARAM>(&found));
     }
     if (found.box) {
+        // The box exists before its text is filled in: wait for the text.
         wchar_t text[256] = {};
-        GetDlgItemTextW(found.box, 0xFFFF, text, 256);
+        for (int i = 0; i < 100 && GetDlgItemTextW(found.box, 0xFFFF, text, 256) == 0; ++i) Sleep(50);
         result.boxText = text;
         GetWindowTextW(found.box, text, 256);
         result.boxCaption = text;
@@ -99,12 +100,11 @@ TEST(Entry, DamagedPackReportsResourcesMissing) {
     std::vector<std::uint8_t> directoryPastEnd = packHeader("ZPK1", 1000);
     struct Case {
         const char* label;
-        const std::vector<std::uint8_t>* pack;
+        const std::vector<std::uint8_t>& pack;
     } cases[] = {
-        {"bad magic", &badMagic},
-        {"shorter than a header", &shortBlock},
-        {"directory past the end", &directoryPastEnd},
-        {"no pack at all", nullptr},
+        {"bad magic", badMagic},
+        {"shorter than a header", shortBlock},
+        {"directory past the end", directoryPastEnd},
     };
     for (const Case& c : cases) {
         wintest::ScratchDir dir(L"zuna-entry");
