@@ -78,3 +78,12 @@ if(ZUNA_FUZZ)
     target_link_libraries(${f} PRIVATE zuna_pure)
   endforeach()
 endif()
+
+# The local chat service's own tests (Node.js).
+if(NOT ZUNA_M32 AND NOT ZUNA_SANITIZE AND NOT ZUNA_FUZZ)
+  find_program(ZUNA_NODE node)
+  if(ZUNA_NODE)
+    add_test(NAME devservice COMMAND ${ZUNA_NODE} --test ${CMAKE_SOURCE_DIR}/devservice/test/)
+    set_tests_properties(devservice PROPERTIES TIMEOUT 300)
+  endif()
+endif()

@@ -1,9 +1,11 @@
 // zpack: writes a resource pack from named files.
-//   zpack OUT.pak NAME=FILE...
-// NAME is a full entry name such as F:TFRMMAIN. Exit code 0 on success, 1 with
-// a message on stderr otherwise (bad or repeated name, unreadable file).
+//   zpack OUT.pak NAME=FILE... [@LIST...]
+// NAME is a full entry name such as F:TFRMMAIN; @LIST names a file of
+// NAME=FILE lines. Exit code 0 on success, 1 with a message on stderr
+// otherwise (bad or repeated name, unreadable file).
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,15 +31,39 @@ int fail(const std::string& message) {
     return 1;
 }
 
+// The NAME=FILE arguments, with every @LIST replaced by the lines of LIST.
+bool expandLists(int argc, char** argv, std::vector<std::string>* args, std::string* error) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.empty() || arg[0] != '@') {
+            args->push_back(arg);
+            continue;
+        }
+        std::ifstream list(arg.substr(1));
+        if (!list) {
+            *error = "cannot read " + arg.substr(1);
+            return false;
+        }
+        for (std::string line; std::getline(list, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) args->push_back(line);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return fail("usage: zpack OUT.pak NAME=FILE...");
+    if (argc < 2) return fail("usage: zpack OUT.pak NAME=FILE... [@LIST...]");
     const std::string outPath = argv[1];
 
+    std::vector<std::string> args;
+    std::string listError;
+    if (!expandLists(argc, argv, &args, &listError)) return fail(listError);
+
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> entries;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (const std::string& arg : args) {
         const std::size_t eq = arg.find('=');
         if (eq == std::string::npos || eq + 1 == arg.size())
             return fail("bad argument '" + arg + "': expected NAME=FILE");

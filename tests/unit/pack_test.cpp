@@ -242,7 +242,17 @@ TEST(ZpackToolTest, WritesAPackAndRefusesBadInput) {
     EXPECT_NE(readAll(err).find("given twice"), std::string::npos);
     EXPECT_NE(std::system((zpack + " " + pak + " L:A=" + dir + "missing_file 2>" + err).c_str()), 0);
     EXPECT_NE(readAll(err).find("cannot read"), std::string::npos);
+    EXPECT_NE(std::system((zpack + " " + pak + " @" + dir + "missing_list 2>" + err).c_str()), 0);
+    EXPECT_NE(readAll(err).find("cannot read"), std::string::npos);
     EXPECT_EQ(readAll(pak), bytes) << "a failed run leaves the old pack alone";
+
+    const std::string list = dir + "zpack_list.txt";
+    std::ofstream(list, std::ios::binary) << "W:THREE=" << input << "\r\n\nP:FOUR=" << input << "\n";
+    ASSERT_EQ(std::system((zpack + " " + pak + " L:ONE=" + input + " @" + list).c_str()), 0);
+    const std::string listed = readAll(pak);
+    ASSERT_TRUE(app::indexPack(reinterpret_cast<const std::uint8_t*>(listed.data()), listed.size()));
+    for (const char* name : {"L:ONE", "W:THREE", "P:FOUR"}) EXPECT_NE(app::findPackEntry(name, nullptr), nullptr) << name;
+    app::resetPack();
 }
 
 }  // namespace
