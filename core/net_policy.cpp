@@ -85,6 +85,10 @@ bool mentionsSessionId(std::string_view body) {
     return false;
 }
 
+bool carriesSessionId(std::string_view headerLines, std::string_view pathOrUrl, std::string_view body) {
+    return mentionsSessionId(pathOrUrl) || mentionsSessionId(body) || withoutSessionHeader(headerLines) != headerLines;
+}
+
 bool isIdempotent(std::string_view method) {
     for (std::string_view m : {"GET", "HEAD", "OPTIONS", "TRACE", "PUT", "DELETE"})
         if (method == m) return true;

@@ -36,6 +36,10 @@ std::string withoutSessionQuery(std::string_view pathOrUrl);
 // is not sent to another origin at all.
 bool mentionsSessionId(std::string_view body);
 
+// True when the header lines carry the session header, or the path or the
+// body mention "sessionId" (any case).
+bool carriesSessionId(std::string_view headerLines, std::string_view pathOrUrl, std::string_view body);
+
 // GET, HEAD, OPTIONS, TRACE, PUT and DELETE: sending one twice does no harm.
 bool isIdempotent(std::string_view method);
 

@@ -117,6 +117,10 @@ TEST(SessionPolicy, SessionQueryIsRemoved) {
     for (const Case& c : cases) EXPECT_EQ(net::withoutSessionQuery(c.in), c.out) << c.in;
     EXPECT_TRUE(net::mentionsSessionId(R"({"SessionID":"x"})"));
     EXPECT_FALSE(net::mentionsSessionId(R"({"session":"x"})"));
+    EXPECT_TRUE(net::carriesSessionId("x-zuna-session-id: 1\r\n", "/p", ""));
+    EXPECT_TRUE(net::carriesSessionId("", "/s?sessionId=1", ""));
+    EXPECT_TRUE(net::carriesSessionId("", "/p", "{\"sessionId\":\"1\"}"));
+    EXPECT_FALSE(net::carriesSessionId("X-A: 1\r\n", "/p", "{}"));
 }
 
 TEST(RetryPolicy, FallbackOnlyWhenTheRequestCannotHaveBeenProcessed) {

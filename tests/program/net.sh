@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The REST client against the local chat service: starts the service over
+# plain HTTP and over TLS, then runs each NetService test of the Windows test
+# program in a process of its own (transport choice and trusted roots are
+# process-wide). Argument 1: zuna.exe; the test program lies beside it.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+tests="$(dirname "$1")/zuna_win_tests.exe"
+[ -f "$tests" ] || { echo "net: $tests is missing"; exit 1; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# start_service NAME LINES ARGS...: runs the service in the background and
+# waits until it has printed LINES lines into $work/NAME.out.
+start_service() {
+    local name=$1 lines=$2
+    shift 2
+    mkdir -p "$work/$name-state"
+    "${ZUNA_DEVSERVICE:-$root/scripts/devservice}" --state "$work/$name-state" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    pids+=($!)
+    for _ in $(seq 1 200); do
+        [ "$(wc -l <"$work/$name.out")" -ge "$lines" ] && return 0
+        kill -0 "${pids[-1]}" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "net: the $name service did not start"
+    cat "$work/$name.out" "$work/$name.err"
+    return 1
+}
+
+# A Linux path as Wine sees it.
+winpath() {
+    printf 'Z:%s' "${1//\//\\}"
+}
+
+start_service http 1 || exit 1
+start_service https 3 --https || exit 1
+http_url=$(sed -n 1p "$work/http.out")
+https_url=$(sed -n 1p "$work/https.out")
+ca=$(sed -n 's/^ca=//p' "$work/https.out")
+wrongca=$(sed -n 's/^wrongca=//p' "$work/https.out")
+free_port=$(node -e "const s=require('net').createServer().listen(0,'127.0.0.1',()=>{console.log(s.address().port);s.close()})")
+
+export ZUNA_TEST_HTTP_URL=$http_url
+export ZUNA_TEST_HTTPS_URL=$https_url
+export ZUNA_TEST_CA_FILE=$(winpath "$ca")
+export ZUNA_TEST_WRONG_CA=$(winpath "$wrongca")
+export ZUNA_TEST_CLOSED_URL=http://127.0.0.1:$free_port
+echo "net: service at $http_url and $https_url"
+
+run() {
+    if [ -n "${DISPLAY:-}" ]; then
+        "$root/scripts/wine-exec" "$@"
+    else
+        xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/wine-exec" "$@"
+    fi
+}
+
+names=$(run "$tests" --gtest_list_tests --gtest_filter='NetService.*' | tr -d '\r' | sed -n 's/^  \([A-Za-z0-9_]*\).*/\1/p')
+[ -n "$names" ] || { echo "net: no NetService tests found"; exit 1; }
+passed=0
+failed=0
+for name in $names; do
+    if run "$tests" --gtest_filter="NetService.$name" >"$work/$name.log" 2>&1 &&
+        grep -q '^\[  PASSED  \] 1 test' "$work/$name.log"; then
+        passed=$((passed + 1))
+        echo "net: $name passed"
+    else
+        failed=$((failed + 1))
+        echo "net: $name FAILED"
+        tr -d '\r' <"$work/$name.log" | grep -v '^\[ *\(RUN\|OK\) *\]' | tail -n 40
+    fi
+done
+echo "net: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
