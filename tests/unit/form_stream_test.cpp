@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -13,8 +14,9 @@ using Bytes = std::vector<std::uint8_t>;
 using vcl::FormValueKind;
 
 Bytes shortStr(const std::string& s) {
-    Bytes out = {std::uint8_t(s.size())};
-    out.insert(out.end(), s.begin(), s.end());
+    Bytes out(s.size() + 1);
+    out[0] = std::uint8_t(s.size());
+    std::copy(s.begin(), s.end(), out.begin() + 1);
     return out;
 }
 
