@@ -23,7 +23,7 @@ start_service() {
     local name=$1 lines=$2
     shift 2
     mkdir -p "$work/$name-state"
-    "${ZUNA_DEVSERVICE:-$root/scripts/devservice}" --state "$work/$name-state" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    "$root/scripts/devservice" --state "$work/$name-state" "$@" >"$work/$name.out" 2>"$work/$name.err" &
     pids+=($!)
     for _ in $(seq 1 200); do
         [ "$(wc -l <"$work/$name.out")" -ge "$lines" ] && return 0
