@@ -127,7 +127,7 @@ void performRequest(Request& request) {
             }
         } else if (!reply.transportOk && error != 0) {
             log("winhttp error " + std::to_string(error) + " for " + host + " " + request.method + " " +
-                request.path);
+                withoutSessionQuery(request.path));
         }
     }
     if (reply.transportOk && !reply.body.empty() && !request.options.raw)
