@@ -40,8 +40,12 @@ if(ZUNA_WIN_TESTS)
     target_compile_definitions(zuna_win_tests PRIVATE ZUNA_PROGRAM="$<TARGET_FILE:zuna>")
     add_dependencies(zuna_win_tests zuna)
     include(GoogleTest)
-    gtest_discover_tests(zuna_win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-      TEST_PREFIX "win." PROPERTIES TIMEOUT 120)
+    # The tests are found in the sources, not by running the program: listing
+    # them under Wine would cost a Wine start at every ctest run.
+    gtest_add_tests(TARGET zuna_win_tests SOURCES ${ZUNA_WIN_TEST_SOURCES}
+      TEST_PREFIX "win." TEST_LIST zuna_win_test_names)
+    set_tests_properties(${zuna_win_test_names} PROPERTIES TIMEOUT 120
+      SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   endif()
   # Whole-program tests: each script drives zuna.exe under Wine.
   file(GLOB ZUNA_PROGRAM_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/program/*.sh)
