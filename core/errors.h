@@ -7,9 +7,10 @@
 
 namespace app {
 
-// The text for the user: a known code's text, "Unknown error" for the empty
-// code, "Server error " and the status for "http-NNN", any other code as it
-// came.
+// The text for the user in the current language: a known code's text,
+// "Unknown error" for the empty code, "Server error " and the status for
+// "http-NNN", any other code as it came (untranslated); the named text
+// UnitMain_rsNOPVT for "private-message-rejected".
 std::wstring errorText(std::string_view code);
 
 }  // namespace app

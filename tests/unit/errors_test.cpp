@@ -5,6 +5,9 @@
 #include <cctype>
 #include <set>
 
+#include "forms/translate.h"
+#include "tests/unit/lang_test_util.h"
+
 namespace {
 
 // Every code the program knows a text for, in table order.
@@ -203,12 +206,12 @@ TEST(ErrorText, QuotedTexts) {
         {"password-change-failed", L"Error Changing Password"},
         {"profile-photo-must-fit-640", L"The picture must fit in 640 x 640."},
         {"invalid-vote-question", L"The question is invalid (5 characters at least)."},
-        {"private-message-rejected", L"This user does not accept private messages."},
     };
     for (const Case& c : cases) EXPECT_EQ(app::errorText(c.code), c.text) << c.code;
 }
 
 TEST(ErrorText, EveryKnownCodeHasASentence) {
+    langtest::PackedTable table(langtest::shippedTable());
     std::set<std::string> seen;
     for (const char* code : kKnownCodes) {
         EXPECT_TRUE(seen.insert(code).second) << code;
@@ -216,11 +219,49 @@ TEST(ErrorText, EveryKnownCodeHasASentence) {
         EXPECT_NE(text, code);
         ASSERT_FALSE(text.empty()) << code;
         EXPECT_TRUE(isupper(static_cast<unsigned char>(text[0]))) << code;
-        if (std::string(code) != "camera-not-found" && std::string(code) != "password-change-failed") {
+        const std::string c = code;
+        if (c != "camera-not-found" && c != "password-change-failed" && c != "private-message-rejected") {
             EXPECT_EQ(text.back(), '.') << code;
         }
     }
     EXPECT_EQ(seen.size(), 161u);
+}
+
+TEST(ErrorText, EveryKnownCodeReadsInArabic) {
+    langtest::PackedTable table(langtest::shippedTable());
+    langtest::Language arabic(app::kLanguageArabic);
+    for (const char* code : kKnownCodes) EXPECT_TRUE(app::containsRtl(app::errorText(code))) << code;
+}
+
+TEST(ErrorText, RefusedPrivateMessagesUseTheNamedText) {
+    {
+        langtest::PackedTable table(langtest::shippedTable());
+        EXPECT_EQ(app::errorText("private-message-rejected"), L"This user doesn't accept private messages");
+        langtest::Language arabic(app::kLanguageArabic);
+        EXPECT_EQ(app::errorText("private-message-rejected"),
+                  L"\x0647\x0630\x0627 \x0627\x0644\x0645\x0633\x062A\x062E\x062F\x0645 \x0644\x0627 "
+                  L"\x064A\x0642\x0628\x0644 \x0627\x0644\x0631\x0633\x0627\x0626\x0644 "
+                  L"\x0627\x0644\x062E\x0627\x0635\x0629");
+    }
+    langtest::NoTable none;
+    EXPECT_EQ(app::errorText("private-message-rejected"), L"");
+}
+
+TEST(ErrorText, ArabicWithoutAPackTable) {
+    langtest::NoTable none;
+    langtest::Language arabic(app::kLanguageArabic);
+    struct Case {
+        const char* code;
+        const wchar_t* text;
+    } cases[] = {
+        {"", L"\x062E\x0637\x0623 \x063A\x064A\x0631 \x0645\x0639\x0631\x0648\x0641"},
+        {"http-503", L"\x062E\x0637\x0623 \x0641\x064A \x0627\x0644\x062E\x0627\x062F\x0645 503"},
+        {"some-new-code", L"some-new-code"},
+        {"NETWORK-ERROR", L"NETWORK-ERROR"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app::errorText(c.code), c.text) << c.code;
+    EXPECT_TRUE(app::containsRtl(app::errorText("network-error")));
+    EXPECT_TRUE(app::containsRtl(app::errorText("password-change-failed")));
 }
 
 TEST(ErrorText, CodesOutsideTheTable) {
