@@ -13,17 +13,6 @@ constexpr char kExtraRoot[] =
     "-----BEGIN CERTIFICATE-----\nZXh0cmEgcm9vdCBvZiB0aGUgdGVzdA==\n-----END CERTIFICATE-----\n";
 constexpr std::int64_t kDay100ns = 24LL * 3600 * 10000000LL;
 
-std::string readFile(const std::wstring& path) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return {};
-    std::string text;
-    char buf[65536];
-    DWORD n = 0;
-    while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) text.append(buf, n);
-    CloseHandle(f);
-    return text;
-}
-
 void writeFile(const std::wstring& path, const std::string& text, std::int64_t ageDays) {
     HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(f, INVALID_HANDLE_VALUE);
@@ -64,7 +53,7 @@ TEST_F(CaBundle, TestFileIsReturnedUnchanged) {
 TEST_F(CaBundle, WritesStoreRootsThenExtraRoots) {
     std::string path = app::ensureCaBundle(kExtraRoot);
     ASSERT_EQ(path, ansi(bundle));
-    std::string text = readFile(bundle);
+    std::string text = wintest::readFile(bundle);
     EXPECT_GT(text.size(), 1000u);
     EXPECT_EQ(text.rfind("-----BEGIN CERTIFICATE-----\n", 0), 0u) << "the store's roots come first";
     EXPECT_EQ(text.substr(text.size() - sizeof kExtraRoot + 1), kExtraRoot);
@@ -88,7 +77,7 @@ TEST_F(CaBundle, ReusesOnlyARecentLargeBundle) {
     for (const Case& c : cases) {
         writeFile(bundle, marker.substr(0, c.size), c.ageDays);
         EXPECT_EQ(app::ensureCaBundle(kExtraRoot), ansi(bundle));
-        std::string text = readFile(bundle);
+        std::string text = wintest::readFile(bundle);
         EXPECT_EQ(text == marker.substr(0, c.size), c.reused) << "age " << c.ageDays << " days, " << c.size << " bytes";
     }
 }
@@ -101,7 +90,7 @@ TEST_F(CaBundle, BlockedMoveLeavesTheTemporaryBundle) {
     CloseHandle(held);
     std::wstring tmpName = bundle + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
     EXPECT_EQ(path, ansi(tmpName));
-    EXPECT_NE(readFile(tmpName).find(kExtraRoot), std::string::npos);
+    EXPECT_NE(wintest::readFile(tmpName).find(kExtraRoot), std::string::npos);
 }
 
 TEST(CaBundlePath, FolderTheAnsiCodePageCannotSpellGivesNoBundle) {

@@ -145,18 +145,6 @@ bool hasHeader(const app::JsonValue& entry, const char* name) {
     return headers && headers->find(name);
 }
 
-std::string readFile(const std::wstring& path) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (f == INVALID_HANDLE_VALUE) return {};
-    std::string text;
-    char buf[4096];
-    DWORD n = 0;
-    while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) text.append(buf, n);
-    CloseHandle(f);
-    return text;
-}
-
 std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -199,7 +187,7 @@ protected:
     }
     void TearDown() override { net::shutdown(); }
 
-    std::string netLog() const { return readFile(logPath); }
+    std::string netLog() const { return wintest::readFile(logPath); }
 
     wintest::ScratchDir dir{L"zuna-net"};
     std::wstring logPath = dir.path() + L"net.log";

@@ -9,25 +9,6 @@
 
 namespace {
 
-std::string readRaw(const std::wstring& path) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return {};
-    std::string bytes;
-    char buf[4096];
-    DWORD n = 0;
-    while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) bytes.append(buf, n);
-    CloseHandle(f);
-    return bytes;
-}
-
-void writeRaw(const std::wstring& path, const std::string& bytes) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    DWORD n = 0;
-    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-    CloseHandle(f);
-}
-
 // The UTF-16 little-endian bytes of a text.
 std::string utf16Bytes(const std::wstring& text) {
     std::string bytes;
@@ -96,7 +77,7 @@ TEST_F(SavedLoginsFile, NoSecretInTheClear) {
     const std::wstring user = L"VisibleUserName";
     ASSERT_TRUE(
         app::storeSavedLogin(login(user.c_str(), "secret-room", roomSecret.c_str(), nameSecret.c_str())));
-    const std::string raw = readRaw(file());
+    const std::string raw = wintest::readFile(file());
     ASSERT_FALSE(raw.empty());
     for (const std::wstring& text : {roomSecret, nameSecret, user}) {
         EXPECT_EQ(raw.find(utf8Bytes(text)), std::string::npos);
@@ -114,9 +95,9 @@ TEST_F(SavedLoginsFile, RemoveRewritesAndReportsTheWrite) {
     std::vector<app::SavedLogin> left = app::loadSavedLogins();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].username, L"bob");
-    const std::string before = readRaw(file());
+    const std::string before = wintest::readFile(file());
     EXPECT_TRUE(app::removeSavedLogin("r1", L"nobody"));
-    EXPECT_NE(readRaw(file()), before);
+    EXPECT_NE(wintest::readFile(file()), before);
     EXPECT_EQ(app::loadSavedLogins().size(), 1u);
 }
 
@@ -132,10 +113,10 @@ TEST_F(SavedLoginsFile, BadFilesLoadEmptyAndStayUntilAStore) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeRaw(file(), c.bytes);
+        wintest::writeFile(file(), c.bytes);
         EXPECT_TRUE(app::loadSavedLogins().empty());
         EXPECT_TRUE(app::savedLoginsForRoom("r").empty());
-        EXPECT_EQ(readRaw(file()), c.bytes);
+        EXPECT_EQ(wintest::readFile(file()), c.bytes);
         ASSERT_TRUE(app::storeSavedLogin(login(L"new", "r")));
         EXPECT_EQ(app::loadSavedLogins().size(), 1u);
     }
@@ -143,8 +124,8 @@ TEST_F(SavedLoginsFile, BadFilesLoadEmptyAndStayUntilAStore) {
 
 TEST_F(SavedLoginsFile, CutOffProtectedFileLoadsEmpty) {
     ASSERT_TRUE(app::storeSavedLogin(login(L"a", "r", L"pw")));
-    std::string raw = readRaw(file());
-    writeRaw(file(), raw.substr(0, raw.size() / 2));
+    std::string raw = wintest::readFile(file());
+    wintest::writeFile(file(), raw.substr(0, raw.size() / 2));
     EXPECT_TRUE(app::loadSavedLogins().empty());
 }
 
@@ -153,7 +134,7 @@ TEST_F(SavedLoginsFile, ProtectedNonArrayLoadsEmpty) {
     DATA_BLOB in = {static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE*>(&plain[0])};
     DATA_BLOB out = {};
     ASSERT_TRUE(CryptProtectData(&in, L"x", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out));
-    writeRaw(file(), std::string(reinterpret_cast<char*>(out.pbData), out.cbData));
+    wintest::writeFile(file(), std::string(reinterpret_cast<char*>(out.pbData), out.cbData));
     LocalFree(out.pbData);
     EXPECT_TRUE(app::loadSavedLogins().empty());
 }
@@ -162,14 +143,14 @@ TEST_F(SavedLoginsFile, ProtectedNonArrayLoadsEmpty) {
 TEST_F(SavedLoginsFile, LockedFileIsNeverReplaced) {
     ASSERT_TRUE(app::storeSavedLogin(login(L"a", "r")));
     ASSERT_TRUE(app::storeSavedLogin(login(L"b", "r")));
-    const std::string before = readRaw(file());
+    const std::string before = wintest::readFile(file());
     HANDLE lock =
         CreateFileW(file().c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(app::storeSavedLogin(login(L"c", "r")));
     EXPECT_FALSE(app::removeSavedLogin("r", L"a"));
     CloseHandle(lock);
-    EXPECT_EQ(readRaw(file()), before);
+    EXPECT_EQ(wintest::readFile(file()), before);
     EXPECT_EQ(app::loadSavedLogins().size(), 2u);
 }
 

@@ -14,25 +14,6 @@ constexpr char kId[] = "0123456789abcdef0123456789abcdef";
 // Every key but the five lists, which write no line when empty.
 constexpr size_t kScalarKeys = 25;
 
-std::string readRaw(const std::wstring& path) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return {};
-    std::string text;
-    char buf[4096];
-    DWORD n = 0;
-    while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) text.append(buf, n);
-    CloseHandle(f);
-    return text;
-}
-
-void writeRaw(const std::wstring& path, const std::string& bytes) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    DWORD n = 0;
-    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-    CloseHandle(f);
-}
-
 bool exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -105,12 +86,12 @@ TEST_F(SettingsFiles, LoadTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         app::g_settings = app::Settings();
-        writeRaw(cfg(), c.file);
+        wintest::writeFile(cfg(), c.file);
         app::loadSettings();
         c.check(app::g_settings);
         EXPECT_TRUE(app::isValidClientId(app::g_settings.clientId));
         EXPECT_EQ(app::g_settings.clientId == kId, c.keepsClientId);
-        const std::string written = readRaw(cfg());
+        const std::string written = wintest::readFile(cfg());
         if (c.keepsClientId) {
             EXPECT_EQ(written, c.file);
         } else {
@@ -139,7 +120,7 @@ TEST_F(SettingsFiles, SaveWritesEveryKeyAndLoadsBack) {
     app::g_settings.fav = {"r1"};
     app::g_settings.msgColor = 0x123456;
     app::saveSettings();
-    const std::string text = readRaw(cfg());
+    const std::string text = wintest::readFile(cfg());
     EXPECT_EQ(text, app::writeSettingsText(app::g_settings));
     EXPECT_EQ(keysOf(text).size(), kScalarKeys + 1);
     app::g_settings = app::Settings();
@@ -147,13 +128,13 @@ TEST_F(SettingsFiles, SaveWritesEveryKeyAndLoadsBack) {
     EXPECT_EQ(app::g_settings.username, L"\x0633\x0627\x0645\x064A");
     EXPECT_EQ(app::g_settings.fav, std::vector<std::string>{"r1"});
     EXPECT_EQ(app::g_settings.msgColor, 0x123456);
-    EXPECT_EQ(readRaw(cfg()), text);
+    EXPECT_EQ(wintest::readFile(cfg()), text);
 }
 
 // A file held open by another program cannot be read now: loading keeps it.
 TEST_F(SettingsFiles, UnreadableFileIsNotReplacedByLoading) {
     const std::string old = "avatar=5\n";
-    writeRaw(cfg(), old);
+    wintest::writeFile(cfg(), old);
     HANDLE lock =
         CreateFileW(cfg().c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
@@ -161,7 +142,7 @@ TEST_F(SettingsFiles, UnreadableFileIsNotReplacedByLoading) {
     app::loadSettings();
     EXPECT_TRUE(app::isValidClientId(app::g_settings.clientId));
     CloseHandle(lock);
-    EXPECT_EQ(readRaw(cfg()), old);
+    EXPECT_EQ(wintest::readFile(cfg()), old);
     EXPECT_FALSE(exists(cfg() + L".tmp"));
 }
 
@@ -181,33 +162,33 @@ protected:
 };
 
 TEST_F(AtomicWrite, ReplacesTheFile) {
-    writeRaw(file(), "old content that is longer");
+    wintest::writeFile(file(), "old content that is longer");
     ASSERT_TRUE(app::writeFileAtomic(file(), "new"));
-    EXPECT_EQ(readRaw(file()), "new");
+    EXPECT_EQ(wintest::readFile(file()), "new");
     EXPECT_FALSE(exists(file() + L".tmp"));
     ASSERT_TRUE(app::writeFileAtomic(file(), ""));
-    EXPECT_EQ(readRaw(file()), "");
+    EXPECT_EQ(wintest::readFile(file()), "");
 }
 
 TEST_F(AtomicWrite, FailedMoveKeepsTheOldFile) {
-    writeRaw(file(), "old");
+    wintest::writeFile(file(), "old");
     HANDLE held =
         CreateFileW(file().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(app::writeFileAtomic(file(), "new"));
     CloseHandle(held);
-    EXPECT_EQ(readRaw(file()), "old");
+    EXPECT_EQ(wintest::readFile(file()), "old");
     EXPECT_FALSE(exists(file() + L".tmp"));
 }
 
 TEST_F(AtomicWrite, UncreatableTemporaryFileFails) {
-    writeRaw(file(), "old");
+    wintest::writeFile(file(), "old");
     HANDLE held =
         CreateFileW((file() + L".tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(app::writeFileAtomic(file(), "new"));
     CloseHandle(held);
-    EXPECT_EQ(readRaw(file()), "old");
+    EXPECT_EQ(wintest::readFile(file()), "old");
 }
 
 TEST_F(AtomicWrite, MissingFolderFails) {
@@ -217,7 +198,7 @@ TEST_F(AtomicWrite, MissingFolderFails) {
 TEST_F(AtomicWrite, ReadLimitedReportsEachCase) {
     std::string out;
     EXPECT_EQ(app::readFileLimited(file(), 10, out), app::FileRead::Missing);
-    writeRaw(file(), std::string(5000, 'a'));
+    wintest::writeFile(file(), std::string(5000, 'a'));
     EXPECT_EQ(app::readFileLimited(file(), 5000, out), app::FileRead::Ok);
     EXPECT_EQ(out.size(), 5000u);
     EXPECT_EQ(app::readFileLimited(file(), 4999, out), app::FileRead::TooLarge);
