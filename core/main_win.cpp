@@ -4,9 +4,12 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "core/avatar_lists.h"
 #include "core/cmdline.h"
+#include "core/contact_sheet.h"
 #include "core/program_win.h"
 #include "core/selftests.h"
+#include "forms/image.h"
 #include "forms/pack.h"
 
 namespace {
@@ -26,13 +29,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         MessageBoxW(nullptr, L"Resources missing.", L"Zuna", MB_OK | MB_ICONERROR);
         return kExitPackMissing;
     }
+    vcl::initGraphics();
+    app::buildAvatarImageLists();
 
     const std::vector<std::wstring> args = app::commandLineArgs();
-    [[maybe_unused]] const app::StartOptions options = app::readValueSwitches(args);
+    const app::StartOptions options = app::readValueSwitches(args);
     const app::SelfTestChoice test = app::findSelfTest(args);
     if (test.test != app::SelfTest::None) return app::runSelfTest(test, args);
 
+    if (app::chooseRunMode(args, options, options.loginRoomKey) == app::RunMode::Sheet)
+        return app::runContactSheet(args);
+
     // The windows of the run modes (lobby, login, room, pictures) are not part
     // of this build yet.
+    vcl::shutdownGraphics();
     return kExitModeUnavailable;
 }
