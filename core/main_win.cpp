@@ -7,10 +7,14 @@
 #include "core/avatar_lists.h"
 #include "core/cmdline.h"
 #include "core/contact_sheet.h"
+#include "core/net.h"
 #include "core/program_win.h"
 #include "core/selftests.h"
+#include "core/settings.h"
+#include "core/text.h"
 #include "forms/image.h"
 #include "forms/pack.h"
+#include "forms/translate.h"
 
 namespace {
 
@@ -37,11 +41,22 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const app::SelfTestChoice test = app::findSelfTest(args);
     if (test.test != app::SelfTest::None) return app::runSelfTest(test, args);
 
+    app::loadSettings();
+    if (options.language >= 0) {
+        app::g_settings.language = options.language;
+        app::g_settings.languageChosen = true;
+    }
+    app::setLanguage(app::g_settings.language);
+    if (!options.server.empty()) app::g_settings.server = app::wideToUtf8(options.server);
+    net::init();
+    net::setServer(app::g_settings.server);
+
     if (app::chooseRunMode(args, options, options.loginRoomKey) == app::RunMode::Sheet)
         return app::runContactSheet(args);
 
-    // The windows of the run modes (lobby, login, room, pictures) are not part
-    // of this build yet.
+    // The windows of the other run modes (lobby, login, room, pictures) are
+    // not part of this build yet.
+    net::shutdown();
     vcl::shutdownGraphics();
     return kExitModeUnavailable;
 }
