@@ -12,6 +12,7 @@
 #include "core/selftests.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "forms/form.h"
 #include "forms/image.h"
 #include "forms/pack.h"
 #include "forms/translate.h"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr int kExitPackMissing = 1;
 constexpr int kExitModeUnavailable = 1;
+constexpr int kExitFormNotBuilt = 2;
+constexpr int kExitPictureNotSaved = 3;
 
 }  // namespace
 
@@ -51,8 +54,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     net::init();
     net::setServer(app::g_settings.server);
 
-    if (app::chooseRunMode(args, options, options.loginRoomKey) == app::RunMode::Sheet)
-        return app::runContactSheet(args);
+    const app::RunMode mode = app::chooseRunMode(args, options, options.loginRoomKey);
+    if (mode == app::RunMode::Sheet) return app::runContactSheet(args);
+    if (mode == app::RunMode::Snapshot) {
+        int code = kExitFormNotBuilt;
+        {
+            vcl::Form form;
+            if (form.load(app::wideToUtf8(options.snapshotForm), nullptr)) {
+                form.centerOver(nullptr);
+                code = form.saveSnapshot(options.snapshotPath) ? 0 : kExitPictureNotSaved;
+            }
+        }
+        net::shutdown();
+        vcl::shutdownGraphics();
+        return code;
+    }
 
     // The windows of the other run modes (lobby, login, room, pictures) are
     // not part of this build yet.
