@@ -27,8 +27,14 @@ struct Native : Ctl {
     bool lastEnabled = true;
     RECT lastClip = {-2, -2, -2, -2};
 
+    // Removes the subclass and destroys a window that still exists.
+    ~Native() override;
     bool isNative() override { return true; }
     void syncNative() override;
+    // What getText gives before the window exists.
+    virtual std::wstring storedText() const { return std::wstring(); }
+    // True for the controls that swallow Enter (single-line edits).
+    virtual bool swallowsEnter() { return false; }
 
     // Creates the child window under the form window; false on failure.
     virtual bool createWindow() = 0;
@@ -44,6 +50,25 @@ struct Native : Ctl {
     void realize();
     std::wstring getText() const;
     void setFocus();
+
+protected:
+    // The common parent, id and instance of a new child window; null without
+    // a form window.
+    HWND createChild(const wchar_t* windowClass, const std::wstring& text, DWORD style, DWORD exStyle,
+                     int windowHeight);
 };
+
+// The id of the next native child window: 1000, 1001, ... per process.
+int nextNativeControlId();
+
+// Moves the keyboard focus from the control to the next (or previous)
+// focusable native control of its form, wrapping around, and selects all
+// of its text; nothing with fewer than two.
+void focusNextNative(Ctl* control, bool backwards);
+
+// The subclass procedure of every native window; the control is the
+// reference data.
+LRESULT CALLBACK nativeSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                    DWORD_PTR data);
 
 }  // namespace vcl

@@ -28,6 +28,10 @@ private:
     void stop();
 };
 
+// A timer added to the parent at the given bounds: interval 1000 ms, not
+// enabled, no timer running.
+TimerCtl* createTimerCtl(Ctl* parent, int x, int y, int w, int h);
+
 // The shared procedure of every timer component: fires onTimer of the
 // component that owns the id; unknown ids are ignored.
 void CALLBACK timerProc(HWND window, UINT message, UINT_PTR id, DWORD tick);
