@@ -19,4 +19,8 @@ int runCaBundleTest(const std::wstring& outPath);
 // else 0 when the test passed, 1 when not.
 int runManageDesignSelfTest(const std::wstring& outPath);
 
+// The menu look check: writes its one result line; 0 when it passed, else 1
+// (also when the file could not be written).
+int runMenuSelfTest(const std::wstring& outPath);
+
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include "admin/admin_services.h"
 #include "core/program_win.h"
+#include "forms/menu.h"
 #include "forms/pack.h"
 #include "media/ca_bundle.h"
 #include "media/media_services.h"
@@ -72,6 +73,16 @@ int runManageDesignSelfTest(const std::wstring& outPath) {
     return passed ? 0 : 1;
 }
 
+int runMenuSelfTest(const std::wstring& outPath) {
+    std::string line;
+    const bool passed = vcl::runMenuSelfTest(line);
+    if (std::FILE* out = openFile(outPath, L"w")) {
+        std::fprintf(out, "%s\n", line.c_str());
+        std::fclose(out);
+    }
+    return passed ? 0 : 1;
+}
+
 int runSelfTest(const SelfTestChoice& choice, const std::vector<std::wstring>& args) {
     switch (choice.test) {
     case SelfTest::CaBundle:
@@ -80,6 +91,8 @@ int runSelfTest(const SelfTestChoice& choice, const std::vector<std::wstring>& a
         return runManageDesignSelfTest(choice.outPath);
     case SelfTest::CameraProbe:
         return runCameraProbe(choice.outPath, hasGrabFlag(args)) ? 0 : 1;
+    case SelfTest::MenuSelfTest:
+        return runMenuSelfTest(choice.outPath);
     case SelfTest::VidSelfTest:
         return cam::runVideoSelfTests(choice.outPath) ? 0 : 1;
     default:
