@@ -369,6 +369,94 @@ TEST(FormMouse, HitTestSkipsHiddenAndPassThroughControls) {
     EXPECT_EQ(b.form.hitTest(150, 50), nullptr) << "the form itself is never hit";
 }
 
+TEST(FormMouse, HintsCursorsAndLeaving) {
+    BlankForm b;
+    ShowWindow(b.form.hwnd, SW_SHOW);
+    SetForegroundWindow(b.form.hwnd);
+    Probe* tip = b.probe(&b.form, "tip", 0, 0, 50, 50);
+    tip->hint = L"A hint";
+    tip->showHint = true;
+    tip->parentShowHint = false;
+    tip->cursor = -21;
+    Probe* plain = b.probe(&b.form, "plain", 60, 0, 50, 50);
+
+    b.send(WM_MOUSEMOVE, 10, 10);
+    EXPECT_EQ(SendMessageW(b.form.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(b.form.hwnd), MAKELPARAM(HTCLIENT, 0)),
+              TRUE);
+    SendMessageW(b.form.hwnd, WM_TIMER, vcl::kHintTimer, 0);
+    ASSERT_EQ(GetForegroundWindow(), b.form.hwnd) << "the hint shows only over the foreground window";
+    EXPECT_EQ(b.form.tooltipCtl, tip);
+    EXPECT_NE(b.form.tooltip, nullptr);
+    b.send(WM_MOUSEMOVE, 70, 10);
+    EXPECT_EQ(b.form.tooltipCtl, nullptr) << "moving to another control hides the hint";
+    EXPECT_EQ(SendMessageW(b.form.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(b.form.hwnd), MAKELPARAM(HTCLIENT, 0)),
+              FALSE)
+        << "no cursor of its own: the class cursor";
+    SendMessageW(b.form.hwnd, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(b.form.hoverCtl, nullptr);
+    EXPECT_FALSE(plain->hovered);
+    EXPECT_EQ(b.log.back(), "leave plain");
+}
+
+TEST(FormKeys, TheFocusedControlComesBeforeTheFormHook) {
+    BlankForm b;
+    struct Keys : vcl::Ctl {
+        std::vector<int> keys;
+        bool takesFocus() override { return true; }
+        bool keyDown(int key) override {
+            keys.push_back(key);
+            return key == VK_RETURN;
+        }
+    };
+    auto* keys = new Keys;
+    keys->width = keys->height = 20;
+    b.form.addChild(keys);
+    std::vector<int> formKeys;
+    std::vector<int> chars;
+    b.form.onKeyDown = [&](int key) {
+        formKeys.push_back(key);
+        return true;
+    };
+    b.form.onKeyPress = [&](int ch) {
+        chars.push_back(ch);
+        return true;
+    };
+    SendMessageW(b.form.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(keys->keys.empty()) << "nothing has the focus yet";
+    b.send(WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+    b.send(WM_LBUTTONUP, 5, 5);
+    EXPECT_EQ(b.form.focusCtl, keys);
+    SendMessageW(b.form.hwnd, WM_KEYDOWN, VK_RETURN, 0);
+    SendMessageW(b.form.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    SendMessageW(b.form.hwnd, WM_CHAR, 'x', 0);
+    EXPECT_EQ(keys->keys, (std::vector<int>{VK_RETURN, VK_ESCAPE}));
+    EXPECT_EQ(formKeys, (std::vector<int>{VK_ESCAPE, VK_ESCAPE})) << "Enter was handled by the control";
+    EXPECT_EQ(chars, std::vector<int>{'x'});
+}
+
+TEST(FormFrame, BorderlessFormsCanBeResizedAtTheirEdges) {
+    BlankForm b(200, 100);
+    b.form.sizableBorderless = true;
+    SetWindowPos(b.form.hwnd, nullptr, 100, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT w;
+    GetWindowRect(b.form.hwnd, &w);
+    struct Case {
+        int x, y;
+        LRESULT hit;
+    } cases[] = {
+        {w.left + 2, w.top + 2, HTTOPLEFT},          {w.right - 3, w.top + 1, HTTOPRIGHT},
+        {w.left + 100, w.top + 5, HTTOP},            {w.left + 1, w.bottom - 2, HTBOTTOMLEFT},
+        {w.right - 1, w.bottom - 1, HTBOTTOMRIGHT},  {w.left + 100, w.bottom - 6, HTBOTTOM},
+        {w.left + 5, w.top + 50, HTLEFT},            {w.right - 6, w.top + 50, HTRIGHT},
+        {w.left + 100, w.top + 50, HTCLIENT},        {w.left + 6, w.top + 6, HTCLIENT},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SendMessageW(b.form.hwnd, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), c.hit)
+            << c.x - w.left << "," << c.y - w.top;
+    b.form.sizableBorderless = false;
+    EXPECT_EQ(SendMessageW(b.form.hwnd, WM_NCHITTEST, 0, MAKELPARAM(w.left + 1, w.top + 1)), HTCLIENT);
+}
+
 TEST(FormPicture, AFormThatWasNeverShownStillHasAPicture) {
     wintest::ScratchDir dir(L"zuna-snap");
     const std::wstring path = dir.path() + L"form.png";
