@@ -3,39 +3,33 @@
 #include "forms/image_ctl.h"
 #include "forms/label.h"
 #include "forms/panel.h"
-#include "forms/timer_ctl.h"
 
 namespace vcl {
-
 namespace {
 
 template <typename T>
-T* createChild(Ctl* parent, int x, int y, int w, int h) {
-    T* control = new T();
+T* placed(Ctl* parent, int x, int y, int width, int height) {
+    auto* control = new T;
     control->left = x;
     control->top = y;
-    control->width = w;
-    control->height = h;
-    parent->addChild(control);
+    control->width = width;
+    control->height = height;
+    if (parent) parent->addChild(control);
     return control;
 }
 
 }  // namespace
 
-Label* createLabel(Ctl* parent, int x, int y, int w, int h) {
-    return createChild<Label>(parent, x, y, w, h);
+Image* createImage(Ctl* parent, int x, int y, int width, int height) {
+    return placed<Image>(parent, x, y, width, height);
 }
 
-Panel* createPanel(Ctl* parent, int x, int y, int w, int h) {
-    return createChild<Panel>(parent, x, y, w, h);
+Panel* createPanel(Ctl* parent, int x, int y, int width, int height) {
+    return placed<Panel>(parent, x, y, width, height);
 }
 
-Image* createImage(Ctl* parent, int x, int y, int w, int h) {
-    return createChild<Image>(parent, x, y, w, h);
-}
-
-TimerCtl* createTimerCtl(Ctl* parent, int x, int y, int w, int h) {
-    return createChild<TimerCtl>(parent, x, y, w, h);
+Label* createLabel(Ctl* parent, int x, int y, int width, int height) {
+    return placed<Label>(parent, x, y, width, height);
 }
 
 }  // namespace vcl

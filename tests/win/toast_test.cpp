@@ -1,0 +1,155 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/net.h"
+#include "forms/dialogs.h"
+#include "forms/form.h"
+#include "forms/label.h"
+#include "forms/pack.h"
+#include "forms/translate.h"
+#include "tests/win/win_test_util.h"
+
+namespace {
+
+// Indexes the pack of the program under test (read as a data file) again:
+// other tests leave other packs behind.
+bool indexProgramPack() {
+    static HMODULE exe = LoadLibraryExW(wintest::hostPath(ZUNA_PROGRAM).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!exe) return false;
+    HRSRC found = FindResourceW(exe, MAKEINTRESOURCEW(100), MAKEINTRESOURCEW(10));
+    HGLOBAL loaded = found ? LoadResource(exe, found) : nullptr;
+    const void* block = loaded ? LockResource(loaded) : nullptr;
+    if (!block || !app::indexPack(static_cast<const std::uint8_t*>(block), SizeofResource(exe, found))) return false;
+    app::reloadLanguageTable();
+    return true;
+}
+
+void pumpFor(DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        vcl::pumpMessages();
+        Sleep(10);
+    }
+}
+
+// Width and height from a PNG file's header; 0 x 0 when it is no PNG.
+SIZE pngSize(const std::wstring& path) {
+    const std::string bytes = wintest::readFile(path);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be32 = [&](std::size_t at) {
+        return static_cast<LONG>((static_cast<std::uint8_t>(bytes[at]) << 24) |
+                                 (static_cast<std::uint8_t>(bytes[at + 1]) << 16) |
+                                 (static_cast<std::uint8_t>(bytes[at + 2]) << 8) |
+                                 static_cast<std::uint8_t>(bytes[at + 3]));
+    };
+    return {be32(16), be32(20)};
+}
+
+class Toast : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(indexProgramPack());
+        net::init();
+    }
+    void TearDown() override { app::closeToast(); }
+};
+
+TEST_F(Toast, ShowsWithoutFocusAndClosesItselfAfter2500Ms) {
+    HWND before = GetForegroundWindow();
+    app::showToast(L"Saved");
+    vcl::Form* toast = app::currentToast();
+    ASSERT_NE(toast, nullptr);
+    ASSERT_NE(toast->hwnd, nullptr);
+    EXPECT_TRUE(IsWindowVisible(toast->hwnd));
+    EXPECT_EQ(toast->width, 331) << "a short text keeps the width";
+    EXPECT_EQ(toast->height, 60);
+    const LONG exStyle = GetWindowLongW(toast->hwnd, GWL_EXSTYLE);
+    EXPECT_TRUE(exStyle & WS_EX_LAYERED);
+    EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
+    EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
+    EXPECT_EQ(GetForegroundWindow(), before) << "the toast took the focus";
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(toast->hwnd, nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 190);
+    RECT work, own;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(toast->hwnd, &own);
+    EXPECT_EQ(own.left, work.left + (work.right - work.left - 331) / 2);
+    EXPECT_EQ(own.top, work.top + (work.bottom - work.top - 60) / 2);
+    auto* label = toast->findChildAs<vcl::Label>("lblN");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->caption, L"Saved");
+
+    pumpFor(2000);
+    EXPECT_EQ(app::currentToast(), toast) << "still there after 2 s";
+    pumpFor(1200);
+    EXPECT_EQ(app::currentToast(), nullptr) << "gone after 2.5 s";
+}
+
+TEST_F(Toast, ANewToastReplacesTheOldOneAtOnce) {
+    app::showToast(L"First");
+    vcl::Form* first = app::currentToast();
+    ASSERT_NE(first, nullptr);
+    HWND firstWindow = first->hwnd;
+    pumpFor(1500);
+    app::showToast(L"Second");
+    EXPECT_FALSE(IsWindow(firstWindow));
+    vcl::Form* second = app::currentToast();
+    ASSERT_NE(second, nullptr);
+    pumpFor(1500);
+    EXPECT_EQ(app::currentToast(), second) << "the second one keeps its own 2.5 s";
+    pumpFor(1400);
+    EXPECT_EQ(app::currentToast(), nullptr);
+}
+
+TEST_F(Toast, AWideTextWidensTheForm) {
+    const std::wstring text(80, L'W');
+    app::showToast(text);
+    vcl::Form* toast = app::currentToast();
+    ASSERT_NE(toast, nullptr);
+    auto* label = toast->findChildAs<vcl::Label>("lblN");
+    ASSERT_NE(label, nullptr);
+    EXPECT_GT(label->left + label->width + 24, 331);
+    EXPECT_EQ(toast->width, label->left + label->width + 24);
+    EXPECT_EQ(toast->height, 60);
+}
+
+TEST_F(Toast, SnapshotForAutomatedChecks) {
+    wintest::ScratchDir dir(L"toast-snap");
+    const std::wstring path = dir.path() + L"toast.png";
+    {
+        wintest::EnvVar snap(L"ZUNA_TOAST_SNAP", path);
+        app::showToast(L"Copied");
+    }
+    const SIZE size = pngSize(path);
+    EXPECT_EQ(size.cx, 331);
+    EXPECT_EQ(size.cy, 60);
+}
+
+TEST_F(Toast, MissingFormShowsNothing) {
+    app::resetPack();
+    app::showToast(L"Nothing");
+    EXPECT_EQ(app::currentToast(), nullptr);
+}
+
+// Presses OK of the task dialog, or of its message-box stand-in, once it is up.
+void CALLBACK pressOk(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND dialog = FindWindowW(L"#32770", L"Zuna");
+    if (!dialog) return;
+    KillTimer(nullptr, id);
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+TEST(TaskDialog, AnswersOk) {
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, &pressOk);
+    const int result = app::showTaskDialog(nullptr, L"Connected.");
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(result, IDOK);
+}
+
+}  // namespace
