@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "core/automation.h"
 #include "core/avatar_lists.h"
 #include "core/cmdline.h"
 #include "core/contact_sheet.h"
@@ -16,6 +17,7 @@
 #include "forms/image.h"
 #include "forms/pack.h"
 #include "forms/translate.h"
+#include "lobby/lobby_window.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     const std::vector<std::wstring> args = app::commandLineArgs();
     const app::StartOptions options = app::readValueSwitches(args);
+    app::Automation::lobbySnapPath = options.lobbySnapPath;
     const app::SelfTestChoice test = app::findSelfTest(args);
     if (test.test != app::SelfTest::None) return app::runSelfTest(test, args);
 
@@ -70,8 +73,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         return code;
     }
 
-    // The windows of the other run modes (lobby, login, room, pictures) are
-    // not part of this build yet.
+    if (mode == app::RunMode::Normal) {
+        app::runLobby();
+        net::shutdown();
+        vcl::shutdownGraphics();
+        return 0;
+    }
+
+    // The windows of the other run modes (login, room) are not part of this
+    // build yet.
     net::shutdown();
     vcl::shutdownGraphics();
     return kExitModeUnavailable;

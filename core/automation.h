@@ -1,0 +1,24 @@
+// Process-wide automation state that the command line sets at start-up and
+// the windows read: the pictures to take and the automated dialog page.
+#pragma once
+
+#include <string>
+
+#include "core/net.h"
+
+namespace app {
+
+struct RoomWindow;
+
+struct Automation {
+    static std::wstring roomSnapshotPath;  // --room-snapshot
+    static std::wstring camSnapPrefix;     // --cam-snap
+    static std::wstring autoViewUser;
+    static std::string autoDlgPage;      // UTF-8
+    static std::wstring lobbySnapPath;   // --lobby-snap; taken by the lobby
+    static std::wstring dialogSnapPath;  // taken by the dialog automation
+    static Task doneAction;              // empty unless --auto-dlg was given
+    static RoomWindow* roomWindow;       // not owned; the room window of direct entry
+};
+
+}  // namespace app

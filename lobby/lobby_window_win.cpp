@@ -1,0 +1,581 @@
+#include "lobby/lobby_window.h"
+
+#include <shellapi.h>
+
+#include "core/automation.h"
+#include "core/errors.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "forms/draw_win.h"
+#include "forms/edit.h"
+#include "forms/image.h"
+#include "forms/image_ctl.h"
+#include "forms/label.h"
+#include "forms/menu.h"
+#include "forms/pack.h"
+#include "forms/panel.h"
+#include "forms/timer_ctl.h"
+#include "forms/translate.h"
+
+namespace app {
+namespace {
+
+constexpr char kRoomsPath[] = "/api/v1/rooms";
+constexpr wchar_t kPurchaseSite[] = L"https://zuna.chat/store";
+
+constexpr COLORREF kOldAccent = RGB(202, 109, 156);
+constexpr COLORREF kAccent = RGB(32, 111, 105);
+constexpr COLORREF kOldAccentDark = RGB(162, 83, 126);
+constexpr COLORREF kAccentDark = RGB(26, 89, 84);
+
+constexpr COLORREF kCategorySelected = RGB(164, 217, 227);
+constexpr COLORREF kRowHover = RGB(215, 245, 255);
+constexpr COLORREF kFeaturedRow = RGB(227, 240, 255);
+constexpr COLORREF kCategoryLine = RGB(160, 160, 164);
+constexpr COLORREF kRoomLine = RGB(239, 239, 239);
+constexpr COLORREF kCountGrey = RGB(128, 128, 128);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+constexpr int kCategoryRowHeight = 43;
+constexpr int kRoomRowHeight = 40;
+constexpr int kLoadingShowMs = 800;
+constexpr int kLogoAboveMiddle = 120;
+
+// Indexes in ILSBZ and ILBTNS.
+constexpr int kRoomPicture = 0;
+constexpr int kFeaturedRoomPicture = 1;
+constexpr int kStarOff = 2;
+constexpr int kStarOn = 3;
+
+HFONT fontOfHeight(int pixels) {
+    vcl::Font font;
+    font.height = -pixels;
+    return vcl::getFont(font);
+}
+
+unsigned readingOrder(const std::wstring& text) {
+    return containsRtl(text) ? DT_RTLREADING : 0;
+}
+
+std::wstring decimal(long long value) {
+    return utf8ToWide(std::to_string(value));
+}
+
+void recolour(vcl::Ctl* control) {
+    COLORREF before = control->color;
+    if (before == kOldAccent) control->color = kAccent;
+    if (before == kOldAccentDark) control->color = kAccentDark;
+    if (control->color != before) control->invalidate();
+    for (auto& child : control->children) recolour(child.get());
+}
+
+void removeBorders(vcl::Ctl* host) {
+    if (auto* panel = dynamic_cast<vcl::Panel*>(host)) {
+        panel->bevelInner = vcl::bvNone;
+        panel->bevelOuter = vcl::bvNone;
+        panel->bevelKind = vcl::bkNone;
+        panel->borderWidth = 0;
+    }
+    host->borderInset = 0;
+    host->alignChildren();
+}
+
+// The picture of a top-level image of a parsed form; null when it has none.
+vcl::Bitmap* pictureOf(const vcl::FormNode& form, const std::string& imageName) {
+    for (const auto& child : form.children) {
+        if (child->name != imageName) continue;
+        if (const vcl::FormValue* data = child->findProp("Picture.Data"))
+            return vcl::decodePictureData(*data);
+    }
+    return nullptr;
+}
+
+void showAlert(HWND owner, const std::wstring& text) {
+    MessageBoxW(owner, text.c_str(), L"Zuna", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+LobbyWindow::LobbyWindow() = default;
+
+LobbyWindow::~LobbyWindow() {
+    if (token) *token = false;
+}
+
+bool LobbyWindow::build() {
+    if (!load("TFRMLOBBY", nullptr)) return false;
+    caption = L"Zuna";
+    SetWindowTextW(hwnd, caption.c_str());
+    sizableBorderless = true;
+
+    if (color == kOldAccent) color = kAccent;
+    for (auto& child : children) recolour(child.get());
+
+    const LobbySize size = lobbyClientSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    setClientSize(size.width, size.height);
+    centerOver(nullptr);
+
+    p1 = findChild("p1");
+    sbzFav = findChild("SBZ_FAV");
+    pnlFind = findChild("pnlFind");
+    pnlLoading = findChild("pnlLoading");
+    edtSearch = findChildAs<vcl::Edit>("edtSearch");
+    lblUCount = findChildAs<vcl::Label>("lblUCount");
+    lblRCount = findChildAs<vcl::Label>("lblRCount");
+    lblSRFind = findChildAs<vcl::Label>("lblSRFind");
+    vcl::Ctl* sbx = findChild("SBX");
+    if (!p1 || !sbzFav || !pnlFind || !edtSearch || !sbx) return false;
+    layoutPanels();
+    onResize = [this](int, int) { layoutPanels(); };
+
+    for (const char* host : {"SBX", "SBZ", "SBZ_FAV", "SBZ_FIND"})
+        if (vcl::Ctl* control = findChild(host)) removeBorders(control);
+    for (const char* hidden : {"P2", "PLNG", "Label1"})
+        if (vcl::Ctl* control = findChild(hidden)) control->setVisible(false);
+
+    ilSbz = findImageList("ILSBZ");
+    ilCat = findImageList("ILCAT");
+    ilBtns = findImageList("ILBTNS");
+
+    std::uint32_t catSize = 0;
+    if (const std::uint8_t* cat = findPackEntry("F:TFRMLOBBYCAT", &catSize)) {
+        if (std::unique_ptr<vcl::FormNode> form = vcl::readFormStream(cat, catSize)) {
+            usersIcon = pictureOf(*form, "Image2");
+            roomsIcon = pictureOf(*form, "Image3");
+        }
+    }
+
+    categoryList = vcl::createVList(sbx, 0, 0, sbx->width, sbx->height);
+    categoryList->align = vcl::alClient;
+    categoryList->rowHeight = kCategoryRowHeight;
+    categoryList->showDividers = false;
+    categoryList->backColor = kWhite;
+    categoryList->selectedColor = kCategorySelected;
+    categoryList->hoverColor = kRowHover;
+    categoryList->onDrawItem = [this](vcl::VList* list, HDC dc, const RECT& rect, int row, bool selected,
+                                      bool hot) { paintCategoryRow(list, dc, rect, row, selected, hot); };
+    categoryList->onSelect = [this](vcl::VList*, int row) { selectCategory(row); };
+
+    roomsList = makeRoomList("SBZ");
+    favouritesList = makeRoomList("SBZ_FAV");
+    searchList = makeRoomList("SBZ_FIND");
+    if (!roomsList || !favouritesList || !searchList) return false;
+    currentList = roomsList;
+
+    const int language = languageId();
+    auto dragOnPress = [this](vcl::Ctl*, int, int, int button) {
+        if (button == 0) startDrag();
+    };
+    if (vcl::Ctl* title = findChild("pnlTT")) title->onMouseDown = dragOnPress;
+    if (auto* logo = findChildAs<vcl::Image>("Image6")) {
+        logo->onMouseDown = dragOnPress;
+        logo->setBounds(6, 2, 86, 35);
+        logo->stretch = true;
+        logo->proportional = true;
+        logo->setPicture(vcl::getPackImage("ZUNA_LOGO_WIDE"));
+    }
+    if (vcl::Ctl* closeImage = findChild("Image2")) closeImage->onClick = [this](vcl::Ctl*) { close(); };
+    if (vcl::Ctl* minimise = findChild("Image5"))
+        minimise->onClick = [this](vcl::Ctl*) { ShowWindow(hwnd, SW_MINIMIZE); };
+    if (vcl::Ctl* maximise = findChild("Image9"))
+        maximise->onClick = [this](vcl::Ctl*) {
+            ShowWindow(hwnd, IsZoomed(hwnd) ? SW_RESTORE : SW_MAXIMIZE);
+        };
+
+    if (pnlLoading) {
+        pnlLoading->setCaption(lobbyText(LobbyText::Loading, language));
+        if (auto* logo = pnlLoading->findChildAs<vcl::Image>("Image1")) {
+            logo->stretch = true;
+            logo->proportional = true;
+            logo->setPicture(vcl::getPackImage("ZUNA_LOGO"));
+        }
+    }
+
+    if (vcl::Ctl* tab = findChild("ImgT1")) tab->onClick = [this](vcl::Ctl*) { showAllRooms(); };
+    if (vcl::Ctl* tab = findChild("ImgT3")) tab->onClick = [this](vcl::Ctl*) { showFavourites(); };
+
+    edtSearch->textHint = lobbyText(LobbyText::SearchCue, language);
+    if (edtSearch->hwnd)
+        SendMessageW(edtSearch->hwnd, EM_SETCUEBANNER, TRUE,
+                     reinterpret_cast<LPARAM>(edtSearch->textHint.c_str()));
+    edtSearch->onChange = [this](vcl::Ctl*) { applyFilter(""); };
+    edtSearch->onKeyDown = [this](vcl::Ctl*, int key) { return onSearchKey(key); };
+    if (vcl::Ctl* find = findChild("Image12")) find->onClick = [this](vcl::Ctl*) { applyFilter(""); };
+
+    if (vcl::PopupMenu* menu = findMenu("PopupMenu1")) {
+        auto switchLanguage = [](int wanted) {
+            if (g_settings.language == wanted) return;
+            g_settings.language = wanted;
+            saveSettings();
+            restartProgram();
+        };
+        if (vcl::MenuItem* item = menu->findItem("N1"))
+            item->onClick = [switchLanguage](vcl::MenuItem*) { switchLanguage(kLanguageArabic); };
+        if (vcl::MenuItem* item = menu->findItem("English1"))
+            item->onClick = [switchLanguage](vcl::MenuItem*) { switchLanguage(kLanguageEnglish); };
+        if (vcl::MenuItem* item = menu->findItem("Item41")) {
+            item->caption = lobbyText(LobbyText::Refresh, language);
+            item->onClick = [this](vcl::MenuItem*) { requestRooms(false); };
+        }
+        if (vcl::MenuItem* item = menu->findItem("BuyNickname1")) {
+            item->caption = lobbyText(LobbyText::BuyService, language);
+            item->onClick = [this](vcl::MenuItem*) {
+                ShellExecuteW(hwnd, L"open", kPurchaseSite, nullptr, nullptr, SW_SHOWNORMAL);
+            };
+        }
+        if (vcl::MenuItem* item = menu->findItem("SalesRoom1")) {
+            item->caption = lobbyText(LobbyText::SalesRoom, language);
+            item->onClick = [this](vcl::MenuItem*) { enterSalesRoom(); };
+        }
+        if (vcl::MenuItem* item = menu->findItem("itmAbout")) {
+            item->caption = lobbyText(LobbyText::About, language);
+            item->onClick = [this](vcl::MenuItem*) { showLobbyAbout(*this); };
+        }
+        if (vcl::Ctl* button = findChild("btnMenu")) {
+            button->onMouseDown = [menu, button](vcl::Ctl*, int, int, int pressed) {
+                if (pressed == 0) menu->showAt(button, 0, button->height);
+            };
+        }
+    }
+
+    onDestroy = [] { PostQuitMessage(0); };
+    onMessage = [this](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+        if (message != WM_TIMER || wParam != kLobbyRefreshTimer) return false;
+        if (IsWindowVisible(hwnd) && !busy && !IsIconic(hwnd)) requestRooms(true);
+        result = 0;
+        return true;
+    };
+    onKeyDown = [this](int key) {
+        if (key == VK_F5) {
+            requestRooms(false);
+            return true;
+        }
+        if (key == 'F' && (GetKeyState(VK_CONTROL) & 0x8000)) {
+            edtSearch->setFocus();
+            return true;
+        }
+        return false;
+    };
+
+    categoryKind = kCategoryFeatured;
+    relayoutTree();
+    layoutPanels();
+    setTimer(kLobbyRefreshTimer, kLobbyRefreshMs);
+    rebuildCategories();
+    applyFilter("");
+    return true;
+}
+
+RoomList* LobbyWindow::makeRoomList(const std::string& hostName) {
+    vcl::Ctl* host = findChild(hostName);
+    if (!host) return nullptr;
+    RoomList* list = createRoomList(host, 0, 0, host->width, host->height);
+    list->align = vcl::alClient;
+    list->rowHeight = kRoomRowHeight;
+    list->showDividers = false;
+    list->backColor = kWhite;
+    list->selectedColor = kRowHover;
+    list->hoverColor = kRowHover;
+    list->onDrawItem = [this](vcl::VList* l, HDC dc, const RECT& rect, int row, bool selected, bool hot) {
+        paintRoomRow(l, dc, rect, row, selected, hot);
+    };
+    list->onDrawEmpty = [this](vcl::VList*, HDC dc, const RECT& rect) { paintEmptyList(dc, rect); };
+    list->onActivate = [this](vcl::VList*, int row) { enterRoom(row); };
+    list->onStar = [this](int row) {
+        if (const RoomInfo* room = roomAtRow(row)) toggleFavourite(room->rkey);
+    };
+    list->onDblClick = nullptr;
+    host->alignChildren();
+    return list;
+}
+
+std::wstring LobbyWindow::searchText() const {
+    return edtSearch ? edtSearch->getText() : std::wstring();
+}
+
+std::string LobbyWindow::selectedRoomKey() const {
+    const RoomInfo* room = currentList ? roomAtRow(currentList->selected) : nullptr;
+    return room ? room->rkey : std::string();
+}
+
+void LobbyWindow::requestRooms(bool silent) {
+    silentRefresh = silent && !rooms.empty();
+    if (!silent) listState = kListLoading;
+    updateStatus();
+    if (currentList) currentList->invalidate();
+    if (token) *token = false;
+    token = net::makeAliveToken();
+    net::get(
+        kRoomsPath, [this](const net::Reply& reply) { onRoomsReply(reply); }, token);
+}
+
+void LobbyWindow::onRoomsReply(const net::Reply& reply) {
+    const bool wasSilent = silentRefresh;
+    silentRefresh = false;
+    const JsonValue* list = reply.ok() && reply.parsed ? reply.json.find("rooms") : nullptr;
+    if (list && list->kind == JsonKind::Array) {
+        const std::string keep = selectedRoomKey();
+        takeRoomsReply(reply.json);
+        listState = kListLoaded;
+        rebuildCategories();
+        applyFilter(keep);
+        scheduleSnapshot();
+        return;
+    }
+    if (wasSilent) {
+        updateStatus();
+        return;
+    }
+    listState = kListFailed;
+    listMessage = errorText(reply.ok() ? "room-list-unavailable" : reply.errorCode());
+    if (currentList) currentList->invalidate();
+    updateStatus();
+    scheduleSnapshot();
+}
+
+void LobbyWindow::updateStatus() {
+    const int language = languageId();
+    if (lblUCount) lblUCount->setCaption(decimal(totalUsers) + lobbyText(LobbyText::Users, language));
+    if (lblRCount)
+        lblRCount->setCaption(decimal(static_cast<long long>(rooms.size())) +
+                              lobbyText(LobbyText::Rooms, language));
+    const bool loading = opening || (listState == kListLoading && !silentRefresh);
+    if (pnlLoading) pnlLoading->setVisible(loading);
+    if (edtSearch) edtSearch->setVisible(!loading);
+}
+
+void LobbyWindow::layoutPanels() {
+    if (pnlFind && p1) pnlFind->setBounds(p1->left, p1->top, p1->width, p1->height);
+    if (!pnlLoading) return;
+    pnlLoading->setBounds(8, 29, width - 16, height - 37);
+    if (vcl::Ctl* logo = pnlLoading->findChild("Image1")) {
+        logo->setBounds((pnlLoading->width - logo->width) / 2,
+                        pnlLoading->height / 2 - kLogoAboveMiddle - logo->height / 2, -1, -1);
+    }
+}
+
+void LobbyWindow::enterRoom(int row) {
+    if (busy) return;
+    const RoomInfo* chosen = roomAtRow(row);
+    if (!chosen) return;
+    busy = true;
+    const RoomInfo room = *chosen;
+    opening = true;
+    updateStatus();
+    if (pnlLoading) pnlLoading->bringToFront();
+    invalidate();
+    UpdateWindow(hwnd);
+
+    if (!loadingTimer) {
+        loadingTimer = vcl::createTimerCtl(this, 0, 0, 0, 0);
+        loadingTimer->onTimer = [this] {
+            loadingTimer->setEnabled(false);
+            opening = false;
+            updateStatus();
+        };
+    }
+    loadingTimer->setInterval(kLoadingShowMs);
+    loadingTimer->setEnabled(true);
+
+    Session session;
+    if (!loginHandler || !loginHandler(room, hwnd, session)) {
+        busy = false;
+        return;
+    }
+    const bool opened = roomOpener && roomOpener(session, [this] { showAndRefresh(); });
+    busy = false;
+    if (!opened) {
+        showAndRefresh();
+        showAlert(hwnd, errorText("room-state-unavailable"));
+    }
+}
+
+void LobbyWindow::showAndRefresh() {
+    ShowWindow(hwnd, SW_SHOW);
+    SetForegroundWindow(hwnd);
+    requestRooms(true);
+}
+
+void LobbyWindow::enterSalesRoom() {
+    const RoomInfo* sales = findSalesRoom();
+    if (!sales || busy) return;
+    busy = true;
+    const RoomInfo room = *sales;
+    auto backToLobby = [this] {
+        ShowWindow(hwnd, SW_SHOW);
+        requestRooms(true);
+    };
+    Session session;
+    if (loginHandler && loginHandler(room, hwnd, session)) {
+        if (!roomOpener || !roomOpener(session, backToLobby)) backToLobby();
+    }
+    busy = false;
+}
+
+void LobbyWindow::scheduleSnapshot() {
+    if (Automation::lobbySnapPath.empty()) return;
+    std::wstring path = std::move(Automation::lobbySnapPath);
+    Automation::lobbySnapPath.clear();
+    net::postToUi([this, path] {
+        saveSnapshot(path);
+        PostQuitMessage(0);
+    });
+}
+
+void LobbyWindow::rebuildCategories() {
+    const int row = buildCategories(languageId());
+    if (!categoryList) return;
+    categoryList->setCount(static_cast<int>(categories.size()), true);
+    categoryList->setSelected(row, false);
+    categoryList->invalidate();
+}
+
+void LobbyWindow::applyFilter(const std::string& keep) {
+    const std::wstring text = searchText();
+    const FilterOutcome outcome =
+        filterRows(text, keep, currentList ? currentList->selected : -1, g_settings.fav);
+    if (p1) p1->setVisible(outcome.view == LobbyView::Category);
+    if (sbzFav) sbzFav->setVisible(outcome.view == LobbyView::Favourites);
+    if (pnlFind) pnlFind->setVisible(outcome.view == LobbyView::Search);
+    switch (outcome.view) {
+        case LobbyView::Search:
+            currentList = searchList;
+            break;
+        case LobbyView::Favourites:
+            currentList = favouritesList;
+            break;
+        default:
+            currentList = roomsList;
+            break;
+    }
+    const int language = languageId();
+    if (lblSRFind) lblSRFind->setCaption(lobbyText(LobbyText::SearchResultsFor, language) + text);
+    if (currentList) {
+        currentList->setCount(static_cast<int>(shownRows.size()), outcome.sameView);
+        currentList->selected = -1;
+        if (outcome.selectRow >= 0) currentList->setSelected(outcome.selectRow, false);
+        currentList->invalidate();
+    }
+    if (ilBtns) {
+        if (auto* tab = findChildAs<vcl::Image>("ImgT1"); tab && ilBtns->images.size() > 1)
+            tab->setPicture(ilBtns->images[favouritesView ? 1 : 0]);
+        if (auto* tab = findChildAs<vcl::Image>("ImgT3"); tab && ilBtns->images.size() > 5)
+            tab->setPicture(ilBtns->images[favouritesView ? 4 : 5]);
+    }
+    updateStatus();
+}
+
+void LobbyWindow::selectCategory(int row) {
+    if (chooseCategory(row)) applyFilter("");
+}
+
+void LobbyWindow::showAllRooms() {
+    favouritesView = false;
+    if (edtSearch) edtSearch->setText(L"");
+    applyFilter("");
+}
+
+void LobbyWindow::showFavourites() {
+    favouritesView = true;
+    if (edtSearch) edtSearch->setText(L"");
+    applyFilter("");
+}
+
+bool LobbyWindow::onSearchKey(int key) {
+    if (key == VK_RETURN) {
+        applyFilter("");
+        return true;
+    }
+    if (key == VK_ESCAPE) {
+        if (edtSearch) edtSearch->setText(L"");
+        return true;
+    }
+    return false;
+}
+
+void LobbyWindow::toggleFavourite(const std::string& roomKey) {
+    toggleFavouriteKey(g_settings.fav, roomKey);
+    saveSettings();
+    rebuildCategories();
+    applyFilter("");
+}
+
+void LobbyWindow::paintCategoryRow(vcl::VList*, HDC dc, const RECT& rect, int row, bool selected, bool hot) {
+    if (row < 0 || static_cast<std::size_t>(row) >= categories.size()) return;
+    const LobbyCategory& category = categories[row];
+    const int x = rect.left;
+    const int y = rect.top;
+    vcl::fillRect(dc, rect.left, rect.top, rect.right, rect.bottom,
+                  selected ? kCategorySelected
+                  : hot    ? kRowHover
+                           : kWhite);
+    const int picture = category.imageIndex < 0 ? kGenericCategoryImage : category.imageIndex;
+    if (ilCat && static_cast<std::size_t>(picture) < ilCat->images.size())
+        ilCat->draw(dc, picture, x + 4, y + 5, 255);
+    vcl::drawText(dc, category.label, x + 42, y + 3, rect.right - 4, y + 19,
+                  DT_SINGLELINE | DT_NOPREFIX | readingOrder(category.label), fontOfHeight(13), kBlack);
+    if (usersIcon) vcl::drawImage(dc, usersIcon, x + 42, y + 19, 255, false);
+    if (roomsIcon) vcl::drawImage(dc, roomsIcon, x + 151, y + 19, 255, false);
+    const int language = languageId();
+    const HFONT small = fontOfHeight(12);
+    const std::wstring users = decimal(category.users) + lobbyText(LobbyText::Users, language);
+    const std::wstring count = decimal(category.rooms) + lobbyText(LobbyText::Rooms, language);
+    vcl::drawText(dc, users, x + 72, y + 23, x + 151, y + 37,
+                  DT_SINGLELINE | DT_NOPREFIX | readingOrder(users), small, kCountGrey);
+    vcl::drawText(dc, count, x + 181, y + 23, rect.right - 2, y + 37,
+                  DT_SINGLELINE | DT_NOPREFIX | readingOrder(count), small, kCountGrey);
+    vcl::fillRect(dc, rect.left, rect.bottom - 1, rect.right, rect.bottom, kCategoryLine);
+}
+
+void LobbyWindow::paintRoomRow(vcl::VList*, HDC dc, const RECT& rect, int row, bool selected, bool hot) {
+    const RoomInfo* room = roomAtRow(row);
+    if (!room) return;
+    const int x = rect.left;
+    const int y = rect.top;
+    vcl::fillRect(dc, rect.left, rect.top, rect.right, rect.bottom,
+                  hot || selected  ? kRowHover
+                  : room->featured ? kFeaturedRow
+                                   : kWhite);
+    if (ilSbz) {
+        ilSbz->draw(dc, room->featured ? kFeaturedRoomPicture : kRoomPicture, x + 3, y + 2, 255);
+        ilSbz->draw(dc, isFavourite(g_settings.fav, room->rkey) ? kStarOn : kStarOff, rect.right - 80, y + 1,
+                    255);
+    }
+    vcl::drawText(dc, room->name, x + 39, y + 10, rect.right - 90, y + 40,
+                  DT_WORDBREAK | DT_NOPREFIX | readingOrder(room->name), fontOfHeight(13), kBlack);
+    vcl::drawText(dc, decimal(room->users), rect.right - 45, y + 10, rect.right, y + 30,
+                  DT_SINGLELINE | DT_NOPREFIX, fontOfHeight(13), kBlack);
+    vcl::fillRect(dc, rect.left, rect.bottom - 1, rect.right, rect.bottom, kRoomLine);
+}
+
+void LobbyWindow::paintEmptyList(HDC dc, const RECT& rect) {
+    std::wstring message;
+    if (listState == kListFailed) {
+        message = listMessage;
+    } else if (!nameMatchKey(searchText()).empty()) {
+        message = lobbyText(LobbyText::NoResults, languageId());
+    }
+    if (message.empty()) return;
+    vcl::drawText(dc, message, rect.left + 8, rect.top + 8, rect.right - 8, rect.bottom,
+                  DT_WORDBREAK | DT_NOPREFIX | readingOrder(message), fontOfHeight(13), kBlack);
+}
+
+void runLobby(LoginHandler loginHandler, RoomOpener roomOpener) {
+    auto lobby = std::make_unique<LobbyWindow>();
+    if (loginHandler) lobby->loginHandler = std::move(loginHandler);
+    if (roomOpener) lobby->roomOpener = std::move(roomOpener);
+    if (!lobby->build()) {
+        lobby.reset();
+        showAlert(nullptr, translateText(L"Resources missing."));
+        return;
+    }
+    lobby->show(SW_SHOW);
+    lobby->edtSearch->setFocus();
+    lobby->requestRooms(false);
+    vcl::runMessageLoop();
+    if (lobby->token) *lobby->token = false;
+    lobby->onDestroy = nullptr;
+}
+
+}  // namespace app
