@@ -84,6 +84,7 @@ struct Form : Ctl {
     std::map<std::string, PopupMenu*> menus;          // not owned
     std::map<HWND, Ctl*> nativeWindows;               // child window -> its native control
     std::vector<std::unique_ptr<ImageList>> ownedImageLists;
+    std::vector<std::unique_ptr<PopupMenu>> ownedMenus;
 
     HWND tooltip = nullptr;
     Ctl* tooltipCtl = nullptr;  // not owned

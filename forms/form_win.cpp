@@ -10,6 +10,7 @@
 #include "forms/draw_win.h"
 #include "forms/factory.h"
 #include "forms/image.h"
+#include "forms/menu.h"
 #include "forms/native.h"
 #include "forms/pack.h"
 #include "forms/props.h"
@@ -89,6 +90,7 @@ Form::~Form() {
     imageLists.clear();
     ownedImageLists.clear();
     menus.clear();
+    ownedMenus.clear();
     onShow = nullptr;
     onClose = nullptr;
     onActivate = nullptr;
@@ -196,7 +198,12 @@ void Form::buildChildren(const FormNode& node, Ctl* parent) {
             addImageList(*child);
             continue;
         }
-        if (cls == "TPopupMenu" || cls == "TMainMenu") continue;
+        if (cls == "TPopupMenu" || cls == "TMainMenu") {
+            std::unique_ptr<PopupMenu> menu = buildPopupMenu(*child, this);
+            menus[menu->name] = menu.get();
+            ownedMenus.push_back(std::move(menu));
+            continue;
+        }
         std::unique_ptr<Ctl> control = createControl(*child);
         if (!control) continue;
         Ctl* raw = control.get();
@@ -564,8 +571,16 @@ void Form::handleMouseUp(int x, int y, int button) {
             c->click();
         } else if (button == 1) {
             if (c->onContextClick) c->onContextClick(c);
+            PopupMenu* menu = nullptr;
+            for (Ctl* owner = c; owner && !menu; owner = owner->parent) menu = owner->popupMenu;
+            if (menu && hwnd) {
+                POINT at = {x, y};
+                ClientToScreen(hwnd, &at);
+                menu->track(hwnd, at.x, at.y, 0);
+            }
         }
     }
+    if (!hwnd) return;
     handleMouseMove(x, y);
 }
 
@@ -737,6 +752,18 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return onSetCursor(wParam, lParam);
         case WM_GETMINMAXINFO:
             return onMinMaxInfo(lParam);
+        case WM_MEASUREITEM: {
+            auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            if (!measure || measure->CtlType != ODT_MENU) break;
+            measureMenuItem(measure);
+            return TRUE;
+        }
+        case WM_DRAWITEM: {
+            const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (!draw || draw->CtlType != ODT_MENU) break;
+            drawMenuItem(draw);
+            return TRUE;
+        }
         case WM_NOTIFY: {
             const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
             auto it = header ? nativeWindows.find(header->hwndFrom) : nativeWindows.end();

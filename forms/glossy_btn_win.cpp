@@ -5,6 +5,7 @@
 #include "forms/draw_win.h"
 #include "forms/form.h"
 #include "forms/image.h"
+#include "forms/menu.h"
 #include "forms/paint_math.h"
 #include "forms/props.h"
 #include "forms/scratch_dc.h"
@@ -101,7 +102,12 @@ void GlossyBtn::click() {
         onClick(this);
         return;
     }
-    if (form && onBeforePopup) onBeforePopup(this);
+    if (!form || !form->hwnd) return;
+    if (onBeforePopup) onBeforePopup(this);
+    const POINT corner = formPosition();
+    POINT at = {corner.x, corner.y + height};
+    ClientToScreen(form->hwnd, &at);
+    dropDownMenu->track(form->hwnd, at.x, at.y, 0);
 }
 
 void GlossyBtn::setImageIndex(int index) {

@@ -16,6 +16,7 @@
 #include "forms/grad_panel.h"
 #include "forms/image_ctl.h"
 #include "forms/label.h"
+#include "forms/menu.h"
 #include "forms/panel.h"
 #include "forms/scratch_dc.h"
 #include "forms/timer_ctl.h"
@@ -285,6 +286,43 @@ TEST(GlossyBtnTest, CloneCopiesTheLookButNotTheName) {
     EXPECT_EQ(yes->font.bold, 1);
     EXPECT_EQ(yes->parent, &bar);
     EXPECT_EQ(bar.children.size(), 2u);
+}
+
+TEST(GlossyBtnTest, ASplitButtonClicksOnTheLeftAndOpensItsMenuOnTheRight) {
+    FormPack pack({{"TFRMDUO", form(R"(object pmDrop: TPopupMenu
+  object miHidden: TMenuItem
+    Caption = 'Hidden'
+    Visible = False
+  end
+end
+object btnDuo: TaVqxaecWQd441
+  Left = 20
+  Top = 20
+  Width = 100
+  Height = 27
+  DuoStyle = True
+  DropDownMenu = pmDrop
+end)")}});
+    vcl::Form f;
+    ASSERT_TRUE(f.load("TFRMDUO", nullptr));
+    auto* duo = f.findChildAs<vcl::GlossyBtn>("btnDuo");
+    ASSERT_NE(duo, nullptr);
+    ASSERT_EQ(duo->dropDownMenu, f.findMenu("pmDrop"));
+    std::vector<std::string> steps;
+    duo->onClick = [&](vcl::Ctl*) { steps.push_back("click"); };
+    duo->onBeforePopup = [&](vcl::Ctl*) { steps.push_back("before popup"); };
+    duo->dropDownMenu->onPopup = [&] { steps.push_back("menu"); };
+    auto press = [&](int x) {
+        SendMessageW(f.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20 + x, 30));
+        SendMessageW(f.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(20 + x, 30));
+    };
+    press(10);
+    EXPECT_EQ(steps, std::vector<std::string>{"click"});
+    press(90);
+    EXPECT_EQ(steps, (std::vector<std::string>{"click", "before popup", "menu"}));
+    duo->onClick = nullptr;
+    press(10);
+    EXPECT_EQ(steps.size(), 5u) << "without onClick the whole button opens the menu";
 }
 
 TEST(LabelTest, AutoSizeKeepsTheRightEdgeOfRightAlignedLabels) {

@@ -11,6 +11,7 @@
 
 #include "forms/image.h"
 #include "forms/label.h"
+#include "forms/menu.h"
 #include "forms/panel.h"
 #include "tests/win/form_test_util.h"
 #include "tests/win/win_test_util.h"
@@ -336,6 +337,51 @@ TEST(FormMouse, RightClickInsideAPanelReachesTheLabel) {
     EXPECT_EQ(std::find(b.log.begin(), b.log.end(), "context panel"), b.log.end());
     EXPECT_EQ(std::find(b.log.begin(), b.log.end(), "click label"), b.log.end());
     (void)label;
+}
+
+TEST(FormMouse, RightClickOpensTheNearestPopupMenu) {
+    // The items are hidden, so showing the menu returns at once after its
+    // onPopup.
+    FormPack pack({{"TFRMMENU", form(R"(object pmPanel: TPopupMenu
+  object miHidden: TMenuItem
+    Caption = 'Hidden'
+    Visible = False
+  end
+end
+object pmOther: TPopupMenu
+end
+object pnlHost: TPanel
+  Left = 10
+  Top = 10
+  Width = 150
+  Height = 80
+  PopupMenu = pmPanel
+  object lblInside: TLabel
+    Left = 10
+    Top = 10
+    Width = 50
+    Height = 20
+    AutoSize = False
+    Caption = 'Inside'
+  end
+end)")}});
+    vcl::Form f;
+    ASSERT_TRUE(f.load("TFRMMENU", nullptr));
+    vcl::PopupMenu* menu = f.findMenu("pmPanel");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(f.findMenu("pmOther"), nullptr);
+    EXPECT_EQ(f.findMenu("pmNone"), nullptr);
+    EXPECT_EQ(f.findChild("pnlHost")->popupMenu, menu) << "resolved after the form was built";
+    EXPECT_EQ(f.findChild("lblInside")->popupMenu, nullptr);
+    std::vector<std::string> steps;
+    f.findChild("lblInside")->onContextClick = [&](vcl::Ctl*) { steps.push_back("context"); };
+    menu->onPopup = [&] { steps.push_back("menu"); };
+    SendMessageW(f.hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(30, 25));
+    SendMessageW(f.hwnd, WM_RBUTTONUP, 0, MAKELPARAM(30, 25));
+    EXPECT_EQ(steps, (std::vector<std::string>{"context", "menu"}));
+    SendMessageW(f.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 25));
+    SendMessageW(f.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(30, 25));
+    EXPECT_EQ(steps.size(), 2u) << "the left button opens no menu";
 }
 
 TEST(FormMouse, WheelGoesFromTheListUpThroughItsParents) {
