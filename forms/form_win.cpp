@@ -13,6 +13,7 @@
 #include "forms/menu.h"
 #include "forms/native.h"
 #include "forms/pack.h"
+#include "forms/progress_marquee.h"
 #include "forms/props.h"
 #include "forms/translate.h"
 
@@ -793,7 +794,10 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 if (hoverCtl && !hoverCtl->hint.empty() && GetForegroundWindow() == hwnd) showHint(hoverCtl);
                 return 0;
             }
-            if (wParam == kMarqueeTimer) return 0;
+            if (wParam == kMarqueeTimer) {
+                stepMarquees(this);
+                return 0;
+            }
             break;
         case WM_CTLCOLOREDIT:
         case WM_CTLCOLORLISTBOX:
