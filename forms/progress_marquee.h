@@ -28,8 +28,9 @@ struct ProgressMarquee : Ctl {
 };
 
 // Steps every running, effectively visible busy bar under `root`; false when
-// there is none (the caller then stops its timer). A busy bar that paints
-// while running starts its form's timer 3 when no step came for a while.
+// there is none. A busy bar that paints while running and saw no step for a
+// while starts its form's timer 3, whose procedure steps the form's bars and
+// stops when none runs any more.
 bool stepMarquees(Ctl* root);
 
 }  // namespace vcl

@@ -12,6 +12,13 @@ constexpr COLORREF kPlainBarColor = 0x25B006;
 constexpr COLORREF kPlainTrack = 0xE6E6E6;
 constexpr COLORREF kPlainOutline = 0xBCBCBC;
 
+// Form timer 3 of a form that shows a running busy bar: steps the form's bars
+// and stops itself when none is left.
+void CALLBACK marqueeTimerProc(HWND window, UINT, UINT_PTR id, DWORD) {
+    Form* f = Form::fromHwnd(window);
+    if (!f || !stepMarquees(f)) KillTimer(window, id);
+}
+
 }  // namespace
 
 void ProgressMarquee::loadProperties(const FormNode& node) {
@@ -46,7 +53,7 @@ void ProgressMarquee::paint(HDC dc, int x, int y) {
     if (s.c > s.b) fillGradientH(dc, x + s.b, y, x + s.c, y + height, color, back);
     if (form && form->hwnd && GetTickCount() - lastStepTick > 4 * kMarqueeStepMs) {
         lastStepTick = GetTickCount();
-        form->setTimer(kMarqueeTimer, kMarqueeStepMs);
+        SetTimer(form->hwnd, kMarqueeTimer, kMarqueeStepMs, marqueeTimerProc);
     }
 }
 
