@@ -5,31 +5,32 @@
 #include "forms/panel.h"
 
 namespace vcl {
+
 namespace {
 
 template <typename T>
-T* placed(Ctl* parent, int x, int y, int width, int height) {
-    auto* control = new T;
+T* createChild(Ctl* parent, int x, int y, int w, int h) {
+    T* control = new T();
     control->left = x;
     control->top = y;
-    control->width = width;
-    control->height = height;
-    if (parent) parent->addChild(control);
+    control->width = w;
+    control->height = h;
+    parent->addChild(control);
     return control;
 }
 
 }  // namespace
 
-Image* createImage(Ctl* parent, int x, int y, int width, int height) {
-    return placed<Image>(parent, x, y, width, height);
+Label* createLabel(Ctl* parent, int x, int y, int w, int h) {
+    return createChild<Label>(parent, x, y, w, h);
 }
 
-Panel* createPanel(Ctl* parent, int x, int y, int width, int height) {
-    return placed<Panel>(parent, x, y, width, height);
+Panel* createPanel(Ctl* parent, int x, int y, int w, int h) {
+    return createChild<Panel>(parent, x, y, w, h);
 }
 
-Label* createLabel(Ctl* parent, int x, int y, int width, int height) {
-    return placed<Label>(parent, x, y, width, height);
+Image* createImage(Ctl* parent, int x, int y, int w, int h) {
+    return createChild<Image>(parent, x, y, w, h);
 }
 
 }  // namespace vcl

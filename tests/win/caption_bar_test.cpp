@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/create_ctl.h"
+#include "forms/edit.h"
 #include "forms/form.h"
 #include "forms/image_ctl.h"
 #include "forms/label.h"
@@ -111,6 +112,15 @@ TEST(CreateControls, PlacedAndOwnedByTheParent) {
     EXPECT_EQ(image->picture, nullptr);
     EXPECT_EQ(image->alpha, 255);
     EXPECT_TRUE(panel->name.empty());
+    vcl::Edit* edit = vcl::createEdit(panel, 11, 12, 13, 14);
+    EXPECT_EQ(edit->parent, panel);
+    EXPECT_EQ(edit->left, 11);
+    EXPECT_EQ(edit->height, 14);
+    EXPECT_EQ(edit->hwnd, nullptr);
+    EXPECT_EQ(edit->passwordChar, 0);
+    EXPECT_EQ(edit->maxLength, 0);
+    EXPECT_TRUE(edit->text.empty());
+    EXPECT_EQ(edit->color, GetSysColor(COLOR_WINDOW));
 }
 
 }  // namespace
