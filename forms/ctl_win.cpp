@@ -72,11 +72,21 @@ void Ctl::mouseDown(int, int, int) {}
 void Ctl::mouseUp(int, int, int) {}
 void Ctl::mouseMove(int, int) {}
 void Ctl::mouseWheel(int) {}
-bool Ctl::keyDown(int) { return false; }
-bool Ctl::takesFocus() { return false; }
-void Ctl::hoverChanged() { invalidate(); }
-bool Ctl::isNative() { return false; }
-bool Ctl::isHitTestable() { return true; }
+bool Ctl::keyDown(int) {
+    return false;
+}
+bool Ctl::takesFocus() {
+    return false;
+}
+void Ctl::hoverChanged() {
+    invalidate();
+}
+bool Ctl::isNative() {
+    return false;
+}
+bool Ctl::isHitTestable() {
+    return true;
+}
 void Ctl::syncNative() {}
 
 void Ctl::click() {
@@ -246,7 +256,8 @@ void Ctl::paintChildren(HDC dc, int originX, int originY, const RECT& clip) {
         Ctl* c = children[i].get();
         if (!c->visible || c->isNative()) continue;
         const RECT r = {originX + borderInset + c->left, originY + borderInset + c->top,
-                        originX + borderInset + c->left + c->width, originY + borderInset + c->top + c->height};
+                        originX + borderInset + c->left + c->width,
+                        originY + borderInset + c->top + c->height};
         RECT inside;
         if (!IntersectRect(&inside, &r, &clip)) continue;
         const int saved = SaveDC(dc);
@@ -315,28 +326,18 @@ void Ctl::realizeNativeTree() {
 }
 
 HCURSOR systemCursor(int code) {
-    LPCWSTR id = nullptr;
-    switch (code) {
-        case -2: id = IDC_ARROW; break;
-        case -3: id = IDC_CROSS; break;
-        case -4: id = IDC_IBEAM; break;
-        case -6: id = IDC_SIZENESW; break;
-        case -7: id = IDC_SIZENS; break;
-        case -8: id = IDC_SIZENWSE; break;
-        case -9: id = IDC_SIZEWE; break;
-        case -10: id = IDC_UPARROW; break;
-        case -11: id = IDC_WAIT; break;
-        case -13: id = IDC_NO; break;
-        case -14: id = IDC_SIZEWE; break;
-        case -15: id = IDC_SIZENS; break;
-        case -18: id = IDC_NO; break;
-        case -19: id = IDC_APPSTARTING; break;
-        case -20: id = IDC_HELP; break;
-        case -21: id = IDC_HAND; break;
-        case -22: id = IDC_SIZEALL; break;
-        default: return nullptr;
-    }
-    return LoadCursorW(nullptr, id);
+    static const struct {
+        int code;
+        LPCWSTR id;
+    } kCursors[] = {
+        {-2, IDC_ARROW},    {-3, IDC_CROSS},    {-4, IDC_IBEAM},    {-6, IDC_SIZENESW},     {-7, IDC_SIZENS},
+        {-8, IDC_SIZENWSE}, {-9, IDC_SIZEWE},   {-10, IDC_UPARROW}, {-11, IDC_WAIT},        {-13, IDC_NO},
+        {-14, IDC_SIZEWE},  {-15, IDC_SIZENS},  {-18, IDC_NO},      {-19, IDC_APPSTARTING}, {-20, IDC_HELP},
+        {-21, IDC_HAND},    {-22, IDC_SIZEALL},
+    };
+    for (const auto& c : kCursors)
+        if (c.code == code) return LoadCursorW(nullptr, c.id);
+    return nullptr;
 }
 
 HBRUSH solidBrush(COLORREF color) {

@@ -43,10 +43,10 @@ enum BorderIcon : int {
 };
 
 enum FormPosition : int {
-    poDesigned = 0,        // left and top are the window position
-    poScreenCenter = 1,    // centre of the primary monitor's work area
-    poOwnerCenter = 2,     // centre over the owner window
-    poDefaultPosition = 3, // where the system puts it
+    poDesigned = 0,         // left and top are the window position
+    poScreenCenter = 1,     // centre of the primary monitor's work area
+    poOwnerCenter = 2,      // centre over the owner window
+    poDefaultPosition = 3,  // where the system puts it
 };
 
 // The form timers of the widget layer itself.
@@ -79,10 +79,10 @@ struct Form : Ctl {
     Ctl* captureCtl = nullptr;  // not owned
     Ctl* focusCtl = nullptr;    // not owned
 
-    std::map<std::string, Ctl*> names;                // not owned
-    std::map<std::string, ImageList*> imageLists;     // the form's own, by bare name
-    std::map<std::string, PopupMenu*> menus;          // not owned
-    std::map<HWND, Ctl*> nativeWindows;               // child window -> its native control
+    std::map<std::string, Ctl*> names;             // not owned
+    std::map<std::string, ImageList*> imageLists;  // the form's own, by bare name
+    std::map<std::string, PopupMenu*> menus;       // not owned
+    std::map<HWND, Ctl*> nativeWindows;            // child window -> its native control
     std::vector<std::unique_ptr<ImageList>> ownedImageLists;
     std::vector<std::unique_ptr<PopupMenu>> ownedMenus;
 

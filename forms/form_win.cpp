@@ -1,7 +1,7 @@
 #include "forms/form.h"
 
-#include <windowsx.h>
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <set>
@@ -286,8 +286,8 @@ bool Form::createWindow(HWND parentOrOwner) {
     RECT r = {0, 0, width, height};
     AdjustWindowRectEx(&r, style, FALSE, exStyle);
     HWND window = CreateWindowExW(exStyle, kFormClass, caption.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  r.right - r.left, r.bottom - r.top, parentOrOwner, nullptr, app::programInstance(),
-                                  this);
+                                  r.right - r.left, r.bottom - r.top, parentOrOwner, nullptr,
+                                  app::programInstance(), this);
     if (!window) return false;
     windowCreated = true;
     realizeNativeTree();
@@ -452,8 +452,8 @@ bool Form::saveSnapshot(const std::wstring& path) {
         const POINT p = n->formPosition();
         const int saved = SaveDC(bufferDc);
         if (n->lastClip.left != -2)
-            IntersectClipRect(bufferDc, p.x + n->lastClip.left, p.y + n->lastClip.top, p.x + n->lastClip.right,
-                              p.y + n->lastClip.bottom);
+            IntersectClipRect(bufferDc, p.x + n->lastClip.left, p.y + n->lastClip.top,
+                              p.x + n->lastClip.right, p.y + n->lastClip.bottom);
         SetViewportOrgEx(bufferDc, p.x, p.y, nullptr);
         SendMessageW(n->hwnd, WM_PRINT, reinterpret_cast<WPARAM>(bufferDc),
                      PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
@@ -535,7 +535,8 @@ void Form::setHover(Ctl* target) {
         target->hovered = true;
         if (!target->isNative() && target->onMouseEnter) target->onMouseEnter(target);
         target->hoverChanged();
-        if (hwnd && !target->hint.empty() && target->effectiveShowHint()) SetTimer(hwnd, kHintTimer, kHintDelayMs, nullptr);
+        if (hwnd && !target->hint.empty() && target->effectiveShowHint())
+            SetTimer(hwnd, kHintTimer, kHintDelayMs, nullptr);
     }
 }
 
@@ -604,9 +605,9 @@ void Form::showHint(Ctl* control) {
     ti.hwnd = hwnd;
     ti.uId = 1;
     if (!tooltip) {
-        tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr,
-                                  app::programInstance(), nullptr);
+        tooltip = CreateWindowExW(
+            WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, app::programInstance(), nullptr);
         if (!tooltip) return;
         ti.lpszText = const_cast<wchar_t*>(L"");
         SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
@@ -775,7 +776,8 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_NCHITTEST:
             return onNcHitTest(lParam);
         case WM_KEYDOWN:
-            if (focusCtl && focusCtl->isEffectivelyVisible() && focusCtl->keyDown(static_cast<int>(wParam))) return 0;
+            if (focusCtl && focusCtl->isEffectivelyVisible() && focusCtl->keyDown(static_cast<int>(wParam)))
+                return 0;
             if (onKeyDown && onKeyDown(static_cast<int>(wParam))) return 0;
             break;
         case WM_CHAR:
@@ -816,7 +818,10 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
             handleMouseDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam),
-                            message == WM_LBUTTONDOWN ? 0 : message == WM_RBUTTONDOWN ? 1 : 2, false);
+                            message == WM_LBUTTONDOWN   ? 0
+                            : message == WM_RBUTTONDOWN ? 1
+                                                        : 2,
+                            false);
             return 0;
         case WM_LBUTTONDBLCLK:
             handleMouseDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), 0, true);
@@ -825,7 +830,9 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_RBUTTONUP:
         case WM_MBUTTONUP:
             handleMouseUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam),
-                          message == WM_LBUTTONUP ? 0 : message == WM_RBUTTONUP ? 1 : 2);
+                          message == WM_LBUTTONUP   ? 0
+                          : message == WM_RBUTTONUP ? 1
+                                                    : 2);
             return 0;
         case WM_MOUSEWHEEL:
             onMouseWheelMessage(wParam, lParam);

@@ -46,8 +46,8 @@ struct GlossyBtn : Ctl {
     std::string imagesName;
     std::string dropDownMenuName;
     PopupMenu* dropDownMenu = nullptr;  // not owned
-    bool down = false;  // shown pressed while set
-    int pressX = 0;     // x of the last press
+    bool down = false;                  // shown pressed while set
+    int pressX = 0;                     // x of the last press
     NotifyEvent onBeforePopup;
 
     GlossyBtn();

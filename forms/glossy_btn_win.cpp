@@ -19,8 +19,8 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
 constexpr int kDefaultWidth = 57;
 constexpr int kDefaultHeight = 27;
-constexpr int kSplitLine = 19;       // the split button's separator, from the right edge
-constexpr int kArrowRight = 13;      // the arrow's first row starts this far from the right edge
+constexpr int kSplitLine = 19;   // the split button's separator, from the right edge
+constexpr int kArrowRight = 13;  // the arrow's first row starts this far from the right edge
 constexpr std::uint8_t kDisabledImageAlpha = 110;
 constexpr int kBlurRows = 3;
 constexpr int kBlurColumns = 4;
@@ -118,7 +118,8 @@ void GlossyBtn::setImageIndex(int index) {
 namespace {
 
 // The face of the button drawn over what lies behind it.
-void paintFace(const GlossyBtn& b, HDC dc, int x, int y, bool pressedLook, bool hot, bool focused, bool enabled) {
+void paintFace(const GlossyBtn& b, HDC dc, int x, int y, bool pressedLook, bool hot, bool focused,
+               bool enabled) {
     const int w = b.width;
     const int h = b.height;
     ScratchDc scratch(w, h);
@@ -130,7 +131,8 @@ void paintFace(const GlossyBtn& b, HDC dc, int x, int y, bool pressedLook, bool 
 
     if (!b.flat || focused) {
         if (!pressedLook && !hot) {
-            const COLORREF face = !enabled && b.disabledFaceColor != CLR_INVALID ? b.disabledFaceColor : b.color;
+            const COLORREF face =
+                !enabled && b.disabledFaceColor != CLR_INVALID ? b.disabledFaceColor : b.color;
             glossFill(px, 0, w, face, gloss);
         }
         if (focused) {
@@ -188,7 +190,9 @@ Content layoutContent(const GlossyBtn& b) {
     if (b.arrow || b.duoStyle) textRight -= kGlossyArrowPart;
     c.text = {textLeft, 0, textRight, b.height};
     c.format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS |
-               (b.textAlign == 2 ? DT_CENTER : b.textAlign == 1 ? DT_RIGHT : DT_LEFT);
+               (b.textAlign == 2   ? DT_CENTER
+                : b.textAlign == 1 ? DT_RIGHT
+                                   : DT_LEFT);
     if (app::containsRtl(b.caption)) c.format |= DT_RTLREADING;
     return c;
 }
@@ -202,7 +206,8 @@ void paintShadow(const GlossyBtn& b, const Content& c, HDC dc, int x, int y, int
     ScratchDc target(w, h);
     if (!mask.ok() || !target.ok()) return;
     const int drop = b.shadowStyle == ssDrop ? 1 : 0;
-    if (c.hasImage) b.images->draw(mask.dc(), b.imageIdx, c.imageX + shift + drop, c.imageY + shift + drop, 255);
+    if (c.hasImage)
+        b.images->draw(mask.dc(), b.imageIdx, c.imageX + shift + drop, c.imageY + shift + drop, 255);
     GdiFlush();
     PixelBuffer& m = mask.pixels();
     for (int i = 0; i < w * h; ++i) {

@@ -36,7 +36,8 @@ void GradPanel::loadProperties(const FormNode& node) {
     opacity = propInt(node, "Opacity", 255);
     center = propBool(node, "Center", false);
     parentBackground = propBool(node, "ParentBackground", true);
-    color = (className == "Tqabtfyaoeldn" && !hasProp(node, "Color1")) ? color2 : blendColor(color1, color2, 50);
+    color =
+        (className == "Tqabtfyaoeldn" && !hasProp(node, "Color1")) ? color2 : blendColor(color1, color2, 50);
     parentColor = false;
     borderInset = 0;
     innerMargin = hasProp(node, "BevelOuter") && propIdent(node, "BevelOuter") != "bvNone" ? 1 : 0;

@@ -17,7 +17,7 @@ struct Image : Ctl {
     bool proportional = false;
     bool animate = true;  // animated pictures show their current frame
     std::uint8_t alpha = 255;
-    int drawSize = 0;               // not 0: drawn as a square of this side
+    int drawSize = 0;  // not 0: drawn as a square of this side
     COLORREF backColor = CLR_INVALID;
     COLORREF hotColor = CLR_INVALID;  // background while the pointer is over it
 

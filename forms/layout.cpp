@@ -31,35 +31,32 @@ std::vector<Placement> alignPlacements(const std::vector<AlignInput>& children, 
     std::vector<Placement> out;
     const auto& c = children;
 
-    for (std::size_t i : sortedGroup(c, alTop, [&](std::size_t x, std::size_t y) {
-             return c[x].rect.top < c[y].rect.top;
-         })) {
+    for (std::size_t i :
+         sortedGroup(c, alTop, [&](std::size_t x, std::size_t y) { return c[x].rect.top < c[y].rect.top; })) {
         const int h = c[i].rect.height;
         out.push_back({i, {l, t, std::max(0, r - l), h}});
         t += h;
     }
-    for (std::size_t i : sortedGroup(c, alBottom, [&](std::size_t x, std::size_t y) {
-             return c[x].rect.top > c[y].rect.top;
-         })) {
+    for (std::size_t i : sortedGroup(
+             c, alBottom, [&](std::size_t x, std::size_t y) { return c[x].rect.top > c[y].rect.top; })) {
         const int h = c[i].rect.height;
         out.push_back({i, {l, b - h, std::max(0, r - l), h}});
         b -= h;
     }
-    for (std::size_t i : sortedGroup(c, alLeft, [&](std::size_t x, std::size_t y) {
-             return c[x].rect.left < c[y].rect.left;
-         })) {
+    for (std::size_t i : sortedGroup(
+             c, alLeft, [&](std::size_t x, std::size_t y) { return c[x].rect.left < c[y].rect.left; })) {
         const int w = c[i].rect.width;
         out.push_back({i, {l, t, w, std::max(0, b - t)}});
         l += w;
     }
-    for (std::size_t i : sortedGroup(c, alRight, [&](std::size_t x, std::size_t y) {
-             return c[x].rect.left > c[y].rect.left;
-         })) {
+    for (std::size_t i : sortedGroup(
+             c, alRight, [&](std::size_t x, std::size_t y) { return c[x].rect.left > c[y].rect.left; })) {
         const int w = c[i].rect.width;
         out.push_back({i, {r - w, t, w, std::max(0, b - t)}});
         r -= w;
     }
-    for (std::size_t i : groupOf(c, alClient)) out.push_back({i, {l, t, r - l >= 1 ? r - l : 0, std::max(0, b - t)}});
+    for (std::size_t i : groupOf(c, alClient))
+        out.push_back({i, {l, t, r - l >= 1 ? r - l : 0, std::max(0, b - t)}});
     return out;
 }
 

@@ -13,9 +13,15 @@ int floorDiv(int a, int b) {
     return q;
 }
 
-int red(ColorRef c) { return static_cast<int>(c & 0xFF); }
-int green(ColorRef c) { return static_cast<int>((c >> 8) & 0xFF); }
-int blue(ColorRef c) { return static_cast<int>((c >> 16) & 0xFF); }
+int red(ColorRef c) {
+    return static_cast<int>(c & 0xFF);
+}
+int green(ColorRef c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+int blue(ColorRef c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 ColorRef rgb(int r, int g, int b) {
     return static_cast<ColorRef>(r & 0xFF) | (static_cast<ColorRef>(g & 0xFF) << 8) |
@@ -212,8 +218,10 @@ void vistaGradient(PixelBuffer& buf, ColorRef color1, ColorRef color2, ColorRef 
         for (int x = 0; x < columns; ++x) {
             const ColorRef c = rgb(
                 vistaChannel(red(color1), red(color2), red(color3), red(color4), stepUp, x, columns, y, h),
-                vistaChannel(green(color1), green(color2), green(color3), green(color4), stepUp, x, columns, y, h),
-                vistaChannel(blue(color1), blue(color2), blue(color3), blue(color4), stepUp, x, columns, y, h));
+                vistaChannel(green(color1), green(color2), green(color3), green(color4), stepUp, x, columns,
+                             y, h),
+                vistaChannel(blue(color1), blue(color2), blue(color3), blue(color4), stepUp, x, columns, y,
+                             h));
             buf.set(x, y, c);
             if (center) buf.set(w - 1 - x, y, c);
         }

@@ -8,7 +8,9 @@ namespace vcl {
 
 namespace {
 
-bool isEdge(int cut) { return cut == bvRaised || cut == bvLowered; }
+bool isEdge(int cut) {
+    return cut == bvRaised || cut == bvLowered;
+}
 
 // `count` nested one-pixel edges; raised: light top and left, dark bottom
 // and right. Shrinks the rectangle by `count`.
@@ -43,13 +45,15 @@ void Panel::loadProperties(const FormNode& node) {
         {"bvNone", bvNone}, {"bvRaised", bvRaised}, {"bvLowered", bvLowered}, {"bvSpace", bvSpace}};
     bevelOuter = readChoice(node, "BevelOuter", cuts, bvRaised);
     bevelInner = readChoice(node, "BevelInner", cuts, bvNone);
-    bevelKind = readChoice(node, "BevelKind", {{"bkFlat", bkFlat}, {"bkSoft", bkSoft}, {"bkTile", bkTile}}, bkNone);
+    bevelKind =
+        readChoice(node, "BevelKind", {{"bkFlat", bkFlat}, {"bkSoft", bkSoft}, {"bkTile", bkTile}}, bkNone);
     bevelWidth = propInt(node, "BevelWidth", 1);
     borderWidth = propInt(node, "BorderWidth", 0);
     showCaption = propBool(node, "ShowCaption", true);
     parentBackground = propBool(node, "ParentBackground", true);
     if (parentBackground) parentColor = true;
-    alignment = readChoice(node, "Alignment", {{"taLeftJustify", 0}, {"taRightJustify", 1}, {"taCenter", 2}}, 2);
+    alignment =
+        readChoice(node, "Alignment", {{"taLeftJustify", 0}, {"taRightJustify", 1}, {"taCenter", 2}}, 2);
     const bool thinColour = color == 0xFF0000 || color == 0x0080FF || color == 0x407FFF;
     if (thinColour && (width < 3 || height < 3 || startsWith(name, "TLine"))) color = kThinLineColor;
     borderInset = bevelKind != bkNone ? 1 : 0;
@@ -68,7 +72,9 @@ void Panel::paint(HDC dc, int x, int y) {
     if (isEdge(bevelInner)) drawBevelEdges(dc, r, bevelWidth, bevelInner == bvRaised);
     if (!showCaption || caption.empty()) return;
     UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX |
-                  (alignment == 0 ? DT_LEFT : alignment == 1 ? DT_RIGHT : DT_CENTER);
+                  (alignment == 0   ? DT_LEFT
+                   : alignment == 1 ? DT_RIGHT
+                                    : DT_CENTER);
     if (app::containsRtl(caption)) format |= DT_RTLREADING;
     const Font f = effectiveFont();
     drawText(dc, caption, x + borderInset, y + borderInset, x + width - borderInset, y + height - borderInset,

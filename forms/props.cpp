@@ -25,10 +25,10 @@ struct CursorName {
 };
 
 constexpr CursorName kCursors[] = {
-    {"crArrow", -2},      {"crCross", -3},    {"crIBeam", -4},    {"crSizeNESW", -6},  {"crSizeNS", -7},
-    {"crSizeNWSE", -8},   {"crSizeWE", -9},   {"crUpArrow", -10}, {"crHourGlass", -11}, {"crDrag", -12},
-    {"crNoDrop", -13},    {"crHSplit", -14},  {"crVSplit", -15},  {"crNo", -18},       {"crAppStart", -19},
-    {"crHelp", -20},      {"crHandPoint", -21}, {"crSizeAll", -22},
+    {"crArrow", -2},    {"crCross", -3},      {"crIBeam", -4},    {"crSizeNESW", -6},   {"crSizeNS", -7},
+    {"crSizeNWSE", -8}, {"crSizeWE", -9},     {"crUpArrow", -10}, {"crHourGlass", -11}, {"crDrag", -12},
+    {"crNoDrop", -13},  {"crHSplit", -14},    {"crVSplit", -15},  {"crNo", -18},        {"crAppStart", -19},
+    {"crHelp", -20},    {"crHandPoint", -21}, {"crSizeAll", -22},
 };
 
 }  // namespace

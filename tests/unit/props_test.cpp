@@ -13,7 +13,8 @@ namespace {
 vcl::ParsedForm node(const std::string& props) {
     vcl::ParsedForm parsed;
     vcl::FormTextError error;
-    EXPECT_TRUE(vcl::parseFormText("object x: TPanel\n" + props + "\nend\n", &parsed, &error)) << error.describe();
+    EXPECT_TRUE(vcl::parseFormText("object x: TPanel\n" + props + "\nend\n", &parsed, &error))
+        << error.describe();
     return parsed;
 }
 
@@ -80,8 +81,12 @@ TEST(Props, Ampersands) {
         const wchar_t* in;
         const wchar_t* out;
     } cases[] = {
-        {L"&Save", L"Save"},           {L"Fish && Chips", L"Fish & Chips"}, {L"A&&&B", L"A&B"},
-        {L"&&&&", L"&&"},              {L"Trailing&", L"Trailing"},         {L"", L""},
+        {L"&Save", L"Save"},
+        {L"Fish && Chips", L"Fish & Chips"},
+        {L"A&&&B", L"A&B"},
+        {L"&&&&", L"&&"},
+        {L"Trailing&", L"Trailing"},
+        {L"", L""},
         {L"\u062d&\u0641\u0638", L"\u062d\u0641\u0638"},
     };
     for (const Case& c : cases) EXPECT_EQ(vcl::stripAmpersands(c.in), c.out);

@@ -48,9 +48,10 @@ TEST(Factory, ExactClassNamesOnly) {
     struct Case {
         const char* cls;
         bool built;
-    } cases[] = {{"TPanel", true},         {"tpanel", false},       {"TSBXItem", true},   {"TaVqxaecWQd441", true},
-                 {"Tqabtfyaoeldn", true},  {"TCoa7CqPb3", false},   {"TColorDialog", false}, {"TTimer", true},
-                 {"TGroupBox", true},      {"TPaintBox", true},     {"TMenuItem", false}};
+    } cases[] = {{"TPanel", true},         {"tpanel", false},       {"TSBXItem", true},
+                 {"TaVqxaecWQd441", true}, {"Tqabtfyaoeldn", true}, {"TCoa7CqPb3", false},
+                 {"TColorDialog", false},  {"TTimer", true},        {"TGroupBox", true},
+                 {"TPaintBox", true},      {"TMenuItem", false}};
     for (const Case& c : cases) {
         vcl::FormNode node;
         node.className = c.cls;
@@ -237,7 +238,7 @@ TEST(GlossyBtnTest, DisabledButtonsUseTheDisabledColourAndIgnoreClicks) {
     b.height = 24;
     b.caption = L"WWW";
     b.noShadow = true;
-    b.font.color = 0xFF0000;    // blue
+    b.font.color = 0xFF0000;     // blue
     b.colorDisabled = 0x0000FF;  // red
     int clicks = 0;
     b.onClick = [&](vcl::Ctl*) { ++clicks; };
@@ -436,9 +437,10 @@ TEST(PanelTest, ThinBluePanelsBecomeGreyLines) {
         {"pnlRed", "clRed", 2, 2, 0x0000FF},
     };
     for (const Case& c : cases) {
-        vcl::ParsedForm f = formtest::parse("object " + std::string(c.name) + ": TPanel\nColor = " + c.color +
-                                            "\nWidth = " + std::to_string(c.w) + "\nHeight = " +
-                                            std::to_string(c.h) + "\nParentBackground = False\nend\n");
+        vcl::ParsedForm f =
+            formtest::parse("object " + std::string(c.name) + ": TPanel\nColor = " + c.color +
+                            "\nWidth = " + std::to_string(c.w) + "\nHeight = " + std::to_string(c.h) +
+                            "\nParentBackground = False\nend\n");
         vcl::Panel p;
         p.loadProperties(*f.root);
         EXPECT_EQ(p.color, c.expected) << c.name;

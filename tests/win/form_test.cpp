@@ -44,8 +44,8 @@ struct Probe : vcl::Ctl {
         onDblClick = [this](vcl::Ctl*) { log->push_back("dblclick " + name); };
         onContextClick = [this](vcl::Ctl*) { log->push_back("context " + name); };
         onMouseDown = [this](vcl::Ctl*, int mx, int my, int button) {
-            log->push_back("onMouseDown " + name + " " + std::to_string(mx) + "," + std::to_string(my) + " b" +
-                           std::to_string(button));
+            log->push_back("onMouseDown " + name + " " + std::to_string(mx) + "," + std::to_string(my) +
+                           " b" + std::to_string(button));
         };
     }
     void mouseDown(int, int, int) override { log->push_back("mouseDown " + name); }
@@ -113,7 +113,8 @@ TEST(FormLoad, BorderIconsAndPositionChooseTheWindow) {
     } cases[] = {
         {"BorderStyle = bsSizeable\nBorderIcons = [biSystemMenu, biMinimize]", false, true, true, 3},
         {"BorderStyle = bsSizeable", true, true, true, 3},
-        {"BorderStyle = bsSizeable\nBorderIcons = [biMaximize]\nPosition = poScreenCenter", true, false, false, 1},
+        {"BorderStyle = bsSizeable\nBorderIcons = [biMaximize]\nPosition = poScreenCenter", true, false,
+         false, 1},
         {"BorderStyle = bsSingle\nPosition = poDesktopCenter", false, true, true, 0},
         {"BorderStyle = bsDialog\nPosition = poOwnerFormCenter", false, false, true, 2},
         {"BorderStyle = bsNone\nPosition = poDefaultPosOnly", false, false, false, 3},
@@ -427,7 +428,8 @@ TEST(FormMouse, HintsCursorsAndLeaving) {
     Probe* plain = b.probe(&b.form, "plain", 60, 0, 50, 50);
 
     b.send(WM_MOUSEMOVE, 10, 10);
-    EXPECT_EQ(SendMessageW(b.form.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(b.form.hwnd), MAKELPARAM(HTCLIENT, 0)),
+    EXPECT_EQ(SendMessageW(b.form.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(b.form.hwnd),
+                           MAKELPARAM(HTCLIENT, 0)),
               TRUE);
     SendMessageW(b.form.hwnd, WM_TIMER, vcl::kHintTimer, 0);
     ASSERT_EQ(GetForegroundWindow(), b.form.hwnd) << "the hint shows only over the foreground window";
@@ -435,7 +437,8 @@ TEST(FormMouse, HintsCursorsAndLeaving) {
     EXPECT_NE(b.form.tooltip, nullptr);
     b.send(WM_MOUSEMOVE, 70, 10);
     EXPECT_EQ(b.form.tooltipCtl, nullptr) << "moving to another control hides the hint";
-    EXPECT_EQ(SendMessageW(b.form.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(b.form.hwnd), MAKELPARAM(HTCLIENT, 0)),
+    EXPECT_EQ(SendMessageW(b.form.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(b.form.hwnd),
+                           MAKELPARAM(HTCLIENT, 0)),
               FALSE)
         << "no cursor of its own: the class cursor";
     SendMessageW(b.form.hwnd, WM_MOUSELEAVE, 0, 0);
@@ -490,11 +493,11 @@ TEST(FormFrame, BorderlessFormsCanBeResizedAtTheirEdges) {
         int x, y;
         LRESULT hit;
     } cases[] = {
-        {w.left + 2, w.top + 2, HTTOPLEFT},          {w.right - 3, w.top + 1, HTTOPRIGHT},
-        {w.left + 100, w.top + 5, HTTOP},            {w.left + 1, w.bottom - 2, HTBOTTOMLEFT},
-        {w.right - 1, w.bottom - 1, HTBOTTOMRIGHT},  {w.left + 100, w.bottom - 6, HTBOTTOM},
-        {w.left + 5, w.top + 50, HTLEFT},            {w.right - 6, w.top + 50, HTRIGHT},
-        {w.left + 100, w.top + 50, HTCLIENT},        {w.left + 6, w.top + 6, HTCLIENT},
+        {w.left + 2, w.top + 2, HTTOPLEFT},         {w.right - 3, w.top + 1, HTTOPRIGHT},
+        {w.left + 100, w.top + 5, HTTOP},           {w.left + 1, w.bottom - 2, HTBOTTOMLEFT},
+        {w.right - 1, w.bottom - 1, HTBOTTOMRIGHT}, {w.left + 100, w.bottom - 6, HTBOTTOM},
+        {w.left + 5, w.top + 50, HTLEFT},           {w.right - 6, w.top + 50, HTRIGHT},
+        {w.left + 100, w.top + 50, HTCLIENT},       {w.left + 6, w.top + 6, HTCLIENT},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SendMessageW(b.form.hwnd, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), c.hit)
