@@ -6,6 +6,7 @@
 #include "core/program_win.h"
 #include "forms/menu.h"
 #include "forms/pack.h"
+#include "lobby/lobby_selftest.h"
 #include "media/ca_bundle.h"
 #include "media/media_services.h"
 #include "core/text.h"
@@ -93,6 +94,8 @@ int runSelfTest(const SelfTestChoice& choice, const std::vector<std::wstring>& a
         return runCameraProbe(choice.outPath, hasGrabFlag(args)) ? 0 : 1;
     case SelfTest::MenuSelfTest:
         return runMenuSelfTest(choice.outPath);
+    case SelfTest::LobbyLogin:
+        return runLobbyLoginSelfTest(choice.outPath);
     case SelfTest::VidSelfTest:
         return cam::runVideoSelfTests(choice.outPath) ? 0 : 1;
     default:

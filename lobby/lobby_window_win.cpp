@@ -78,6 +78,7 @@ void removeBorders(vcl::Ctl* host) {
         panel->borderWidth = 0;
     }
     host->borderInset = 0;
+    host->innerMargin = 0;
     host->alignChildren();
 }
 
