@@ -1,0 +1,245 @@
+#include "lobby/lobby_window.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/settings.h"
+#include "forms/edit.h"
+#include "forms/label.h"
+#include "forms/translate.h"
+#include "tests/win/program_pack.h"
+#include "tests/win/win_test_util.h"
+
+namespace {
+
+constexpr int kRow = 40;
+
+// A room list in a blank form, with the star and activation counted.
+class RoomListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form.initBlank(L"rooms", 400, 300, vcl::bsNone, 0);
+        ASSERT_TRUE(form.createWindow(nullptr));
+        list = app::createRoomList(&form, 0, 0, 300, 200);
+        list->rowHeight = kRow;
+        list->onStar = [this](int row) { stars.push_back(row); };
+        list->onActivate = [this](vcl::VList*, int row) { opened.push_back(row); };
+    }
+
+    void click(int x, int y, int button) {
+        list->mouseDown(x, y, button);
+        list->mouseUp(x, y, button);
+    }
+
+    vcl::Form form;
+    app::RoomList* list = nullptr;
+    std::vector<int> stars;
+    std::vector<int> opened;
+};
+
+TEST_F(RoomListTest, StarAreaFollowsTheInnerWidth) {
+    struct Case {
+        int rows;
+        int x;       // from the inner width
+        bool star;   // toggles the star of row 1
+        bool opens;  // opens row 1
+    } cases[] = {
+        {20, -80, true, false}, {20, -49, true, false}, {20, -48, false, true},
+        {20, -81, false, true}, {3, -80, true, false},  {3, -48, false, true},
+    };
+    for (const Case& c : cases) {
+        list->setCount(c.rows, false);
+        list->selected = -1;
+        stars.clear();
+        opened.clear();
+        const int inner = list->innerWidth();
+        EXPECT_EQ(inner, c.rows * kRow > list->height ? 300 - list->scrollBarWidth : 300);
+        click(inner + c.x, kRow + 5, 0);
+        EXPECT_EQ(stars, c.star ? std::vector<int>{1} : std::vector<int>{}) << c.rows << " " << c.x;
+        EXPECT_EQ(opened, c.opens ? std::vector<int>{1} : std::vector<int>{}) << c.rows << " " << c.x;
+        EXPECT_EQ(list->selected, c.star ? -1 : 1) << c.rows << " " << c.x;
+    }
+}
+
+TEST_F(RoomListTest, OpensOnlyWhenPressAndReleaseShareTheRow) {
+    list->setCount(3, false);
+    list->mouseDown(40, 1 * kRow + 5, 0);
+    list->mouseUp(40, 2 * kRow + 5, 0);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(list->selected, 1);
+
+    click(40, 0 * kRow + 5, 1);
+    EXPECT_EQ(list->selected, 0);
+    click(list->innerWidth() - 70, 2 * kRow + 5, 1);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(stars.empty());
+
+    click(list->innerWidth() - 70, 3 * kRow + 5, 0);
+    EXPECT_TRUE(stars.empty());
+    EXPECT_TRUE(opened.empty());
+}
+
+// An unshown lobby of the program's form, fed with replies directly.
+class LobbyTest : public ::testing::Test {
+protected:
+    LobbyTest() : dir_(L"zuna-lobby"), env_(L"ZUNA_DATA_DIR", dir_.path()) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(wintest::indexProgramPack());
+        app::setLanguage(app::kLanguageEnglish);
+        app::g_settings.fav.clear();
+        lobby = std::make_unique<app::LobbyWindow>();
+        ASSERT_TRUE(lobby->build());
+        lobby->killTimer(app::kLobbyRefreshTimer);
+    }
+    void TearDown() override {
+        if (lobby) lobby->onDestroy = nullptr;
+        lobby.reset();
+        app::setCountryNames({});
+        app::g_settings = saved_;
+    }
+
+    static net::Reply reply(int status, const std::string& body) {
+        net::Reply r;
+        r.transportOk = true;
+        r.status = status;
+        r.body = body;
+        r.parsed = app::parseJson(body, r.json);
+        return r;
+    }
+
+    wintest::ScratchDir dir_;
+    wintest::EnvVar env_;
+    app::Settings saved_ = app::g_settings;
+    std::unique_ptr<app::LobbyWindow> lobby;
+};
+
+constexpr char kRooms[] = R"({"ok":true,"countries":{"20":"Egypt","x":"Other","966":"Saudi Arabia"},"rooms":[
+    {"rkey":"eg1","rid":1,"name":"Nile","users":7,"nat":20,"featured":true},
+    {"rid":2,"name":"no key","users":100,"nat":20},
+    {"rkey":"sa3","rid":3,"name":"Najd","users":9,"nat":966},
+    {"rkey":"xx4","rid":4,"name":"Lost","users":1,"nat":0}]})";
+
+TEST_F(LobbyTest, ReplyFillsListsAndCounts) {
+    lobby->onRoomsReply(reply(200, kRooms));
+    EXPECT_EQ(lobby->listState, app::kListLoaded);
+    EXPECT_EQ(lobby->rooms.size(), 3u);
+    EXPECT_EQ(lobby->totalUsers, 17);
+    EXPECT_EQ(lobby->lblUCount->caption, L"17 Users");
+    EXPECT_EQ(lobby->lblRCount->caption, L"3 Rooms");
+    ASSERT_EQ(lobby->categories.size(), 3u);
+    EXPECT_EQ(lobby->categories[1].key, 966);
+    EXPECT_EQ(lobby->categories[2].key, 20);
+    EXPECT_EQ(lobby->categoryList->count, 3);
+    EXPECT_EQ(lobby->categoryList->selected, 0);
+    EXPECT_EQ(lobby->roomsList->count, 1);
+    EXPECT_EQ(app::countryLabel(0), L"Other");
+    EXPECT_FALSE(lobby->pnlLoading->visible);
+    EXPECT_TRUE(lobby->edtSearch->visible);
+}
+
+TEST_F(LobbyTest, FailuresShowTheirTextUnlessSilent) {
+    struct Case {
+        net::Reply reply;
+        const wchar_t* message;
+    } cases[] = {
+        {reply(500, "{}"), L"Server error 500"},
+        {reply(200, "not json"), L"The room list is unavailable."},
+        {reply(200, R"({"rooms":{}})"), L"The room list is unavailable."},
+        {net::Reply(), L"Cannot reach the server. Check your connection."},
+    };
+    for (const Case& c : cases) {
+        lobby->listState = app::kListLoading;
+        lobby->onRoomsReply(c.reply);
+        EXPECT_EQ(lobby->listState, app::kListFailed);
+        EXPECT_EQ(lobby->listMessage, c.message);
+    }
+
+    lobby->onRoomsReply(reply(200, kRooms));
+    lobby->silentRefresh = true;
+    lobby->onRoomsReply(reply(500, "{}"));
+    EXPECT_EQ(lobby->listState, app::kListLoaded);
+    EXPECT_EQ(lobby->rooms.size(), 3u);
+    EXPECT_FALSE(lobby->silentRefresh);
+}
+
+TEST_F(LobbyTest, ChosenCountryWithoutRoomsFallsBackToFeatured) {
+    lobby->onRoomsReply(reply(200, kRooms));
+    lobby->categoryList->setSelected(1, true);
+    EXPECT_EQ(lobby->categoryKind, app::kCategoryCountry);
+    EXPECT_EQ(lobby->categoryKey, 966);
+    EXPECT_EQ(lobby->roomsList->count, 1);
+    lobby->roomsList->setSelected(0, false);
+
+    lobby->onRoomsReply(reply(200, kRooms));
+    EXPECT_EQ(lobby->categoryList->selected, 1);
+    EXPECT_EQ(lobby->roomsList->selected, 0);
+
+    lobby->onRoomsReply(
+        reply(200, R"({"rooms":[{"rkey":"eg1","rid":1,"users":7,"nat":20,"featured":true}]})"));
+    EXPECT_EQ(lobby->categoryKind, app::kCategoryFeatured);
+    EXPECT_EQ(lobby->categoryList->selected, 0);
+}
+
+TEST_F(LobbyTest, RefreshTickSkipsHiddenOrBusyLobby) {
+    lobby->onRoomsReply(reply(200, kRooms));
+    const net::AliveToken before = lobby->token;
+    LRESULT result = 1;
+    ASSERT_TRUE(lobby->onMessage(WM_TIMER, app::kLobbyRefreshTimer, 0, result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(lobby->token, before);
+
+    lobby->show(SW_SHOWNOACTIVATE);
+    lobby->busy = true;
+    ASSERT_TRUE(lobby->onMessage(WM_TIMER, app::kLobbyRefreshTimer, 0, result));
+    EXPECT_EQ(lobby->token, before);
+    lobby->hide();
+}
+
+TEST_F(LobbyTest, ForegroundRequestReplacesSilentOne) {
+    lobby->onRoomsReply(reply(200, kRooms));
+    lobby->requestRooms(true);
+    const net::AliveToken silent = lobby->token;
+    EXPECT_TRUE(lobby->silentRefresh);
+    EXPECT_FALSE(lobby->pnlLoading->visible);
+    lobby->requestRooms(false);
+    EXPECT_FALSE(*silent);
+    EXPECT_FALSE(lobby->silentRefresh);
+    EXPECT_EQ(lobby->listState, app::kListLoading);
+    EXPECT_TRUE(lobby->pnlLoading->visible);
+    EXPECT_FALSE(lobby->edtSearch->visible);
+    *lobby->token = false;
+}
+
+TEST_F(LobbyTest, StarInTheFavouritesViewRemovesTheRow) {
+    lobby->onRoomsReply(reply(200, kRooms));
+    app::g_settings.fav = {"sa3", "xx4"};
+    lobby->showFavourites();
+    EXPECT_EQ(lobby->currentList, lobby->favouritesList);
+    EXPECT_EQ(lobby->favouritesList->count, 2);
+    lobby->favouritesList->onStar(0);
+    EXPECT_EQ(app::g_settings.fav, std::vector<std::string>{"xx4"});
+    EXPECT_EQ(lobby->favouritesList->count, 1);
+
+    lobby->edtSearch->setText(L"Lost");
+    lobby->applyFilter("");
+    EXPECT_EQ(lobby->currentList, lobby->searchList);
+    EXPECT_TRUE(lobby->pnlFind->visible);
+    EXPECT_FALSE(lobby->sbzFav->visible);
+    EXPECT_TRUE(lobby->onSearchKey(VK_ESCAPE));
+    lobby->applyFilter("");
+    EXPECT_EQ(lobby->currentList, lobby->favouritesList);
+    EXPECT_FALSE(lobby->onSearchKey('A'));
+}
+
+TEST_F(LobbyTest, ArabicLabels) {
+    app::setLanguage(app::kLanguageArabic);
+    lobby->onRoomsReply(reply(200, kRooms));
+    EXPECT_EQ(lobby->categories[0].label, L"الغرف المميزة");
+    EXPECT_EQ(lobby->categories[2].label, L"مصر");
+    EXPECT_EQ(lobby->lblRCount->caption, L"3 غرفة");
+    app::setLanguage(app::kLanguageEnglish);
+}
+
+}  // namespace
