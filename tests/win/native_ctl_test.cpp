@@ -10,7 +10,9 @@
 #include "forms/form.h"
 #include "forms/list_box.h"
 #include "forms/list_view.h"
+#include "forms/menu.h"
 #include "forms/panel.h"
+#include "forms/vlist.h"
 #include "tests/win/form_test_util.h"
 
 namespace {
@@ -374,6 +376,66 @@ TEST(NativeCtl, ControlsAddedLaterGetWindowsAndGiveThemBack) {
     gone.reset();
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(f.nativeWindows.count(window), 0u);
+}
+
+// Ends the open menu soon after it appears.
+void CALLBACK endMenuSoon(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EndMenu();
+}
+
+TEST(NativeCtl, ContextMenuComesFromTheNearestAncestorWithOne) {
+    FormPack pack({{"TFRMNATIVE", form("object pnlHost: TPanel\nWidth = 200\nHeight = 100\n"
+                                       "object edtInside: TEdit\nLeft = 5\nTop = 5\nWidth = 80\nHeight = 21\nend\nend")}});
+    vcl::Form f;
+    ASSERT_TRUE(f.load("TFRMNATIVE", nullptr));
+    f.show(SW_SHOWNOACTIVATE);
+    Watchdog dog(5000);
+    vcl::PopupMenu panelMenu;
+    vcl::PopupMenu formMenu;
+    panelMenu.addItem(L"Copy");
+    formMenu.addItem(L"Paste");
+    int panelShown = 0;
+    int formShown = 0;
+    panelMenu.onPopup = [&] {
+        ++panelShown;
+        SetTimer(nullptr, 0, 100, endMenuSoon);
+    };
+    formMenu.onPopup = [&] {
+        ++formShown;
+        SetTimer(nullptr, 0, 100, endMenuSoon);
+    };
+    f.popupMenu = &formMenu;
+    f.findChild("pnlHost")->popupMenu = &panelMenu;
+    HWND edit = f.findChildAs<vcl::Edit>("edtInside")->hwnd;
+    SendMessageW(edit, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit), -1);
+    EXPECT_EQ(panelShown, 1) << "the edit has none; its panel's opens";
+    EXPECT_EQ(formShown, 0);
+    EXPECT_FALSE(dog.fired());
+}
+
+TEST(NativeCtl, WheelOverAnotherControlGoesToTheForm) {
+    FormPack pack({{"TFRMNATIVE", form("object edtTop: TEdit\nLeft = 0\nTop = 0\nWidth = 80\nHeight = 21\nend")}});
+    vcl::Form f;
+    ASSERT_TRUE(f.load("TFRMNATIVE", nullptr));
+    vcl::VList* list = vcl::createVList(&f, 0, 100, 200, 100);
+    list->setCount(50, false);
+    f.show(SW_SHOWNOACTIVATE);
+    SetWindowPos(f.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    formtest::pumpFor(50);
+    int formWheels = 0;
+    f.onMouseWheel = [&](int) { ++formWheels; };
+    HWND edit = f.findChildAs<vcl::Edit>("edtTop")->hwnd;
+    POINT overList = {50, 150};
+    ClientToScreen(f.hwnd, &overList);
+    ASSERT_EQ(WindowFromPoint(overList), f.hwnd);
+    SendMessageW(edit, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(overList.x, overList.y));
+    EXPECT_EQ(formWheels, 1);
+    EXPECT_EQ(list->scrollOffset, 60) << "the list under the pointer scrolls";
+    POINT overEdit = {10, 10};
+    ClientToScreen(f.hwnd, &overEdit);
+    SendMessageW(edit, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(overEdit.x, overEdit.y));
+    EXPECT_EQ(formWheels, 1) << "over the edit itself the edit keeps it";
 }
 
 }  // namespace
