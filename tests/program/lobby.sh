@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The lobby against the local chat service: --lobby-snap saves the lobby's
+# picture after the first room-list reply and exits 0, in English and Arabic
+# and after a server error; --lobby-login-selftest passes with an isolated
+# data folder and refuses to run (2) without one.
+set -uo pipefail
+exe=$1
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+service=
+cleanup() {
+    [ -n "$service" ] && kill "$service" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+mkdir -p state data
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+export ZUNA_DATA_DIR
+ZUNA_DATA_DIR=$(winpath "$work/data")
+
+"$root/scripts/devservice" --state "$work/state" >service.out 2>service.err &
+service=$!
+for _ in $(seq 1 100); do
+    [ -s service.out ] && break
+    sleep 0.1
+done
+url=$(head -n 1 service.out)
+[ -n "$url" ] || { echo "the local chat service did not start"; cat service.err; exit 1; }
+
+run() { "$root/scripts/wine-exec" "$exe" "$@" >>wine.log 2>&1 && rc=0 || rc=$?; }
+pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+fail() { echo "$1"; exit 1; }
+
+# snap NAME ARGS...: a lobby picture that shows the featured category selected.
+snap() {
+    local name=$1
+    shift
+    run --server "$url" --lobby-snap "$name" "$@"
+    [ "$rc" -eq 0 ] || fail "$name: exit code $rc"
+    [ -s "$name" ] || fail "$name: no picture"
+    [ "$(pixel "$name" 220 45)" = "srgb(164,217,227)" ] || fail "$name: the featured category is not selected"
+    curl -s "$url/__test/log" | grep -q '"path":"/api/v1/rooms"' || fail "$name: no room-list request"
+    curl -s -X POST "$url/__test/reset" >/dev/null
+    echo "$name $(identify -format '%wx%h' "$name")"
+}
+
+snap en.png
+snap ar.png --lang ar
+curl -s -X POST "$url/__test/script" -d '{"path":"/api/v1/rooms","status":500,"json":{"ok":false}}' >/dev/null
+snap error.png
+# A featured room's row is painted in the room list after a good reply only.
+[ "$(pixel en.png 650 45)" = "srgb(227,240,255)" ] || fail "en.png: no featured room row"
+[ "$(pixel error.png 650 45)" = "srgb(255,255,255)" ] || fail "error.png: rooms after a server error"
+
+run --lobby-login-selftest selftest.txt
+[ "$rc" -eq 0 ] || { echo "self-test exit code $rc"; cat selftest.txt; exit 1; }
+grep -q '^SUMMARY passed=[0-9]* failed=0' selftest.txt || { cat selftest.txt; exit 1; }
+[ -s selftest.txt.loading.png ] || fail "no loading picture"
+
+ZUNA_DATA_DIR= run --lobby-login-selftest refused.txt
+[ "$rc" -eq 2 ] || fail "without a data folder: exit code $rc"
+grep -q '^FAIL Selftest requires isolated ZUNA_DATA_DIR' refused.txt || fail "without a data folder: $(cat refused.txt)"
+echo "lobby ok"
