@@ -13,6 +13,11 @@ const COUNTRIES = {
     965: 'Kuwait',
     966: 'Saudi Arabia',
     971: 'United Arab Emirates',
+    963: 'سوريا',
+    216: 'Tunisia',
+    213: 'Algeria',
+    49: 'Germany',
+    970: 'Palestine',
     9000: 'Education Rooms',
 };
 
@@ -42,6 +47,24 @@ const ROOMS = [
         residents: 7, color: '#A0522D', welcome: '' },
     { rid: 1012, rkey: 'xx1012', name: 'Lost & Found', nat: 0, category: 'chat', loginMode: 0,
         residents: 1, color: '#696969', welcome: '' },
+    { rid: 1013, rkey: 'sy1013', name: 'ليالي الشـــام', nat: 963, category: 'chat', featured: true, loginMode: 0,
+        residents: 12, color: '#2E6B3F', welcome: 'يا هلا بـ %name%' },
+    { rid: 1014, rkey: 'tn1014', name: 'Tunis Médina', nat: 216, category: 'chat', loginMode: 0,
+        residents: 5, color: '#C0392B', welcome: '' },
+    { rid: 1015, rkey: 'dz1015', name: 'قعدة جزائرية', nat: 213, category: 'chat', loginMode: 0,
+        residents: 8, color: '#1E8449', welcome: 'مرحبا %name%' },
+    { rid: 1016, rkey: 'de1016', name: 'Berlin Lounge', nat: 49, category: 'music', loginMode: 0,
+        residents: 3, color: '#34495E', welcome: '' },
+    { rid: 1017, rkey: 'ps1017', name: 'زيت وزعتر', nat: 970, category: 'culture', loginMode: 0,
+        residents: 6, color: '#556B2F', welcome: 'أهلا %name%' },
+    { rid: 1018, rkey: 'ae1018', name: 'مجلس أبوظبي', nat: 971, category: 'chat', featured: true, loginMode: 0,
+        residents: 10, color: '#1A5954', welcome: 'حياك %name%' },
+    { rid: 1019, rkey: 'ed1019', name: 'تعليم اللغة الإنجليزية', nat: 9000, category: 'education', loginMode: 0,
+        residents: 5, color: '#2471A3', welcome: 'Welcome, %name%! English only, please.' },
+    { rid: 1020, rkey: 'us1020', name: 'Late Night Talk', nat: 1, category: 'chat', loginMode: 0,
+        residents: 4, color: '#483D8B', welcome: '' },
+    { rid: 1021, rkey: 'eg1021', name: 'Quiz Night 12', nat: 20, category: 'culture', loginMode: 0,
+        residents: 2, color: '#B7950B', welcome: 'Ready for round 12, %name%?' },
 ];
 
 // Member accounts (login mode 1, "password") valid in every room.
