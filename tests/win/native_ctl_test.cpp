@@ -421,14 +421,20 @@ TEST(NativeCtl, WheelOverAnotherControlGoesToTheForm) {
     vcl::VList* list = vcl::createVList(&f, 0, 100, 200, 100);
     list->setCount(50, false);
     f.show(SW_SHOWNOACTIVATE);
-    SetWindowPos(f.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-    formtest::pumpFor(50);
+    // Away from where other tests put their windows, and on top: the routing
+    // asks which window lies under the pointer.
+    POINT overList = {50, 150};
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SetWindowPos(f.hwnd, HWND_TOPMOST, 760, 560, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        formtest::pumpFor(25);
+        overList = {50, 150};
+        ClientToScreen(f.hwnd, &overList);
+        if (WindowFromPoint(overList) == f.hwnd) break;
+    }
+    ASSERT_EQ(WindowFromPoint(overList), f.hwnd);
     int formWheels = 0;
     f.onMouseWheel = [&](int) { ++formWheels; };
     HWND edit = f.findChildAs<vcl::Edit>("edtTop")->hwnd;
-    POINT overList = {50, 150};
-    ClientToScreen(f.hwnd, &overList);
-    ASSERT_EQ(WindowFromPoint(overList), f.hwnd);
     SendMessageW(edit, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(overList.x, overList.y));
     EXPECT_EQ(formWheels, 1);
     EXPECT_EQ(list->scrollOffset, 60) << "the list under the pointer scrolls";
