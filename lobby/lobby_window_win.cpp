@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "forms/dialogs.h"
 #include "forms/draw_win.h"
 #include "forms/edit.h"
 #include "forms/image.h"
@@ -93,7 +94,7 @@ vcl::Bitmap* pictureOf(const vcl::FormNode& form, const std::string& imageName) 
 }
 
 void showAlert(HWND owner, const std::wstring& text) {
-    MessageBoxW(owner, text.c_str(), L"Zuna", MB_OK | MB_ICONERROR);
+    showMessageDialog(owner, text, L"");
 }
 
 }  // namespace
