@@ -13,9 +13,9 @@ Combo::Combo() {
 
 void Combo::loadProperties(const FormNode& node) {
     Native::loadProperties(node);
-    style = readChoice(node, "Style",
-                       {{"csSimple", 1}, {"csDropDownList", 2}, {"csOwnerDrawFixed", 2}, {"csOwnerDrawVariable", 2}},
-                       0);
+    style = readChoice(
+        node, "Style",
+        {{"csSimple", 1}, {"csDropDownList", 2}, {"csOwnerDrawFixed", 2}, {"csOwnerDrawVariable", 2}}, 0);
     items.clear();
     if (const FormValue* list = node.findProp("Items.Strings"))
         for (const FormValue& item : list->items) items.push_back(app::translateText(item.text));

@@ -25,7 +25,8 @@ void Edit::loadProperties(const FormNode& node) {
     readOnly = propBool(node, "ReadOnly", false);
     noBorder = propIdent(node, "BorderStyle") == "bsNone";
     maxLength = propInt(node, "MaxLength", 0);
-    alignment = readChoice(node, "Alignment", {{"taLeftJustify", 0}, {"taRightJustify", 1}, {"taCenter", 2}}, 0);
+    alignment =
+        readChoice(node, "Alignment", {{"taLeftJustify", 0}, {"taRightJustify", 1}, {"taCenter", 2}}, 0);
     textHint = app::translateText(propText(node, "TextHint"));
     const std::wstring password = propText(node, "PasswordChar");
     passwordChar = password.empty() ? 0 : password[0];
@@ -119,7 +120,8 @@ void Edit::setVerticalScrollBar(bool value) {
     const LONG_PTR wanted = value ? (style | WS_VSCROLL) : (style & ~static_cast<LONG_PTR>(WS_VSCROLL));
     if (wanted == style) return;
     SetWindowLongPtrW(hwnd, GWL_STYLE, wanted);
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace vcl

@@ -13,8 +13,9 @@ void ListBox::loadProperties(const FormNode& node) {
 }
 
 bool ListBox::createWindow() {
-    HWND window = createChild(L"LISTBOX", std::wstring(), WS_CHILD | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                              WS_EX_CLIENTEDGE, height + extraHeight);
+    HWND window =
+        createChild(L"LISTBOX", std::wstring(), WS_CHILD | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                    WS_EX_CLIENTEDGE, height + extraHeight);
     if (!window) return false;
     attachWindow(window);
     return true;

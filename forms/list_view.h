@@ -32,8 +32,8 @@ struct ListView : Native {
     ImageList* smallImages = nullptr;  // not owned
     std::string largeImagesName;
     std::string smallImagesName;
-    IndexEvent onSelectItem;     // a row became selected
-    IndexEvent onItemActivate;   // double click on the selected row
+    IndexEvent onSelectItem;    // a row became selected
+    IndexEvent onItemActivate;  // double click on the selected row
     NotifyEvent onSelectionChanged;
     ItemTextColorFn itemTextColor;
     RowStyleFn rowStyle;

@@ -74,13 +74,16 @@ bool ListView::createWindow() {
     SendMessageW(window, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
     SendMessageW(window, LVM_SETBKCOLOR, 0, color);
     SendMessageW(window, LVM_SETTEXTBKCOLOR, 0, color);
-    if (largeImages) SendMessageW(window, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(largeImages->handle()));
-    if (smallImages) SendMessageW(window, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(smallImages->handle()));
+    if (largeImages)
+        SendMessageW(window, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(largeImages->handle()));
+    if (smallImages)
+        SendMessageW(window, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(smallImages->handle()));
     static const int kFormats[] = {LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_CENTER};
     for (std::size_t i = 0; i < columns.size(); ++i) {
         LVCOLUMNW column = {};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-        column.fmt = kFormats[columns[i].alignment >= 0 && columns[i].alignment <= 2 ? columns[i].alignment : 0];
+        column.fmt =
+            kFormats[columns[i].alignment >= 0 && columns[i].alignment <= 2 ? columns[i].alignment : 0];
         column.cx = columns[i].width;
         column.pszText = const_cast<wchar_t*>(columns[i].caption.c_str());
         SendMessageW(window, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
@@ -227,8 +230,10 @@ void ListView::setImageLists(ImageList* largeList, ImageList* smallList) {
     largeImages = largeList;
     smallImages = smallList;
     if (!hwnd) return;
-    if (largeList) SendMessageW(hwnd, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(largeList->handle()));
-    if (smallList) SendMessageW(hwnd, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(smallList->handle()));
+    if (largeList)
+        SendMessageW(hwnd, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(largeList->handle()));
+    if (smallList)
+        SendMessageW(hwnd, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(smallList->handle()));
 }
 
 }  // namespace vcl

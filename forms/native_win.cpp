@@ -113,7 +113,8 @@ void Native::syncNative() {
     const POINT p = formPosition();
     const int windowHeight = height + extraHeight;
     const bool shown = isEffectivelyVisible();
-    if (p.x != lastX || p.y != lastY || width != lastWidth || windowHeight != lastHeight || shown != lastShown) {
+    if (p.x != lastX || p.y != lastY || width != lastWidth || windowHeight != lastHeight ||
+        shown != lastShown) {
         SetWindowPos(hwnd, nullptr, p.x, p.y, width, windowHeight,
                      SWP_NOZORDER | SWP_NOACTIVATE | (shown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
         lastX = p.x;
@@ -124,11 +125,13 @@ void Native::syncNative() {
     }
 
     const NativeClip clip = nativeClip({p.x, p.y, p.x + width, p.y + height}, ancestorInners(this));
-    const RECT wanted = clip.whole ? RECT{-2, -2, -2, -2}
-                                   : RECT{clip.region.left, clip.region.top, clip.region.right, clip.region.bottom};
+    const RECT wanted = clip.whole
+                            ? RECT{-2, -2, -2, -2}
+                            : RECT{clip.region.left, clip.region.top, clip.region.right, clip.region.bottom};
     if (!EqualRect(&wanted, &lastClip)) {
-        SetWindowRgn(hwnd, clip.whole ? nullptr : CreateRectRgn(wanted.left, wanted.top, wanted.right, wanted.bottom),
-                     TRUE);
+        SetWindowRgn(
+            hwnd, clip.whole ? nullptr : CreateRectRgn(wanted.left, wanted.top, wanted.right, wanted.bottom),
+            TRUE);
         lastClip = wanted;
     }
 
@@ -207,7 +210,8 @@ LRESULT CALLBACK nativeSubclassProc(HWND window, UINT message, WPARAM wParam, LP
         }
         case WM_NCDESTROY:
             RemoveWindowSubclass(window, nativeSubclassProc, kSubclassId);
-            if (n->form && static_cast<Ctl*>(n->form) != n && !n->form->destroying) n->form->nativeWindows.erase(window);
+            if (n->form && static_cast<Ctl*>(n->form) != n && !n->form->destroying)
+                n->form->nativeWindows.erase(window);
             n->hwnd = nullptr;
             break;
         default:

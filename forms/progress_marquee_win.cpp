@@ -44,8 +44,9 @@ void ProgressMarquee::paint(HDC dc, int x, int y) {
         if (fill > 0) fillRect(dc, x + 1, y + 1, x + 1 + fill, y + height - 1, color);
         return;
     }
-    const COLORREF back =
-        parent ? parent->effectiveColor() : parentColor ? effectiveColor() : GetSysColor(COLOR_BTNFACE);
+    const COLORREF back = parent        ? parent->effectiveColor()
+                          : parentColor ? effectiveColor()
+                                        : GetSysColor(COLOR_BTNFACE);
     fillRect(dc, x, y, x + width, y + height, back);
     if (!running) return;
     const MarqueeSpans s = marqueeSpans(offset, width, blockSize);

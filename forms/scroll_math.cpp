@@ -24,16 +24,19 @@ int maxScroll(int contentHeight, int viewHeight) {
 ThumbSpan thumbSpan(int contentHeight, int viewHeight, int offset) {
     ThumbSpan t;
     const std::int64_t h = static_cast<std::int64_t>(viewHeight) * viewHeight / std::max(contentHeight, 1);
-    t.height = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(h, kMinThumbHeight), viewHeight));
+    t.height =
+        static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(h, kMinThumbHeight), viewHeight));
     const int range = maxScroll(contentHeight, viewHeight);
-    if (range >= 1) t.top = static_cast<int>(static_cast<std::int64_t>(offset) * (viewHeight - t.height) / range);
+    if (range >= 1)
+        t.top = static_cast<int>(static_cast<std::int64_t>(offset) * (viewHeight - t.height) / range);
     return t;
 }
 
 int dragScrollOffset(int y, int grab, int contentHeight, int viewHeight, int current) {
     const int freeTrack = viewHeight - thumbSpan(contentHeight, viewHeight, current).height;
     if (freeTrack <= 0) return current;
-    return static_cast<int>(static_cast<std::int64_t>(y - grab) * maxScroll(contentHeight, viewHeight) / freeTrack);
+    return static_cast<int>(static_cast<std::int64_t>(y - grab) * maxScroll(contentHeight, viewHeight) /
+                            freeTrack);
 }
 
 int wheelScrollOffset(int offset, int delta, int contentHeight, int viewHeight) {
@@ -73,13 +76,26 @@ ListKeyAction listKeyAction(int key, int selected, int count, int page) {
             a.handled = true;
             a.activate = selected >= 0;
             return a;
-        case kKeyPageUp: a.target = selected < 0 ? 0 : selected - page; break;
-        case kKeyPageDown: a.target = selected + page; break;
-        case kKeyEnd: a.target = count - 1; break;
-        case kKeyHome: a.target = 0; break;
-        case kKeyUp: a.target = selected < 0 ? 0 : selected - 1; break;
-        case kKeyDown: a.target = selected + 1; break;
-        default: return a;
+        case kKeyPageUp:
+            a.target = selected < 0 ? 0 : selected - page;
+            break;
+        case kKeyPageDown:
+            a.target = selected + page;
+            break;
+        case kKeyEnd:
+            a.target = count - 1;
+            break;
+        case kKeyHome:
+            a.target = 0;
+            break;
+        case kKeyUp:
+            a.target = selected < 0 ? 0 : selected - 1;
+            break;
+        case kKeyDown:
+            a.target = selected + 1;
+            break;
+        default:
+            return a;
     }
     a.handled = true;
     a.select = true;

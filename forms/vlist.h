@@ -11,7 +11,8 @@ namespace vcl {
 
 struct VList;
 
-using DrawItemEvent = std::function<void(VList* list, HDC dc, const RECT& rect, int row, bool selected, bool hot)>;
+using DrawItemEvent =
+    std::function<void(VList* list, HDC dc, const RECT& rect, int row, bool selected, bool hot)>;
 using ItemEvent = std::function<void(VList* list, int row)>;
 using DrawEmptyEvent = std::function<void(VList* list, HDC dc, const RECT& inner)>;
 using RowHeightFn = std::function<int(int row)>;

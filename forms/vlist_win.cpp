@@ -25,7 +25,8 @@ void VList::setCount(int n, bool keepScroll) {
     if (selected >= count) selected = -1;
     hoverRow = -1;
     if (!keepScroll) scrollOffset = 0;
-    rowOffsets = buildRowOffsets(count, [this](int row) { return rowHeightFn ? rowHeightFn(row) : rowHeight; });
+    rowOffsets =
+        buildRowOffsets(count, [this](int row) { return rowHeightFn ? rowHeightFn(row) : rowHeight; });
     setContentHeight(rowOffsets.back());
 }
 
@@ -54,7 +55,8 @@ RECT VList::rowRect(int row, int originX, int originY) const {
         top = rowOffsets[row];
         bottom = rowOffsets[row + 1];
     }
-    return RECT{originX, top - scrollOffset + originY, originX + innerWidth(), bottom - scrollOffset + originY};
+    return RECT{originX, top - scrollOffset + originY, originX + innerWidth(),
+                bottom - scrollOffset + originY};
 }
 
 void VList::paint(HDC dc, int x, int y) {

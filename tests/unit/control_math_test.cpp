@@ -13,8 +13,8 @@ TEST(ControlMath, TrackBarValueAtAPoint) {
         int x, width, min, max, value;
     };
     const Case cases[] = {
-        {56, 112, 0, 10, 5}, {0, 112, 0, 10, 0},   {200, 112, 0, 10, 10}, {6, 112, 0, 10, 0},
-        {11, 112, 0, 10, 1}, {10, 112, 0, 10, 0},  {106, 112, 0, 10, 10}, {56, 112, 5, 5, 5},
+        {56, 112, 0, 10, 5}, {0, 112, 0, 10, 0},    {200, 112, 0, 10, 10}, {6, 112, 0, 10, 0},
+        {11, 112, 0, 10, 1}, {10, 112, 0, 10, 0},   {106, 112, 0, 10, 10}, {56, 112, 5, 5, 5},
         {56, 12, 0, 10, 0},  {56, 112, -10, 10, 0}, {31, 112, 0, 100, 25},
     };
     for (const Case& c : cases)
@@ -34,9 +34,8 @@ TEST(ControlMath, MarqueeBlockEntersCrossesAndBouncesBack) {
     };
     // Width 100, block 40: period 280, forward while t < 140.
     const Case cases[] = {
-        {0, 0, 0, 0},        {20, 0, 0, 20},     {40, 0, 20, 40},   {100, 60, 80, 100},
-        {139, 99, 100, 100}, {140, 100, 100, 100}, {180, 60, 80, 100}, {280, 0, 0, 0},
-        {300, 0, 0, 20},
+        {0, 0, 0, 0},         {20, 0, 0, 20},     {40, 0, 20, 40}, {100, 60, 80, 100}, {139, 99, 100, 100},
+        {140, 100, 100, 100}, {180, 60, 80, 100}, {280, 0, 0, 0},  {300, 0, 0, 20},
     };
     for (const Case& c : cases) {
         const vcl::MarqueeSpans s = vcl::marqueeSpans(c.offset, 100, 40);
@@ -69,7 +68,7 @@ TEST(ControlMath, TabOrderWrapsBothWays) {
         int next;
     };
     const Case cases[] = {
-        {2, 3, false, 0}, {0, 3, true, 2}, {0, 3, false, 1}, {1, 3, true, 0},
+        {2, 3, false, 0},  {0, 3, true, 2},  {0, 3, false, 1}, {1, 3, true, 0},
         {0, 1, false, -1}, {0, 0, true, -1}, {3, 3, false, 1}, {3, 3, true, 2},
     };
     for (const Case& c : cases)

@@ -74,15 +74,15 @@ TEST(ScrollMath, ListKeysAndTheirTargets) {
         int limited;  // the selection the list ends with
     };
     const Case cases[] = {
-        {kDown, -1, 10, 3, true, false, true, 0},   {kDown, 4, 10, 3, true, false, true, 5},
-        {kDown, 9, 10, 3, true, false, true, 9},    // the last row keeps the selection
-        {kUp, 0, 10, 3, true, false, true, -1},     // the first row clears it
-        {kUp, -1, 10, 3, true, false, true, 0},     {kUp, 5, 10, 3, true, false, true, 4},
+        {kDown, -1, 10, 3, true, false, true, 0},    {kDown, 4, 10, 3, true, false, true, 5},
+        {kDown, 9, 10, 3, true, false, true, 9},  // the last row keeps the selection
+        {kUp, 0, 10, 3, true, false, true, -1},   // the first row clears it
+        {kUp, -1, 10, 3, true, false, true, 0},      {kUp, 5, 10, 3, true, false, true, 4},
         {kPageDown, 5, 10, 3, true, false, true, 8}, {kPageDown, 8, 10, 3, true, false, true, 9},
-        {kPageUp, 5, 10, 3, true, false, true, 2},  {kPageUp, 1, 10, 3, true, false, true, -1},
-        {kPageUp, -1, 10, 3, true, false, true, 0}, {kPageDown, 2, 10, 0, true, false, true, 3},
-        {kHome, 7, 10, 3, true, false, true, 0},    {kEnd, 2, 10, 3, true, false, true, 9},
-        {kEnd, -1, 0, 3, true, false, true, -1},    {kEnter, 3, 10, 3, true, true, false, 3},
+        {kPageUp, 5, 10, 3, true, false, true, 2},   {kPageUp, 1, 10, 3, true, false, true, -1},
+        {kPageUp, -1, 10, 3, true, false, true, 0},  {kPageDown, 2, 10, 0, true, false, true, 3},
+        {kHome, 7, 10, 3, true, false, true, 0},     {kEnd, 2, 10, 3, true, false, true, 9},
+        {kEnd, -1, 0, 3, true, false, true, -1},     {kEnter, 3, 10, 3, true, true, false, 3},
         {kEnter, -1, 10, 3, true, false, false, -1}, {kLeft, 3, 10, 3, false, false, false, 3},
     };
     for (const Case& c : cases) {

@@ -17,11 +17,8 @@ TEST(TabMath, NaturalWidthAddsPaddingImageAndCross) {
         int expected;
     };
     const Case cases[] = {
-        {50, false, 16, false, 72},
-        {50, true, 16, false, 92},
-        {50, true, 20, true, 112},
-        {50, false, 16, true, 88},
-        {0, false, 0, false, 22},
+        {50, false, 16, false, 72}, {50, true, 16, false, 92}, {50, true, 20, true, 112},
+        {50, false, 16, true, 88},  {0, false, 0, false, 22},
     };
     for (const Case& c : cases)
         EXPECT_EQ(vcl::naturalTabWidth(c.caption, c.image, c.cell, c.cross), c.expected) << c.caption;

@@ -61,7 +61,9 @@ public:
         EXPECT_TRUE(vcl::parseFormText(text, &parsed, &error)) << error.describe();
         std::vector<std::uint8_t> stream;
         std::string message;
-        if (parsed.root) EXPECT_TRUE(vcl::writeFormStream(*parsed.root, &stream, &message)) << message;
+        if (parsed.root) {
+            EXPECT_TRUE(vcl::writeFormStream(*parsed.root, &stream, &message)) << message;
+        }
         const std::string table = testFile("gallery_lang.tsv");
         std::vector<std::pair<std::string, std::vector<std::uint8_t>>> entries = {
             {"F:TFRMGALLERY", stream}, {app::kLanguageTableEntry, {table.begin(), table.end()}}};
@@ -94,14 +96,30 @@ struct Expected {
 };
 
 const Expected kEveryClass[] = {
-    {"pnlTop", is<vcl::Panel>},          {"lblTitle", is<vcl::Label>},      {"imgLogo", is<vcl::Image>},
-    {"grdHeader", is<vcl::GradPanel>},   {"btnOk", is<vcl::Button>},        {"btnGlossy", is<vcl::GlossyBtn>},
-    {"chkRemember", is<vcl::CheckBox>},  {"rdoPublic", is<vcl::CheckBox>},  {"edtName", is<vcl::Edit>},
-    {"cboRoom", is<vcl::Combo>},         {"memNotes", is<vcl::Edit>},       {"lstUsers", is<vcl::ListBox>},
-    {"lvwRooms", is<vcl::ListView>},     {"grpOptions", is<vcl::GroupBox>}, {"trkVolume", is<vcl::TrackBar>},
-    {"prgLoad", is<vcl::ProgressMarquee>}, {"prgBusy", is<vcl::ProgressMarquee>}, {"shpDot", is<vcl::Shape>},
-    {"pbxSwatch", is<vcl::PaintBox>},    {"tmrTick", is<vcl::TimerCtl>},    {"bvlLine", is<vcl::Bevel>},
-    {"splMid", is<vcl::Splitter>},       {"sbxList", is<vcl::Panel>},       {"sbxItem", is<vcl::Panel>},
+    {"pnlTop", is<vcl::Panel>},
+    {"lblTitle", is<vcl::Label>},
+    {"imgLogo", is<vcl::Image>},
+    {"grdHeader", is<vcl::GradPanel>},
+    {"btnOk", is<vcl::Button>},
+    {"btnGlossy", is<vcl::GlossyBtn>},
+    {"chkRemember", is<vcl::CheckBox>},
+    {"rdoPublic", is<vcl::CheckBox>},
+    {"edtName", is<vcl::Edit>},
+    {"cboRoom", is<vcl::Combo>},
+    {"memNotes", is<vcl::Edit>},
+    {"lstUsers", is<vcl::ListBox>},
+    {"lvwRooms", is<vcl::ListView>},
+    {"grpOptions", is<vcl::GroupBox>},
+    {"trkVolume", is<vcl::TrackBar>},
+    {"prgLoad", is<vcl::ProgressMarquee>},
+    {"prgBusy", is<vcl::ProgressMarquee>},
+    {"shpDot", is<vcl::Shape>},
+    {"pbxSwatch", is<vcl::PaintBox>},
+    {"tmrTick", is<vcl::TimerCtl>},
+    {"bvlLine", is<vcl::Bevel>},
+    {"splMid", is<vcl::Splitter>},
+    {"sbxList", is<vcl::Panel>},
+    {"sbxItem", is<vcl::Panel>},
     {"tabChat", is<vcl::TabSet>},
 };
 
@@ -164,7 +182,8 @@ TEST(GalleryTest, EveryControlClassInArabic) {
     buildAndSnap(f, L"gallery-ar.png");
     auto* name = f.findChildAs<vcl::Edit>("edtName");
     EXPECT_EQ(name->getText(), L"\u0636\u064A\u0641");
-    EXPECT_TRUE(GetWindowLongPtrW(name->hwnd, GWL_EXSTYLE) & WS_EX_RTLREADING) << "Arabic text reads right to left";
+    EXPECT_TRUE(GetWindowLongPtrW(name->hwnd, GWL_EXSTYLE) & WS_EX_RTLREADING)
+        << "Arabic text reads right to left";
     EXPECT_EQ(f.findChildAs<vcl::Combo>("cboRoom")->itemCount(), 2);
     EXPECT_EQ(f.findChildAs<vcl::ListView>("lvwRooms")->columns[1].caption,
               L"\u0627\u0644\u0645\u0633\u062A\u062E\u062F\u0645\u0648\u0646");

@@ -96,7 +96,9 @@ TEST(NativeCtl, ComboWindowIsTallerButClippedToItsHeight) {
         f.syncNatives();
         const Region r = regionOf(combo->hwnd);
         EXPECT_EQ(r.has, c.clipped) << "host height " << c.hostHeight;
-        if (c.clipped) EXPECT_TRUE(EqualRect(&r.box, &c.box)) << "host height " << c.hostHeight;
+        if (c.clipped) {
+            EXPECT_TRUE(EqualRect(&r.box, &c.box)) << "host height " << c.hostHeight;
+        }
         EXPECT_EQ(combo->lastHeight, 241) << "host height " << c.hostHeight;
     }
 
@@ -210,8 +212,9 @@ TEST(NativeCtl, TabAndShiftTabWalkTheFocusableControlsInTreeOrder) {
 }
 
 TEST(NativeCtl, TabWithOneFocusableControlStays) {
-    FormPack pack({{"TFRMNATIVE", form("object edtOnly: TEdit\nWidth = 80\nHeight = 21\nend\n"
-                                       "object edtOff: TEdit\nTop = 30\nWidth = 80\nHeight = 21\nEnabled = False\nend")}});
+    FormPack pack({{"TFRMNATIVE",
+                    form("object edtOnly: TEdit\nWidth = 80\nHeight = 21\nend\n"
+                         "object edtOff: TEdit\nTop = 30\nWidth = 80\nHeight = 21\nEnabled = False\nend")}});
     vcl::Form f;
     ASSERT_TRUE(f.load("TFRMNATIVE", nullptr));
     f.show(SW_SHOWNOACTIVATE);
@@ -246,7 +249,8 @@ TEST(NativeCtl, SetTextFiresOneChange) {
 
 TEST(NativeCtl, StoredValuesServeBeforeTheWindowExists) {
     vcl::ParsedForm parsed = formtest::parse(
-        "object memo: TMemo\nLines.Strings = (\n'one'\n'two')\nScrollBars = ssVertical\nReadOnly = True\nend\n");
+        "object memo: TMemo\nLines.Strings = (\n'one'\n'two')\nScrollBars = ssVertical\nReadOnly = "
+        "True\nend\n");
     vcl::Edit memo;
     memo.loadProperties(*parsed.root);
     EXPECT_EQ(memo.getText(), L"one\r\ntwo");
@@ -385,8 +389,9 @@ void CALLBACK endMenuSoon(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST(NativeCtl, ContextMenuComesFromTheNearestAncestorWithOne) {
-    FormPack pack({{"TFRMNATIVE", form("object pnlHost: TPanel\nWidth = 200\nHeight = 100\n"
-                                       "object edtInside: TEdit\nLeft = 5\nTop = 5\nWidth = 80\nHeight = 21\nend\nend")}});
+    FormPack pack({{"TFRMNATIVE",
+                    form("object pnlHost: TPanel\nWidth = 200\nHeight = 100\n"
+                         "object edtInside: TEdit\nLeft = 5\nTop = 5\nWidth = 80\nHeight = 21\nend\nend")}});
     vcl::Form f;
     ASSERT_TRUE(f.load("TFRMNATIVE", nullptr));
     f.show(SW_SHOWNOACTIVATE);
@@ -415,7 +420,8 @@ TEST(NativeCtl, ContextMenuComesFromTheNearestAncestorWithOne) {
 }
 
 TEST(NativeCtl, WheelOverAnotherControlGoesToTheForm) {
-    FormPack pack({{"TFRMNATIVE", form("object edtTop: TEdit\nLeft = 0\nTop = 0\nWidth = 80\nHeight = 21\nend")}});
+    FormPack pack(
+        {{"TFRMNATIVE", form("object edtTop: TEdit\nLeft = 0\nTop = 0\nWidth = 80\nHeight = 21\nend")}});
     vcl::Form f;
     ASSERT_TRUE(f.load("TFRMNATIVE", nullptr));
     vcl::VList* list = vcl::createVList(&f, 0, 100, 200, 100);
@@ -435,12 +441,14 @@ TEST(NativeCtl, WheelOverAnotherControlGoesToTheForm) {
     int formWheels = 0;
     f.onMouseWheel = [&](int) { ++formWheels; };
     HWND edit = f.findChildAs<vcl::Edit>("edtTop")->hwnd;
-    SendMessageW(edit, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(overList.x, overList.y));
+    SendMessageW(edit, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)),
+                 MAKELPARAM(overList.x, overList.y));
     EXPECT_EQ(formWheels, 1);
     EXPECT_EQ(list->scrollOffset, 60) << "the list under the pointer scrolls";
     POINT overEdit = {10, 10};
     ClientToScreen(f.hwnd, &overEdit);
-    SendMessageW(edit, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(overEdit.x, overEdit.y));
+    SendMessageW(edit, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)),
+                 MAKELPARAM(overEdit.x, overEdit.y));
     EXPECT_EQ(formWheels, 1) << "over the edit itself the edit keeps it";
 }
 

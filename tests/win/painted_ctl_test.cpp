@@ -101,7 +101,8 @@ struct Canvas {
 };
 
 TEST(ProgressMarqueeTest, PlainBarFills) {
-    vcl::ParsedForm parsed = formtest::parse("object bar: TProgressBar\nWidth = 102\nHeight = 10\nMax = 0\nend\n");
+    vcl::ParsedForm parsed =
+        formtest::parse("object bar: TProgressBar\nWidth = 102\nHeight = 10\nMax = 0\nend\n");
     vcl::ProgressMarquee bar;
     bar.loadProperties(*parsed.root);
     EXPECT_FALSE(bar.marquee);
@@ -117,14 +118,19 @@ TEST(ProgressMarqueeTest, PlainBarFills) {
         Canvas canvas(102, 10, 0x123456);
         bar.paint(canvas.dc.dc(), 0, 0);
         EXPECT_EQ(canvas.at(0, 5), 0xBCBCBCu);
-        if (c.filledTo > 1) EXPECT_EQ(canvas.at(c.filledTo - 1, 5), 0x25B006u) << c.position << "/" << c.max;
-        if (c.filledTo < 101) EXPECT_EQ(canvas.at(c.filledTo, 5), 0xE6E6E6u) << c.position << "/" << c.max;
+        if (c.filledTo > 1) {
+            EXPECT_EQ(canvas.at(c.filledTo - 1, 5), 0x25B006u) << c.position << "/" << c.max;
+        }
+        if (c.filledTo < 101) {
+            EXPECT_EQ(canvas.at(c.filledTo, 5), 0xE6E6E6u) << c.position << "/" << c.max;
+        }
     }
 }
 
 TEST(ProgressMarqueeTest, ARunningBusyBarAnimatesItselfAndStops) {
-    FormPack pack({{std::string("TFRMBUSY"), "object frmBusy: TfrmBusy\nClientWidth = 200\nClientHeight = 40\n"
-                                "object barBusy: TQavy1FqmAwp\nWidth = 180\nHeight = 8\nColor = clBlue\nend\nend\n"}});
+    FormPack pack({{std::string("TFRMBUSY"),
+                    "object frmBusy: TfrmBusy\nClientWidth = 200\nClientHeight = 40\n"
+                    "object barBusy: TQavy1FqmAwp\nWidth = 180\nHeight = 8\nColor = clBlue\nend\nend\n"}});
     vcl::Form f;
     ASSERT_TRUE(f.load("TFRMBUSY", nullptr));
     auto* bar = f.findChildAs<vcl::ProgressMarquee>("barBusy");
@@ -346,8 +352,8 @@ TEST(VListTest, RowsOfVariableHeight) {
     struct Case {
         int offset, y, row;
     };
-    const Case cases[] = {{0, 45, 1}, {0, 0, 0}, {0, 39, 0}, {0, 88, 2}, {28, 99, 2}, {28, 100, -1}, {28, 11, 0},
-                          {28, 12, 1}, {0, -1, -1}};
+    const Case cases[] = {{0, 45, 1},    {0, 0, 0},   {0, 39, 0},  {0, 88, 2}, {28, 99, 2},
+                          {28, 100, -1}, {28, 11, 0}, {28, 12, 1}, {0, -1, -1}};
     for (const Case& c : cases) {
         list.scrollOffset = c.offset;
         EXPECT_EQ(list.rowAt(c.y), c.row) << "y " << c.y << " at offset " << c.offset;
@@ -368,9 +374,9 @@ TEST(VListTest, KeyboardNavigation) {
         bool handled;
     };
     const Step steps[] = {
-        {VK_DOWN, 0, true},  {VK_DOWN, 1, true},  {VK_NEXT, 3, true}, {VK_END, 9, true},   {VK_DOWN, 9, true},
-        {VK_PRIOR, 7, true}, {VK_HOME, 0, true},  {VK_UP, -1, true},  {VK_UP, 0, true},    {VK_LEFT, 0, false},
-        {VK_NEXT, 2, true},  {VK_RETURN, 2, true},
+        {VK_DOWN, 0, true}, {VK_DOWN, 1, true},  {VK_NEXT, 3, true}, {VK_END, 9, true},
+        {VK_DOWN, 9, true}, {VK_PRIOR, 7, true}, {VK_HOME, 0, true}, {VK_UP, -1, true},
+        {VK_UP, 0, true},   {VK_LEFT, 0, false}, {VK_NEXT, 2, true}, {VK_RETURN, 2, true},
     };
     for (const Step& s : steps) {
         EXPECT_EQ(list.keyDown(s.key), s.handled) << "key " << s.key;
