@@ -39,8 +39,10 @@ void showLobbyAbout(LobbyWindow& lobby) {
     about.caption = title;
     if (auto* label = about.findChildAs<vcl::Label>("lblTitle")) label->setCaption(title);
     if (auto* label = about.findChildAs<vcl::Label>("lblName")) label->setCaption(L"Zuna");
-    if (auto* label = about.findChildAs<vcl::Label>("lblVersion"))
-        label->setCaption(translateText(L"Version") + L" " + programVersion());
+    if (auto* label = about.findChildAs<vcl::Label>("lblVersion")) {
+        const std::wstring version = programVersion();
+        label->setCaption(translateText(L"Version") + (version.empty() ? L"" : L" " + version));
+    }
     if (auto* logo = about.findChildAs<vcl::Image>("imgLogo"))
         logo->setPicture(vcl::getPackImage("ZUNA_LOGO_WIDE"));
     if (vcl::Ctl* strip = about.findChild("pnlTT")) {

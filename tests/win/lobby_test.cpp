@@ -233,6 +233,42 @@ TEST_F(LobbyTest, StarInTheFavouritesViewRemovesTheRow) {
     EXPECT_FALSE(lobby->onSearchKey('A'));
 }
 
+struct AboutProbe {
+    static inline HWND owner = nullptr;
+    static inline int ticks = 0;
+    static inline std::wstring title, name, version;
+
+    static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD) {
+        vcl::Form* about = vcl::findModalForm("TFRMLOBBYABOUT");
+        if (!about && ++ticks < 50) return;
+        KillTimer(nullptr, id);
+        if (!about) {
+            vcl::endModalsOwnedBy(owner);
+            return;
+        }
+        for (auto [field, label] :
+             {std::pair{&title, "lblTitle"}, {&name, "lblName"}, {&version, "lblVersion"}})
+            if (vcl::Ctl* control = about->findChild(label)) *field = control->caption;
+        if (vcl::Ctl* ok = about->findChild("btnOk")) ok->click();
+    }
+};
+
+TEST_F(LobbyTest, AboutShowsNameAndVersion) {
+    for (int language : {app::kLanguageEnglish, app::kLanguageArabic}) {
+        app::setLanguage(language);
+        AboutProbe::owner = lobby->hwnd;
+        AboutProbe::ticks = 0;
+        AboutProbe::title.clear();
+        SetTimer(nullptr, 0, 50, &AboutProbe::tick);
+        app::showLobbyAbout(*lobby);
+        EXPECT_EQ(AboutProbe::title, language == app::kLanguageArabic ? L"عن البرنامج" : L"About");
+        EXPECT_EQ(AboutProbe::name, L"Zuna");
+        const std::wstring word = language == app::kLanguageArabic ? L"الإصدار" : L"Version";
+        EXPECT_EQ(AboutProbe::version.substr(0, word.size()), word);
+    }
+    app::setLanguage(app::kLanguageEnglish);
+}
+
 TEST_F(LobbyTest, ArabicLabels) {
     app::setLanguage(app::kLanguageArabic);
     lobby->onRoomsReply(reply(200, kRooms));
