@@ -202,7 +202,11 @@ bool LobbyWindow::build() {
         SendMessageW(edtSearch->hwnd, EM_SETCUEBANNER, TRUE,
                      reinterpret_cast<LPARAM>(edtSearch->textHint.c_str()));
     edtSearch->onChange = [this](vcl::Ctl*) { applyFilter(""); };
-    edtSearch->onKeyDown = [this](vcl::Ctl*, int key) { return onSearchKey(key); };
+    // The edit's own window gets the keys while it has the focus: the lobby's
+    // keys (F5, Ctrl+F) go on to the form's hook.
+    edtSearch->onKeyDown = [this](vcl::Ctl*, int key) {
+        return onSearchKey(key) || (onKeyDown && onKeyDown(key));
+    };
     if (vcl::Ctl* find = findChild("Image12")) find->onClick = [this](vcl::Ctl*) { applyFilter(""); };
 
     if (vcl::PopupMenu* menu = findMenu("PopupMenu1")) {

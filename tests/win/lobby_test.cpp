@@ -212,6 +212,24 @@ TEST_F(LobbyTest, ForegroundRequestReplacesSilentOne) {
     *lobby->token = false;
 }
 
+TEST_F(LobbyTest, SearchEditKeys) {
+    lobby->onRoomsReply(reply(200, kRooms));
+    ASSERT_NE(lobby->edtSearch->hwnd, nullptr);
+    lobby->edtSearch->setText(L"Najd");
+    SendMessageW(lobby->edtSearch->hwnd, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(lobby->currentList, lobby->searchList);
+    EXPECT_EQ(lobby->searchList->count, 1);
+    SendMessageW(lobby->edtSearch->hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(lobby->edtSearch->getText().empty());
+    EXPECT_EQ(lobby->currentList, lobby->roomsList);
+
+    const net::AliveToken before = lobby->token;
+    SendMessageW(lobby->edtSearch->hwnd, WM_KEYDOWN, VK_F5, 0);
+    EXPECT_NE(lobby->token, before);
+    EXPECT_EQ(lobby->listState, app::kListLoading);
+    *lobby->token = false;
+}
+
 TEST_F(LobbyTest, StarInTheFavouritesViewRemovesTheRow) {
     lobby->onRoomsReply(reply(200, kRooms));
     app::g_settings.fav = {"sa3", "xx4"};
