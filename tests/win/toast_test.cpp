@@ -10,23 +10,10 @@
 #include "forms/form.h"
 #include "forms/label.h"
 #include "forms/pack.h"
-#include "forms/translate.h"
+#include "tests/win/program_pack.h"
 #include "tests/win/win_test_util.h"
 
 namespace {
-
-// Indexes the pack of the program under test (read as a data file) again:
-// other tests leave other packs behind.
-bool indexProgramPack() {
-    static HMODULE exe = LoadLibraryExW(wintest::hostPath(ZUNA_PROGRAM).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!exe) return false;
-    HRSRC found = FindResourceW(exe, MAKEINTRESOURCEW(100), MAKEINTRESOURCEW(10));
-    HGLOBAL loaded = found ? LoadResource(exe, found) : nullptr;
-    const void* block = loaded ? LockResource(loaded) : nullptr;
-    if (!block || !app::indexPack(static_cast<const std::uint8_t*>(block), SizeofResource(exe, found))) return false;
-    app::reloadLanguageTable();
-    return true;
-}
 
 void pumpFor(DWORD ms) {
     const DWORD start = GetTickCount();
@@ -52,7 +39,7 @@ SIZE pngSize(const std::wstring& path) {
 class Toast : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(indexProgramPack());
+        ASSERT_TRUE(wintest::indexProgramPack());
         net::init();
     }
     void TearDown() override { app::closeToast(); }
@@ -119,16 +106,29 @@ TEST_F(Toast, AWideTextWidensTheForm) {
     EXPECT_EQ(toast->height, 60);
 }
 
+// The pictures go to ZUNA_TEST_PICTURES when it names a folder.
 TEST_F(Toast, SnapshotForAutomatedChecks) {
     wintest::ScratchDir dir(L"toast-snap");
-    const std::wstring path = dir.path() + L"toast.png";
-    {
-        wintest::EnvVar snap(L"ZUNA_TOAST_SNAP", path);
-        app::showToast(L"Copied");
+    wchar_t folder[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"ZUNA_TEST_PICTURES", folder, MAX_PATH);
+    const std::wstring base = n > 0 && n < MAX_PATH ? std::wstring(folder) + L"\\" : dir.path();
+    struct Case {
+        const wchar_t* file;
+        std::wstring text;
+    } cases[] = {
+        {L"toast-en.png", L"Copied"},
+        {L"toast-ar.png", L"\x062A\x0645 \x0627\x0644\x0646\x0633\x062E."},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = base + c.file;
+        {
+            wintest::EnvVar snap(L"ZUNA_TOAST_SNAP", path);
+            app::showToast(c.text);
+        }
+        const SIZE size = pngSize(path);
+        EXPECT_EQ(size.cx, 331);
+        EXPECT_EQ(size.cy, 60);
     }
-    const SIZE size = pngSize(path);
-    EXPECT_EQ(size.cx, 331);
-    EXPECT_EQ(size.cy, 60);
 }
 
 TEST_F(Toast, MissingFormShowsNothing) {
