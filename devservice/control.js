@@ -166,7 +166,8 @@ async function sendScripted(req, res, s) {
 }
 
 class TestControl {
-    // hooks: resetState () and closeIdle () of the server that owns it.
+    // hooks: resetState (), closeIdle () and setGate (roomKey, pending, outcome)
+    // of the server that owns it.
     constructor(hooks) {
         this.hooks = hooks;
         this.scripts = [];
@@ -185,6 +186,17 @@ class TestControl {
                 this.log = [];
                 this.hooks.resetState();
                 return { status: 200, json: { ok: true } };
+            },
+            'POST /__test/gate': (body) => {
+                let spec;
+                try {
+                    spec = JSON.parse(body);
+                } catch {
+                    spec = null;
+                }
+                const ok = !!spec && typeof spec === 'object'
+                    && this.hooks.setGate(spec.roomKey, spec.pending, spec.outcome);
+                return ok ? { status: 200, json: { ok: true } } : { status: 400, json: { ok: false, error: 'bad-gate' } };
             },
             'POST /__test/close-idle': () => {
                 this.hooks.closeIdle();

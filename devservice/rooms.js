@@ -77,6 +77,8 @@ class Room {
             featured: !!def.featured, loginMode: def.loginMode || 0, lockMode: def.lockMode || 'open',
             color: def.color, welcome: def.welcome || '',
         });
+        // Join requests: pending replies before the masters decide, and their decision.
+        this.gate = { pending: def.gatePending || 0, outcome: def.gateOutcome || 'accept' };
         this.residents = [];
         for (let i = 0; i < def.residents; i++) {
             const username = demo.RESIDENT_NAMES[(firstResident + i) % demo.RESIDENT_NAMES.length];
@@ -142,6 +144,7 @@ class RoomService {
             'GET /api/v1/rooms': () => this.listRooms(),
             'GET /api/v1/room/login-info': (q) => this.loginInfo(q),
             'POST /api/v1/room/login': (q, b) => this.login(b),
+            'POST /api/v1/room/gate/cancel': (q, b) => this.cancelGate(b),
             'GET /api/v1/room/state': (q) => this.state(q),
             'POST /api/v1/room/message': (q, b) => this.message(b),
             'POST /api/v1/room/typing': (q, b) => this.typing(b),
@@ -158,6 +161,50 @@ class RoomService {
             firstResident += def.residents;
         }
         this.sessions = new Map();
+        this.gateRequests = new Map();
+    }
+
+    // Makes logins to the room wait for `pending` "gate-pending" replies, then
+    // accepts them ('accept') or refuses them with "gate-rejected" ('reject').
+    // False when there is no such room or the values are bad.
+    setGate(roomKey, pending, outcome = 'accept') {
+        const room = this.rooms.get(roomKey);
+        if (!room || !Number.isInteger(pending) || pending < 0 || !['accept', 'reject'].includes(outcome)) {
+            return false;
+        }
+        room.gate = { pending, outcome };
+        return true;
+    }
+
+    // The join request a login waits on: a "gate-pending" reply while it has
+    // pending replies left, then null when accepted or the refusal.
+    gateAnswer(room, body) {
+        if (room.gate.pending === 0 && room.gate.outcome === 'accept') return null;
+        const id = typeof body.gateRequestId === 'string' ? body.gateRequestId : '';
+        let request = id ? this.gateRequests.get(id) : undefined;
+        if (!request || request.roomKey !== room.rkey) {
+            request = {
+                id: crypto.randomBytes(8).toString('hex'), roomKey: room.rkey, left: room.gate.pending,
+                clientId: typeof body.clientId === 'string' ? body.clientId : '', submits: 0,
+            };
+            this.gateRequests.set(request.id, request);
+        }
+        request.submits += 1;
+        if (request.left > 0) {
+            request.left -= 1;
+            return reply(202, { ok: false, error: 'gate-pending', gateRequestId: request.id });
+        }
+        this.gateRequests.delete(request.id);
+        return room.gate.outcome === 'reject' ? fail(403, 'gate-rejected') : null;
+    }
+
+    cancelGate(body) {
+        const id = typeof body.gateRequestId === 'string' ? body.gateRequestId : '';
+        if (!id) return fail(400, 'invalid-gate-request');
+        const request = this.gateRequests.get(id);
+        if (!request || request.roomKey !== body.roomKey) return fail(404, 'gate-request-not-found');
+        this.gateRequests.delete(id);
+        return reply(200, { ok: true, gateRequestId: id });
     }
 
     // Answers one API request; query is a URLSearchParams, body the raw text.
@@ -234,6 +281,8 @@ class RoomService {
         const who = this.identify(room, username, mode, body);
         if (who.refused) return who.refused;
         if (room.nameTaken(who.username)) return fail(409, 'username-already-in-room');
+        const waiting = this.gateAnswer(room, body);
+        if (waiting) return waiting;
 
         const session = {
             id: crypto.randomBytes(16).toString('hex'), username: who.username, role: who.role, avatar, status: 0,

@@ -29,6 +29,7 @@ class DevService {
         this.control = new TestControl({
             resetState: () => this.api.reset(),
             closeIdle: () => this.closeIdleConnections(),
+            setGate: (roomKey, pending, outcome) => this.api.setGate(roomKey, pending, outcome),
         });
         // Open connections: socket -> {id, busy (requests without a finished reply)}.
         this.connections = new Map();
@@ -121,7 +122,7 @@ class DevService {
         }
         this.control.record({
             method: req.method, path: req.url, headers: { ...req.headers }, body,
-            connection: this.connections.get(req.socket)?.id ?? 0, tls: secure,
+            connection: this.connections.get(req.socket)?.id ?? 0, tls: secure, at: Date.now(),
         });
         if (this.verbose) {
             res.on('finish', () => process.stderr.write(`${req.method} ${req.url} -> ${res.statusCode}\n`));
