@@ -368,6 +368,8 @@ protected:
     }
     static void CALLBACK press(HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
+        menuRect_ = {};
+        if (HWND shown = FindWindowW(L"#32768", nullptr)) GetWindowRect(shown, &menuRect_);
         const UINT last = downs_ < 0 ? VK_ESCAPE : VK_RETURN;
         for (int i = 0; i < downs_; ++i) PostMessageW(owner_, WM_KEYDOWN, VK_DOWN, 0);
         PostMessageW(owner_, WM_KEYDOWN, last, 0);
@@ -381,6 +383,7 @@ protected:
     static inline HWND owner_ = nullptr;
     static inline int downs_ = 0;
     static inline bool barked_ = false;
+    static inline RECT menuRect_ = {};
     UINT_PTR watchdog_ = 0;
     UINT_PTR action_ = 0;
 };
@@ -425,6 +428,26 @@ TEST_F(TrackTest, AllInvisibleShowsNothingButFiresOnPopup) {
     EXPECT_LT(GetTickCount() - start, 2000u) << "an empty menu is not shown";
     EXPECT_EQ(popups, 1);
     EXPECT_FALSE(clicked);
+}
+
+TEST_F(TrackTest, ShowAtOpensAtTheControlsPlace) {
+    vcl::Ctl* control = new vcl::Ctl;
+    control->left = 40;
+    control->top = 30;
+    control->width = 50;
+    control->height = 20;
+    form_.addChild(control);
+    vcl::PopupMenu menu;
+    bool clicked = false;
+    menu.addItem(L"First", [&](vcl::MenuItem*) { clicked = true; });
+    pressLater(-1, 300);
+    menu.showAt(control, 5, 20);
+    EXPECT_FALSE(barked_);
+    EXPECT_FALSE(clicked);
+    POINT expected = {45, 50};
+    ClientToScreen(owner_, &expected);
+    EXPECT_EQ(menuRect_.left, expected.x);
+    EXPECT_EQ(menuRect_.top, expected.y);
 }
 
 }  // namespace
