@@ -10,6 +10,7 @@
 
 #include "forms/form.h"
 #include "forms/form_text.h"
+#include "forms/image.h"
 #include "forms/translate.h"
 
 namespace {
@@ -338,6 +339,71 @@ TEST(MenuDraw, ThemedSelectionIsTheAccentAtLuminance190) {
     EXPECT_EQ(canvas.at(145, 14), GetSysColor(COLOR_MENU));
     form.menuHighlightColor = CLR_INVALID;
     EXPECT_EQ(vcl::themedMenuSelectionColor(&form), GetSysColor(COLOR_HIGHLIGHT));
+}
+
+// Rows of both looks drawn one under the other: an item, a checked item, a
+// separator, a grey item and one with a sub-menu, each also selected. The
+// picture is kept in ZUNA_TEST_PICTURES when that names a folder.
+TEST(MenuDraw, RowsOfBothLooks) {
+    for (const char* formName : {"TFRMOTHER", "TFRMMAIN"}) {
+        vcl::Form form;
+        form.resourceName = formName;
+        form.menuHighlightColor = 0x6E32A0;
+        vcl::PopupMenu popup;
+        popup.form = &form;
+        popup.addItem(L"Copy");
+        popup.addItem(L"Checked")->checked = true;
+        popup.addSeparator();
+        popup.addItem(L"Grey")->enabled = false;
+        popup.addItem(L"\x0627\x0644\x0645\x0632\x064A\x062F")->addItem(L"Inner");
+        for (auto& item : popup.items) {
+            item->drawHandlerName = "MenuDrawItem";
+            item->measureHandlerName = "MenuItem1MeasureItem";
+        }
+        Built built;
+        build(popup, built);
+        const int rows = GetMenuItemCount(built.menu);
+        ASSERT_EQ(rows, 5);
+        const int width = 180;
+        int heights[5] = {};
+        int total = 0;
+        for (int i = 0; i < rows; ++i) {
+            heights[i] = static_cast<int>(measure(itemData(built.menu, i)).itemHeight);
+            total += 2 * heights[i];
+        }
+        Canvas canvas(width, total);
+        int y = 0;
+        for (int selected = 0; selected < 2; ++selected) {
+            for (int i = 0; i < rows; ++i) {
+                UINT state = selected ? ODS_SELECTED : 0;
+                if (i == 3) state |= ODS_GRAYED;
+                DRAWITEMSTRUCT d = {};
+                d.CtlType = ODT_MENU;
+                d.itemState = state;
+                d.hDC = canvas.dc();
+                d.rcItem = {0, y, width, y + heights[i]};
+                d.itemData = itemData(built.menu, i);
+                vcl::drawMenuItem(&d);
+                y += heights[i];
+            }
+        }
+        const bool themed = std::string(formName) == "TFRMMAIN";
+        int ink = 0;
+        for (int x = 0; x < 28; ++x)
+            for (int row = heights[0]; row < heights[0] + heights[1]; ++row) ink += canvas.at(x, row) == RGB(0, 0, 0);
+        EXPECT_GT(ink, 4) << formName << ": the check mark";
+        if (!themed) {
+            const int arrowTop = heights[0] + heights[1] + heights[2] + heights[3];
+            EXPECT_EQ(canvas.at(width - 12, arrowTop + heights[4] / 2), RGB(0, 0, 0)) << "the sub-menu arrow";
+        }
+        wchar_t folder[MAX_PATH];
+        const DWORD n = GetEnvironmentVariableW(L"ZUNA_TEST_PICTURES", folder, MAX_PATH);
+        if (n > 0 && n < MAX_PATH) {
+            HBITMAP bitmap = static_cast<HBITMAP>(GetCurrentObject(canvas.dc(), OBJ_BITMAP));
+            const std::wstring file = themed ? L"\\menu-themed.png" : L"\\menu-light.png";
+            vcl::saveBitmapPng(bitmap, (std::wstring(folder) + file).c_str());
+        }
+    }
 }
 
 // A blank form that owns the menus of the tracking tests, and a thread timer
