@@ -22,7 +22,8 @@ void toggleMaximized(vcl::Form* form, vcl::Ctl* maximizeButton) {
 void setHoverColors(vcl::Ctl* ctl, COLORREF hoverColor, COLORREF hoverTextColor) {
     if (!ctl) return;
     // The colour and the font colour from before the pointer came.
-    auto saved = std::make_shared<std::pair<COLORREF, COLORREF>>(ctl->effectiveColor(), ctl->effectiveFont().color);
+    auto saved =
+        std::make_shared<std::pair<COLORREF, COLORREF>>(ctl->effectiveColor(), ctl->effectiveFont().color);
     ctl->onMouseEnter = [saved, hoverColor, hoverTextColor](vcl::Ctl* c) {
         *saved = {c->effectiveColor(), c->effectiveFont().color};
         if (!c->ownFont) {
@@ -69,7 +70,9 @@ void setupCaptionButtons(vcl::Form* form, vcl::Ctl* titleBar, vcl::Ctl* closeBut
         };
     }
     if (maximizeButton)
-        maximizeButton->onClick = [form, maximizeButton](vcl::Ctl*) { toggleMaximized(form, maximizeButton); };
+        maximizeButton->onClick = [form, maximizeButton](vcl::Ctl*) {
+            toggleMaximized(form, maximizeButton);
+        };
     if (titleBar) {
         titleBar->onMouseDown = [form](vcl::Ctl*, int, int, int button) {
             if (button == 0) form->startDrag();

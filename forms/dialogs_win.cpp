@@ -69,7 +69,8 @@ void addButtonLeftOf(vcl::Form& form, vcl::GlossyBtn* first, const wchar_t* engl
 bool loadAlertForm(vcl::Form& form, HWND owner, const std::wstring& title, int iconKind) {
     if (!form.load(kAlertForm, owner)) return false;
     if (vcl::Ctl* label = form.findChild("lblTitle")) label->setCaption(kProductName);
-    if (vcl::Ctl* heading = form.findChild("btnTitle")) heading->setCaption(title.empty() ? kProductName : title);
+    if (vcl::Ctl* heading = form.findChild("btnTitle"))
+        heading->setCaption(title.empty() ? kProductName : title);
     for (int i = 1; i <= kAlertIconCount; ++i)
         if (vcl::Ctl* icon = form.findChild("I" + std::to_string(i))) icon->setVisible(i == iconKind);
     if (vcl::Ctl* close = form.findChild("Image2")) close->onClick = [&form](vcl::Ctl*) { form.endModal(0); };
@@ -113,7 +114,8 @@ bool showInputDialog(HWND owner, const std::wstring& title, const std::wstring& 
     vcl::Form form;
     if (!loadAlertForm(form, owner, title, kAlertIconQuestion)) return false;
     setMessage(form, prompt);
-    if (vcl::Ctl* memo = form.findChild("mmoMsg")) memo->setBounds(memo->left, memo->top, memo->width, kInputPromptHeight);
+    if (vcl::Ctl* memo = form.findChild("mmoMsg"))
+        memo->setBounds(memo->left, memo->top, memo->width, kInputPromptHeight);
     vcl::Edit* edit = vcl::createEdit(&form, kInputLeft, kInputTop, kInputWidth, kInputHeight);
     edit->passwordChar = password ? L'*' : 0;
     edit->maxLength = maxLength;

@@ -37,7 +37,8 @@ bool readField(const char*& p, long long& value) {
 }  // namespace
 
 std::wstring formatInt64(std::int64_t value) {
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     std::wstring digits;
     do {
         digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + magnitude % 10));
@@ -47,8 +48,8 @@ std::wstring formatInt64(std::int64_t value) {
     return digits;
 }
 
-std::wstring formatCount(bool arabic, std::int64_t count, const wchar_t* arabicOther, const wchar_t* arabicFew,
-                         const wchar_t* english) {
+std::wstring formatCount(bool arabic, std::int64_t count, const wchar_t* arabicOther,
+                         const wchar_t* arabicFew, const wchar_t* english) {
     std::wstring text = formatInt64(count) + L" ";
     if (arabic) return text + (count >= 3 && count <= 10 ? arabicFew : arabicOther);
     text += english;

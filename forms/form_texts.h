@@ -14,8 +14,8 @@ std::wstring formatInt64(std::int64_t value);
 // The count, a space and the unit: in Arabic `arabicFew` for 3 to 10 and
 // `arabicOther` for any other count; in English the word, plus "s" unless
 // the count is exactly 1.
-std::wstring formatCount(bool arabic, std::int64_t count, const wchar_t* arabicOther, const wchar_t* arabicFew,
-                         const wchar_t* english);
+std::wstring formatCount(bool arabic, std::int64_t count, const wchar_t* arabicOther,
+                         const wchar_t* arabicFew, const wchar_t* english);
 
 // Whole weeks, whole days, hours with their minutes, whole minutes or
 // seconds, whichever is the largest unit that fits; negative counts as 0.

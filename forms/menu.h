@@ -53,10 +53,10 @@ struct MenuItem {
 
 // The Win32 item data of an owner-drawn entry.
 struct OwnerDrawRecord {
-    MenuItem* item = nullptr;        // not owned
-    ImageList* images = nullptr;     // not owned
-    PopupMenu* menu = nullptr;       // not owned; leads to the form
-    HWND owner = nullptr;            // theme and measuring device context
+    MenuItem* item = nullptr;     // not owned
+    ImageList* images = nullptr;  // not owned
+    PopupMenu* menu = nullptr;    // not owned; leads to the form
+    HWND owner = nullptr;         // theme and measuring device context
 };
 
 // What one showing of a menu needs while its Win32 menu exists.

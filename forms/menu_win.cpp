@@ -41,8 +41,8 @@ constexpr int kThemedCaptionPoints = 10;
 constexpr int kThemedCheckPoints = 12;
 constexpr wchar_t kHeavyCheckMark[] = L"\x2714";
 
-MenuItem* appendItem(std::vector<std::unique_ptr<MenuItem>>& list, const std::wstring& text, MenuEvent handler,
-                     int image) {
+MenuItem* appendItem(std::vector<std::unique_ptr<MenuItem>>& list, const std::wstring& text,
+                     MenuEvent handler, int image) {
     auto item = std::make_unique<MenuItem>();
     item->caption = text;
     item->separator = text == kSeparatorCaption;
@@ -195,9 +195,11 @@ void drawLight(const DRAWITEMSTRUCT& draw, const OwnerDrawRecord& record) {
         fillRect(dc, r.left + 28, middle, r.right - 2, middle + 1, kLightSeparator);
         return;
     }
-    if (selected) fillRect(dc, r.left + 2, r.top, r.right - 2, r.bottom, grey ? kLightSelectedGrey : kLightSelected);
+    if (selected)
+        fillRect(dc, r.left + 2, r.top, r.right - 2, r.bottom, grey ? kLightSelectedGrey : kLightSelected);
     if (item.checked) {
-        fillRect(dc, r.left + 3, r.top + 2, r.left + 25, r.bottom - 2, selected ? kLightCheckSelected : kLightCheck);
+        fillRect(dc, r.left + 3, r.top + 2, r.left + 25, r.bottom - 2,
+                 selected ? kLightCheckSelected : kLightCheck);
         frameRect(dc, r.left + 3, r.top + 2, r.left + 25, r.bottom - 2, kLightCheckFrame);
     }
     const COLORREF textColour = grey ? kLightGreyText : RGB(0, 0, 0);
@@ -293,8 +295,9 @@ void PopupMenu::track(HWND owner, int screenX, int screenY, int alignment) {
     if (GetMenuItemCount(menu) > 0) {
         const UINT align = alignment == 1 ? TPM_RIGHTALIGN : alignment == 2 ? TPM_CENTERALIGN : TPM_LEFTALIGN;
         SetForegroundWindow(owner);
-        const UINT command = static_cast<UINT>(TrackPopupMenu(
-            menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | align, screenX, screenY, 0, owner, nullptr));
+        const UINT command =
+            static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | align,
+                                             screenX, screenY, 0, owner, nullptr));
         PostMessageW(owner, WM_NULL, 0, 0);
         auto it = context.commands.find(command);
         if (it != context.commands.end()) chosen = it->second;

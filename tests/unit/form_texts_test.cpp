@@ -37,9 +37,9 @@ TEST(FormatCount, PluralsInBothLanguages) {
         std::int64_t count;
         std::wstring text;
     } cases[] = {
-        {false, 1, L"1 file"},   {false, 0, L"0 files"},  {false, 2, L"2 files"}, {false, -1, L"-1 files"},
-        {true, 2, L"2 OTHER"},   {true, 3, L"3 FEW"},     {true, 10, L"10 FEW"},  {true, 11, L"11 OTHER"},
-        {true, 1, L"1 OTHER"},   {true, 0, L"0 OTHER"},
+        {false, 1, L"1 file"}, {false, 0, L"0 files"}, {false, 2, L"2 files"}, {false, -1, L"-1 files"},
+        {true, 2, L"2 OTHER"}, {true, 3, L"3 FEW"},    {true, 10, L"10 FEW"},  {true, 11, L"11 OTHER"},
+        {true, 1, L"1 OTHER"}, {true, 0, L"0 OTHER"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(app::formatCount(c.arabic, c.count, L"OTHER", L"FEW", L"file"), c.text) << c.count;
@@ -107,24 +107,15 @@ TEST(ParseDuration, Texts) {
         std::string text;
         std::int64_t seconds;
     } cases[] = {
-        {"01:02:03", 3723},
-        {"2.01:00:00", 176400},
-        {"00:00:00", 0},
-        {"0:75:0", 4500},
-        {" 1: 2: 3", 3723},
-        {"1:2:3 and more", 3723},
-        {"-1:0:0", -3600},
-        {"x.1:0:0", 3600},
-        {" -2.0:0:0", -172800},
-        {"1.5.0:0:0", -1},
-        {"12:30:00.5", 45000},
-        {"1:2", -1},
-        {"10:00", -1},
-        {"", -1},
-        {"a:b:c", -1},
-        {"1 :2:3", -1},
-        {"1::3", -1},
-        {"2.", -1},
+        {"01:02:03", 3723},     {"2.01:00:00", 176400},
+        {"00:00:00", 0},        {"0:75:0", 4500},
+        {" 1: 2: 3", 3723},     {"1:2:3 and more", 3723},
+        {"-1:0:0", -3600},      {"x.1:0:0", 3600},
+        {" -2.0:0:0", -172800}, {"1.5.0:0:0", -1},
+        {"12:30:00.5", 45000},  {"1:2", -1},
+        {"10:00", -1},          {"", -1},
+        {"a:b:c", -1},          {"1 :2:3", -1},
+        {"1::3", -1},           {"2.", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(app::parseDuration(c.text), c.seconds) << c.text;
 }

@@ -25,20 +25,20 @@ TEST(ShownMenuEntries, SeparatorRules) {
     struct Case {
         std::string pattern, shown;
     } cases[] = {
-        {"-i--i-", "i-i"},   // "-", Copy, "-", "-", Paste, "-"
-        {"i--", "i-"},       // a trailing run keeps its first separator
-        {"i-", "i"},         // a final separator vanishes
-        {"--i", "i"},        // leading separators vanish
-        {"i-i", "i-i"},
-        {"i---i", "i-i"},
-        {"i-I", "i"},        // the separator is the last visible entry
-        {"i-Ii", "i-i"},     // invisible items do not count
-        {"i=i", "ii"},       // an invisible separator is no separator
-        {"iI=-i", "i-i"},
-        {"III", ""},
-        {"", ""},
-        {"-", ""},
-        {"---", ""},
+        {"-i--i-", "i-i"},  // "-", Copy, "-", "-", Paste, "-"
+        {"i--", "i-"},      // a trailing run keeps its first separator
+        {"i-", "i"},        // a final separator vanishes
+        {"--i", "i"},       // leading separators vanish
+        {"i-i", "i-i"},     // one separator between items stays
+        {"i---i", "i-i"},   // a run shrinks to one
+        {"i-I", "i"},       // the separator is the last visible entry
+        {"i-Ii", "i-i"},    // invisible items do not count
+        {"i=i", "ii"},      // an invisible separator is no separator
+        {"iI=-i", "i-i"},   // hidden entries between them change nothing
+        {"III", ""},        // nothing visible, nothing shown
+        {"", ""},           // no entries
+        {"-", ""},          // a lone separator
+        {"---", ""},        // separators only
     };
     for (const Case& c : cases) EXPECT_EQ(shown(c.pattern), c.shown) << c.pattern;
 }

@@ -278,13 +278,16 @@ TEST_F(Dialogs, ArabicButtonCaptions) {
     app::setLanguage(app::kLanguageArabic);
     {
         Driver driver(L"message-ar", [](vcl::Form& form) {
-            EXPECT_EQ(memoText(form), L"\x200F\x0627\x0644\x063A\x0631\x0641\x0629 \x0645\x0645\x062A\x0644\x0626\x0629.\x200F")
+            EXPECT_EQ(
+                memoText(form),
+                L"\x200F\x0627\x0644\x063A\x0631\x0641\x0629 \x0645\x0645\x062A\x0644\x0626\x0629.\x200F")
                 << "right-to-left marks keep the full stop with the text";
             EXPECT_EQ(form.findChild("btnCancel")->caption, app::translateText(L"OK"));
             EXPECT_NE(form.findChild("btnCancel")->caption, L"OK");
             pressKey(form, VK_RETURN);
         });
-        app::showMessageDialog(nullptr, L"\x0627\x0644\x063A\x0631\x0641\x0629 \x0645\x0645\x062A\x0644\x0626\x0629.",
+        app::showMessageDialog(nullptr,
+                               L"\x0627\x0644\x063A\x0631\x0641\x0629 \x0645\x0645\x062A\x0644\x0626\x0629.",
                                L"\x063A\x0631\x0641\x0629");
     }
     {
@@ -294,7 +297,8 @@ TEST_F(Dialogs, ArabicButtonCaptions) {
             EXPECT_NE(app::translateText(L"Yes"), L"Yes");
             pressKey(form, VK_RETURN);
         });
-        EXPECT_TRUE(app::showConfirmDialog(nullptr, L"\x0645\x063A\x0627\x062F\x0631\x0629 \x0627\x0644\x063A\x0631\x0641\x0629\x061F"));
+        EXPECT_TRUE(app::showConfirmDialog(
+            nullptr, L"\x0645\x063A\x0627\x062F\x0631\x0629 \x0627\x0644\x063A\x0631\x0641\x0629\x061F"));
     }
     std::wstring value;
     Driver driver(L"input-ar", [](vcl::Form& form) {
@@ -302,8 +306,8 @@ TEST_F(Dialogs, ArabicButtonCaptions) {
         EXPECT_NE(app::translateText(L"Cancel"), L"Cancel");
         pressKey(form, VK_ESCAPE);
     });
-    EXPECT_FALSE(app::showInputDialog(nullptr, L"\x0627\x0644\x0627\x0633\x0645", L"\x0627\x0633\x0645\x0643:", value,
-                                      false, 0));
+    EXPECT_FALSE(app::showInputDialog(nullptr, L"\x0627\x0644\x0627\x0633\x0645",
+                                      L"\x0627\x0633\x0645\x0643:", value, false, 0));
 }
 
 TEST_F(Dialogs, MissingAlertFormShowsNothing) {

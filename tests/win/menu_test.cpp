@@ -390,7 +390,8 @@ TEST(MenuDraw, RowsOfBothLooks) {
         const bool themed = std::string(formName) == "TFRMMAIN";
         int ink = 0;
         for (int x = 0; x < 28; ++x)
-            for (int row = heights[0]; row < heights[0] + heights[1]; ++row) ink += canvas.at(x, row) == RGB(0, 0, 0);
+            for (int row = heights[0]; row < heights[0] + heights[1]; ++row)
+                ink += canvas.at(x, row) == RGB(0, 0, 0);
         EXPECT_GT(ink, 4) << formName << ": the check mark";
         if (!themed) {
             const int arrowTop = heights[0] + heights[1] + heights[2] + heights[3];

@@ -20,7 +20,8 @@ inline bool indexProgramPack() {
     HRSRC found = FindResourceW(exe, MAKEINTRESOURCEW(100), MAKEINTRESOURCEW(10));
     HGLOBAL loaded = found ? LoadResource(exe, found) : nullptr;
     const void* block = loaded ? LockResource(loaded) : nullptr;
-    if (!block || !app::indexPack(static_cast<const std::uint8_t*>(block), SizeofResource(exe, found))) return false;
+    if (!block || !app::indexPack(static_cast<const std::uint8_t*>(block), SizeofResource(exe, found)))
+        return false;
     app::reloadLanguageTable();
     return true;
 }

@@ -28,10 +28,9 @@ SIZE pngSize(const std::wstring& path) {
     const std::string bytes = wintest::readFile(path);
     if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
     auto be32 = [&](std::size_t at) {
-        return static_cast<LONG>((static_cast<std::uint8_t>(bytes[at]) << 24) |
-                                 (static_cast<std::uint8_t>(bytes[at + 1]) << 16) |
-                                 (static_cast<std::uint8_t>(bytes[at + 2]) << 8) |
-                                 static_cast<std::uint8_t>(bytes[at + 3]));
+        return static_cast<LONG>(
+            (static_cast<std::uint8_t>(bytes[at]) << 24) | (static_cast<std::uint8_t>(bytes[at + 1]) << 16) |
+            (static_cast<std::uint8_t>(bytes[at + 2]) << 8) | static_cast<std::uint8_t>(bytes[at + 3]));
     };
     return {be32(16), be32(20)};
 }
