@@ -29,6 +29,10 @@ std::wstring environment(const wchar_t* name) {
     return n > 0 && n < MAX_PATH * 2 ? std::wstring(value, n) : std::wstring();
 }
 
+#ifndef _WIN64
+static_assert(sizeof(TASKDIALOGCONFIG) == 96, "the task dialog's configuration is 96 bytes in 32-bit programs");
+#endif
+
 using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
 // TaskDialogIndirect of comctl32.dll, looked up once; null when missing.
@@ -102,7 +106,6 @@ void showToast(const std::wstring& text) {
 int showTaskDialog(HWND owner, const std::wstring& text) {
     if (TaskDialogIndirectFn taskDialog = taskDialogFunction()) {
         TASKDIALOGCONFIG config = {};
-        // 96 bytes in the shipped 32-bit program.
         config.cbSize = sizeof config;
         config.hwndParent = owner;
         config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
