@@ -18,6 +18,7 @@
 #include "forms/pack.h"
 #include "forms/translate.h"
 #include "lobby/lobby_window.h"
+#include "lobby/login.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr int kExitPackMissing = 1;
 constexpr int kExitModeUnavailable = 1;
 constexpr int kExitFormNotBuilt = 2;
 constexpr int kExitPictureNotSaved = 3;
+constexpr std::size_t kMaxLoginCaseBytes = 1 << 20;
 
 }  // namespace
 
@@ -57,7 +59,24 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     net::init();
     net::setServer(app::g_settings.server);
 
-    const app::RunMode mode = app::chooseRunMode(args, options, options.loginRoomKey);
+    app::g_loginOptions.snapPath = options.loginSnapPath;
+    app::g_loginOptions.mode = options.loginMode;
+    app::g_loginOptions.picker = options.loginPicker;
+    std::wstring loginRoomKey = options.loginRoomKey;
+    if (!options.loginCasePath.empty()) {
+        std::string bytes;
+        const bool readable =
+            app::readFileLimited(options.loginCasePath, kMaxLoginCaseBytes, bytes) == app::FileRead::Ok;
+        const int code =
+            app::readLoginCase(readable, bytes, app::g_settings.server, app::g_loginOptions, loginRoomKey);
+        if (code != 0) {
+            net::shutdown();
+            vcl::shutdownGraphics();
+            return code;
+        }
+    }
+
+    const app::RunMode mode = app::chooseRunMode(args, options, loginRoomKey);
     if (mode == app::RunMode::Sheet) return app::runContactSheet(args);
     if (mode == app::RunMode::Snapshot) {
         int code = kExitFormNotBuilt;
@@ -73,15 +92,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         return code;
     }
 
+    if (mode == app::RunMode::LoginDialog) {
+        const int code = app::runLoginMode(loginRoomKey);
+        net::shutdown();
+        vcl::shutdownGraphics();
+        return code;
+    }
+
     if (mode == app::RunMode::Normal) {
-        app::runLobby();
+        app::runLobby(app::runLoginDialog);
         net::shutdown();
         vcl::shutdownGraphics();
         return 0;
     }
 
-    // The windows of the other run modes (login, room) are not part of this
-    // build yet.
+    // The room window of direct entry is not part of this build yet.
     net::shutdown();
     vcl::shutdownGraphics();
     return kExitModeUnavailable;

@@ -7,6 +7,7 @@
 #include "forms/menu.h"
 #include "forms/pack.h"
 #include "lobby/lobby_selftest.h"
+#include "lobby/login.h"
 #include "media/ca_bundle.h"
 #include "media/media_services.h"
 #include "core/text.h"
@@ -96,6 +97,8 @@ int runSelfTest(const SelfTestChoice& choice, const std::vector<std::wstring>& a
         return runMenuSelfTest(choice.outPath);
     case SelfTest::LobbyLogin:
         return runLobbyLoginSelfTest(choice.outPath);
+    case SelfTest::LoginFlow:
+        return runLoginFlowSelfTest(choice.outPath);
     case SelfTest::VidSelfTest:
         return cam::runVideoSelfTests(choice.outPath) ? 0 : 1;
     default:

@@ -12,6 +12,7 @@
 #include "forms/image_ctl.h"
 #include "forms/label.h"
 #include "lobby/lobby_window.h"
+#include "lobby/login.h"
 
 namespace app {
 namespace {
@@ -210,6 +211,7 @@ int runLobbyLoginSelfTest(const std::wstring& outPath) {
     }
     loadSettings();
     const Settings saved = g_settings;
+    runLoginDesignChecks(log, outPath);
     runLobbyChecks(log, outPath);
     g_settings = saved;
     saveSettings();

@@ -1,0 +1,379 @@
+#include <cstdlib>
+#include <memory>
+
+#include "core/program_win.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "forms/decor.h"
+#include "forms/edit.h"
+#include "forms/glossy_btn.h"
+#include "forms/image_ctl.h"
+#include "forms/label.h"
+#include "forms/list_view.h"
+#include "forms/translate.h"
+#include "lobby/login.h"
+
+namespace app {
+namespace {
+
+constexpr char kDesignRoomKey[] = "lobby-login-selftest-room";
+constexpr char kFlowRoomKey[] = "LOGIN_FLOW_OFFLINE_TEST";
+constexpr wchar_t kFlowUser[] = L"FlowProtected";
+constexpr wchar_t kFixtureRoomSecret[] = L"fixture-room-secret";
+constexpr wchar_t kFixtureNameSecret[] = L"fixture-name-secret";
+constexpr int kFlowStepLimit = 200;
+
+struct Box {
+    int left, top, width, height;
+    bool operator==(const Box& o) const {
+        return left == o.left && top == o.top && width == o.width && height == o.height;
+    }
+};
+
+Box boxOf(const vcl::Ctl* c) {
+    if (!c) return {-1, -1, -1, -1};
+    const POINT p = c->formPosition();
+    return {p.x, p.y, c->width, c->height};
+}
+
+bool shown(LoginCtx& ctx, const char* name) {
+    vcl::Ctl* c = ctx.findChild(name);
+    return c && c->isEffectivelyVisible();
+}
+
+bool enabled(LoginCtx& ctx, const char* name) {
+    vcl::Ctl* c = ctx.findChild(name);
+    return c && c->isEffectivelyEnabled();
+}
+
+std::wstring textOf(vcl::Edit* edit) {
+    return edit ? edit->getText() : std::wstring(L"<missing>");
+}
+
+void setText(vcl::Edit* edit, const std::wstring& text) {
+    if (edit) edit->setText(text);
+}
+
+void clickNamed(LoginCtx& ctx, const char* name) {
+    if (vcl::Ctl* c = ctx.findChild(name)) c->click();
+}
+
+const SavedLogin* findSaved(const std::vector<SavedLogin>& list, const std::wstring& user) {
+    for (const SavedLogin& login : list)
+        if (login.username == user) return &login;
+    return nullptr;
+}
+
+bool rowsAt(const LoginRow& row, int panelTop, int labelTop) {
+    return row.panel && row.label && row.panel->isEffectivelyVisible() && row.panel->top == panelTop &&
+           row.label->top == labelTop;
+}
+
+bool rowHidden(const LoginRow& row) {
+    return row.panel && !row.panel->visible && row.label && !row.label->visible;
+}
+
+// The stages of the login-flow test, one per hook step once the previous
+// one is done.
+struct FlowTest {
+    SelfTestLog& log;
+    std::wstring outPath;
+    int stage = 0;
+    int calls = 0;
+    bool finished = false;
+
+    void picture(LoginCtx& ctx, const wchar_t* suffix) {
+        log.check(ctx.saveSnapshot(outPath + suffix), "picture " + wideToUtf8(suffix) + " saved");
+    }
+
+    void step(LoginCtx& ctx) {
+        if (++calls > kFlowStepLimit) {
+            log.check(false, "login flow finished within 40 seconds (stalled in stage " + std::to_string(stage) + ")");
+            ctx.endModal(0);
+            return;
+        }
+        switch (stage) {
+            case 0:
+                if (ctx.alpha < 255) return;
+                languageStage(ctx);
+                break;
+            case 1:
+                registeredStage(ctx);
+                break;
+            case 2:
+                dropdownStage(ctx);
+                break;
+            case 3:
+                if (ctx.UA && ctx.UA->visible) return;
+                log.check(textOf(ctx.nameRow.edit) == kFlowUser &&
+                              textOf(ctx.roomPassRow.edit) == kFixtureRoomSecret &&
+                              textOf(ctx.namePassRow.edit) == kFixtureNameSecret && ctx.mode == 2,
+                          "picking the saved row restores the account and hides the list");
+                break;
+            case 4:
+                deleteAndAvatarStage(ctx);
+                break;
+            case 5:
+                overlayStage(ctx);
+                break;
+            case 6:
+                setText(ctx.nameRow.edit, L"NetworkGuest");
+                submitLogin(ctx);
+                log.check(ctx.busy && !enabled(ctx, "edtName") && !enabled(ctx, "aVqxaecWQd4415") &&
+                              !enabled(ctx, "aVqxaecWQd4412") && !enabled(ctx, "btnNames") &&
+                              enabled(ctx, "btnExit"),
+                          "while the request runs the inputs are disabled and cancel is not");
+                picture(ctx, L".06-connecting.png");
+                break;
+            case 7:
+                if (ctx.busy) return;
+                log.check(enabled(ctx, "edtName") && ctx.lastError == "network-error",
+                          "a failed request gives network-error and enables the inputs again");
+                picture(ctx, L".07-network-error.png");
+                finished = true;
+                ctx.endModal(0);
+                break;
+            default:
+                return;
+        }
+        ++stage;
+    }
+
+    void languageStage(LoginCtx& ctx) {
+        const LONG_PTR ex = GetWindowLongPtrW(ctx.hwnd, GWL_EXSTYLE);
+        log.check(!(ex & WS_EX_LAYERED), "the fade-in ends without the layered style");
+        vcl::Ctl* panel = ctx.findChild("PLNG");
+        log.check(panel && panel->isEffectivelyVisible() && boxOf(panel) == Box{7, 90, 343, 142},
+                  "first run shows the language panel at (7, 90, 343, 142)");
+        auto* save = ctx.findChildAs<vcl::GlossyBtn>("aVqxaecWQd4415");
+        auto* remove = ctx.findChildAs<vcl::GlossyBtn>("aVqxaecWQd4412");
+        log.check(save && remove && save->imageIdx == 4 && remove->imageIdx == 5,
+                  "save and delete show images 4 and 5");
+        vcl::Ctl* english = ctx.findChild("btnEnglish");
+        vcl::Ctl* arabic = ctx.findChild("btnArabic");
+        log.check(english && arabic && english->caption == L"English" && arabic->caption == L"العربية",
+                  "the language buttons keep their captions");
+        picture(ctx, L".01-language.png");
+        if (panel) panel->setVisible(false);
+        ctx.languagePanelShown = false;
+        for (const char* name : {"Panel1", "Panel3", "btnbar"})
+            if (vcl::Ctl* c = ctx.findChild(name)) c->setVisible(true);
+        layoutLoginMode(ctx);
+    }
+
+    void registeredStage(LoginCtx& ctx) {
+        clickNamed(ctx, "chkReg");
+        log.check(ctx.mode == 2 && ctx.height == 277 && rowsAt(ctx.namePassRow, 157, 162) &&
+                      rowsAt(ctx.roomPassRow, 187, 192),
+                  "chkReg selects registered mode: height 277, rows at 157 and 187");
+        vcl::Ctl* buy = ctx.findChild("btnBuyNick");
+        log.check(buy && buy->isEffectivelyVisible() && buy->parent && buy->parent->name == "btnbar",
+                  "registered mode shows btnBuyNick in the button bar");
+        setText(ctx.nameRow.edit, kFlowUser);
+        setText(ctx.roomPassRow.edit, kFixtureRoomSecret);
+        setText(ctx.namePassRow.edit, kFixtureNameSecret);
+        ctx.avatar = 9;
+        showLoginAvatar(ctx);
+        clickNamed(ctx, "aVqxaecWQd4415");
+        const std::vector<SavedLogin> stored = savedLoginsForRoom(kFlowRoomKey);
+        const SavedLogin* saved = findSaved(stored, kFlowUser);
+        log.check(saved && saved->roomSecret == kFixtureRoomSecret && saved->nameSecret == kFixtureNameSecret &&
+                      saved->avatar == 9,
+                  "save stores both passwords and the avatar");
+        log.check(g_loginTestHook && g_loginTestHook->message == L"Account saved", "save says \"Account saved\"");
+        clickNamed(ctx, "aVqxaecWQd4415");
+        log.check(g_loginTestHook && g_loginTestHook->message == L"Account edited",
+                  "saving again says \"Account edited\"");
+        picture(ctx, L".02-registered-saved.png");
+    }
+
+    void dropdownStage(LoginCtx& ctx) {
+        clickNamed(ctx, "btnNames");
+        int row = -1;
+        if (ctx.UA)
+            for (int i = 0; i < ctx.UA->itemCount(); ++i)
+                if (ctx.UA->itemText(i, 0) == kFlowUser) row = i;
+        log.check(ctx.UA && ctx.UA->isEffectivelyVisible() && row >= 0,
+                  "btnNames shows the account list with the saved account");
+        picture(ctx, L".03-saved-dropdown.png");
+        setText(ctx.nameRow.edit, L"");
+        setText(ctx.roomPassRow.edit, L"");
+        setText(ctx.namePassRow.edit, L"");
+        if (ctx.UA && row >= 0) ctx.UA->selectItem(row);
+    }
+
+    void deleteAndAvatarStage(LoginCtx& ctx) {
+        clickNamed(ctx, "aVqxaecWQd4412");
+        log.check(!findSaved(savedLoginsForRoom(kFlowRoomKey), kFlowUser) && textOf(ctx.nameRow.edit).empty() &&
+                      textOf(ctx.roomPassRow.edit).empty() && textOf(ctx.namePassRow.edit).empty(),
+                  "delete removes the saved login and empties the edits");
+        log.check(g_loginTestHook && g_loginTestHook->message == L"Account deleted",
+                  "delete says \"Account deleted\"");
+        clickNamed(ctx, "chkGuest");
+        clickNamed(ctx, "Image3");
+        log.check(ctx.avatarListShown && ctx.height == 368 && ctx.lstIcons && ctx.lstIcons->top == 195 &&
+                      ctx.lstIcons->height == 127 && ctx.lstIcons->itemCount() == 45,
+                  "Image3 opens the avatar list: height 368, list at 195 with 127 pixels and 45 items");
+        picture(ctx, L".04-avatars.png");
+        if (ctx.lstIcons) ctx.lstIcons->selectItem(5);
+        log.check(!ctx.avatarListShown && ctx.height == 240 && ctx.avatar == 5,
+                  "choosing an avatar closes the list and restores height 240");
+        clickNamed(ctx, "Image3");
+        const bool opened = ctx.avatarListShown;
+        clickNamed(ctx, "Image3");
+        log.check(opened && !ctx.avatarListShown && ctx.height == 240, "Image3 opens and closes the list again");
+    }
+
+    void overlayStage(LoginCtx& ctx) {
+        setText(ctx.nameRow.edit, L"");
+        submitLogin(ctx);
+        vcl::Ctl* overlay = ctx.overlay;
+        log.check(isLoginOverlayShown(ctx) && boxOf(overlay) == Box{7, 90, 343, 143},
+                  "an empty name opens the error overlay at (7, 90, 343, 143)");
+        vcl::Ctl* title = overlay ? overlay->findChild("lblError") : nullptr;
+        vcl::Ctl* message = overlay ? overlay->findChild("lblError2") : nullptr;
+        vcl::Ctl* ok = overlay ? overlay->findChild("btnOk") : nullptr;
+        log.check(title && message && ok && title->left == 10 && title->top == 10 && message->left == 15 &&
+                      message->top == 40 && ok->left == 260 && ok->top == 110,
+                  "overlay parts at (10, 10), (15, 40) and (260, 110)");
+        log.check(!shown(ctx, "edtName") && !shown(ctx, "Panel1") && !shown(ctx, "btnbar"),
+                  "the overlay hides the inputs");
+        log.check(ctx.lastError == "empty-username", "the empty name is \"empty-username\"");
+        picture(ctx, L".05-source-error.png");
+        if (ok) ok->click();
+        log.check(!isLoginOverlayShown(ctx) && shown(ctx, "edtName") && shown(ctx, "Panel1") &&
+                      shown(ctx, "btnbar"),
+                  "btnOk closes the overlay and brings the inputs back");
+    }
+};
+
+}  // namespace
+
+void runLoginDesignChecks(SelfTestLog& log, const std::wstring& outPath) {
+    RoomInfo room;
+    room.rkey = kDesignRoomKey;
+    room.name = std::wstring(200, L'W') + L" very long room name";
+    Session session;
+    auto ctx = std::make_unique<LoginCtx>();
+    const bool built = buildLoginWindow(*ctx, room, nullptr, session);
+    log.checkNoFlush(built && !ctx->requestToken && !ctx->dialogToken, "login form loads without a request");
+    if (!built) return;
+
+    auto* title = ctx->findChildAs<vcl::Label>("lblTitle");
+    vcl::Ctl* close = ctx->findChild("Image6");
+    log.checkNoFlush(title && close && title->formPosition().x + title->width <= close->formPosition().x &&
+                         title->caption == L"Zuna - " + translateText(L"Login"),
+                     "the title stops before the close image and names no room");
+
+    const LoginRow* rows[] = {&ctx->nameRow, &ctx->roomPassRow, &ctx->namePassRow};
+    bool found = true;
+    bool strips = true;
+    for (const LoginRow* row : rows) {
+        found = found && row->edit && row->panel && row->label && row->strip;
+        if (!row->edit || !row->strip) continue;
+        strips = strips && row->strip->brushColor == kRowStripIdle;
+        row->edit->onMouseEnter(row->edit);
+        strips = strips && row->strip->brushColor == kRowStripFocused;
+        row->edit->onMouseLeave(row->edit);
+        strips = strips && row->strip->brushColor == kRowStripIdle;
+    }
+    log.checkNoFlush(found, "the three input rows and their strips are found");
+    log.checkNoFlush(found && strips, "a row's strip turns blue on focus and grey again on focus loss");
+
+    for (int mode = 0; mode < 3; ++mode) {
+        selectLoginMode(*ctx, mode);
+        const LoginLayout layout = loginLayout(mode);
+        bool placed = ctx->height == layout.clientHeight && rowsAt(ctx->nameRow, 129, 132);
+        if (mode == 0) placed = placed && rowHidden(ctx->roomPassRow) && rowHidden(ctx->namePassRow);
+        if (mode == 1) placed = placed && rowsAt(ctx->roomPassRow, 157, 162) && rowHidden(ctx->namePassRow);
+        if (mode == 2) placed = placed && rowsAt(ctx->namePassRow, 157, 162) && rowsAt(ctx->roomPassRow, 187, 192);
+        log.checkNoFlush(placed, "mode " + std::to_string(mode) + ": height " +
+                                     std::to_string(layout.clientHeight) + " and its rows");
+        showAvatarList(*ctx, true);
+        log.checkNoFlush(ctx->height == 368 && ctx->lstIcons && ctx->lstIcons->top == layout.listTop &&
+                             ctx->lstIcons->height == layout.listHeight && ctx->lblStat && !ctx->lblStat->visible,
+                         "mode " + std::to_string(mode) + ": the avatar list opens at height 368");
+        showAvatarList(*ctx, false);
+    }
+    ctx->saveSnapshot(outPath + L".login.png");
+
+    SavedLogin fixture;
+    fixture.username = L"SavedProtected";
+    fixture.roomKey = kDesignRoomKey;
+    fixture.roomSecret = kFixtureRoomSecret;
+    fixture.nameSecret = kFixtureNameSecret;
+    fixture.avatar = 17;
+    fixture.mode = 2;
+    log.checkNoFlush(storeSavedLogin(fixture), "the fixture login is stored");
+    fillAccountList(*ctx);
+    int row = -1;
+    bool hiddenColumnsEmpty = true;
+    if (ctx->UA) {
+        for (int i = 0; i < ctx->UA->itemCount(); ++i) {
+            if (ctx->UA->itemText(i, 0) == fixture.username) row = i;
+            hiddenColumnsEmpty = hiddenColumnsEmpty && ctx->UA->itemText(i, 1).empty() && ctx->UA->itemText(i, 2).empty();
+        }
+    }
+    log.checkNoFlush(ctx->UA && ctx->UA->itemCount() == static_cast<int>(ctx->accounts.size()) && row >= 0,
+                     "the account list has one row per account");
+    log.checkNoFlush(row >= 0 && hiddenColumnsEmpty, "no password reaches the hidden columns");
+    if (row >= 0) applySavedLogin(*ctx, ctx->accounts[row]);
+    log.checkNoFlush(ctx->mode == 2 && textOf(ctx->nameRow.edit) == fixture.username &&
+                         textOf(ctx->namePassRow.edit) == fixture.nameSecret &&
+                         textOf(ctx->roomPassRow.edit) == fixture.roomSecret && ctx->avatar == 17,
+                     "applying the saved login restores mode 2, name, passwords and avatar 17");
+    SavedLogin legacy;
+    legacy.username = L"LegacyGuest";
+    legacy.roomKey = kDesignRoomKey;
+    legacy.mode = 2;
+    applySavedLogin(*ctx, legacy);
+    log.checkNoFlush(ctx->mode == 0 && textOf(ctx->roomPassRow.edit).empty() && textOf(ctx->namePassRow.edit).empty(),
+                     "an account without secrets gives guest mode with empty passwords");
+    removeSavedLogin(kDesignRoomKey, fixture.username);
+    log.checkNoFlush(!findSaved(savedLoginsForRoom(kDesignRoomKey), fixture.username), "the fixture login is removed");
+}
+
+int runLoginFlowSelfTest(const std::wstring& outPath) {
+    std::FILE* out = openFile(outPath, L"wb");
+    if (!out) return 2;
+    SelfTestLog log(out);
+    const wchar_t* dataDir = _wgetenv(L"ZUNA_DATA_DIR");
+    if (!dataDir || !*dataDir) {
+        std::fputs("FAIL Requires isolated ZUNA_DATA_DIR\n", out);
+        return 2;
+    }
+    loadSettings();
+    const Settings savedSettings = g_settings;
+    const LoginOptions savedOptions = g_loginOptions;
+    g_settings.language = 0;
+    g_settings.languageChosen = false;
+    g_settings.loginMode = 0;
+    g_settings.avatar = 0;
+    g_settings.username.clear();
+    setLanguage(0);
+    g_loginOptions = LoginOptions{};
+    const std::string server = g_settings.server;
+    log.check(net::init() && net::setServer("http://127.0.0.1:1"), "the REST client starts on a closed endpoint");
+
+    RoomInfo room;
+    room.rkey = kFlowRoomKey;
+    room.name = L"UI flow fixture";
+    FlowTest flow{log, outPath};
+    LoginTestHook hook;
+    hook.step = [&flow](LoginCtx& ctx) { flow.step(ctx); };
+    g_loginTestHook = &hook;
+    Session session;
+    const bool loggedIn = runLoginDialog(room, nullptr, session);
+    g_loginTestHook = nullptr;
+    log.check(flow.finished && flow.stage == 8 && !loggedIn, "every stage of the login flow ran");
+
+    removeSavedLogin(kFlowRoomKey, kFlowUser);
+    g_settings = savedSettings;
+    g_loginOptions = savedOptions;
+    saveSettings();
+    net::setServer(server);
+    net::shutdown();
+    return log.finish();
+}
+
+}  // namespace app
