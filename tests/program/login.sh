@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The login window against the local chat service: login cases that are
+# accepted, wait for a join request, fail, or are refused before they start
+# (a server that is not on this machine, a bad case file); pictures of the
+# three modes and the avatar list in English and Arabic; the login-flow
+# self-test. Argument 1: zuna.exe.
+set -uo pipefail
+exe=$1
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+service=
+cleanup() {
+    [ -n "$service" ] && kill "$service" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+mkdir -p state data
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+export ZUNA_DATA_DIR
+ZUNA_DATA_DIR=$(winpath "$work/data")
+
+"$root/scripts/devservice" --state "$work/state" >service.out 2>service.err &
+service=$!
+for _ in $(seq 1 100); do
+    [ -s service.out ] && break
+    sleep 0.1
+done
+url=$(head -n 1 service.out)
+[ -n "$url" ] || { echo "the local chat service did not start"; cat service.err; exit 1; }
+
+run() { "$root/scripts/wine-exec" "$exe" "$@" >>wine.log 2>&1 && rc=0 || rc=$?; }
+fail() { echo "$1"; [ -f wine.log ] && tail -n 20 wine.log; exit 1; }
+control() { curl -s -X POST "$url/__test/$1" -d "$2" >/dev/null; }
+
+# login_case NAME JSON-MEMBERS [ARGS...]: writes NAME.json with the members
+# and its result file NAME.out, then runs the case against the service.
+login_case() {
+    local name=$1 members=$2
+    shift 2
+    printf '{%s,"resultFile":"%s"}' "$members" "$(winpath "$work/$name.out" | sed 's/\\/\\\\/g')" >"$name.json"
+    run --server "$url" --login-case "$(winpath "$work/$name.json")" "$@"
+}
+field() { node -e "const r=JSON.parse(require('fs').readFileSync('$1','utf8'));console.log(r['$2'])"; }
+
+control reset '{}'
+login_case accepted '"roomKey":"us1002","mode":0,"username":"  CaseGuest\t"' --lang en
+[ "$rc" -eq 0 ] || fail "accepted case: exit code $rc"
+[ "$(field accepted.out accepted)" = 1 ] || fail "accepted case: $(cat accepted.out)"
+[ -n "$(field accepted.out sessionId)" ] && [ "$(field accepted.out role)" = guest ] ||
+    fail "accepted case: $(cat accepted.out)"
+curl -s "$url/__test/log" | grep -q '\\"username\\":\\"CaseGuest\\"' || fail "accepted case: the name was not trimmed"
+
+control reset '{}'
+control gate '{"roomKey":"us1002","pending":2}'
+login_case gated '"roomKey":"us1002","mode":0,"username":"GateGuest"' --lang en
+[ "$rc" -eq 0 ] || fail "join request: exit code $rc"
+[ "$(field gated.out accepted)" = 1 ] || fail "join request: $(cat gated.out)"
+curl -s "$url/__test/log" >gated.log
+node -e '
+const log = JSON.parse(require("fs").readFileSync("gated.log", "utf8"))
+    .filter((e) => e.path === "/api/v1/room/login").map((e) => ({ at: e.at, body: JSON.parse(e.body) }));
+const fail = (m) => { console.log("join request: " + m); process.exit(1); };
+if (log.length !== 3) fail(`${log.length} login requests`);
+if ("gateRequestId" in log[0].body) fail("the first login carries an id");
+const id = log[1].body.gateRequestId;
+if (!id || log[2].body.gateRequestId !== id) fail("the resubmissions do not carry the same id");
+if (Object.keys(log[1].body).pop() !== "gateRequestId") fail("the id is not the last member");
+for (const i of [1, 2]) {
+    const gap = log[i].at - log[i - 1].at;
+    if (gap < 700 || gap > 2500) fail(`resubmission ${i} after ${gap} ms`);
+}
+' || exit 1
+
+control reset '{}'
+login_case refused '"roomKey":"gb1009","mode":0,"username":"LockedOut"' --lang en
+[ "$rc" -eq 4 ] || fail "error case: exit code $rc"
+[ "$(field refused.out accepted)" = 0 ] && [ "$(field refused.out error)" = room-locked ] ||
+    fail "error case: $(cat refused.out)"
+
+printf '{"roomKey":"us1002","username":"Nobody"}' >remote.json
+run --server "https://127.0.0.1:1" --login-case "$(winpath "$work/remote.json")"
+[ "$rc" -eq 7 ] || fail "https on the loopback address: exit code $rc"
+run --server "http://zuna.invalid:8080" --login-case "$(winpath "$work/remote.json")"
+[ "$rc" -eq 7 ] || fail "a server elsewhere: exit code $rc"
+printf '{"roomKey":' >broken.json
+run --server "$url" --login-case "$(winpath "$work/broken.json")"
+[ "$rc" -eq 6 ] || fail "broken case file: exit code $rc"
+run --server "$url" --login-case "$(winpath "$work/missing.json")"
+[ "$rc" -eq 6 ] || fail "missing case file: exit code $rc"
+
+# Pictures: the window ends after saving one, without a login (4).
+for lang in en ar; do
+    for mode in 0 1 2; do
+        run --server "$url" --lang "$lang" --login us1002 --login-mode "$mode" \
+            --login-snap "$(winpath "$work/login-$lang-$mode.png")"
+        [ "$rc" -eq 4 ] || fail "login-$lang-$mode.png: exit code $rc"
+        [ -s "login-$lang-$mode.png" ] || fail "login-$lang-$mode.png: no picture"
+    done
+    run --server "$url" --lang "$lang" --login us1002 --login-picker --login-snap "$(winpath "$work/login-$lang-picker.png")"
+    [ -s "login-$lang-picker.png" ] || fail "login-$lang-picker.png: no picture"
+done
+for pair in 0:240 1:248 2:277 picker:368; do
+    [ "$(identify -format '%wx%h' "login-en-${pair%%:*}.png")" = "358x${pair##*:}" ] ||
+        fail "login-en-${pair%%:*}.png is $(identify -format '%wx%h' "login-en-${pair%%:*}.png")"
+done
+[ -n "${ZUNA_LOGIN_PICTURES:-}" ] && cp login-*.png "$ZUNA_LOGIN_PICTURES/"
+
+run --login-flow-selftest flow.txt
+[ "$rc" -eq 0 ] || { echo "login flow exit code $rc"; cat flow.txt; exit 1; }
+grep -q '^SUMMARY passed=[0-9]* failed=0' flow.txt || { cat flow.txt; exit 1; }
+ZUNA_DATA_DIR= run --login-flow-selftest refused.txt
+[ "$rc" -eq 2 ] || fail "login flow without a data folder: exit code $rc"
+echo "login ok"
