@@ -287,6 +287,77 @@ TEST_F(LobbyTest, AboutShowsNameAndVersion) {
     app::setLanguage(app::kLanguageEnglish);
 }
 
+struct AlertProbe {
+    static inline HWND owner = nullptr;
+    static inline int ticks = 0;
+    static inline std::wstring text;
+
+    static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD) {
+        vcl::Form* alert = vcl::findModalForm("TFRMALERT");
+        if (!alert && ++ticks < 50) return;
+        KillTimer(nullptr, id);
+        if (!alert) {
+            vcl::endModalsOwnedBy(owner);
+            return;
+        }
+        if (auto* message = alert->findChildAs<vcl::Edit>("mmoMsg")) text = message->getText();
+        alert->endModal(1);
+    }
+};
+
+TEST_F(LobbyTest, RoomThatDoesNotOpenIsReported) {
+    lobby->onRoomsReply(reply(200, kRooms));
+    int logins = 0;
+    lobby->loginHandler = [&](const app::RoomInfo& room, HWND owner, app::Session& out) {
+        ++logins;
+        EXPECT_TRUE(lobby->busy);
+        EXPECT_TRUE(lobby->opening);
+        EXPECT_EQ(owner, lobby->hwnd);
+        lobby->enterRoom(0);
+        out.sessionId = room.rkey;
+        return true;
+    };
+    lobby->roomOpener = [](const app::Session&, const app::Task&) { return false; };
+    AlertProbe::owner = lobby->hwnd;
+    SetTimer(nullptr, 0, 50, &AlertProbe::tick);
+    lobby->enterRoom(0);
+    EXPECT_EQ(logins, 1);
+    EXPECT_FALSE(lobby->busy);
+    EXPECT_EQ(AlertProbe::text, L"The room is unavailable.");
+    EXPECT_TRUE(lobby->silentRefresh);
+    *lobby->token = false;
+}
+
+TEST_F(LobbyTest, SalesRoomIsFoundByName) {
+    std::vector<std::string> entered;
+    lobby->loginHandler = [&](const app::RoomInfo& room, HWND, app::Session& out) {
+        entered.push_back(room.rkey);
+        out.sessionId = room.rkey;
+        return true;
+    };
+    app::Task closed;
+    lobby->roomOpener = [&](const app::Session&, const app::Task& onClosed) {
+        closed = onClosed;
+        return true;
+    };
+    lobby->onRoomsReply(reply(200, kRooms));
+    lobby->enterSalesRoom();
+    EXPECT_TRUE(entered.empty());
+
+    lobby->onRoomsReply(
+        reply(200, R"({"rooms":[{"rkey":"a","name":"Chat"},{"rkey":"b","name":"غرفة المبيـعات"},
+        {"rkey":"c","name":"Sales"}]})"));
+    lobby->enterSalesRoom();
+    EXPECT_EQ(entered, std::vector<std::string>{"b"});
+    EXPECT_FALSE(lobby->busy);
+    ASSERT_TRUE(closed);
+    closed();
+    EXPECT_TRUE(IsWindowVisible(lobby->hwnd));
+    EXPECT_TRUE(lobby->silentRefresh);
+    *lobby->token = false;
+    lobby->hide();
+}
+
 TEST_F(LobbyTest, ArabicLabels) {
     app::setLanguage(app::kLanguageArabic);
     lobby->onRoomsReply(reply(200, kRooms));
