@@ -42,7 +42,7 @@ bool showInputDialog(HWND owner, const std::wstring& title, const std::wstring& 
 void showToast(const std::wstring& text);
 // The current toast, null when none.
 vcl::Form* currentToast();
-// Destroys the current toast, if any.
+// Destroys the current toast, if any; the program calls it before it ends.
 void closeToast();
 
 // The system task dialog with an OK button, or a plain message box when the

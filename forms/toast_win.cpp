@@ -18,8 +18,10 @@ constexpr int kToastTextMargin = 24;
 constexpr BYTE kToastOpacity = 190;
 constexpr wchar_t kProductName[] = L"Zuna";
 
-std::unique_ptr<vcl::Form>& toastSlot() {
-    static std::unique_ptr<vcl::Form> toast;
+// The current toast, owned. A plain pointer: nothing runs for it while the
+// process tears its statics down; the program closes it before that.
+vcl::Form*& toastSlot() {
+    static vcl::Form* toast = nullptr;
     return toast;
 }
 
@@ -49,14 +51,15 @@ TaskDialogIndirectFn taskDialogFunction() {
 }  // namespace
 
 vcl::Form* currentToast() {
-    return toastSlot().get();
+    return toastSlot();
 }
 
 void closeToast() {
-    std::unique_ptr<vcl::Form>& slot = toastSlot();
-    if (!slot) return;
-    slot->killTimer(kToastTimer);
-    slot.reset();
+    vcl::Form* toast = toastSlot();
+    if (!toast) return;
+    toastSlot() = nullptr;
+    toast->killTimer(kToastTimer);
+    delete toast;
 }
 
 void showToast(const std::wstring& text) {
@@ -84,7 +87,7 @@ void showToast(const std::wstring& text) {
         toast->killTimer(kToastTimer);
         // Not destroyed inside its own message handler.
         net::postToUi([toast] {
-            if (toastSlot().get() == toast) toastSlot().reset();
+            if (toastSlot() == toast) closeToast();
         });
         result = 0;
         return true;
@@ -100,7 +103,7 @@ void showToast(const std::wstring& text) {
         const std::wstring snapPath = environment(L"ZUNA_TOAST_SNAP");
         if (!snapPath.empty()) toast->saveSnapshot(snapPath);
     }
-    toastSlot() = std::move(form);
+    toastSlot() = form.release();
 }
 
 int showTaskDialog(HWND owner, const std::wstring& text) {
