@@ -32,7 +32,8 @@ std::wstring environment(const wchar_t* name) {
 }
 
 #ifndef _WIN64
-static_assert(sizeof(TASKDIALOGCONFIG) == 96, "the task dialog's configuration is 96 bytes in 32-bit programs");
+static_assert(sizeof(TASKDIALOGCONFIG) == 96,
+              "the task dialog's configuration is 96 bytes in 32-bit programs");
 #endif
 
 using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
