@@ -118,7 +118,18 @@ void closeLoginOverlay(LoginCtx& ctx);
 bool isLoginOverlayShown(const LoginCtx& ctx);
 void shakeWindow(vcl::Form& form);
 
+// What a login request carries to its reply: the trimmed name and the
+// passwords as typed (UTF-8), the mode and the avatar.
+struct LoginCapture {
+    std::string name;
+    std::string roomSecret;
+    std::string nameSecret;
+    int mode = 0;
+    int avatar = 0;
+};
+
 void submitLogin(LoginCtx& ctx);
+void onLoginReply(LoginCtx& ctx, const LoginCapture& capture, const net::Reply& reply);
 void cancelLogin(LoginCtx& ctx);
 void onLoginInfoReply(LoginCtx& ctx, const net::Reply& reply);
 void showLoginError(LoginCtx& ctx, const std::string& code);

@@ -189,63 +189,6 @@ void chooseLanguage(int language) {
     restartProgram();
 }
 
-void onLoginReply(LoginCtx& ctx, const std::string& name, const std::string& roomSecret,
-                  const std::string& nameSecret, int mode, int avatar, const net::Reply& reply) {
-    setLoginBusy(ctx, false);
-    switch (classifyLoginReply(reply)) {
-        case LoginOutcome::Success: {
-            Session session;
-            if (ctx.out) session = *ctx.out;
-            fillSessionFromLogin(reply.json, session);
-            session.roomSecret = roomSecret;
-            session.nameSecret = nameSecret;
-            session.clientId = g_settings.clientId;
-            session.roomDisplayName = ctx.room.name;
-            if (ctx.out) *ctx.out = session;
-            if (session.sessionId.empty()) {
-                showLoginError(ctx, "room-state-unavailable");
-                return;
-            }
-            const std::wstring wideName = utf8ToWide(name);
-            g_settings.username = wideName;
-            g_settings.avatar = avatar;
-            g_settings.loginMode = mode;
-            rememberLoginName(g_settings.name, wideName, kRecentNamesOnLogin);
-            saveSettings();
-            SavedLogin login;
-            login.username = wideName;
-            login.roomKey = ctx.room.rkey;
-            login.roomSecret = utf8ToWide(roomSecret);
-            login.nameSecret = utf8ToWide(nameSecret);
-            login.avatar = avatar;
-            login.mode = mode;
-            storeSavedLogin(login);
-            wipeText(login.roomSecret);
-            wipeText(login.nameSecret);
-            ctx.killTimer(kLoginGateTimer);
-            ctx.gateRequestId.clear();
-            ctx.waitingGate = false;
-            ctx.succeeded = true;
-            ctx.endModal(1);
-            return;
-        }
-        case LoginOutcome::GatePending: {
-            ctx.gateRequestId = reply.json.getString("gateRequestId");
-            ctx.waitingGate = true;
-            setLoginBusy(ctx, false);
-            setLoginStatus(ctx, resourceString("UnitMain_rsRequesting"), false);
-            ctx.setTimer(kLoginGateTimer, kLoginGateMs);
-            return;
-        }
-        case LoginOutcome::Failure:
-            ctx.killTimer(kLoginGateTimer);
-            ctx.waitingGate = false;
-            setLoginBusy(ctx, false);
-            showLoginError(ctx, reply.errorCode());
-            return;
-    }
-}
-
 void onLoginShown(LoginCtx& ctx) {
     ctx.alpha = kStartAlpha;
     setLayeredAlpha(ctx.hwnd, ctx.alpha);
@@ -766,6 +709,62 @@ void shakeWindow(vcl::Form& form) {
     SetWindowPos(form.hwnd, nullptr, rect.left, rect.top, 0, 0, flags);
 }
 
+void onLoginReply(LoginCtx& ctx, const LoginCapture& capture, const net::Reply& reply) {
+    setLoginBusy(ctx, false);
+    switch (classifyLoginReply(reply)) {
+        case LoginOutcome::Success: {
+            Session session;
+            if (ctx.out) session = *ctx.out;
+            fillSessionFromLogin(reply.json, session);
+            session.roomSecret = capture.roomSecret;
+            session.nameSecret = capture.nameSecret;
+            session.clientId = g_settings.clientId;
+            session.roomDisplayName = ctx.room.name;
+            if (ctx.out) *ctx.out = session;
+            if (session.sessionId.empty()) {
+                showLoginError(ctx, "room-state-unavailable");
+                return;
+            }
+            const std::wstring wideName = utf8ToWide(capture.name);
+            g_settings.username = wideName;
+            g_settings.avatar = capture.avatar;
+            g_settings.loginMode = capture.mode;
+            rememberLoginName(g_settings.name, wideName, kRecentNamesOnLogin);
+            saveSettings();
+            SavedLogin login;
+            login.username = wideName;
+            login.roomKey = ctx.room.rkey;
+            login.roomSecret = utf8ToWide(capture.roomSecret);
+            login.nameSecret = utf8ToWide(capture.nameSecret);
+            login.avatar = capture.avatar;
+            login.mode = capture.mode;
+            storeSavedLogin(login);
+            wipeText(login.roomSecret);
+            wipeText(login.nameSecret);
+            ctx.killTimer(kLoginGateTimer);
+            ctx.gateRequestId.clear();
+            ctx.waitingGate = false;
+            ctx.succeeded = true;
+            ctx.endModal(1);
+            return;
+        }
+        case LoginOutcome::GatePending: {
+            ctx.gateRequestId = reply.json.getString("gateRequestId");
+            ctx.waitingGate = true;
+            setLoginBusy(ctx, false);
+            setLoginStatus(ctx, resourceString("UnitMain_rsRequesting"), false);
+            ctx.setTimer(kLoginGateTimer, kLoginGateMs);
+            return;
+        }
+        case LoginOutcome::Failure:
+            ctx.killTimer(kLoginGateTimer);
+            ctx.waitingGate = false;
+            setLoginBusy(ctx, false);
+            showLoginError(ctx, reply.errorCode());
+            return;
+    }
+}
+
 void submitLogin(LoginCtx& ctx) {
     if (ctx.busy) return;
     if (isLoginOverlayShown(ctx)) {
@@ -790,15 +789,11 @@ void submitLogin(LoginCtx& ctx) {
     setLoginStatus(ctx, translateText(L"Connecting..."), false);
     if (ctx.requestToken) *ctx.requestToken = false;
     ctx.requestToken = net::makeAliveToken();
-    const int mode = ctx.mode;
-    const int avatar = ctx.avatar;
+    const LoginCapture capture{name, roomSecret, nameSecret, ctx.mode, ctx.avatar};
     LoginCtx* window = &ctx;
     net::post(
         "/api/v1/room/login", body,
-        [window, name, roomSecret, nameSecret, mode, avatar](const net::Reply& reply) {
-            onLoginReply(*window, name, roomSecret, nameSecret, mode, avatar, reply);
-        },
-        ctx.requestToken);
+        [window, capture](const net::Reply& reply) { onLoginReply(*window, capture, reply); }, ctx.requestToken);
 }
 
 void cancelLogin(LoginCtx& ctx) {

@@ -1,0 +1,270 @@
+#include "lobby/login.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/errors.h"
+#include "core/settings.h"
+#include "forms/edit.h"
+#include "forms/glossy_btn.h"
+#include "forms/label.h"
+#include "forms/translate.h"
+#include "tests/win/program_pack.h"
+#include "tests/win/win_test_util.h"
+
+namespace {
+
+// An unshown login window of the program's form, fed with replies directly.
+class LoginTest : public ::testing::Test {
+protected:
+    LoginTest() : dir_(L"zuna-login"), env_(L"ZUNA_DATA_DIR", dir_.path()) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(wintest::indexProgramPack());
+        app::setLanguage(app::kLanguageEnglish);
+        app::g_settings.soundAlerts = false;
+        app::g_settings.loginMode = 0;
+        app::g_settings.avatar = 0;
+        app::g_settings.name.clear();
+        app::g_settings.clientId = "client-1";
+        app::g_loginOptions = app::LoginOptions{};
+        room.rkey = "us1002";
+        room.rid = 1002;
+        room.name = L"Coffee Corner";
+    }
+    void TearDown() override {
+        ctx.reset();
+        app::g_settings = saved_;
+        app::g_loginOptions = app::LoginOptions{};
+    }
+
+    void build() {
+        ctx = std::make_unique<app::LoginCtx>();
+        ASSERT_TRUE(app::buildLoginWindow(*ctx, room, nullptr, session));
+    }
+
+    static net::Reply reply(int status, const std::string& body) {
+        net::Reply r;
+        r.transportOk = true;
+        r.status = status;
+        r.body = body;
+        r.parsed = app::parseJson(body, r.json);
+        return r;
+    }
+
+    bool enabled(const char* name) {
+        vcl::Ctl* c = ctx->findChild(name);
+        return c && c->isEffectivelyEnabled();
+    }
+
+    std::wstring status() const { return ctx->lblStat ? ctx->lblStat->caption : L"<missing>"; }
+    COLORREF statusColor() const { return ctx->lblStat ? ctx->lblStat->font.color : CLR_INVALID; }
+
+    wintest::ScratchDir dir_;
+    wintest::EnvVar env_;
+    app::Settings saved_ = app::g_settings;
+    app::RoomInfo room;
+    app::Session session;
+    std::unique_ptr<app::LoginCtx> ctx;
+};
+
+TEST_F(LoginTest, MemberOnlyRoomOpensInMemberMode) {
+    room.loginMode = 2;
+    for (int settingsMode : {0, 2}) {
+        app::g_settings.loginMode = settingsMode;
+        build();
+        EXPECT_EQ(ctx->mode, 1) << settingsMode;
+        EXPECT_FALSE(enabled("chkGuest"));
+        EXPECT_FALSE(enabled("chkReg"));
+        EXPECT_FALSE(enabled("Label8"));
+        EXPECT_TRUE(enabled("chkMember"));
+        ctx->findChild("chkGuest")->onClick(ctx->findChild("chkGuest"));
+        ctx->findChild("Label8")->onClick(ctx->findChild("Label8"));
+        EXPECT_EQ(ctx->mode, 1);
+    }
+}
+
+TEST_F(LoginTest, AvatarButtonsWrapAround) {
+    build();
+    ctx->findChild("btn1")->click();
+    EXPECT_EQ(ctx->avatar, 44);
+    ctx->findChild("btn2")->click();
+    EXPECT_EQ(ctx->avatar, 0);
+}
+
+TEST_F(LoginTest, RegisteredModeTabCycle) {
+    build();
+    app::selectLoginMode(*ctx, 0);
+    EXPECT_FALSE(ctx->nameRow.edit->onKeyDown(ctx->nameRow.edit, VK_TAB));
+    app::selectLoginMode(*ctx, 2);
+    EXPECT_TRUE(ctx->nameRow.edit->onKeyDown(ctx->nameRow.edit, VK_TAB));
+    EXPECT_TRUE(ctx->roomPassRow.edit->onKeyDown(ctx->roomPassRow.edit, VK_TAB));
+    EXPECT_FALSE(ctx->nameRow.edit->onKeyDown(ctx->nameRow.edit, 'A'));
+}
+
+TEST_F(LoginTest, NameChecksShowTheirErrorInTheOverlay) {
+    build();
+    struct Case {
+        const wchar_t* name;
+        const char* code;
+    } cases[] = {{L" \t ", "empty-username"}, {L" a ", "username-too-short"},
+                 {L"abcdefghijabcdefghijabcdefghijk", "username-too-long"}};
+    for (const Case& c : cases) {
+        ctx->nameRow.edit->setText(c.name);
+        app::submitLogin(*ctx);
+        EXPECT_EQ(ctx->lastError, c.code);
+        EXPECT_FALSE(ctx->busy);
+        EXPECT_TRUE(app::isLoginOverlayShown(*ctx));
+        EXPECT_EQ(status(), app::errorText(c.code));
+        EXPECT_EQ(statusColor(), RGB(200, 30, 30));
+        EXPECT_TRUE(ctx->onKeyDown(VK_RETURN));
+        EXPECT_FALSE(app::isLoginOverlayShown(*ctx));
+        EXPECT_FALSE(ctx->onKeyDown(VK_RETURN));
+    }
+}
+
+TEST_F(LoginTest, JoinRequestWaitKeepsItsIdUntilTheServerAnswers) {
+    build();
+    app::LoginCapture capture{"Waiter", "", "", 0, 3};
+    app::onLoginReply(*ctx, capture, reply(202, R"({"ok":false,"error":"gate-pending","gateRequestId":"g1"})"));
+    EXPECT_TRUE(ctx->waitingGate);
+    EXPECT_EQ(ctx->gateRequestId, "g1");
+    EXPECT_FALSE(ctx->busy);
+    EXPECT_EQ(status(), L"Requesting ...");
+    EXPECT_FALSE(enabled("edtName"));
+    EXPECT_FALSE(enabled("btnNames"));
+    EXPECT_FALSE(enabled("aVqxaecWQd4415"));
+    EXPECT_TRUE(enabled("btnLogin"));
+    ctx->findChild("Image3")->click();
+    EXPECT_FALSE(ctx->avatarListShown);
+
+    app::onLoginReply(*ctx, capture, reply(403, R"({"ok":false,"error":"room-locked"})"));
+    EXPECT_FALSE(ctx->waitingGate);
+    EXPECT_EQ(ctx->gateRequestId, "g1");
+    EXPECT_EQ(ctx->lastError, "room-locked");
+    EXPECT_TRUE(app::isLoginOverlayShown(*ctx));
+    EXPECT_TRUE(enabled("aVqxaecWQd4415"));
+
+    app::onLoginReply(*ctx, capture, reply(202, R"({"ok":false,"error":"gate-pending"})"));
+    EXPECT_TRUE(ctx->waitingGate);
+    EXPECT_EQ(ctx->gateRequestId, "");
+}
+
+TEST_F(LoginTest, SuccessFillsTheSessionTheSettingsAndTheSavedLogin) {
+    app::g_settings.name = {L"First", L"Layla"};
+    build();
+    ctx->gateRequestId = "g1";
+    ctx->waitingGate = true;
+    app::LoginCapture capture{"Layla", "room-pass", "", 1, 12};
+    app::onLoginReply(*ctx, capture,
+                      reply(200, R"({"ok":true,"sessionId":"s1","roomKey":"us1002","username":"Layla",)"
+                                 R"("role":"admin","roomId":1002,"avatar":12,"color":"#FF0000","loginMode":1,)"
+                                 R"("identityKind":"member","permissions":{"sendText":false}})"));
+    EXPECT_TRUE(ctx->succeeded);
+    EXPECT_FALSE(ctx->waitingGate);
+    EXPECT_TRUE(ctx->gateRequestId.empty());
+    EXPECT_EQ(session.sessionId, "s1");
+    EXPECT_EQ(session.role, "admin");
+    EXPECT_EQ(session.roomSecret, "room-pass");
+    EXPECT_EQ(session.clientId, "client-1");
+    EXPECT_EQ(session.roomDisplayName, L"Coffee Corner");
+    EXPECT_EQ(session.color, 255u);
+    EXPECT_FALSE(session.permissions.sendText);
+    EXPECT_TRUE(session.permissions.sendVoice && session.permissions.sendCamera);
+    EXPECT_EQ(app::g_settings.username, L"Layla");
+    EXPECT_EQ(app::g_settings.avatar, 12);
+    EXPECT_EQ(app::g_settings.loginMode, 1);
+    EXPECT_EQ(app::g_settings.name, (std::vector<std::wstring>{L"First", L"Layla"}));
+    const auto saved = app::savedLoginsForRoom("us1002");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].username, L"Layla");
+    EXPECT_EQ(saved[0].roomSecret, L"room-pass");
+    EXPECT_EQ(saved[0].mode, 1);
+}
+
+TEST_F(LoginTest, SuccessWithoutSessionIsAnError) {
+    build();
+    app::onLoginReply(*ctx, {"Tester", "", "", 0, 0}, reply(200, R"({"ok":true})"));
+    EXPECT_FALSE(ctx->succeeded);
+    EXPECT_EQ(ctx->lastError, "room-state-unavailable");
+    app::onLoginReply(*ctx, {"Tester", "", "", 0, 0}, reply(200, "not json"));
+    EXPECT_EQ(ctx->lastError, "");
+    EXPECT_EQ(status(), app::errorText(""));
+}
+
+TEST_F(LoginTest, LoginCaseErrorClosesWithoutTheOverlay) {
+    app::g_loginOptions.caseActive = true;
+    build();
+    ctx->modalResult = -1;
+    app::onLoginReply(*ctx, {"Tester", "", "", 0, 0}, reply(409, R"({"ok":false,"error":"username-already-in-room"})"));
+    EXPECT_EQ(ctx->lastError, "username-already-in-room");
+    EXPECT_FALSE(app::isLoginOverlayShown(*ctx));
+    EXPECT_EQ(ctx->modalResult, 0);
+}
+
+TEST_F(LoginTest, LoginInfoShowsALockedRoomInTheStatusLine) {
+    build();
+    app::onLoginInfoReply(*ctx, reply(200, R"({"ok":true,"roomLockMode":"open"})"));
+    EXPECT_EQ(status(), L"Ready.");
+    app::onLoginInfoReply(*ctx, reply(200, R"({"ok":true,"roomLockMode":"locked"})"));
+    EXPECT_EQ(status(), app::errorText("room-locked"));
+    EXPECT_EQ(statusColor(), RGB(200, 30, 30));
+    EXPECT_FALSE(app::isLoginOverlayShown(*ctx));
+    app::onLoginInfoReply(*ctx, reply(404, R"({"ok":false,"error":"room-not-found"})"));
+    EXPECT_EQ(status(), app::errorText("room-not-found"));
+    app::onLoginInfoReply(*ctx, net::Reply{});
+    EXPECT_EQ(status(), app::errorText("network-error"));
+    EXPECT_TRUE(enabled("btnLogin"));
+}
+
+TEST_F(LoginTest, SavingAndDeletingAccounts) {
+    app::g_settings.name = {L"x", L"layla"};
+    build();
+    app::selectLoginMode(*ctx, 1);
+    ctx->nameRow.edit->setText(L"Layla");
+    ctx->roomPassRow.edit->setText(L"secret");
+    ctx->namePassRow.edit->setText(L"ignored");
+    EXPECT_EQ(app::saveAccount(*ctx), L"Account saved");
+    EXPECT_EQ(app::g_settings.name, (std::vector<std::wstring>{L"Layla", L"x"}));
+    auto saved = app::savedLoginsForRoom("us1002");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].roomSecret, L"secret");
+    EXPECT_TRUE(saved[0].nameSecret.empty());
+    EXPECT_EQ(app::saveAccount(*ctx), L"Account edited");
+    ASSERT_EQ(ctx->accounts.size(), 2u);
+    EXPECT_EQ(ctx->accounts[1].username, L"x");
+
+    ctx->nameRow.edit->setText(L"Nobody");
+    EXPECT_EQ(app::deleteSavedAccount(*ctx), L"");
+    ctx->nameRow.edit->setText(L"LAYLA");
+    EXPECT_EQ(app::deleteSavedAccount(*ctx), L"Account deleted");
+    EXPECT_TRUE(app::savedLoginsForRoom("us1002").empty());
+    EXPECT_EQ(app::g_settings.name, (std::vector<std::wstring>{L"x"}));
+    EXPECT_TRUE(ctx->nameRow.edit->getText().empty());
+}
+
+TEST_F(LoginTest, AccountWithOnlyARoomPasswordSelectsMemberMode) {
+    build();
+    app::SavedLogin account;
+    account.username = L"Omar";
+    account.roomKey = "us1002";
+    account.roomSecret = L"omar123";
+    account.avatar = 60;
+    account.mode = 2;
+    app::applySavedLogin(*ctx, account);
+    EXPECT_EQ(ctx->mode, 1);
+    EXPECT_EQ(ctx->avatar, 44);
+    EXPECT_EQ(ctx->height, 248);
+}
+
+TEST_F(LoginTest, ArabicCaptions) {
+    app::setLanguage(app::kLanguageArabic);
+    build();
+    EXPECT_EQ(ctx->btnLogin->caption, L"دخول");
+    EXPECT_EQ(ctx->findChild("Label1")->caption, L"زائر");
+    EXPECT_EQ(ctx->findChild("lblTitle")->caption, L"Zuna - دخول");
+    app::setLanguage(app::kLanguageEnglish);
+}
+
+}  // namespace
