@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "forms/edit.h"
 #include "forms/label.h"
+#include "forms/pack.h"
 #include "forms/translate.h"
 #include "tests/win/program_pack.h"
 #include "tests/win/win_test_util.h"
@@ -319,6 +320,8 @@ TEST_F(LobbyTest, RoomThatDoesNotOpenIsReported) {
     };
     lobby->roomOpener = [](const app::Session&, const app::Task&) { return false; };
     AlertProbe::owner = lobby->hwnd;
+    AlertProbe::ticks = 0;
+    AlertProbe::text.clear();
     SetTimer(nullptr, 0, 50, &AlertProbe::tick);
     lobby->enterRoom(0);
     EXPECT_EQ(logins, 1);
@@ -326,6 +329,27 @@ TEST_F(LobbyTest, RoomThatDoesNotOpenIsReported) {
     EXPECT_EQ(AlertProbe::text, L"The room is unavailable.");
     EXPECT_TRUE(lobby->silentRefresh);
     *lobby->token = false;
+}
+
+TEST(LobbyStart, MissingFormSaysResourcesMissing) {
+    ASSERT_TRUE(wintest::indexProgramPack());
+    app::setLanguage(app::kLanguageEnglish);
+    std::uint32_t size = 0;
+    const std::uint8_t* alert = app::findPackEntry("F:TFRMALERT", &size);
+    ASSERT_NE(alert, nullptr);
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> entries = {
+        {"F:TFRMALERT", std::vector<std::uint8_t>(alert, alert + size)}};
+    std::vector<std::uint8_t> block;
+    std::string error;
+    ASSERT_TRUE(app::buildPack(entries, &block, &error)) << error;
+    ASSERT_TRUE(app::indexPack(block.data(), block.size()));
+    AlertProbe::owner = nullptr;
+    AlertProbe::ticks = 0;
+    AlertProbe::text.clear();
+    SetTimer(nullptr, 0, 50, &AlertProbe::tick);
+    app::runLobby();
+    app::resetPack();
+    EXPECT_EQ(AlertProbe::text, L"Resources missing.");
 }
 
 TEST_F(LobbyTest, SalesRoomIsFoundByName) {
