@@ -43,8 +43,13 @@ std::wstring readingOrderText(const std::wstring& text) {
     return out + kRightToLeftMark;
 }
 
+// The message in the memo. Keys pressed while a click left the focus in the
+// memo still reach the form's key-down hook.
 void setMessage(vcl::Form& form, const std::wstring& text) {
-    if (auto* memo = form.findChildAs<vcl::Edit>("mmoMsg")) memo->setText(readingOrderText(text));
+    auto* memo = form.findChildAs<vcl::Edit>("mmoMsg");
+    if (!memo) return;
+    memo->setText(readingOrderText(text));
+    memo->onKeyDown = [&form](vcl::Ctl*, int key) { return form.onKeyDown && form.onKeyDown(key); };
 }
 
 // The strip's one button, restyled: caption and the modal result it ends with.

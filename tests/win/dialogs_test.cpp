@@ -189,6 +189,17 @@ TEST_F(Dialogs, ConfirmAnswers) {
     }
 }
 
+TEST_F(Dialogs, KeysReachTheDialogWhileTheMessageHasTheFocus) {
+    Driver driver(L"confirm-memo-focus", [](vcl::Form& form) {
+        auto* memo = form.findChildAs<vcl::Edit>("mmoMsg");
+        ASSERT_NE(memo, nullptr);
+        SetFocus(memo->hwnd);
+        EXPECT_EQ(GetFocus(), memo->hwnd);
+        pressKey(form, VK_RETURN);
+    });
+    EXPECT_TRUE(app::showConfirmDialog(nullptr, L"Leave the room?"));
+}
+
 TEST_F(Dialogs, ConfirmPlacesYesLeftOfNo) {
     Driver driver(L"confirm-layout", [](vcl::Form& form) {
         vcl::GlossyBtn* no = buttonCaptioned(form, L"No");
