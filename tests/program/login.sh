@@ -2,8 +2,9 @@
 # The login window against the local chat service: login cases that are
 # accepted, wait for a join request, fail, or are refused before they start
 # (a server that is not on this machine, a bad case file); pictures of the
-# three modes and the avatar list in English and Arabic; the login-flow
-# self-test. Argument 1: zuna.exe.
+# three modes and the avatar list in English and Arabic; the join-request
+# wait and its cancel through the Windows test program; the login-flow
+# self-test. Argument 1: zuna.exe, with the Windows test program beside it.
 set -uo pipefail
 exe=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -106,6 +107,12 @@ for pair in 0:240 1:248 2:277 picker:368; do
         fail "login-en-${pair%%:*}.png is $(identify -format '%wx%h' "login-en-${pair%%:*}.png")"
 done
 [ -n "${ZUNA_LOGIN_PICTURES:-}" ] && cp login-*.png "$ZUNA_LOGIN_PICTURES/"
+
+tests="$(dirname "$exe")/zuna_win_tests.exe"
+ZUNA_TEST_HTTP_URL=$url "$root/scripts/wine-exec" "$tests" --gtest_filter='LoginService.*' >service-tests.log 2>&1 ||
+    { tr -d '\r' <service-tests.log | grep -v '^fixme' | tail -n 40; fail "the login service tests failed"; }
+grep -q '^\[  PASSED  \] 2 tests' <(tr -d '\r' <service-tests.log) ||
+    { tr -d '\r' <service-tests.log | tail -n 20; fail "the login service tests did not all run"; }
 
 run --login-flow-selftest flow.txt
 [ "$rc" -eq 0 ] || { echo "login flow exit code $rc"; cat flow.txt; exit 1; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "core/errors.h"
@@ -14,6 +15,19 @@
 #include "tests/win/win_test_util.h"
 
 namespace {
+
+constexpr DWORD kWatchdogMs = 15000;
+
+template <typename Done>
+bool pumpUntil(Done done, DWORD limitMs = kWatchdogMs) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > limitMs) return false;
+        vcl::pumpMessages();
+        Sleep(10);
+    }
+    return true;
+}
 
 // An unshown login window of the program's form, fed with replies directly.
 class LoginTest : public ::testing::Test {
@@ -265,6 +279,112 @@ TEST_F(LoginTest, ArabicCaptions) {
     EXPECT_EQ(ctx->findChild("Label1")->caption, L"زائر");
     EXPECT_EQ(ctx->findChild("lblTitle")->caption, L"Zuna - دخول");
     app::setLanguage(app::kLanguageEnglish);
+}
+
+TEST_F(LoginTest, CancelClosesEvenWhenTheCancelRequestFails) {
+    ASSERT_TRUE(net::init());
+    ASSERT_TRUE(net::setServer("http://127.0.0.1:1"));
+    build();
+    ctx->gateRequestId = "g1";
+    ctx->modalResult = -1;
+    app::cancelLogin(*ctx);
+    EXPECT_EQ(ctx->modalResult, -1);
+    EXPECT_TRUE(pumpUntil([&] { return ctx->modalResult == 0; }));
+    net::shutdown();
+}
+
+// Against the local chat service that tests/program/login.sh starts and
+// names in ZUNA_TEST_HTTP_URL.
+class LoginService : public LoginTest {
+protected:
+    void SetUp() override {
+        const char* url = std::getenv("ZUNA_TEST_HTTP_URL");
+        if (!url || !*url) GTEST_SKIP() << "the local chat service is not running (tests/program/login.sh)";
+        LoginTest::SetUp();
+        started = true;
+        ASSERT_TRUE(net::init());
+        ASSERT_TRUE(net::setServer(url));
+        ASSERT_TRUE(call("/__test/reset", "{}").status == 200);
+    }
+    void TearDown() override {
+        LoginTest::TearDown();
+        if (started) net::shutdown();
+    }
+
+    bool started = false;
+
+    net::Reply call(const std::string& path, const std::string& body) {
+        net::Reply got;
+        bool done = false;
+        auto handler = [&](const net::Reply& r) {
+            got = r;
+            done = true;
+        };
+        if (body.empty())
+            net::get(path, handler);
+        else
+            net::post(path, body, handler);
+        EXPECT_TRUE(pumpUntil([&] { return done; })) << path;
+        return got;
+    }
+
+    // The parsed bodies of the logged requests to `path`, in order.
+    std::vector<app::JsonValue> bodiesOf(const std::string& path) {
+        std::vector<app::JsonValue> bodies;
+        const net::Reply log = call("/__test/log", "");
+        for (const app::JsonValue& entry : log.json.items) {
+            if (entry.getString("path") != path) continue;
+            app::JsonValue body;
+            app::parseJson(entry.getString("body"), body);
+            bodies.push_back(body);
+        }
+        return bodies;
+    }
+};
+
+TEST_F(LoginService, JoinRequestResubmitsWithItsIdAndCancels) {
+    ASSERT_EQ(call("/__test/gate", R"({"roomKey":"us1002","pending":10})").status, 200);
+    build();
+    ctx->nameRow.edit->setText(L"SvcWaiter");
+    app::submitLogin(*ctx);
+    EXPECT_TRUE(ctx->busy);
+    ASSERT_TRUE(pumpUntil([&] { return ctx->waitingGate && !ctx->busy; }));
+    const std::string id = ctx->gateRequestId;
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(pumpUntil([&] { return bodiesOf("/api/v1/room/login").size() >= 3; }));
+    EXPECT_TRUE(ctx->waitingGate);
+    EXPECT_EQ(ctx->gateRequestId, id);
+
+    ctx->modalResult = -1;
+    app::cancelLogin(*ctx);
+    ASSERT_TRUE(pumpUntil([&] { return ctx->modalResult == 0; }));
+
+    const std::vector<app::JsonValue> logins = bodiesOf("/api/v1/room/login");
+    ASSERT_GE(logins.size(), 3u);
+    EXPECT_EQ(logins[0].find("gateRequestId"), nullptr);
+    for (std::size_t i = 1; i < logins.size(); ++i) {
+        EXPECT_EQ(logins[i].getString("gateRequestId"), id) << i;
+        EXPECT_EQ(logins[i].keys.back(), "gateRequestId") << i;
+    }
+    const std::vector<app::JsonValue> cancels = bodiesOf("/api/v1/room/gate/cancel");
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(cancels[0].keys, (std::vector<std::string>{"gateRequestId", "roomKey", "clientId"}));
+    EXPECT_EQ(cancels[0].getString("gateRequestId"), id);
+    EXPECT_EQ(cancels[0].getString("roomKey"), "us1002");
+    EXPECT_EQ(cancels[0].getString("clientId"), "client-1");
+}
+
+TEST_F(LoginService, LockedRoomShowsInTheStatusLineAndTheLoginIsRefused) {
+    room.rkey = "gb1009";
+    build();
+    ASSERT_TRUE(call("/api/v1/room/login-info?roomKey=gb1009", "").ok());
+    app::onLoginInfoReply(*ctx, call("/api/v1/room/login-info?roomKey=gb1009", ""));
+    EXPECT_EQ(status(), app::errorText("room-locked"));
+    ctx->nameRow.edit->setText(L"LockedOut");
+    app::submitLogin(*ctx);
+    ASSERT_TRUE(pumpUntil([&] { return !ctx->busy; }));
+    EXPECT_EQ(ctx->lastError, "room-locked");
+    EXPECT_FALSE(ctx->succeeded);
 }
 
 }  // namespace
