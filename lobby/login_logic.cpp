@@ -117,7 +117,8 @@ bool frontRecentName(std::vector<std::wstring>& names, const std::wstring& name,
 }
 
 std::vector<SavedLogin> accountRows(const std::vector<SavedLogin>& roomLogins,
-                                    const std::vector<std::wstring>& recentNames, const std::string& roomKey) {
+                                    const std::vector<std::wstring>& recentNames,
+                                    const std::string& roomKey) {
     std::vector<SavedLogin> rows = roomLogins;
     for (const std::wstring& name : recentNames) {
         const bool saved = std::any_of(roomLogins.begin(), roomLogins.end(),
@@ -145,12 +146,12 @@ int initialLoginMode(int settingsMode, int roomLoginMode) {
 
 LoginLayout loginLayout(int mode) {
     switch (mode) {
-    case kLoginModeMember:
-        return {248, 129, 132, -1, -1, 157, 162, 203, 120};
-    case kLoginModeRegistered:
-        return {277, 129, 132, 157, 162, 187, 192, 233, 90};
-    default:
-        return {240, 129, 132, -1, -1, -1, -1, 195, 127};
+        case kLoginModeMember:
+            return {248, 129, 132, -1, -1, 157, 162, 203, 120};
+        case kLoginModeRegistered:
+            return {277, 129, 132, 157, 162, 187, 192, 233, 90};
+        default:
+            return {240, 129, 132, -1, -1, -1, -1, 195, 127};
     }
 }
 

@@ -20,7 +20,7 @@ namespace app {
 
 // What the program entry tells the login window.
 struct LoginOptions {
-    std::wstring snapPath;  // --login-snap; empty when not given
+    std::wstring snapPath;   // --login-snap; empty when not given
     std::int32_t mode = -1;  // preset login mode; -1 when not given
     bool picker = false;     // --login-picker
     bool caseActive = false;

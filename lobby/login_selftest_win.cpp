@@ -88,7 +88,8 @@ struct FlowTest {
 
     void step(LoginCtx& ctx) {
         if (++calls > kFlowStepLimit) {
-            log.check(false, "login flow finished within 40 seconds (stalled in stage " + std::to_string(stage) + ")");
+            log.check(false, "login flow finished within 40 seconds (stalled in stage " +
+                                 std::to_string(stage) + ")");
             ctx.endModal(0);
             return;
         }
@@ -177,10 +178,11 @@ struct FlowTest {
         clickNamed(ctx, "aVqxaecWQd4415");
         const std::vector<SavedLogin> stored = savedLoginsForRoom(kFlowRoomKey);
         const SavedLogin* saved = findSaved(stored, kFlowUser);
-        log.check(saved && saved->roomSecret == kFixtureRoomSecret && saved->nameSecret == kFixtureNameSecret &&
-                      saved->avatar == 9,
+        log.check(saved && saved->roomSecret == kFixtureRoomSecret &&
+                      saved->nameSecret == kFixtureNameSecret && saved->avatar == 9,
                   "save stores both passwords and the avatar");
-        log.check(g_loginTestHook && g_loginTestHook->message == L"Account saved", "save says \"Account saved\"");
+        log.check(g_loginTestHook && g_loginTestHook->message == L"Account saved",
+                  "save says \"Account saved\"");
         clickNamed(ctx, "aVqxaecWQd4415");
         log.check(g_loginTestHook && g_loginTestHook->message == L"Account edited",
                   "saving again says \"Account edited\"");
@@ -204,8 +206,9 @@ struct FlowTest {
 
     void deleteAndAvatarStage(LoginCtx& ctx) {
         clickNamed(ctx, "aVqxaecWQd4412");
-        log.check(!findSaved(savedLoginsForRoom(kFlowRoomKey), kFlowUser) && textOf(ctx.nameRow.edit).empty() &&
-                      textOf(ctx.roomPassRow.edit).empty() && textOf(ctx.namePassRow.edit).empty(),
+        log.check(!findSaved(savedLoginsForRoom(kFlowRoomKey), kFlowUser) &&
+                      textOf(ctx.nameRow.edit).empty() && textOf(ctx.roomPassRow.edit).empty() &&
+                      textOf(ctx.namePassRow.edit).empty(),
                   "delete removes the saved login and empties the edits");
         log.check(g_loginTestHook && g_loginTestHook->message == L"Account deleted",
                   "delete says \"Account deleted\"");
@@ -221,7 +224,8 @@ struct FlowTest {
         clickNamed(ctx, "Image3");
         const bool opened = ctx.avatarListShown;
         clickNamed(ctx, "Image3");
-        log.check(opened && !ctx.avatarListShown && ctx.height == 240, "Image3 opens and closes the list again");
+        log.check(opened && !ctx.avatarListShown && ctx.height == 240,
+                  "Image3 opens and closes the list again");
     }
 
     void overlayStage(LoginCtx& ctx) {
@@ -286,12 +290,14 @@ void runLoginDesignChecks(SelfTestLog& log, const std::wstring& outPath) {
         bool placed = ctx->height == layout.clientHeight && rowsAt(ctx->nameRow, 129, 132);
         if (mode == 0) placed = placed && rowHidden(ctx->roomPassRow) && rowHidden(ctx->namePassRow);
         if (mode == 1) placed = placed && rowsAt(ctx->roomPassRow, 157, 162) && rowHidden(ctx->namePassRow);
-        if (mode == 2) placed = placed && rowsAt(ctx->namePassRow, 157, 162) && rowsAt(ctx->roomPassRow, 187, 192);
+        if (mode == 2)
+            placed = placed && rowsAt(ctx->namePassRow, 157, 162) && rowsAt(ctx->roomPassRow, 187, 192);
         log.checkNoFlush(placed, "mode " + std::to_string(mode) + ": height " +
                                      std::to_string(layout.clientHeight) + " and its rows");
         showAvatarList(*ctx, true);
         log.checkNoFlush(ctx->height == 368 && ctx->lstIcons && ctx->lstIcons->top == layout.listTop &&
-                             ctx->lstIcons->height == layout.listHeight && ctx->lblStat && !ctx->lblStat->visible,
+                             ctx->lstIcons->height == layout.listHeight && ctx->lblStat &&
+                             !ctx->lblStat->visible,
                          "mode " + std::to_string(mode) + ": the avatar list opens at height 368");
         showAvatarList(*ctx, false);
     }
@@ -311,7 +317,8 @@ void runLoginDesignChecks(SelfTestLog& log, const std::wstring& outPath) {
     if (ctx->UA) {
         for (int i = 0; i < ctx->UA->itemCount(); ++i) {
             if (ctx->UA->itemText(i, 0) == fixture.username) row = i;
-            hiddenColumnsEmpty = hiddenColumnsEmpty && ctx->UA->itemText(i, 1).empty() && ctx->UA->itemText(i, 2).empty();
+            hiddenColumnsEmpty =
+                hiddenColumnsEmpty && ctx->UA->itemText(i, 1).empty() && ctx->UA->itemText(i, 2).empty();
         }
     }
     log.checkNoFlush(ctx->UA && ctx->UA->itemCount() == static_cast<int>(ctx->accounts.size()) && row >= 0,
@@ -327,10 +334,12 @@ void runLoginDesignChecks(SelfTestLog& log, const std::wstring& outPath) {
     legacy.roomKey = kDesignRoomKey;
     legacy.mode = 2;
     applySavedLogin(*ctx, legacy);
-    log.checkNoFlush(ctx->mode == 0 && textOf(ctx->roomPassRow.edit).empty() && textOf(ctx->namePassRow.edit).empty(),
-                     "an account without secrets gives guest mode with empty passwords");
+    log.checkNoFlush(
+        ctx->mode == 0 && textOf(ctx->roomPassRow.edit).empty() && textOf(ctx->namePassRow.edit).empty(),
+        "an account without secrets gives guest mode with empty passwords");
     removeSavedLogin(kDesignRoomKey, fixture.username);
-    log.checkNoFlush(!findSaved(savedLoginsForRoom(kDesignRoomKey), fixture.username), "the fixture login is removed");
+    log.checkNoFlush(!findSaved(savedLoginsForRoom(kDesignRoomKey), fixture.username),
+                     "the fixture login is removed");
 }
 
 int runLoginFlowSelfTest(const std::wstring& outPath) {
@@ -353,7 +362,8 @@ int runLoginFlowSelfTest(const std::wstring& outPath) {
     setLanguage(0);
     g_loginOptions = LoginOptions{};
     const std::string server = g_settings.server;
-    log.check(net::init() && net::setServer("http://127.0.0.1:1"), "the REST client starts on a closed endpoint");
+    log.check(net::init() && net::setServer("http://127.0.0.1:1"),
+              "the REST client starts on a closed endpoint");
 
     RoomInfo room;
     room.rkey = kFlowRoomKey;

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "forms/create_ctl.h"
+#include "forms/decor.h"
 #include "forms/dialogs.h"
 #include "forms/edit.h"
 #include "forms/glossy_btn.h"
@@ -20,7 +21,6 @@
 #include "forms/pack.h"
 #include "forms/panel.h"
 #include "forms/progress_marquee.h"
-#include "forms/decor.h"
 #include "forms/translate.h"
 
 namespace app {
@@ -42,8 +42,8 @@ constexpr COLORREF kOverlayTitleColor = RGB(193, 0, 0);
 
 // Names of the controls that the window body hides behind the language panel
 // and the error overlay.
-constexpr const char* kBodyParts[] = {"Panel1", "Panel3", "btnbar", "pnl1", "pnlPass", "pnlPass2",
-                                      "lblname", "lblpass", "lblpass2"};
+constexpr const char* kBodyParts[] = {"Panel1",   "Panel3",  "btnbar",  "pnl1",    "pnlPass",
+                                      "pnlPass2", "lblname", "lblpass", "lblpass2"};
 
 bool inputsLocked(const LoginCtx& ctx) {
     return ctx.busy || ctx.waitingGate;
@@ -219,9 +219,11 @@ bool onLoginTimer(LoginCtx& ctx, UINT message, WPARAM wParam, LRESULT& result) {
             SetLayeredWindowAttributes(ctx.hwnd, 0, static_cast<BYTE>(ctx.alpha), LWA_ALPHA);
             if (ctx.alpha >= 255) {
                 ctx.killTimer(kLoginFadeTimer);
-                SetWindowLongPtrW(ctx.hwnd, GWL_EXSTYLE,
-                                  GetWindowLongPtrW(ctx.hwnd, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
-                RedrawWindow(ctx.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+                SetWindowLongPtrW(
+                    ctx.hwnd, GWL_EXSTYLE,
+                    GetWindowLongPtrW(ctx.hwnd, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+                RedrawWindow(ctx.hwnd, nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
             }
             break;
         case kLoginGateTimer:
@@ -274,8 +276,8 @@ bool buildLoginWindow(LoginCtx& ctx, const RoomInfo& room, HWND owner, Session& 
     ctx.room = room;
     ctx.out = &out;
     if (!ctx.load("TFRMLOGIN", owner)) return false;
-    for (const char* name : {"lstIcons", "PLNG", "pnlRequest", "UA", "LoginTab", "I1", "I2", "Image1", "lblError",
-                             "lblError2", "txticon", "btnOk", "btnExit2", "btnBuyNick"})
+    for (const char* name : {"lstIcons", "PLNG", "pnlRequest", "UA", "LoginTab", "I1", "I2", "Image1",
+                             "lblError", "lblError2", "txticon", "btnOk", "btnExit2", "btnBuyNick"})
         setVisibleNamed(ctx, name, false);
     setLoginTitle(ctx);
 
@@ -313,7 +315,8 @@ bool buildLoginWindow(LoginCtx& ctx, const RoomInfo& room, HWND owner, Session& 
 
     if (ctx.nameRow.edit) {
         ctx.nameRow.edit->maxLength = kLoginMaxNameChars;
-        if (ctx.nameRow.edit->hwnd) SendMessageW(ctx.nameRow.edit->hwnd, EM_SETLIMITTEXT, kLoginMaxNameChars, 0);
+        if (ctx.nameRow.edit->hwnd)
+            SendMessageW(ctx.nameRow.edit->hwnd, EM_SETLIMITTEXT, kLoginMaxNameChars, 0);
         ctx.nameRow.edit->setText(g_settings.username);
     }
     ctx.avatar = std::clamp(g_settings.avatar, 0, kLoginAvatarCount - 1);
@@ -328,7 +331,8 @@ bool buildLoginWindow(LoginCtx& ctx, const RoomInfo& room, HWND owner, Session& 
         {"Label1", L"Guest"}, {"Label2", L"Member"}, {"Label8", L"Registered"}};
     for (const auto& [name, fallback] : labels)
         if (vcl::Ctl* c = ctx.findChild(name))
-            c->setCaption(translateFormKey("TfrmLogin", std::string("Panel1.") + name + ".Caption", fallback));
+            c->setCaption(
+                translateFormKey("TfrmLogin", std::string("Panel1.") + name + ".Caption", fallback));
     bindModeClick(ctx, "chkGuest", kLoginModeGuest);
     bindModeClick(ctx, "Label1", kLoginModeGuest);
     bindModeClick(ctx, "chkMember", kLoginModeMember);
@@ -394,7 +398,8 @@ bool buildLoginWindow(LoginCtx& ctx, const RoomInfo& room, HWND owner, Session& 
         remove->onClick = [&ctx](vcl::Ctl*) {
             if (!inputsLocked(ctx)) reportAccountMessage(ctx, deleteSavedAccount(ctx));
         };
-    if (vcl::Ctl* english = ctx.findChild("btnEnglish")) english->onClick = [](vcl::Ctl*) { chooseLanguage(0); };
+    if (vcl::Ctl* english = ctx.findChild("btnEnglish"))
+        english->onClick = [](vcl::Ctl*) { chooseLanguage(0); };
     if (vcl::Ctl* arabic = ctx.findChild("btnArabic")) arabic->onClick = [](vcl::Ctl*) { chooseLanguage(1); };
 
     ctx.onMouseDown = [&ctx](vcl::Ctl* control) {
@@ -414,7 +419,8 @@ bool buildLoginWindow(LoginCtx& ctx, const RoomInfo& room, HWND owner, Session& 
             ShellExecuteW(ctx.hwnd, L"open", kServiceSite, nullptr, nullptr, SW_SHOWNORMAL);
         };
     for (vcl::Edit* edit : {ctx.nameRow.edit, ctx.roomPassRow.edit, ctx.namePassRow.edit})
-        if (edit) edit->onKeyDown = [&ctx](vcl::Ctl* sender, int key) { return onLoginEditKey(ctx, sender, key); };
+        if (edit)
+            edit->onKeyDown = [&ctx](vcl::Ctl* sender, int key) { return onLoginEditKey(ctx, sender, key); };
     ctx.onKeyDown = [&ctx](int key) {
         if (key == VK_RETURN) {
             if (!isLoginOverlayShown(ctx)) return false;
@@ -438,8 +444,9 @@ bool runLoginDialog(const RoomInfo& room, HWND owner, Session& out) {
     LoginCtx ctx;
     if (!buildLoginWindow(ctx, room, owner, out)) return false;
     ctx.dialogToken = net::makeAliveToken();
-    net::get("/api/v1/room/login-info?roomKey=" + net::urlEncode(room.rkey),
-             [&ctx](const net::Reply& reply) { onLoginInfoReply(ctx, reply); }, ctx.dialogToken);
+    net::get(
+        "/api/v1/room/login-info?roomKey=" + net::urlEncode(room.rkey),
+        [&ctx](const net::Reply& reply) { onLoginInfoReply(ctx, reply); }, ctx.dialogToken);
     ctx.centerOver(owner);
     setLayeredAlpha(ctx.hwnd, kStartAlpha);
     const int result = ctx.showModal(owner);
@@ -478,7 +485,8 @@ void setLoginBusy(LoginCtx& ctx, bool busy) {
     }
     if (ctx.btnLogin) ctx.btnLogin->setEnabled(!busy);
     const bool open = !inputsLocked(ctx);
-    for (vcl::Ctl* c : std::initializer_list<vcl::Ctl*>{ctx.nameRow.edit, ctx.roomPassRow.edit, ctx.namePassRow.edit})
+    for (vcl::Ctl* c :
+         std::initializer_list<vcl::Ctl*>{ctx.nameRow.edit, ctx.roomPassRow.edit, ctx.namePassRow.edit})
         if (c) c->setEnabled(open);
     for (const char* name : {"btn1", "btn2", "btnNames", "aVqxaecWQd4412", "aVqxaecWQd4415"})
         if (vcl::Ctl* c = ctx.findChild(name)) c->setEnabled(open);
@@ -509,7 +517,8 @@ void layoutLoginMode(LoginCtx& ctx) {
     const LoginLayout layout = loginLayout(ctx.mode);
     placeRow(ctx.nameRow, true, layout.namePanelTop, layout.nameLabelTop);
     placeRow(ctx.roomPassRow, ctx.mode >= kLoginModeMember, layout.roomPassPanelTop, layout.roomPassLabelTop);
-    placeRow(ctx.namePassRow, ctx.mode == kLoginModeRegistered, layout.namePassPanelTop, layout.namePassLabelTop);
+    placeRow(ctx.namePassRow, ctx.mode == kLoginModeRegistered, layout.namePassPanelTop,
+             layout.namePassLabelTop);
     setVisibleNamed(ctx, "btnBuyNick", ctx.mode == kLoginModeRegistered);
     relayoutLogin(ctx);
     if (ctx.languagePanelShown)
@@ -594,8 +603,9 @@ std::wstring deleteSavedAccount(LoginCtx& ctx) {
     const std::wstring name = editText(ctx.nameRow.edit);
     if (name.empty()) return {};
     const std::vector<SavedLogin> existing = savedLoginsForRoom(ctx.room.rkey);
-    const bool saved = std::any_of(existing.begin(), existing.end(),
-                                   [&](const SavedLogin& login) { return sameUserName(login.username, name); });
+    const bool saved = std::any_of(existing.begin(), existing.end(), [&](const SavedLogin& login) {
+        return sameUserName(login.username, name);
+    });
     const bool dropped = dropRecentName(g_settings.name, name);
     if (!saved && !dropped) return {};
     if (!removeSavedLogin(ctx.room.rkey, name)) return resourceString("UnitLogin_rsLError");
@@ -639,7 +649,8 @@ void showLoginErrorOverlay(LoginCtx& ctx, const std::wstring& text) {
             std::unique_ptr<vcl::Ctl> owned = part->parent->removeChild(part);
             panel->addChild(std::move(owned));
         }
-        if (vcl::Ctl* ok = panel->findChild("btnOk")) ok->onClick = [&ctx](vcl::Ctl*) { closeLoginOverlay(ctx); };
+        if (vcl::Ctl* ok = panel->findChild("btnOk"))
+            ok->onClick = [&ctx](vcl::Ctl*) { closeLoginOverlay(ctx); };
         ctx.overlay = panel;
     }
     vcl::Ctl* overlay = ctx.overlay;
@@ -793,7 +804,8 @@ void submitLogin(LoginCtx& ctx) {
     LoginCtx* window = &ctx;
     net::post(
         "/api/v1/room/login", body,
-        [window, capture](const net::Reply& reply) { onLoginReply(*window, capture, reply); }, ctx.requestToken);
+        [window, capture](const net::Reply& reply) { onLoginReply(*window, capture, reply); },
+        ctx.requestToken);
 }
 
 void cancelLogin(LoginCtx& ctx) {
@@ -806,13 +818,15 @@ void cancelLogin(LoginCtx& ctx) {
     }
     if (!ctx.dialogToken) ctx.dialogToken = net::makeAliveToken();
     LoginCtx* window = &ctx;
-    net::post("/api/v1/room/gate/cancel", gateCancelBody(ctx.gateRequestId, ctx.room.rkey, g_settings.clientId),
-              [window](const net::Reply&) { window->endModal(0); }, ctx.dialogToken);
+    net::post(
+        "/api/v1/room/gate/cancel", gateCancelBody(ctx.gateRequestId, ctx.room.rkey, g_settings.clientId),
+        [window](const net::Reply&) { window->endModal(0); }, ctx.dialogToken);
 }
 
 void onLoginInfoReply(LoginCtx& ctx, const net::Reply& reply) {
     if (reply.ok() && reply.parsed) {
-        if (reply.json.getString("roomLockMode") == "locked") setLoginStatus(ctx, errorText("room-locked"), true);
+        if (reply.json.getString("roomLockMode") == "locked")
+            setLoginStatus(ctx, errorText("room-locked"), true);
         layoutLoginMode(ctx);
     } else if (!reply.ok() && reply.transportOk) {
         setLoginStatus(ctx, errorText(reply.errorCode()), true);
@@ -840,8 +854,8 @@ int runLoginMode(const std::wstring& roomKey) {
     Session session;
     const bool loggedIn = runLoginDialog(room, nullptr, session);
     if (loggedIn && !g_loginOptions.caseActive) {
-        const std::wstring text = L"Logged in as " + utf8ToWide(session.username) + L" (" +
-                                  utf8ToWide(session.role) + L")";
+        const std::wstring text =
+            L"Logged in as " + utf8ToWide(session.username) + L" (" + utf8ToWide(session.role) + L")";
         MessageBoxW(nullptr, text.c_str(), L"Zuna", MB_OK);
     }
     return loggedIn ? 0 : kExitLoginFailed;

@@ -34,17 +34,19 @@ TEST(LoginCase, ExitCodesAndFields) {
     for (const Case& c : cases) {
         app::LoginOptions options;
         std::wstring key;
-        EXPECT_EQ(app::readLoginCase(c.readOk, c.bytes, c.server, options, key), c.code) << c.bytes << c.server;
+        EXPECT_EQ(app::readLoginCase(c.readOk, c.bytes, c.server, options, key), c.code)
+            << c.bytes << c.server;
         EXPECT_EQ(options.caseActive, c.code == 0);
     }
 
     app::LoginOptions options;
     std::wstring key;
-    ASSERT_EQ(app::readLoginCase(true,
-                                 "{\"roomKey\":\"us1002\",\"mode\":2.9,\"username\":\"\xd8\xb9\xd9\x84\","
-                                 "\"roomSecret\":\"r\",\"nameSecret\":\"n\",\"resultFile\":\"C:\\\\out.json\"}",
-                                 "http://127.0.0.1:9", options, key),
-              0);
+    ASSERT_EQ(
+        app::readLoginCase(true,
+                           "{\"roomKey\":\"us1002\",\"mode\":2.9,\"username\":\"\xd8\xb9\xd9\x84\","
+                           "\"roomSecret\":\"r\",\"nameSecret\":\"n\",\"resultFile\":\"C:\\\\out.json\"}",
+                           "http://127.0.0.1:9", options, key),
+        0);
     EXPECT_EQ(key, L"us1002");
     EXPECT_EQ(options.mode, 2);
     EXPECT_EQ(options.caseUser, L"\x0639\x0644");
@@ -84,11 +86,12 @@ TEST(LoginLogic, GateRequestIdIsTheLastMember) {
 
 TEST(LoginLogic, SessionFromReply) {
     app::JsonValue reply;
-    ASSERT_TRUE(app::parseJson("{\"ok\":true,\"sessionId\":\"s\",\"roomKey\":\"k\",\"username\":\"u\","
-                               "\"role\":\"master\",\"roomId\":12.7,\"avatar\":50,\"color\":\"#FF0000\","
-                               "\"loginMode\":2,\"identityKind\":\"registered\","
-                               "\"permissions\":{\"sendText\":false,\"sendVoice\":1,\"sendPhoto\":true}}",
-                               reply));
+    ASSERT_TRUE(
+        app::parseJson("{\"ok\":true,\"sessionId\":\"s\",\"roomKey\":\"k\",\"username\":\"u\","
+                       "\"role\":\"master\",\"roomId\":12.7,\"avatar\":50,\"color\":\"#FF0000\","
+                       "\"loginMode\":2,\"identityKind\":\"registered\","
+                       "\"permissions\":{\"sendText\":false,\"sendVoice\":1,\"sendPhoto\":true}}",
+                       reply));
     app::Session session;
     app::fillSessionFromLogin(reply, session);
     EXPECT_EQ(session.sessionId, "s");
@@ -102,7 +105,8 @@ TEST(LoginLogic, SessionFromReply) {
     EXPECT_EQ(session.identityKind, "registered");
     EXPECT_FALSE(session.permissions.sendText);
     EXPECT_FALSE(session.permissions.sendVoice);
-    EXPECT_TRUE(session.permissions.sendPrivate && session.permissions.sendPublic && session.permissions.sendCamera);
+    EXPECT_TRUE(session.permissions.sendPrivate && session.permissions.sendPublic &&
+                session.permissions.sendCamera);
     EXPECT_TRUE(session.permissions.sendPhoto);
     EXPECT_FALSE(session.permissions.clearText || session.permissions.manageRoom);
 
@@ -116,8 +120,10 @@ TEST(LoginLogic, SessionFromReply) {
 }
 
 TEST(LoginLogic, ReplyOutcomes) {
-    EXPECT_EQ(app::classifyLoginReply(replyOf(200, "{\"ok\":true,\"sessionId\":\"s\"}")), app::LoginOutcome::Success);
-    EXPECT_EQ(app::classifyLoginReply(replyOf(202, "{\"ok\":false,\"error\":\"gate-pending\",\"gateRequestId\":\"g\"}")),
+    EXPECT_EQ(app::classifyLoginReply(replyOf(200, "{\"ok\":true,\"sessionId\":\"s\"}")),
+              app::LoginOutcome::Success);
+    EXPECT_EQ(app::classifyLoginReply(
+                  replyOf(202, "{\"ok\":false,\"error\":\"gate-pending\",\"gateRequestId\":\"g\"}")),
               app::LoginOutcome::GatePending);
     EXPECT_EQ(app::classifyLoginReply(replyOf(403, "{\"ok\":false,\"error\":\"gate-pending\"}")),
               app::LoginOutcome::GatePending);

@@ -122,7 +122,8 @@ TEST_F(LoginTest, NameChecksShowTheirErrorInTheOverlay) {
     struct Case {
         const wchar_t* name;
         const char* code;
-    } cases[] = {{L" \t ", "empty-username"}, {L" a ", "username-too-short"},
+    } cases[] = {{L" \t ", "empty-username"},
+                 {L" a ", "username-too-short"},
                  {L"abcdefghijabcdefghijabcdefghijk", "username-too-long"}};
     for (const Case& c : cases) {
         ctx->nameRow.edit->setText(c.name);
@@ -141,7 +142,8 @@ TEST_F(LoginTest, NameChecksShowTheirErrorInTheOverlay) {
 TEST_F(LoginTest, JoinRequestWaitKeepsItsIdUntilTheServerAnswers) {
     build();
     app::LoginCapture capture{"Waiter", "", "", 0, 3};
-    app::onLoginReply(*ctx, capture, reply(202, R"({"ok":false,"error":"gate-pending","gateRequestId":"g1"})"));
+    app::onLoginReply(*ctx, capture,
+                      reply(202, R"({"ok":false,"error":"gate-pending","gateRequestId":"g1"})"));
     EXPECT_TRUE(ctx->waitingGate);
     EXPECT_EQ(ctx->gateRequestId, "g1");
     EXPECT_FALSE(ctx->busy);
@@ -171,10 +173,11 @@ TEST_F(LoginTest, SuccessFillsTheSessionTheSettingsAndTheSavedLogin) {
     ctx->gateRequestId = "g1";
     ctx->waitingGate = true;
     app::LoginCapture capture{"Layla", "room-pass", "", 1, 12};
-    app::onLoginReply(*ctx, capture,
-                      reply(200, R"({"ok":true,"sessionId":"s1","roomKey":"us1002","username":"Layla",)"
-                                 R"("role":"admin","roomId":1002,"avatar":12,"color":"#FF0000","loginMode":1,)"
-                                 R"("identityKind":"member","permissions":{"sendText":false}})"));
+    app::onLoginReply(
+        *ctx, capture,
+        reply(200, R"({"ok":true,"sessionId":"s1","roomKey":"us1002","username":"Layla",)"
+                   R"("role":"admin","roomId":1002,"avatar":12,"color":"#FF0000","loginMode":1,)"
+                   R"("identityKind":"member","permissions":{"sendText":false}})"));
     EXPECT_TRUE(ctx->succeeded);
     EXPECT_FALSE(ctx->waitingGate);
     EXPECT_TRUE(ctx->gateRequestId.empty());
@@ -211,7 +214,8 @@ TEST_F(LoginTest, LoginCaseErrorClosesWithoutTheOverlay) {
     app::g_loginOptions.caseActive = true;
     build();
     ctx->modalResult = -1;
-    app::onLoginReply(*ctx, {"Tester", "", "", 0, 0}, reply(409, R"({"ok":false,"error":"username-already-in-room"})"));
+    app::onLoginReply(*ctx, {"Tester", "", "", 0, 0},
+                      reply(409, R"({"ok":false,"error":"username-already-in-room"})"));
     EXPECT_EQ(ctx->lastError, "username-already-in-room");
     EXPECT_FALSE(app::isLoginOverlayShown(*ctx));
     EXPECT_EQ(ctx->modalResult, 0);
