@@ -41,8 +41,8 @@ constexpr std::int32_t kListLoaded = 1;
 constexpr std::int32_t kListFailed = 2;
 
 struct LobbyWindow : vcl::Form, LobbyModel {
-    LoginHandler loginHandler;
-    RoomOpener roomOpener;
+    LoginHandler loginHandler;  // the login dialog unless replaced
+    RoomOpener roomOpener;      // none yet: no room window opens
     std::int32_t listState = kListLoading;
     bool opening = false;                   // the loading panel is forced on
     vcl::TimerCtl* loadingTimer = nullptr;  // not owned; made on first use

@@ -17,6 +17,7 @@
 #include "forms/panel.h"
 #include "forms/timer_ctl.h"
 #include "forms/translate.h"
+#include "lobby/login.h"
 
 namespace app {
 namespace {
@@ -99,7 +100,7 @@ void showAlert(HWND owner, const std::wstring& text) {
 
 }  // namespace
 
-LobbyWindow::LobbyWindow() = default;
+LobbyWindow::LobbyWindow() : loginHandler(runLoginDialog) {}
 
 LobbyWindow::~LobbyWindow() {
     if (token) *token = false;
