@@ -131,11 +131,12 @@ bool showInputDialog(HWND owner, const std::wstring& title, const std::wstring& 
     edit->realize();
     vcl::GlossyBtn* ok = restyleButton(form, L"OK", 1);
     addButtonLeftOf(form, ok, L"Cancel", 0);
-    edit->onKeyDown = [&form](vcl::Ctl*, int key) {
+    form.onKeyDown = [&form](int key) {
         if (key != kKeyEnter && key != kKeyEscape) return false;
         form.endModal(key == kKeyEnter ? 1 : 0);
         return true;
     };
+    edit->onKeyDown = [&form](vcl::Ctl*, int key) { return form.onKeyDown(key); };
     form.onShow = [edit] {
         edit->setFocus();
         edit->selectAll();
