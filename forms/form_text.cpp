@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 namespace vcl {
@@ -136,7 +138,8 @@ bool equalsIgnoringCase(const std::string& a, const char* b) {
 
 class TextParser {
 public:
-    TextParser(const std::string& text, ParsedForm* out) : text_(text), out_(out) {}
+    TextParser(const std::string& text, ParsedForm* out, const FormTextOptions& options)
+        : text_(text), out_(out), options_(options) {}
 
     bool parse(FormTextError* error) {
         if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
@@ -159,6 +162,7 @@ public:
 private:
     const std::string& text_;
     ParsedForm* out_;
+    const FormTextOptions& options_;
     std::size_t pos_ = 0;
     int line_ = 1;
     int errorLine_ = 0;
@@ -506,6 +510,11 @@ private:
             if (atEnd()) return fail("missing '}' of binary data");
             const char c = text_[pos_];
             if (c == '}') break;
+            if (c == '@') {
+                if (high >= 0) return fail("odd number of hex digits before a file reference");
+                if (!appendFile(bytes)) return false;
+                continue;
+            }
             const int digit = hexValue(c);
             if (digit < 0) return fail("expected hex digits or '}' in binary data, found " + found());
             ++pos_;
@@ -523,6 +532,38 @@ private:
         const std::vector<std::uint8_t>& block = out_->blocks.back();
         value.binary = FormBinary{block.data(), std::uint32_t(block.size())};
         return true;
+    }
+
+    // Reads the "@name" at the cursor and appends the file's bytes, found in
+    // the first include folder that has it.
+    bool appendFile(std::vector<std::uint8_t>& bytes) {
+        ++pos_;
+        std::size_t end = pos_;
+        while (end < text_.size() && isFileNameChar(text_[end])) ++end;
+        const std::string name = text_.substr(pos_, end - pos_);
+        pos_ = end;
+        if (name.empty()) return fail("expected a file name after '@', found " + found());
+        if (name[0] == '/' || name == ".." || name.compare(0, 3, "../") == 0 ||
+            name.find("/../") != std::string::npos ||
+            (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0))
+            return fail("file name " + name + " leaves the include folders");
+        for (const std::string& dir : options_.includeDirs) {
+            std::ifstream in(dir.empty() ? name : dir + "/" + name, std::ios::binary);
+            if (!in) continue;
+            std::vector<std::uint8_t> content((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
+            if (in.bad()) return fail("cannot read " + name);
+            if (bytes.size() + content.size() > std::numeric_limits<std::uint32_t>::max())
+                return fail("binary data larger than 4 GB");
+            bytes.insert(bytes.end(), content.begin(), content.end());
+            return true;
+        }
+        return fail("file " + name + " not found in the include folders");
+    }
+
+    static bool isFileNameChar(char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-' || c == '.' || c == '/';
     }
 
     bool parseCollection(FormValue& value, int depth) {
@@ -863,9 +904,10 @@ std::string FormTextError::describe() const {
     return "line " + std::to_string(line) + ": " + message;
 }
 
-bool parseFormText(const std::string& text, ParsedForm* out, FormTextError* error) {
+bool parseFormText(const std::string& text, ParsedForm* out, FormTextError* error,
+                   const FormTextOptions& options) {
     ParsedForm parsed;
-    TextParser parser(text, &parsed);
+    TextParser parser(text, &parsed, options);
     if (!parser.parse(error)) return false;
     *out = std::move(parsed);
     return true;

@@ -7,6 +7,9 @@
 //       'One'
 //       'Two')
 //     Picture.Data = {0A1B2C}             binary blocks in hex
+//     PngImage.Data = {@lobby/ca1.png}    ... or a file's bytes, found in the
+//                                         include folders; hex and files mix
+//                                         in order: {0954506E67 @a.png}
 //     Columns = <                         collections
 //       item
 //         Width = 40
@@ -44,8 +47,17 @@ struct FormTextError {
     std::string describe() const;
 };
 
-// Reads the text form of one form. False with the first error in *error.
-bool parseFormText(const std::string& text, ParsedForm* out, FormTextError* error);
+struct FormTextOptions {
+    // The folders where "@name" file references in binary data are looked up,
+    // in order. Names are relative ("lobby/ca1.png") and may not climb out
+    // with "..".
+    std::vector<std::string> includeDirs;
+};
+
+// Reads the text form of one form. False with the first error in *error; a
+// file reference that is in none of the include folders is an error.
+bool parseFormText(const std::string& text, ParsedForm* out, FormTextError* error,
+                   const FormTextOptions& options = FormTextOptions());
 
 // The canonical text form of a form tree: two-space indentation, "\n" line ends,
 // collection items ordered by property name.

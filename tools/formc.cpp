@@ -1,5 +1,5 @@
 // formc: turns the text form of a form into its binary stream and back.
-//   formc compile IN.txt OUT.bin
+//   formc compile IN.txt OUT.bin [-I DIR]...   (DIR: where "@name" files are)
 //   formc decompile IN.bin OUT.txt
 // Exit code 0 on success, 1 with a message on stderr otherwise.
 
@@ -37,12 +37,12 @@ int fail(const std::string& message) {
     return 1;
 }
 
-int compile(const std::string& inPath, const std::string& outPath) {
+int compile(const std::string& inPath, const std::string& outPath, const vcl::FormTextOptions& options) {
     std::string text;
     if (!readFile(inPath, &text)) return fail("cannot read " + inPath);
     vcl::ParsedForm form;
     vcl::FormTextError error;
-    if (!vcl::parseFormText(text, &form, &error)) return fail(inPath + ": " + error.describe());
+    if (!vcl::parseFormText(text, &form, &error, options)) return fail(inPath + ": " + error.describe());
     std::vector<std::uint8_t> stream;
     std::string message;
     if (!vcl::writeFormStream(*form.root, &stream, &message)) return fail(inPath + ": " + message);
@@ -66,7 +66,21 @@ int decompile(const std::string& inPath, const std::string& outPath) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (argc == 4 && command == "compile") return compile(argv[2], argv[3]);
+    const char* usage = "usage: formc compile IN.txt OUT.bin [-I DIR]... | formc decompile IN.bin OUT.txt";
+    if (argc >= 4 && command == "compile") {
+        vcl::FormTextOptions options;
+        for (int i = 4; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg == "-I" && i + 1 < argc) {
+                options.includeDirs.push_back(argv[++i]);
+            } else if (arg.size() > 2 && arg.compare(0, 2, "-I") == 0) {
+                options.includeDirs.push_back(arg.substr(2));
+            } else {
+                return fail(usage);
+            }
+        }
+        return compile(argv[2], argv[3], options);
+    }
     if (argc == 4 && command == "decompile") return decompile(argv[2], argv[3]);
-    return fail("usage: formc compile IN.txt OUT.bin | formc decompile IN.bin OUT.txt");
+    return fail(usage);
 }

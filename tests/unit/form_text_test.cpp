@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/form_stream.h"
@@ -324,6 +325,98 @@ TEST(FormcToolTest, CompilesDecompilesAndReportsErrors) {
     EXPECT_NE(std::system((formc + " decompile " + dir + "formc_in.txt " + dir + "x.txt 2>" + err).c_str()),
               0);
     EXPECT_NE(readAll(err).find("not a valid form stream"), std::string::npos);
+}
+
+// A folder under the test's temporary folder holding the given files.
+std::string includeFolder(const std::string& name,
+                          const std::vector<std::pair<std::string, std::string>>& files) {
+    const std::string dir = ::testing::TempDir() + name;
+    std::system(("mkdir -p " + dir + "/sub").c_str());
+    for (const auto& f : files) std::ofstream(dir + "/" + f.first, std::ios::binary) << f.second;
+    return dir;
+}
+
+Bytes binaryOf(const vcl::ParsedForm& form, const char* property) {
+    const vcl::FormValue* value = form.root->findProp(property);
+    if (!value || value->kind != FormValueKind::Binary) return {};
+    return Bytes(value->binary.data, value->binary.data + value->binary.size);
+}
+
+TEST(FormTextTest, FileReferencesBringTheFilesBytesInOrderWithHex) {
+    const std::string first = includeFolder("formtext_a", {{"sub/p.png", std::string("\x89PNG\0\x01", 6)}});
+    const std::string second = includeFolder("formtext_b", {{"sub/p.png", "shadowed"}, {"i.ico", "IC"}});
+    vcl::FormTextOptions options;
+    options.includeDirs = {first, second};
+    vcl::ParsedForm parsed;
+    vcl::FormTextError error;
+    ASSERT_TRUE(
+        vcl::parseFormText("object f: T\n"
+                           "  A = {@sub/p.png}\n"
+                           "  B = {055449636F6E @i.ico\n"
+                           "    00 @sub/p.png}\n"
+                           "end\n",
+                           &parsed, &error, options))
+        << error.describe();
+    EXPECT_EQ(binaryOf(parsed, "A"), (Bytes{0x89, 'P', 'N', 'G', 0, 1}));
+    EXPECT_EQ(binaryOf(parsed, "B"),
+              (Bytes{5, 'T', 'I', 'c', 'o', 'n', 'I', 'C', 0, 0x89, 'P', 'N', 'G', 0, 1}));
+    Bytes stream;
+    std::string message;
+    ASSERT_TRUE(vcl::writeFormStream(*parsed.root, &stream, &message));
+    auto back = vcl::readFormStream(stream.data(), stream.size());
+    ASSERT_TRUE(back);
+    EXPECT_NE(vcl::formToText(*back).find("A = {\n    89504E470001}"), std::string::npos)
+        << vcl::formToText(*back);
+}
+
+TEST(FormTextTest, FileReferenceErrorsNameTheLine) {
+    const std::string dir = includeFolder("formtext_c", {{"x.png", "X"}});
+    const struct {
+        std::string text;
+        bool withFolder;
+        const char* error;
+    } cases[] = {
+        {"object f: T\n  A = {00}\n  B = {\n    @missing.png}\nend\n", true,
+         "line 4: file missing.png not found in the include folders"},
+        {"object f: T\n  A = {@x.png}\nend\n", false, "line 2: file x.png not found in the include folders"},
+        {"object f: T\n  A = {0 @x.png}\nend\n", true,
+         "line 2: odd number of hex digits before a file reference"},
+        {"object f: T\n  A = {@ x.png}\nend\n", true, "line 2: expected a file name after '@', found ' '"},
+        {"object f: T\n  A = {@../formtext_c/x.png}\nend\n", true,
+         "line 2: file name ../formtext_c/x.png leaves the include folders"},
+        {"object f: T\n  A = {@/etc/passwd}\nend\n", true,
+         "line 2: file name /etc/passwd leaves the include folders"},
+    };
+    for (const auto& c : cases) {
+        vcl::FormTextOptions options;
+        if (c.withFolder) options.includeDirs = {dir};
+        vcl::ParsedForm parsed;
+        vcl::FormTextError error;
+        EXPECT_FALSE(vcl::parseFormText(c.text, &parsed, &error, options)) << c.text;
+        EXPECT_EQ(error.describe(), c.error) << c.text;
+    }
+}
+
+TEST(FormcToolTest, CompileResolvesFileReferencesInIncludeFolders) {
+    if (!std::ifstream(toolPath("formc")).good()) GTEST_SKIP() << "formc is not built in this configuration";
+    const std::string formc = toolPath("formc");
+    const std::string dir = ::testing::TempDir();
+    const std::string art = includeFolder("formc_art", {{"sub/p.png", "PIC"}});
+    std::ofstream(dir + "formc_ref.txt", std::ios::binary) << "object f: T\n  A = {01 @sub/p.png}\nend\n";
+
+    ASSERT_EQ(std::system((formc + " compile " + dir + "formc_ref.txt " + dir + "formc_ref.bin -I " + dir +
+                           "nowhere -I " + art)
+                              .c_str()),
+              0);
+    ASSERT_EQ(
+        std::system((formc + " decompile " + dir + "formc_ref.bin " + dir + "formc_ref_out.txt").c_str()), 0);
+    EXPECT_EQ(readAll(dir + "formc_ref_out.txt"), "object f: T\n  A = {\n    01504943}\nend\n");
+
+    const std::string err = dir + "formc_ref_err.txt";
+    EXPECT_NE(std::system((formc + " compile " + dir + "formc_ref.txt " + dir + "x.bin 2>" + err).c_str()),
+              0);
+    EXPECT_NE(readAll(err).find("formc_ref.txt: line 2: file sub/p.png not found"), std::string::npos)
+        << readAll(err);
 }
 
 }  // namespace
