@@ -436,10 +436,18 @@ protected:
     static void CALLBACK press(HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
         menuRect_ = {};
-        if (HWND shown = FindWindowW(L"#32768", nullptr)) GetWindowRect(shown, &menuRect_);
+        EnumThreadWindows(GetCurrentThreadId(), &TrackTest::findMenuWindow, 0);
         const UINT last = downs_ < 0 ? VK_ESCAPE : VK_RETURN;
         for (int i = 0; i < downs_; ++i) PostMessageW(owner_, WM_KEYDOWN, VK_DOWN, 0);
         PostMessageW(owner_, WM_KEYDOWN, last, 0);
+    }
+    // The popup menu window of this thread (other tests may show theirs).
+    static BOOL CALLBACK findMenuWindow(HWND window, LPARAM) {
+        wchar_t cls[16] = {};
+        GetClassNameW(window, cls, 16);
+        if (lstrcmpW(cls, L"#32768") != 0 || !IsWindowVisible(window)) return TRUE;
+        GetWindowRect(window, &menuRect_);
+        return FALSE;
     }
     static void CALLBACK bark(HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);

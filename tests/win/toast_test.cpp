@@ -144,9 +144,21 @@ TEST_F(Toast, MissingFormShowsNothing) {
     EXPECT_EQ(app::currentToast(), nullptr);
 }
 
+// A dialog window of this thread titled "Zuna" (other tests may show theirs).
+BOOL CALLBACK findDialog(HWND window, LPARAM found) {
+    wchar_t cls[16] = {};
+    wchar_t title[16] = {};
+    GetClassNameW(window, cls, 16);
+    GetWindowTextW(window, title, 16);
+    if (lstrcmpW(cls, L"#32770") != 0 || lstrcmpW(title, L"Zuna") != 0) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
 // Presses OK of the task dialog, or of its message-box stand-in, once it is up.
 void CALLBACK pressOk(HWND, UINT, UINT_PTR id, DWORD) {
-    HWND dialog = FindWindowW(L"#32770", L"Zuna");
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), &findDialog, reinterpret_cast<LPARAM>(&dialog));
     if (!dialog) return;
     KillTimer(nullptr, id);
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
