@@ -69,6 +69,16 @@ void addButtonLeftOf(vcl::Form& form, vcl::GlossyBtn* first, const wchar_t* engl
     second->onClick = [&form, result](vcl::Ctl*) { form.endModal(result); };
 }
 
+// The form's key-down hook: Enter and Escape end the modal loop with their
+// results and count as handled.
+void endOnEnterAndEscape(vcl::Form& form, int enterResult, int escapeResult) {
+    form.onKeyDown = [&form, enterResult, escapeResult](int key) {
+        if (key != kKeyEnter && key != kKeyEscape) return false;
+        form.endModal(key == kKeyEnter ? enterResult : escapeResult);
+        return true;
+    };
+}
+
 }  // namespace
 
 bool loadAlertForm(vcl::Form& form, HWND owner, const std::wstring& title, int iconKind) {
@@ -92,11 +102,7 @@ void showMessageDialog(HWND owner, const std::wstring& text, const std::wstring&
     if (!loadAlertForm(form, owner, title, kAlertIconMessage)) return;
     setMessage(form, text);
     restyleButton(form, L"OK", 1);
-    form.onKeyDown = [&form](int key) {
-        if (key != kKeyEnter && key != kKeyEscape) return false;
-        form.endModal(1);
-        return true;
-    };
+    endOnEnterAndEscape(form, 1, 1);
     form.showModal(owner);
 }
 
@@ -106,11 +112,7 @@ bool showConfirmDialog(HWND owner, const std::wstring& text) {
     setMessage(form, text);
     vcl::GlossyBtn* no = restyleButton(form, L"No", 0);
     addButtonLeftOf(form, no, L"Yes", 1);
-    form.onKeyDown = [&form](int key) {
-        if (key != kKeyEnter && key != kKeyEscape) return false;
-        form.endModal(key == kKeyEnter ? 1 : 0);
-        return true;
-    };
+    endOnEnterAndEscape(form, 1, 0);
     return form.showModal(owner) == 1;
 }
 
@@ -131,11 +133,7 @@ bool showInputDialog(HWND owner, const std::wstring& title, const std::wstring& 
     edit->realize();
     vcl::GlossyBtn* ok = restyleButton(form, L"OK", 1);
     addButtonLeftOf(form, ok, L"Cancel", 0);
-    form.onKeyDown = [&form](int key) {
-        if (key != kKeyEnter && key != kKeyEscape) return false;
-        form.endModal(key == kKeyEnter ? 1 : 0);
-        return true;
-    };
+    endOnEnterAndEscape(form, 1, 0);
     edit->onKeyDown = [&form](vcl::Ctl*, int key) { return form.onKeyDown(key); };
     form.onShow = [edit] {
         edit->setFocus();
