@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "forms/form.h"
+#include "forms/dialogs.h"
 #include "forms/image.h"
 #include "forms/pack.h"
 #include "forms/translate.h"
@@ -27,6 +28,14 @@ constexpr int kExitModeUnavailable = 1;
 constexpr int kExitFormNotBuilt = 2;
 constexpr int kExitPictureNotSaved = 3;
 constexpr std::size_t kMaxLoginCaseBytes = 1 << 20;
+
+// Takes down what start-up brought up, in order: the toast, the REST client,
+// the graphics layer.
+void shutDown() {
+    app::closeToast();
+    net::shutdown();
+    vcl::shutdownGraphics();
+}
 
 }  // namespace
 
@@ -70,8 +79,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         const int code =
             app::readLoginCase(readable, bytes, app::g_settings.server, app::g_loginOptions, loginRoomKey);
         if (code != 0) {
-            net::shutdown();
-            vcl::shutdownGraphics();
+            shutDown();
             return code;
         }
     }
@@ -87,27 +95,23 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                 code = form.saveSnapshot(options.snapshotPath) ? 0 : kExitPictureNotSaved;
             }
         }
-        net::shutdown();
-        vcl::shutdownGraphics();
+        shutDown();
         return code;
     }
 
     if (mode == app::RunMode::LoginDialog) {
         const int code = app::runLoginMode(loginRoomKey);
-        net::shutdown();
-        vcl::shutdownGraphics();
+        shutDown();
         return code;
     }
 
     if (mode == app::RunMode::Normal) {
         app::runLobby(app::runLoginDialog);
-        net::shutdown();
-        vcl::shutdownGraphics();
+        shutDown();
         return 0;
     }
 
     // The room window of direct entry is not part of this build yet.
-    net::shutdown();
-    vcl::shutdownGraphics();
+    shutDown();
     return kExitModeUnavailable;
 }
