@@ -547,18 +547,27 @@ private:
             name.find("/../") != std::string::npos ||
             (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0))
             return fail("file name " + name + " leaves the include folders");
+        std::vector<std::uint8_t> content;
+        if (options_.readFile) {
+            if (!options_.readFile(name, &content)) return fail("file " + name + " not found");
+        } else if (!readIncluded(name, &content)) {
+            return fail("file " + name + " not found in the include folders");
+        }
+        if (bytes.size() + content.size() > std::numeric_limits<std::uint32_t>::max())
+            return fail("binary data larger than 4 GB");
+        bytes.insert(bytes.end(), content.begin(), content.end());
+        return true;
+    }
+
+    // The bytes of name in the first include folder that can read it.
+    bool readIncluded(const std::string& name, std::vector<std::uint8_t>* content) const {
         for (const std::string& dir : options_.includeDirs) {
             std::ifstream in(dir.empty() ? name : dir + "/" + name, std::ios::binary);
             if (!in) continue;
-            std::vector<std::uint8_t> content((std::istreambuf_iterator<char>(in)),
-                                              std::istreambuf_iterator<char>());
-            if (in.bad()) return fail("cannot read " + name);
-            if (bytes.size() + content.size() > std::numeric_limits<std::uint32_t>::max())
-                return fail("binary data larger than 4 GB");
-            bytes.insert(bytes.end(), content.begin(), content.end());
-            return true;
+            content->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (!in.bad()) return true;
         }
-        return fail("file " + name + " not found in the include folders");
+        return false;
     }
 
     static bool isFileNameChar(char c) {

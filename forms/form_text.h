@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ struct FormTextOptions {
     // in order. Names are relative ("lobby/ca1.png") and may not climb out
     // with "..".
     std::vector<std::string> includeDirs;
+    // When set, reads the file of a reference instead of the include folders:
+    // false when there is no such file.
+    std::function<bool(const std::string& name, std::vector<std::uint8_t>* bytes)> readFile;
 };
 
 // Reads the text form of one form. False with the first error in *error; a

@@ -397,6 +397,25 @@ TEST(FormTextTest, FileReferenceErrorsNameTheLine) {
     }
 }
 
+TEST(FormTextTest, AGivenReaderReplacesTheIncludeFolders) {
+    vcl::FormTextOptions options;
+    options.includeDirs = {includeFolder("formtext_d", {{"a.png", "folder"}})};
+    std::vector<std::string> asked;
+    options.readFile = [&asked](const std::string& name, Bytes* bytes) {
+        asked.push_back(name);
+        if (name != "a.png") return false;
+        *bytes = {1, 2};
+        return true;
+    };
+    vcl::ParsedForm parsed;
+    vcl::FormTextError error;
+    ASSERT_TRUE(vcl::parseFormText("object f: T\n  A = {@a.png}\nend\n", &parsed, &error, options));
+    EXPECT_EQ(binaryOf(parsed, "A"), (Bytes{1, 2}));
+    EXPECT_FALSE(vcl::parseFormText("object f: T\n\n  A = {@b.png}\nend\n", &parsed, &error, options));
+    EXPECT_EQ(error.describe(), "line 3: file b.png not found");
+    EXPECT_EQ(asked, (std::vector<std::string>{"a.png", "b.png"}));
+}
+
 TEST(FormcToolTest, CompileResolvesFileReferencesInIncludeFolders) {
     if (!std::ifstream(toolPath("formc")).good()) GTEST_SKIP() << "formc is not built in this configuration";
     const std::string formc = toolPath("formc");
