@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Generates the pictures (P:) and sounds (W:) of the resource pack into OUTDIR
 # and writes the manifest OUTDIR/entries.txt, one "KIND:NAME=/absolute/path"
-# line per entry. Nothing is done when the sources and tools are unchanged
+# line per entry; the pictures that the form texts name ("@flags/sa.png") go
+# to OUTDIR/forms. Nothing is done when the sources and tools are unchanged
 # since the last run (OUTDIR/.stamp).
 # Usage: build.sh OUTDIR
 # Needs: node and npm, rsvg-convert (librsvg2-bin), ImageMagick's

@@ -1,7 +1,8 @@
 // Writes every picture of the resource pack into OUTDIR: composes SVG sources
 // (OUTDIR/src), renders them with rsvg-convert (several at a time), assembles
 // the emoticon GIFs with ImageMagick and lists the pictures in
-// OUTDIR/pictures.txt as "P:NAME=/absolute/path" lines. Only pictures whose
+// OUTDIR/pictures.txt as "P:NAME=/absolute/path" lines; the pictures of the
+// form texts go to OUTDIR/forms and are not listed. Only pictures whose
 // source changed are made again. Exit code 1 with a message on failure.
 // Usage: node main.mjs MODULES_DIR OUTDIR [FAMILY...]
 import fs from 'node:fs';
@@ -14,6 +15,7 @@ import { avatarPictures } from './avatars.mjs';
 import { nameStylePictures } from './namestyles.mjs';
 import { logoPictures } from './logos.mjs';
 import { emoticonPictures } from './emoticons.mjs';
+import { formPictures } from './forms.mjs';
 
 const [modulesDir, outDir, ...only] = process.argv.slice(2);
 if (!modulesDir || !outDir) {
@@ -37,6 +39,7 @@ const families = {
   namestyles: nameStylePictures,
   logos: logoPictures,
   emoticons: emoticonPictures,
+  forms: formPictures,
 };
 
 const mtime = (f) => {
@@ -111,11 +114,12 @@ async function main() {
       manifest.push(`P:${p.name}=${path.resolve(gif)}`);
     } else {
       const s = path.join(srcDir, `${p.name}.svg`);
-      const png = path.join(outDir, `${p.name}.png`);
+      const png = path.join(outDir, p.file || `${p.name}.png`);
       writeIfChanged(s, p.svg);
+      fs.mkdirSync(path.dirname(png), { recursive: true });
       const job = renderJob(s, png, p.width, p.height);
       if (job) renders.push(job);
-      manifest.push(`P:${p.name}=${path.resolve(png)}`);
+      if (!p.file) manifest.push(`P:${p.name}=${path.resolve(png)}`);
     }
   }
   const width = os.availableParallelism ? os.availableParallelism() : os.cpus().length;

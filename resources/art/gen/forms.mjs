@@ -1,0 +1,103 @@
+// The pictures that the form texts (resources/forms) name with "@name": the
+// lobby's flags, badges, tabs and window buttons, and the alert icons. Each is
+// written to OUTDIR/forms/NAME.png and is not a pack entry of its own.
+import { svgDoc, linearGradient, faIcon, fmt, mix, twemoji } from './lib.mjs';
+
+const TEAL = '#206F69';
+const DARK = '#1A5954';
+const GOLD = '#E0A526';
+const GREY = '#8A8A8A';
+
+// The ISO codes of the lobby's category flags, in the order of its image list;
+// '-' marks the places of the two badges that are not flags.
+export const lobbyFlags = (
+  '- dz ar am au at az bh bd be br bg ca cn cy cz dk eg fi fr de gr hu in id ir iq it jp jo kr kw lb ly lu ' +
+  'my mr mx ma nl nz no om pk - ps ph qa ro ru sa sg za ss es sd se ch sy tw th tn tr ua ae gb us uz ve ye'
+).split(' ');
+
+// A Font Awesome icon whose longer side is `size`, centred in a w x h picture
+// over the markup `under`.
+function iconSvg(name, color, w, h, size, { style = 'solid', under = '' } = {}) {
+  const icon = faIcon(name, style);
+  const s = size / Math.max(icon.w, icon.h);
+  const x = (w - icon.w * s) / 2;
+  const y = (h - icon.h * s) / 2;
+  return svgDoc(
+    w,
+    h,
+    `${under}<g transform="translate(${x.toFixed(2)},${y.toFixed(2)}) scale(${s.toFixed(5)})">` +
+      `<path fill="${color}" d="${icon.d}"/></g>`,
+  );
+}
+
+function roundBadge(name, fill, glyph, size = 32) {
+  const under = `<circle cx="${size / 2}" cy="${size / 2}" r="${size / 2 - 2}" fill="${fill}"/>`;
+  return iconSvg(name, '#FFFFFF', size, size, glyph, { under });
+}
+
+// A lobby tab: a rounded-top tab shape, white with a teal icon when active.
+function tab(name, active) {
+  const under = `<path d="M0 32V6a6 6 0 0 1 6-6h32a6 6 0 0 1 6 6v26z" fill="${active ? '#FFFFFF' : DARK}"/>`;
+  return iconSvg(name, active ? TEAL : '#CFE3E1', 44, 32, 16, { under });
+}
+
+// A flag from the emoji set, whose regional-indicator letters spell the code.
+function flag(iso) {
+  const code = [...iso].map((c) => (0x1f1e6 + c.charCodeAt(0) - 97).toString(16)).join('-');
+  return `<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 36 36">${twemoji(code)}</svg>\n`;
+}
+
+// An alert icon (36 x 36): a round or triangular shape in a top-to-bottom
+// gradient with a white sign drawn in round strokes.
+function alertIcon(id, top, bottom, shape, sign) {
+  const defs = linearGradient(id, [[0.05, top], [0.5, mix(top, bottom, 0.72)], [0.95, bottom]]);
+  const body =
+    shape === 'triangle'
+      ? `<path d="M18 2.2c1 0 1.9.5 2.4 1.4l14.2 26.2c.9 1.7-.3 3.7-2.2 3.7H3.6c-1.9 0-3.1-2-2.2-3.7L15.6 3.6c.5-.9 1.4-1.4 2.4-1.4z" fill="url(#${id})"/>`
+      : `<circle cx="18" cy="18" r="17.3" fill="url(#${id})"/>` +
+        `<circle cx="18" cy="18" r="16.7" fill="none" stroke="#FFFFFF" stroke-opacity="0.2" stroke-width="1.2"/>`;
+  const line = (d, w = 4) =>
+    `<path d="${d}" fill="none" stroke="#FFFFFF" stroke-width="${fmt(w)}" stroke-linecap="round" stroke-linejoin="round"/>`;
+  const dot = (x, y, r) => `<circle cx="${x}" cy="${y}" r="${r}" fill="#FFFFFF"/>`;
+  const signs = {
+    info: dot(18, 10, 2.4) + line('M18 16.2V25.6', 4.2),
+    warning: line('M18 11.8V21.4', 4) + dot(18, 27.2, 2.3),
+    error: line('M12.8 12.8L23.2 23.2M23.2 12.8L12.8 23.2', 4),
+    question: line('M13.6 13.8c0-2.8 2-4.6 4.6-4.6s4.5 1.7 4.5 4.1c0 3.6-4.6 3.6-4.6 7.6', 3.6) + dot(18.1, 26.4, 2.3),
+    ok: line('M11.2 18.4L16 23.2L25 13.6', 4),
+  };
+  return svgDoc(36, 36, body + signs[sign], defs);
+}
+
+// Every form picture: list of { name, width, height, svg, file }.
+export function formPictures() {
+  const out = [];
+  const add = (name, width, height, svg) => out.push({ name: `FORMS/${name}`, file: `forms/${name}.png`, width, height, svg });
+  for (const iso of new Set(lobbyFlags)) if (iso !== '-') add(`flags/${iso}`, 32, 32, flag(iso));
+  add('lobby/star', 32, 32, roundBadge('star', GOLD, 16));
+  add('lobby/book', 32, 32, roundBadge('book-open', TEAL, 17));
+  add('lobby/network', 32, 32, roundBadge('globe', '#5B8DB8', 18));
+  const tabs = { rooms: 'list', search: 'magnifying-glass', favourites: 'star' };
+  for (const [name, glyph] of Object.entries(tabs)) {
+    add(`lobby/tab_${name}`, 44, 32, tab(glyph, true));
+    add(`lobby/tab_${name}_off`, 44, 32, tab(glyph, false));
+  }
+  add('lobby/room', 32, 32, roundBadge('comments', TEAL, 15));
+  add('lobby/room_gold', 32, 32, roundBadge('comments', GOLD, 15));
+  add('lobby/fav_off', 32, 32, iconSvg('star', '#B5B5B5', 32, 32, 18, { style: 'regular' }));
+  add('lobby/fav_on', 32, 32, iconSvg('star', GOLD, 32, 32, 18));
+  add('lobby/close', 16, 16, iconSvg('xmark', '#FFFFFF', 16, 16, 14));
+  add('lobby/minimise', 16, 16, iconSvg('window-minimize', '#FFFFFF', 16, 16, 13));
+  add('lobby/maximise', 16, 16, iconSvg('window-maximize', '#FFFFFF', 16, 16, 13));
+  add('lobby/menu', 24, 24, iconSvg('bars', '#FFFFFF', 24, 24, 18));
+  add('lobby/search', 22, 22, iconSvg('magnifying-glass', '#FFFFFF', 22, 22, 15));
+  add('lobby/users', 22, 16, iconSvg('users', GREY, 22, 16, 15));
+  add('lobby/rooms', 22, 16, iconSvg('comments', GREY, 22, 16, 14));
+  add('alert/info', 36, 36, alertIcon('ai', '#62A8F6', '#2B6FD4', 'circle', 'info'));
+  add('alert/warning', 36, 36, alertIcon('aw', '#FEB446', '#EF8A14', 'triangle', 'warning'));
+  add('alert/error', 36, 36, alertIcon('ae', '#F2736E', '#D03630', 'circle', 'error'));
+  add('alert/question', 36, 36, alertIcon('aq', '#58BFCF', '#1E90A8', 'circle', 'question'));
+  add('alert/ok', 36, 36, alertIcon('ao', '#68C97D', '#30A04C', 'circle', 'ok'));
+  add('alert/close', 16, 16, svgDoc(16, 16, '<path d="M4.2 4.2L11.8 11.8M11.8 4.2L4.2 11.8" stroke="#FFFFFF" stroke-width="2" stroke-linecap="round"/>'));
+  return out;
+}
