@@ -44,6 +44,10 @@ endif()
 
 file(GLOB ZUNA_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
 if(ZUNA_UNIT_TESTS AND NOT ZUNA_FUZZ)
+  # Each build's tests write their scratch files in a folder of their own, so
+  # that builds tested at the same time never share a file.
+  set(ZUNA_TEST_TMPDIR ${CMAKE_BINARY_DIR}/test-tmp/)
+  file(MAKE_DIRECTORY ${ZUNA_TEST_TMPDIR})
   add_executable(zuna_unit_tests ${ZUNA_UNIT_TESTS})
   target_link_libraries(zuna_unit_tests PRIVATE zuna_pure GTest::gtest_main GTest::gmock)
   target_compile_options(zuna_unit_tests PRIVATE ${ZUNA_WARNINGS})
@@ -52,9 +56,11 @@ if(ZUNA_UNIT_TESTS AND NOT ZUNA_FUZZ)
   if(ZUNA_M32)
     # One emulated process for the whole suite: qemu start-up is the slow part.
     add_test(NAME unit32 COMMAND qemu-i386-static $<TARGET_FILE:zuna_unit_tests>)
+    set_tests_properties(unit32 PROPERTIES ENVIRONMENT "TEST_TMPDIR=${ZUNA_TEST_TMPDIR}")
   else()
     include(GoogleTest)
-    gtest_discover_tests(zuna_unit_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "unit.")
+    gtest_discover_tests(zuna_unit_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "unit."
+      PROPERTIES ENVIRONMENT "TEST_TMPDIR=${ZUNA_TEST_TMPDIR}")
   endif()
 endif()
 
