@@ -5,29 +5,14 @@
 # data folder and refuses to run (2) without one.
 set -uo pipefail
 exe=$1
-root=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-service=
-cleanup() {
-    [ -n "$service" ] && kill "$service" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/common.bash"
 cd "$work"
-mkdir -p state data
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
+mkdir -p data
 export ZUNA_DATA_DIR
 ZUNA_DATA_DIR=$(winpath "$work/data")
 
-"$root/scripts/devservice" --state "$work/state" >service.out 2>service.err &
-service=$!
-for _ in $(seq 1 100); do
-    [ -s service.out ] && break
-    sleep 0.1
-done
-url=$(head -n 1 service.out)
-[ -n "$url" ] || { echo "the local chat service did not start"; cat service.err; exit 1; }
+start_service main 1 || exit 1
+url=$(head -n 1 "$work/main.out")
 
 run() { "$root/scripts/wine-exec" "$exe" "$@" >>wine.log 2>&1 && rc=0 || rc=$?; }
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }

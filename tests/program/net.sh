@@ -4,41 +4,9 @@
 # program in a process of its own (transport choice and trusted roots are
 # process-wide). Argument 1: zuna.exe; the test program lies beside it.
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/common.bash"
 tests="$(dirname "$1")/zuna_win_tests.exe"
 [ -f "$tests" ] || { echo "net: $tests is missing"; exit 1; }
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# start_service NAME LINES ARGS...: runs the service in the background and
-# waits until it has printed LINES lines into $work/NAME.out.
-start_service() {
-    local name=$1 lines=$2
-    shift 2
-    mkdir -p "$work/$name-state"
-    "$root/scripts/devservice" --state "$work/$name-state" "$@" >"$work/$name.out" 2>"$work/$name.err" &
-    pids+=($!)
-    for _ in $(seq 1 200); do
-        [ "$(wc -l <"$work/$name.out")" -ge "$lines" ] && return 0
-        kill -0 "${pids[-1]}" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "net: the $name service did not start"
-    cat "$work/$name.out" "$work/$name.err"
-    return 1
-}
-
-# A Linux path as Wine sees it.
-winpath() {
-    printf 'Z:%s' "${1//\//\\}"
-}
 
 start_service http 1 || exit 1
 start_service https 3 --https || exit 1
