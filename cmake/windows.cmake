@@ -26,7 +26,8 @@ add_subdirectory(resources)
 
 add_executable(zuna WIN32 ${CMAKE_SOURCE_DIR}/core/main_win.cpp ${ZUNA_RC_FILE})
 target_compile_options(zuna PRIVATE ${ZUNA_WARNINGS})
-target_link_options(zuna PRIVATE -municode)
+# The program ships without debug symbols; the test program keeps them.
+target_link_options(zuna PRIVATE -municode $<$<NOT:$<CONFIG:Debug>>:-s>)
 target_link_libraries(zuna PRIVATE zuna_win)
 add_dependencies(zuna zuna_pack)
 
