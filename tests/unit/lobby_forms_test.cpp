@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,9 +16,16 @@ vcl::ParsedForm loadForm(const char* file) {
     std::ifstream in(std::filesystem::path(ZUNA_SOURCE_DIR) / "resources" / "forms" / file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
+    // The pictures are made at build time; a named PNG reads as its signature.
+    vcl::FormTextOptions options;
+    options.readFile = [](const std::string& name, std::vector<std::uint8_t>* bytes) {
+        const bool png = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
+        if (png) *bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        return png;
+    };
     vcl::ParsedForm parsed;
     vcl::FormTextError error;
-    EXPECT_TRUE(vcl::parseFormText(text.str(), &parsed, &error)) << file << ": " << error.describe();
+    EXPECT_TRUE(vcl::parseFormText(text.str(), &parsed, &error, options)) << file << ": " << error.describe();
     return parsed;
 }
 
