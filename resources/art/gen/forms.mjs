@@ -1,5 +1,6 @@
 // The pictures that the form texts (resources/forms) name with "@name": the
-// lobby's flags, badges, tabs and window buttons, and the alert icons. Each is
+// lobby's flags, badges, tabs and window buttons, the alert icons and the
+// login window's marks and arrows. Each is
 // written to OUTDIR/forms/NAME.png and is not a pack entry of its own.
 import { svgDoc, linearGradient, faIcon, fmt, mix, twemoji } from './lib.mjs';
 
@@ -7,6 +8,7 @@ const TEAL = '#206F69';
 const DARK = '#1A5954';
 const GOLD = '#E0A526';
 const GREY = '#8A8A8A';
+const TEAL_INK = '#0F766E';
 
 // The ISO codes of the lobby's category flags, in the order of its image list;
 // '-' marks the places of the two badges that are not flags.
@@ -69,6 +71,30 @@ function alertIcon(id, top, bottom, shape, sign) {
   return svgDoc(36, 36, body + signs[sign], defs);
 }
 
+// The login window's small drawings (16 x 16): list icons, mode marks and arrows.
+const loginIcons = {
+  user: `<circle cx="8" cy="5" r="3" fill="${TEAL_INK}"/><path d="M2.5 14c0-3 2.5-5 5.5-5s5.5 2 5.5 5z" fill="${TEAL_INK}"/>`,
+  lock:
+    `<rect x="3" y="7" width="10" height="7" rx="1.5" fill="${TEAL_INK}"/>` +
+    `<path d="M5 7V5a3 3 0 0 1 6 0v2" stroke="${TEAL_INK}" stroke-width="1.6" fill="none"/>`,
+  key:
+    `<circle cx="5" cy="8" r="3" stroke="${TEAL_INK}" stroke-width="1.6" fill="none"/>` +
+    `<path d="M8 8h6M12 8v3M14 8v2" stroke="${TEAL_INK}" stroke-width="1.6" fill="none"/>`,
+  down: '<path d="M4 6l4 4 4-4" stroke="#6B7280" stroke-width="1.8" fill="none" stroke-linecap="round" stroke-linejoin="round"/>',
+  save:
+    '<path d="M2.5 2.5h9l2 2v9h-11z" fill="#FFFFFF"/>' +
+    `<rect x="4.5" y="3.5" width="6" height="3" fill="${TEAL_INK}"/><rect x="4.5" y="9" width="7" height="4" rx=".5" fill="${TEAL_INK}"/>`,
+  delete:
+    '<path d="M3 4.5h10M6.5 4.5V3h3v1.5" stroke="#FFFFFF" stroke-width="1.5" fill="none"/>' +
+    '<path d="M4.5 5.5h7l-.7 8h-5.6z" fill="#FFFFFF"/>',
+  checked:
+    `<circle cx="8" cy="8" r="7" fill="${TEAL_INK}"/>` +
+    '<path d="M4.8 8.2l2.2 2.2 4.3-4.6" stroke="#FFFFFF" stroke-width="1.8" fill="none" stroke-linecap="round" stroke-linejoin="round"/>',
+  unchecked: '<circle cx="8" cy="8" r="6.3" fill="#FFFFFF" stroke="#A8B0B8" stroke-width="1.4"/>',
+  previous: `<path d="M10 3.5L5.5 8l4.5 4.5" stroke="${TEAL_INK}" stroke-width="2" fill="none" stroke-linecap="round" stroke-linejoin="round"/>`,
+  next: `<path d="M6 3.5L10.5 8 6 12.5" stroke="${TEAL_INK}" stroke-width="2" fill="none" stroke-linecap="round" stroke-linejoin="round"/>`,
+};
+
 // Every form picture: list of { name, width, height, svg, file }.
 export function formPictures() {
   const out = [];
@@ -99,5 +125,8 @@ export function formPictures() {
   add('alert/question', 36, 36, alertIcon('aq', '#58BFCF', '#1E90A8', 'circle', 'question'));
   add('alert/ok', 36, 36, alertIcon('ao', '#68C97D', '#30A04C', 'circle', 'ok'));
   add('alert/close', 16, 16, svgDoc(16, 16, '<path d="M4.2 4.2L11.8 11.8M11.8 4.2L4.2 11.8" stroke="#FFFFFF" stroke-width="2" stroke-linecap="round"/>'));
+  for (const [name, body] of Object.entries(loginIcons)) add(`login/${name}`, 16, 16, svgDoc(16, 16, body));
+  const back = linearGradient('lb', [[0, '#FFF4F2'], [1, '#FFFFFF']]);
+  add('login/error_back', 8, 64, svgDoc(8, 64, '<rect width="8" height="64" fill="url(#lb)"/>', back));
   return out;
 }
