@@ -229,8 +229,9 @@ TEST_F(Dialogs, InputReturnsTheTypedText) {
     Driver driver(L"input-en", [](vcl::Form& form) {
         vcl::Edit* edit = inputEdit(form);
         ASSERT_NE(edit, nullptr);
-        if (GetForegroundWindow() == form.hwnd)
+        if (GetForegroundWindow() == form.hwnd) {
             EXPECT_EQ(GetFocus(), edit->hwnd) << "the edit has the keyboard";
+        }
         int start = -1, end = -1;
         edit->getSelection(&start, &end);
         EXPECT_EQ(start, 0);
