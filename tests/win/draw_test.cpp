@@ -5,53 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/win/win_test_util.h"
+
 namespace {
-
-// A 32-bit top-down DIB selected into a memory DC, filled white.
-class Canvas {
-public:
-    Canvas(int width, int height) : width_(width), height_(height) {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = SelectObject(dc_, bitmap_);
-        for (int i = 0; i < width * height; ++i) bits_[i] = 0xFFFFFF;
-    }
-    ~Canvas() {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    HDC dc() const { return dc_; }
-    COLORREF at(int x, int y) const {
-        GdiFlush();
-        const std::uint32_t p = bits_[y * width_ + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-    // Pixels that are not white inside [left, right) x [top, bottom).
-    int inkIn(int left, int top, int right, int bottom) const {
-        int n = 0;
-        for (int y = top; y < bottom; ++y) {
-            for (int x = left; x < right; ++x) n += at(x, y) != RGB(255, 255, 255);
-        }
-        return n;
-    }
-    int ink() const { return inkIn(0, 0, width_, height_); }
-
-private:
-    int width_;
-    int height_;
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-    std::uint32_t* bits_ = nullptr;
-};
 
 vcl::Font face(const wchar_t* name, int height = -11) {
     vcl::Font f;
@@ -132,7 +88,7 @@ TEST(MeasureText, WidthGrowsWithTheText) {
 }
 
 TEST(DrawText, DrawsInsideItsRectangleAndRestoresTheFont) {
-    Canvas canvas(120, 40);
+    wintest::Canvas canvas(120, 40);
     HGDIOBJ before = GetCurrentObject(canvas.dc(), OBJ_FONT);
     vcl::drawText(canvas.dc(), L"Hello", 10, 10, 110, 30, DT_LEFT | DT_TOP | DT_SINGLELINE,
                   vcl::getFont(vcl::Font()), RGB(0, 0, 0));
@@ -144,13 +100,13 @@ TEST(DrawText, DrawsInsideItsRectangleAndRestoresTheFont) {
 }
 
 TEST(DrawText, EmptyTextDrawsNothing) {
-    Canvas canvas(40, 20);
+    wintest::Canvas canvas(40, 20);
     vcl::drawText(canvas.dc(), L"", 0, 0, 40, 20, DT_LEFT, vcl::getFont(vcl::Font()), RGB(0, 0, 0));
     EXPECT_EQ(canvas.ink(), 0);
 }
 
 TEST(DrawText, RightToLeftText) {
-    Canvas canvas(160, 40);
+    wintest::Canvas canvas(160, 40);
     const std::wstring text = L"\x0645\x0631\x062D\x0628\x0627 Zuna";
     vcl::drawText(canvas.dc(), text, 0, 0, 160, 40, DT_RIGHT | DT_RTLREADING | DT_SINGLELINE,
                   vcl::getFont(vcl::Font()), RGB(200, 0, 0));
@@ -160,7 +116,7 @@ TEST(DrawText, RightToLeftText) {
 }
 
 TEST(FillRect, RightAndBottomAreExclusive) {
-    Canvas canvas(10, 10);
+    wintest::Canvas canvas(10, 10);
     vcl::fillRect(canvas.dc(), 2, 3, 5, 7, RGB(10, 20, 30));
     EXPECT_EQ(canvas.ink(), 3 * 4);
     EXPECT_EQ(canvas.at(2, 3), RGB(10, 20, 30));
@@ -174,21 +130,21 @@ TEST(FillRect, RightAndBottomAreExclusive) {
 }
 
 TEST(FrameRect, OutlinesOnly) {
-    Canvas canvas(10, 10);
+    wintest::Canvas canvas(10, 10);
     vcl::frameRect(canvas.dc(), 1, 1, 6, 5, RGB(0, 0, 255));
     EXPECT_EQ(canvas.ink(), 2 * 5 + 2 * 2);
     EXPECT_EQ(canvas.at(1, 1), RGB(0, 0, 255));
     EXPECT_EQ(canvas.at(5, 4), RGB(0, 0, 255));
     EXPECT_EQ(canvas.at(3, 2), RGB(255, 255, 255));
 
-    Canvas dot(4, 4);
+    wintest::Canvas dot(4, 4);
     vcl::frameRect(dot.dc(), 2, 2, 3, 3, RGB(0, 128, 0));
     EXPECT_EQ(dot.ink(), 1);
     EXPECT_EQ(dot.at(2, 2), RGB(0, 128, 0));
 }
 
 TEST(FillGradient, RunsFromOneColourToTheOther) {
-    Canvas canvas(64, 64);
+    wintest::Canvas canvas(64, 64);
     vcl::fillGradientV(canvas.dc(), 0, 0, 64, 64, RGB(0, 0, 0), RGB(255, 255, 255));
     EXPECT_LT(GetRValue(canvas.at(10, 0)), 16);
     EXPECT_GT(GetRValue(canvas.at(10, 63)), 239);
@@ -199,7 +155,7 @@ TEST(FillGradient, RunsFromOneColourToTheOther) {
     EXPECT_GT(GetBValue(canvas.at(63, 10)), 239);
     EXPECT_EQ(canvas.at(32, 0), canvas.at(32, 63));
 
-    Canvas untouched(8, 8);
+    wintest::Canvas untouched(8, 8);
     vcl::fillGradient(untouched.dc(), 4, 4, 4, 8, RGB(0, 0, 0), RGB(0, 0, 0), true);
     EXPECT_EQ(untouched.ink(), 0);
 }

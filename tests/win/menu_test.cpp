@@ -12,43 +12,10 @@
 #include "forms/form_text.h"
 #include "forms/image.h"
 #include "forms/translate.h"
+#include "tests/win/win_test_util.h"
 
 namespace {
 
-// A 32-bit top-down DIB in a memory DC.
-class Canvas {
-public:
-    Canvas(int width, int height) : width_(width) {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = SelectObject(dc_, bitmap_);
-    }
-    ~Canvas() {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    HDC dc() const { return dc_; }
-    COLORREF at(int x, int y) const {
-        GdiFlush();
-        const std::uint32_t p = bits_[y * width_ + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-
-private:
-    int width_;
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-    std::uint32_t* bits_ = nullptr;
-};
 
 struct Built {
     vcl::MenuBuildContext context;
@@ -299,7 +266,7 @@ TEST(MenuDraw, LightLookColours) {
     Built built;
     build(popup, built);
     const ULONG_PTR record = itemData(built.menu, 0);
-    Canvas canvas(200, 24);
+    wintest::Canvas canvas(200, 24, 0);
     draw(canvas.dc(), record, 0, 200, 24);
     EXPECT_EQ(canvas.at(10, 1), RGB(0xF6, 0xF6, 0xF6)) << "icon column";
     EXPECT_EQ(canvas.at(190, 1), RGB(0xF0, 0xF0, 0xF0)) << "face";
@@ -332,7 +299,7 @@ TEST(MenuDraw, ThemedSelectionIsTheAccentAtLuminance190) {
     ColorRGBToHLS(selection, &h2, &l2, &s2);
     EXPECT_NEAR(l2, 190, 2);
     EXPECT_NEAR(h2, h, 3);
-    Canvas canvas(160, 28);
+    wintest::Canvas canvas(160, 28, 0);
     draw(canvas.dc(), itemData(built.menu, 0), ODS_SELECTED, 160, 28);
     EXPECT_EQ(canvas.at(145, 14), selection);
     draw(canvas.dc(), itemData(built.menu, 0), 0, 160, 28);
@@ -371,7 +338,7 @@ TEST(MenuDraw, RowsOfBothLooks) {
             heights[i] = static_cast<int>(measure(itemData(built.menu, i)).itemHeight);
             total += 2 * heights[i];
         }
-        Canvas canvas(width, total);
+        wintest::Canvas canvas(width, total, 0);
         int y = 0;
         for (int selected = 0; selected < 2; ++selected) {
             for (int i = 0; i < rows; ++i) {
