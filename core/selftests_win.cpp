@@ -4,13 +4,13 @@
 
 #include "admin/admin_services.h"
 #include "core/program_win.h"
+#include "core/text.h"
 #include "forms/menu.h"
 #include "forms/pack.h"
 #include "lobby/lobby_selftest.h"
 #include "lobby/login.h"
 #include "media/ca_bundle.h"
 #include "media/media_services.h"
-#include "core/text.h"
 
 namespace app {
 namespace {

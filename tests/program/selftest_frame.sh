@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Test switches whose subsystem this build does not hold report failure, never
+# success: a missing precondition (2) with a FAIL line, or a failed test (1).
+set -uo pipefail
+exe=$1
+source "$(dirname "$0")/common.bash"
+cd "$work"
+fail() { echo "$1"; exit 1; }
+
+# expect SWITCH CODE: runs the switch with an output file and checks the code.
+expect() {
+    "$root/scripts/wine-exec" "$exe" "$1" out.txt >>wine.log 2>&1
+    local rc=$?
+    [ "$rc" -eq "$2" ] || fail "$1 exited $rc, expected $2"
+}
+
+expect --protocol-selftest 2
+grep -q '^FAIL --protocol-selftest is not available in this build' out.txt || fail "no FAIL line: $(cat out.txt)"
+expect --vid-selftest 1
+expect --camera-probe 1
+expect --manage-design-selftest 1
+grep -q '^FAIL ' out.txt || fail "the management test wrote no FAIL line"
+echo "selftest frame: all switches report failure"
