@@ -64,7 +64,10 @@ export function logoPictures() {
   const defs =
     `<linearGradient id="word" gradientUnits="userSpaceOnUse" x1="${textX}" y1="0" x2="${textX + wordWidth}" y2="0">` +
     '<stop offset="0" stop-color="#13869e"/><stop offset="1" stop-color="#4032b4"/></linearGradient>';
-  out.push({ name: 'ZUNA_LOGO_WIDE', width: W, height: H, svg: svgDoc(W, H, iconAt(markX, (H - markSize) / 2, markSize) + word, defs) });
+  // A white halo under the word keeps it readable on the dark title bars as
+  // well as on light dialogs.
+  const halo = word.replace('stroke="url(#word)"', 'stroke="#ffffff" stroke-opacity="0.9"').replace(`stroke-width="${stroke}"`, `stroke-width="${stroke + 6}"`);
+  out.push({ name: 'ZUNA_LOGO_WIDE', width: W, height: H, svg: svgDoc(W, H, iconAt(markX, (H - markSize) / 2, markSize) + halo + word, defs) });
 
   // The default picture of a premium member without a photo.
   const def =
