@@ -22,6 +22,12 @@ IStream* streamOfBytes(const std::uint8_t* data, std::uint32_t size);
 // picture or when the pixels cannot be read.
 std::unique_ptr<Bitmap> copyGdiplusPixels(Gdiplus::Bitmap& source);
 
+// Draws `picture` (srcWidth x srcHeight) into `target` with bicubic
+// resampling and mirrored edges, so that no border darkens; false when GDI+
+// fails.
+bool drawResampled(Gdiplus::Graphics& g, Gdiplus::Image& picture, const Gdiplus::Rect& target, int srcWidth,
+                   int srcHeight);
+
 // Frees every animated emoticon and forgets them.
 void freeAnimatedImages();
 

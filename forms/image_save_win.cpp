@@ -80,13 +80,8 @@ bool encodeJpegFile(const wchar_t* path, int maxSide, int quality, std::string& 
     {
         Gdiplus::Graphics g(&flat);
         g.Clear(Gdiplus::Color(255, 255, 255, 255));
-        g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-        g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
         g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-        Gdiplus::ImageAttributes edges;
-        edges.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
-        if (g.DrawImage(&picture, Gdiplus::Rect(0, 0, newWidth, newHeight), 0, 0, sourceWidth, sourceHeight,
-                        Gdiplus::UnitPixel, &edges) != Gdiplus::Ok)
+        if (!vcl::drawResampled(g, picture, Gdiplus::Rect(0, 0, newWidth, newHeight), sourceWidth, sourceHeight))
             return false;
     }
 

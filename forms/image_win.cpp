@@ -141,12 +141,7 @@ std::unique_ptr<Bitmap> makeScaledCopy(const Bitmap& source, int width, int heig
         Gdiplus::Graphics g(&scaled);
         g.Clear(Gdiplus::Color(0, 0, 0, 0));
         g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
-        g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-        g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
-        Gdiplus::ImageAttributes edges;
-        edges.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
-        if (g.DrawImage(&wrapped, Gdiplus::Rect(0, 0, width, height), 0, 0, source.width, source.height,
-                        Gdiplus::UnitPixel, &edges) != Gdiplus::Ok)
+        if (!drawResampled(g, wrapped, Gdiplus::Rect(0, 0, width, height), source.width, source.height))
             return nullptr;
     }
     return copyGdiplusPixels(scaled);
@@ -162,6 +157,15 @@ void blend(HDC dc, const Bitmap* image, int x, int y, int width, int height, std
 }
 
 }  // namespace
+
+bool drawResampled(Gdiplus::Graphics& g, Gdiplus::Image& picture, const Gdiplus::Rect& target, int srcWidth,
+                   int srcHeight) {
+    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
+    Gdiplus::ImageAttributes edges;
+    edges.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+    return g.DrawImage(&picture, target, 0, 0, srcWidth, srcHeight, Gdiplus::UnitPixel, &edges) == Gdiplus::Ok;
+}
 
 Bitmap::Bitmap(HBITMAP section, int w, int h)
     : handle(section), width(w), height(h), serial(newBitmapSerial()) {
