@@ -33,3 +33,15 @@ start_service() {
     cat "$work/$name.out" "$work/$name.err"
     return 1
 }
+
+# The usual set-up of a test of the program against the service: works in the
+# scratch folder with its own data folder (ZUNA_DATA_DIR), starts one service
+# and sets `url` to its base URL.
+start_with_service() {
+    cd "$work" || return 1
+    mkdir -p data
+    export ZUNA_DATA_DIR
+    ZUNA_DATA_DIR=$(winpath "$work/data")
+    start_service main 1 || return 1
+    url=$(head -n 1 "$work/main.out")
+}

@@ -6,13 +6,7 @@
 set -uo pipefail
 exe=$1
 source "$(dirname "$0")/common.bash"
-cd "$work"
-mkdir -p data
-export ZUNA_DATA_DIR
-ZUNA_DATA_DIR=$(winpath "$work/data")
-
-start_service main 1 || exit 1
-url=$(head -n 1 "$work/main.out")
+start_with_service || exit 1
 
 run() { "$root/scripts/wine-exec" "$exe" "$@" >>wine.log 2>&1 && rc=0 || rc=$?; }
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
