@@ -5,7 +5,7 @@
 // has a window.
 #pragma once
 
-#include "forms/ctl.h"
+#include "forms/base/ctl.h"
 
 namespace vcl {
 

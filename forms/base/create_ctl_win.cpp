@@ -1,8 +1,8 @@
-#include "forms/create_ctl.h"
+#include "forms/base/create_ctl.h"
 
-#include "forms/image_ctl.h"
-#include "forms/label.h"
-#include "forms/panel.h"
+#include "forms/controls/image_ctl.h"
+#include "forms/controls/label.h"
+#include "forms/controls/panel.h"
 
 namespace vcl {
 

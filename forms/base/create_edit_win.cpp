@@ -1,5 +1,5 @@
-#include "forms/create_ctl.h"
-#include "forms/edit.h"
+#include "forms/base/create_ctl.h"
+#include "forms/controls/edit.h"
 
 namespace vcl {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "forms/font.h"
-#include "forms/form_stream.h"
-#include "forms/layout.h"
+#include "forms/base/layout.h"
+#include "forms/draw/font.h"
+#include "forms/pack/form_stream.h"
 
 namespace vcl {
 

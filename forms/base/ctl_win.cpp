@@ -1,13 +1,13 @@
-#include "forms/ctl.h"
+#include "forms/base/ctl.h"
 
 #include <algorithm>
 #include <map>
 
-#include "forms/draw_win.h"
-#include "forms/form.h"
-#include "forms/native.h"
-#include "forms/props.h"
-#include "forms/translate.h"
+#include "forms/base/form.h"
+#include "forms/base/native.h"
+#include "forms/draw/draw_win.h"
+#include "forms/lang/translate.h"
+#include "forms/pack/props.h"
 
 namespace vcl {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "forms/ctl.h"
+#include "forms/base/ctl.h"
 
 namespace vcl {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/net.h"
-#include "forms/ctl.h"
+#include "forms/base/ctl.h"
 
 namespace vcl {
 

@@ -1,4 +1,4 @@
-#include "forms/form.h"
+#include "forms/base/form.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -7,15 +7,15 @@
 #include <set>
 
 #include "core/program_win.h"
-#include "forms/draw_win.h"
-#include "forms/factory.h"
-#include "forms/image.h"
-#include "forms/menu.h"
-#include "forms/native.h"
-#include "forms/pack.h"
-#include "forms/progress_marquee.h"
-#include "forms/props.h"
-#include "forms/translate.h"
+#include "forms/base/factory.h"
+#include "forms/base/native.h"
+#include "forms/controls/progress_marquee.h"
+#include "forms/draw/draw_win.h"
+#include "forms/draw/image.h"
+#include "forms/lang/translate.h"
+#include "forms/menus/menu.h"
+#include "forms/pack/pack.h"
+#include "forms/pack/props.h"
 
 namespace vcl {
 

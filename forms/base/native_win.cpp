@@ -1,4 +1,4 @@
-#include "forms/native.h"
+#include "forms/base/native.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/program_win.h"
-#include "forms/control_math.h"
-#include "forms/draw_win.h"
-#include "forms/form.h"
-#include "forms/menu.h"
+#include "forms/base/form.h"
+#include "forms/controls/control_math.h"
+#include "forms/draw/draw_win.h"
+#include "forms/menus/menu.h"
 
 namespace vcl {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/net.h"
-#include "forms/ctl.h"
+#include "forms/base/ctl.h"
 
 namespace vcl {
 

@@ -1,4 +1,4 @@
-#include "forms/timer_ctl.h"
+#include "forms/base/timer_ctl.h"
 
 namespace vcl {
 

@@ -1,7 +1,7 @@
 // A themed push button that can end a modal form with a result.
 #pragma once
 
-#include "forms/ctl.h"
+#include "forms/base/ctl.h"
 
 namespace vcl {
 

@@ -1,12 +1,12 @@
-#include "forms/button.h"
+#include "forms/controls/button.h"
 
 #include <uxtheme.h>
 #include <vssym32.h>
 
-#include "forms/draw_win.h"
-#include "forms/form.h"
-#include "forms/props.h"
-#include "forms/translate.h"
+#include "forms/base/form.h"
+#include "forms/draw/draw_win.h"
+#include "forms/lang/translate.h"
+#include "forms/pack/props.h"
 
 namespace vcl {
 

@@ -1,9 +1,9 @@
-#include "forms/caption_bar.h"
+#include "forms/controls/caption_bar.h"
 
 #include <memory>
 #include <utility>
 
-#include "forms/form.h"
+#include "forms/base/form.h"
 
 namespace app {
 namespace {

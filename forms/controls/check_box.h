@@ -1,7 +1,7 @@
 // A themed check box or radio button with its caption.
 #pragma once
 
-#include "forms/ctl.h"
+#include "forms/base/ctl.h"
 
 namespace vcl {
 

@@ -1,13 +1,13 @@
-#include "forms/check_box.h"
+#include "forms/controls/check_box.h"
 
 #include <uxtheme.h>
 #include <vssym32.h>
 
-#include "forms/button.h"
-#include "forms/draw_win.h"
-#include "forms/form.h"
-#include "forms/props.h"
-#include "forms/translate.h"
+#include "forms/base/form.h"
+#include "forms/controls/button.h"
+#include "forms/draw/draw_win.h"
+#include "forms/lang/translate.h"
+#include "forms/pack/props.h"
 
 namespace vcl {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "forms/native.h"
+#include "forms/base/native.h"
 
 namespace vcl {
 

@@ -1,8 +1,8 @@
-#include "forms/combo.h"
+#include "forms/controls/combo.h"
 
-#include "forms/draw_win.h"
-#include "forms/props.h"
-#include "forms/translate.h"
+#include "forms/draw/draw_win.h"
+#include "forms/lang/translate.h"
+#include "forms/pack/props.h"
 
 namespace vcl {
 

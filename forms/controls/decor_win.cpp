@@ -1,8 +1,8 @@
-#include "forms/decor.h"
+#include "forms/controls/decor.h"
 
-#include "forms/draw_win.h"
-#include "forms/props.h"
-#include "forms/translate.h"
+#include "forms/draw/draw_win.h"
+#include "forms/lang/translate.h"
+#include "forms/pack/props.h"
 
 namespace vcl {
 

@@ -1,7 +1,7 @@
 // A native single-line edit, or a memo for the stream class "TMemo".
 #pragma once
 
-#include "forms/native.h"
+#include "forms/base/native.h"
 
 namespace vcl {
 

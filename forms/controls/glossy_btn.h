@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "forms/ctl.h"
+#include "forms/base/ctl.h"
 
 namespace vcl {
 

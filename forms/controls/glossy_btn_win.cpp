@@ -1,15 +1,15 @@
-#include "forms/glossy_btn.h"
+#include "forms/controls/glossy_btn.h"
 
 #include <algorithm>
 
-#include "forms/draw_win.h"
-#include "forms/form.h"
-#include "forms/image.h"
-#include "forms/menu.h"
-#include "forms/paint_math.h"
-#include "forms/props.h"
-#include "forms/scratch_dc.h"
-#include "forms/translate.h"
+#include "forms/base/form.h"
+#include "forms/draw/draw_win.h"
+#include "forms/draw/image.h"
+#include "forms/draw/paint_math.h"
+#include "forms/draw/scratch_dc.h"
+#include "forms/lang/translate.h"
+#include "forms/menus/menu.h"
+#include "forms/pack/props.h"
 
 namespace vcl {
 

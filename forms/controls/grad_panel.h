@@ -2,7 +2,7 @@
 // glassy "Vista" style), optionally translucent and framed on chosen edges.
 #pragma once
 
-#include "forms/ctl.h"
+#include "forms/base/ctl.h"
 
 namespace vcl {
 

@@ -1,9 +1,9 @@
-#include "forms/grad_panel.h"
+#include "forms/controls/grad_panel.h"
 
-#include "forms/color.h"
-#include "forms/draw_win.h"
-#include "forms/props.h"
-#include "forms/scratch_dc.h"
+#include "forms/draw/color.h"
+#include "forms/draw/draw_win.h"
+#include "forms/draw/scratch_dc.h"
+#include "forms/pack/props.h"
 
 namespace vcl {
 

@@ -1,9 +1,9 @@
-#include "forms/image_ctl.h"
+#include "forms/controls/image_ctl.h"
 
 #include <algorithm>
 
-#include "forms/draw_win.h"
-#include "forms/image.h"
+#include "forms/draw/draw_win.h"
+#include "forms/draw/image.h"
 
 namespace vcl {
 

@@ -1,7 +1,7 @@
 // A painted text: one line placed by its layout, or word-wrapped from the top.
 #pragma once
 
-#include "forms/ctl.h"
+#include "forms/base/ctl.h"
 
 namespace vcl {
 

@@ -1,10 +1,10 @@
-#include "forms/label.h"
+#include "forms/controls/label.h"
 
 #include <algorithm>
 
-#include "forms/draw_win.h"
-#include "forms/props.h"
-#include "forms/translate.h"
+#include "forms/draw/draw_win.h"
+#include "forms/lang/translate.h"
+#include "forms/pack/props.h"
 
 namespace vcl {
 

@@ -1,7 +1,7 @@
 // A native list box that reports clicks on its items.
 #pragma once
 
-#include "forms/native.h"
+#include "forms/base/native.h"
 
 namespace vcl {
 

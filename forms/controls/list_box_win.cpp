@@ -1,4 +1,4 @@
-#include "forms/list_box.h"
+#include "forms/controls/list_box.h"
 
 namespace vcl {
 

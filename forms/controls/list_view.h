@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "forms/native.h"
+#include "forms/base/native.h"
 
 namespace vcl {
 

@@ -1,12 +1,12 @@
-#include "forms/list_view.h"
+#include "forms/controls/list_view.h"
 
 #include <commctrl.h>
 
-#include "forms/draw_win.h"
-#include "forms/form.h"
-#include "forms/image.h"
-#include "forms/props.h"
-#include "forms/translate.h"
+#include "forms/base/form.h"
+#include "forms/draw/draw_win.h"
+#include "forms/draw/image.h"
+#include "forms/lang/translate.h"
+#include "forms/pack/props.h"
 
 namespace vcl {
 

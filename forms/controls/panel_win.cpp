@@ -1,8 +1,8 @@
-#include "forms/panel.h"
+#include "forms/controls/panel.h"
 
-#include "forms/draw_win.h"
-#include "forms/props.h"
-#include "forms/translate.h"
+#include "forms/draw/draw_win.h"
+#include "forms/lang/translate.h"
+#include "forms/pack/props.h"
 
 namespace vcl {
 

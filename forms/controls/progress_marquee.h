@@ -2,7 +2,7 @@
 // and forth while `running` is set.
 #pragma once
 
-#include "forms/ctl.h"
+#include "forms/base/ctl.h"
 
 namespace vcl {
 

@@ -4,7 +4,7 @@
 // other mouse action goes to the item operations of the subclass.
 #pragma once
 
-#include "forms/ctl.h"
+#include "forms/base/ctl.h"
 
 namespace vcl {
 

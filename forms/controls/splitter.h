@@ -1,7 +1,7 @@
 // A bar that resizes its docked neighbour when dragged.
 #pragma once
 
-#include "forms/ctl.h"
+#include "forms/base/ctl.h"
 
 namespace vcl {
 

@@ -1,8 +1,8 @@
-#include "forms/splitter.h"
+#include "forms/controls/splitter.h"
 
-#include "forms/control_math.h"
-#include "forms/draw_win.h"
-#include "forms/form.h"
+#include "forms/base/form.h"
+#include "forms/controls/control_math.h"
+#include "forms/draw/draw_win.h"
 
 namespace vcl {
 

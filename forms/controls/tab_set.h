@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "forms/ctl.h"
+#include "forms/base/ctl.h"
 
 namespace vcl {
 

@@ -1,12 +1,12 @@
-#include "forms/tab_set.h"
+#include "forms/controls/tab_set.h"
 
 #include <algorithm>
 
-#include "forms/draw_win.h"
-#include "forms/form.h"
-#include "forms/image.h"
-#include "forms/tab_math.h"
-#include "forms/translate.h"
+#include "forms/base/form.h"
+#include "forms/controls/tab_math.h"
+#include "forms/draw/draw_win.h"
+#include "forms/draw/image.h"
+#include "forms/lang/translate.h"
 
 namespace vcl {
 

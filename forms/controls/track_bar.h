@@ -1,7 +1,7 @@
 // A horizontal slider between `min` and `max`.
 #pragma once
 
-#include "forms/ctl.h"
+#include "forms/base/ctl.h"
 
 namespace vcl {
 

@@ -1,9 +1,9 @@
-#include "forms/track_bar.h"
+#include "forms/controls/track_bar.h"
 
 #include <algorithm>
 
-#include "forms/control_math.h"
-#include "forms/draw_win.h"
+#include "forms/controls/control_math.h"
+#include "forms/draw/draw_win.h"
 
 namespace vcl {
 

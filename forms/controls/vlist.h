@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "forms/scroll_ctl.h"
+#include "forms/controls/scroll_ctl.h"
 
 namespace vcl {
 

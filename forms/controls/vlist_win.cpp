@@ -1,9 +1,9 @@
-#include "forms/vlist.h"
+#include "forms/controls/vlist.h"
 
 #include <algorithm>
 
-#include "forms/draw_win.h"
-#include "forms/scroll_math.h"
+#include "forms/controls/scroll_math.h"
+#include "forms/draw/draw_win.h"
 
 namespace vcl {
 

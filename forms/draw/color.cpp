@@ -1,4 +1,4 @@
-#include "forms/color.h"
+#include "forms/draw/color.h"
 
 namespace vcl {
 

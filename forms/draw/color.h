@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/text.h"
-#include "forms/form_stream.h"
+#include "forms/pack/form_stream.h"
 
 namespace vcl {
 

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "forms/color.h"
-#include "forms/font.h"
-#include "forms/form_stream.h"
+#include "forms/draw/color.h"
+#include "forms/draw/font.h"
+#include "forms/pack/form_stream.h"
 
 namespace vcl {
 

@@ -1,6 +1,6 @@
 #include <map>
 
-#include "forms/draw_win.h"
+#include "forms/draw/draw_win.h"
 
 namespace vcl {
 

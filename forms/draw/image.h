@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/image_registry.h"
+#include "forms/draw/image_registry.h"
 
 struct IStream;
 namespace Gdiplus {

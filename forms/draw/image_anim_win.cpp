@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "forms/image_gdiplus_win.h"
-#include "forms/image_rules.h"
-#include "forms/pack.h"
+#include "forms/draw/image_gdiplus_win.h"
+#include "forms/draw/image_rules.h"
+#include "forms/pack/pack.h"
 
 namespace vcl {
 namespace {

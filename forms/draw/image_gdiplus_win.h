@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "forms/image.h"
+#include "forms/draw/image.h"
 
 namespace vcl {
 

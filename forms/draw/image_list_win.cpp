@@ -1,5 +1,5 @@
-#include "forms/image.h"
-#include "forms/image_rules.h"
+#include "forms/draw/image.h"
+#include "forms/draw/image_rules.h"
 
 namespace vcl {
 namespace {

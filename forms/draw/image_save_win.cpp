@@ -1,7 +1,7 @@
 #include <vector>
 
-#include "forms/image_gdiplus_win.h"
-#include "forms/image_rules.h"
+#include "forms/draw/image_gdiplus_win.h"
+#include "forms/draw/image_rules.h"
 
 namespace vcl {
 namespace {

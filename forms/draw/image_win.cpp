@@ -1,11 +1,11 @@
 #include <map>
 #include <string>
 
-#include "forms/form_stream.h"
-#include "forms/image_gdiplus_win.h"
-#include "forms/image_rules.h"
-#include "forms/pack.h"
-#include "forms/scaled_cache.h"
+#include "forms/draw/image_gdiplus_win.h"
+#include "forms/draw/image_rules.h"
+#include "forms/draw/scaled_cache.h"
+#include "forms/pack/form_stream.h"
+#include "forms/pack/pack.h"
 
 namespace vcl {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "forms/paint_math.h"
+#include "forms/draw/paint_math.h"
 
 namespace vcl {
 

@@ -1,4 +1,4 @@
-#include "forms/scratch_dc.h"
+#include "forms/draw/scratch_dc.h"
 
 namespace vcl {
 

@@ -1,6 +1,6 @@
 // The English-to-Arabic texts built into the program, for the texts that the
 // pack's translation table lacks.
-#include "forms/translate.h"
+#include "forms/lang/translate.h"
 
 namespace app {
 namespace {

@@ -1,10 +1,10 @@
-#include "forms/translate.h"
+#include "forms/lang/translate.h"
 
 #include <utility>
 #include <vector>
 
 #include "core/text.h"
-#include "forms/pack.h"
+#include "forms/pack/pack.h"
 
 namespace app {
 namespace {

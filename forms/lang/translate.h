@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "forms/form_stream.h"
+#include "forms/pack/form_stream.h"
 
 namespace app {
 

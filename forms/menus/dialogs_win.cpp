@@ -1,12 +1,12 @@
-#include "forms/dialogs.h"
+#include "forms/menus/dialogs.h"
 
 #include <string>
 
-#include "forms/create_ctl.h"
-#include "forms/edit.h"
-#include "forms/form.h"
-#include "forms/glossy_btn.h"
-#include "forms/translate.h"
+#include "forms/base/create_ctl.h"
+#include "forms/base/form.h"
+#include "forms/controls/edit.h"
+#include "forms/controls/glossy_btn.h"
+#include "forms/lang/translate.h"
 
 namespace app {
 namespace {

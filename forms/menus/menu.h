@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/net.h"
-#include "forms/form_stream.h"
+#include "forms/pack/form_stream.h"
 
 namespace vcl {
 

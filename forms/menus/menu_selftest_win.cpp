@@ -2,8 +2,8 @@
 #include <cwchar>
 #include <memory>
 
-#include "forms/form.h"
-#include "forms/menu.h"
+#include "forms/base/form.h"
+#include "forms/menus/menu.h"
 
 namespace vcl {
 namespace {

@@ -1,4 +1,4 @@
-#include "forms/menu.h"
+#include "forms/menus/menu.h"
 
 #include <shlwapi.h>
 #include <uxtheme.h>
@@ -7,12 +7,12 @@
 
 #include <algorithm>
 
-#include "forms/ctl.h"
-#include "forms/draw_win.h"
-#include "forms/form.h"
-#include "forms/image.h"
-#include "forms/menu_rules.h"
-#include "forms/translate.h"
+#include "forms/base/ctl.h"
+#include "forms/base/form.h"
+#include "forms/draw/draw_win.h"
+#include "forms/draw/image.h"
+#include "forms/lang/translate.h"
+#include "forms/menus/menu_rules.h"
 
 namespace vcl {
 namespace {

@@ -1,4 +1,4 @@
-#include "forms/dialogs.h"
+#include "forms/menus/dialogs.h"
 
 #include <commctrl.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/net.h"
-#include "forms/form.h"
-#include "forms/label.h"
+#include "forms/base/form.h"
+#include "forms/controls/label.h"
 
 namespace app {
 namespace {

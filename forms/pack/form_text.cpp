@@ -1,4 +1,4 @@
-#include "forms/form_text.h"
+#include "forms/pack/form_text.h"
 
 #include <cerrno>
 #include <cmath>

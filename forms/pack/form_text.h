@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/form_stream.h"
+#include "forms/pack/form_stream.h"
 
 namespace vcl {
 

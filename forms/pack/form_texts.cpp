@@ -1,8 +1,8 @@
-#include "forms/form_texts.h"
+#include "forms/pack/form_texts.h"
 
 #include <cstdlib>
 
-#include "forms/translate.h"
+#include "forms/lang/translate.h"
 
 namespace app {
 namespace {

@@ -1,6 +1,6 @@
-#include "forms/props.h"
+#include "forms/pack/props.h"
 
-#include "forms/layout.h"
+#include "forms/base/layout.h"
 
 namespace vcl {
 

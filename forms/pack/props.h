@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "forms/form_stream.h"
+#include "forms/pack/form_stream.h"
 
 namespace vcl {
 
