@@ -45,8 +45,11 @@ if(ZUNA_WIN_TESTS)
     # them under Wine would cost a Wine start at every ctest run.
     gtest_add_tests(TARGET zuna_win_tests SOURCES ${ZUNA_WIN_TEST_SOURCES}
       TEST_PREFIX "win." TEST_LIST zuna_win_test_names)
+    # A name that the compiler spells otherwise (a test suite named like a
+    # Windows macro) would select no test at all: that fails.
     set_tests_properties(${zuna_win_test_names} PROPERTIES TIMEOUT 120
-      SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+      SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+      FAIL_REGULAR_EXPRESSION "Running 0 tests")
   endif()
   # Whole-program tests: each script drives zuna.exe under Wine.
   file(GLOB ZUNA_PROGRAM_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/program/*.sh)
