@@ -1,7 +1,8 @@
 #include "media/rtc/answer.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "media/rtc/media_util.h"
 
 namespace rtc {
 
@@ -17,11 +18,6 @@ struct Codec {
 
 constexpr Codec kCodecs[] = {{"audio", "opus", 48000}, {"video", "vp8", 90000}};
 const char* const kFeedback[] = {"nack", "nack pli", "ccm fir"};
-
-bool sameName(const std::string& a, const char* b) {
-    return std::equal(a.begin(), a.end(), b, b + std::char_traits<char>::length(b),
-                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; });
-}
 
 bool sends(Direction d) {
     return d == Direction::SendOnly || d == Direction::SendRecv;
@@ -42,7 +38,8 @@ std::optional<Description::Media::RtpMap> chooseCodec(const Description::Media& 
     if (codec == std::end(kCodecs)) return std::nullopt;
     for (int pt : offered.payloadTypes()) {
         auto map = offered.rtpMap(pt);
-        if (map && sameName(map->format, codec->format) && map->clockRate == codec->clockRate) return map;
+        if (map && impl::asciiLower(map->format) == codec->format && map->clockRate == codec->clockRate)
+            return map;
     }
     return std::nullopt;
 }

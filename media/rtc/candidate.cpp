@@ -4,20 +4,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "media/rtc/media_util.h"
+
 namespace rtc {
 
 namespace {
 
 bool startsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
-}
-
-bool allDigits(const std::string& text, size_t maxDigits) {
-    if (text.empty() || text.size() > maxDigits) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -31,8 +25,8 @@ Candidate::Candidate(const std::string& candidate, std::string mid) : mMid(std::
     std::istringstream words(value);
     std::vector<std::string> fields;
     for (std::string word; fields.size() < 8 && words >> word;) fields.push_back(word);
-    bool valid = fields.size() == 8 && allDigits(fields[1], 3) && allDigits(fields[3], 10) &&
-                 allDigits(fields[5], 5) && std::stoul(fields[5]) <= 65535 && fields[6] == "typ";
+    bool valid = fields.size() == 8 && impl::allDigits(fields[1], 3) && impl::allDigits(fields[3], 10) &&
+                 impl::allDigits(fields[5], 5) && std::stoul(fields[5]) <= 65535 && fields[6] == "typ";
     if (!valid) throw std::invalid_argument("Invalid ICE candidate: " + candidate);
     mValue = value;
 }

@@ -1,25 +1,24 @@
 #include "media/rtc/configuration.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
+
+#include "media/rtc/media_util.h"
 
 namespace rtc {
 
 namespace {
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 bool isHostChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.' || c == '_';
 }
 
 bool isV6Char(char c) {
-    return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.';
 }
 
 }  // namespace
@@ -28,7 +27,7 @@ IceServer::IceServer(const std::string& url) {
     auto fail = [&]() { throw std::invalid_argument("Invalid ICE server URL: " + url); };
     size_t colon = url.find(':');
     if (colon == std::string::npos) fail();
-    std::string scheme = lower(url.substr(0, colon));
+    std::string scheme = impl::asciiLower(url.substr(0, colon));
     std::string rest = url.substr(colon + 1);
     bool secure = scheme == "turns";
     if (scheme == "turn" || secure) {
@@ -43,7 +42,7 @@ IceServer::IceServer(const std::string& url) {
     std::string query = question == std::string::npos ? std::string() : rest.substr(question + 1);
     std::string authority = rest.substr(0, question);
     if (!query.empty()) {
-        std::string transport = lower(query);
+        std::string transport = impl::asciiLower(query);
         if (type != Type::Turn || transport.rfind("transport=", 0) != 0) fail();
         transport.erase(0, 10);
         if (transport == "tcp") {
@@ -71,9 +70,7 @@ IceServer::IceServer(const std::string& url) {
     }
     if (portAt != std::string::npos) {
         std::string digits = authority.substr(portAt);
-        bool valid = !digits.empty() && digits.size() <= 5 &&
-                     std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (!valid || std::stoul(digits) == 0 || std::stoul(digits) > 65535) fail();
+        if (!impl::allDigits(digits, 5) || std::stoul(digits) == 0 || std::stoul(digits) > 65535) fail();
         port = static_cast<uint16_t>(std::stoul(digits));
     }
 }

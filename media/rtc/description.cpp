@@ -1,7 +1,6 @@
 #include "media/rtc/description.h"
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 #include <stdexcept>
 
@@ -147,11 +146,7 @@ std::optional<Description::Fingerprint> Description::fingerprint() const {
     if (!value) return std::nullopt;
     std::vector<std::string> parts = words(*value);
     if (parts.size() != 2) return std::nullopt;
-    std::transform(parts[0].begin(), parts[0].end(), parts[0].begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    std::transform(parts[1].begin(), parts[1].end(), parts[1].begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return Fingerprint{parts[0], parts[1]};
+    return Fingerprint{impl::asciiLower(parts[0]), impl::asciiUpper(parts[1])};
 }
 
 std::optional<Description::Role> Description::role() const {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "media/rtc/description.h"
+#include "media/rtc/media_util.h"
 
 namespace rtc {
 
@@ -31,17 +32,12 @@ const char* directionName(Direction direction) {
 constexpr Direction kDirections[] = {Direction::SendOnly, Direction::RecvOnly, Direction::SendRecv,
                                      Direction::Inactive};
 
-bool allDigits(const std::string& text, size_t maxDigits) {
-    return !text.empty() && text.size() <= maxDigits &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool isNumber(const std::string& text) {
-    return allDigits(text, 9);
+    return impl::allDigits(text, 9);
 }
 
 bool parseSsrc(const std::string& text, uint32_t& ssrc) {
-    if (!allDigits(text, 10)) return false;
+    if (!impl::allDigits(text, 10)) return false;
     unsigned long long value = std::stoull(text);
     ssrc = static_cast<uint32_t>(value);
     return value <= 0xFFFFFFFFull;

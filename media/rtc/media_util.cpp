@@ -1,5 +1,6 @@
 #include "media/rtc/media_util.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -33,6 +34,25 @@ uint32_t randomUint32() {
     static std::mt19937 generator{std::random_device{}()};
     std::lock_guard<std::mutex> lock(mutex);
     return static_cast<uint32_t>(generator());
+}
+
+bool allDigits(std::string_view text, size_t maxDigits) {
+    return !text.empty() && text.size() <= maxDigits &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string asciiLower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string asciiUpper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
 }
 
 uint16_t readBe16(const std::byte* p) {

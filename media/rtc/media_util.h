@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace rtc::impl {
 
@@ -22,6 +24,12 @@ MediaClock systemMediaClock();
 // A uniformly random 32-bit value from a process-wide generator seeded once
 // from the platform's random device; safe on any thread.
 uint32_t randomUint32();
+
+// True when `text` is 1 to `maxDigits` ASCII digits.
+bool allDigits(std::string_view text, size_t maxDigits);
+// A copy with ASCII A-Z made a-z (upper: a-z made A-Z).
+std::string asciiLower(std::string text);
+std::string asciiUpper(std::string text);
 
 uint16_t readBe16(const std::byte* p);
 uint32_t readBe32(const std::byte* p);
