@@ -1,0 +1,90 @@
+#pragma once
+// The layer's one I/O thread: polls sockets, runs timers and tasks posted
+// from any thread. Every socket callback, timer and task runs on it.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "media/rtc/net/socket.h"
+
+namespace rtc::impl {
+
+class IoLoop {
+public:
+    using Task = std::function<void()>;
+    using TimerId = uint64_t;
+    enum Events : unsigned { Readable = 1, Writable = 2, Failed = 4 };
+    // The events that became ready on a watched socket (Failed: error or hang-up).
+    using IoHandler = std::function<void(unsigned events)>;
+
+    IoLoop() = default;
+    ~IoLoop();
+    IoLoop(const IoLoop&) = delete;
+    IoLoop& operator=(const IoLoop&) = delete;
+
+    // The process-wide loop, started on first use (again after stopShared).
+    // Nothing when its thread cannot start.
+    static std::shared_ptr<IoLoop> shared();
+    // Stops the process-wide loop; the future completes once its thread has
+    // ended (at once when it was not running).
+    static std::future<void> stopShared();
+
+    // Starts the thread; false when the wake-up pipe or the thread cannot be made.
+    bool start();
+    // Ends the thread after the task that is running; tasks, timers and
+    // watches left are dropped. Waits for the thread unless called on it.
+    void stop();
+    bool running() const { return running_; }
+    bool onLoopThread() const;
+
+    // Runs task on the loop thread soon; false (task dropped) once stopped.
+    bool post(Task task);
+    // Runs task once after delayMs (0: on the next turn); any thread. The id
+    // cancels it; 0 when the loop has stopped.
+    TimerId addTimer(int64_t delayMs, Task task);
+    void cancelTimer(TimerId id);
+
+    // Loop thread only: calls handler when one of the events is ready on s
+    // (Failed is always watched). Replaces an earlier watch of s.
+    void watch(SocketHandle s, unsigned events, IoHandler handler);
+    void unwatch(SocketHandle s);
+    // Any thread: drops the watch of s and closes s on the loop thread (at
+    // once when the loop has stopped).
+    void releaseSocket(SocketHandle s);
+
+    // Milliseconds of a monotonic clock.
+    static int64_t nowMs();
+
+private:
+    struct Watch {
+        unsigned events;
+        std::shared_ptr<IoHandler> handler;
+    };
+    void run();
+    void wake();
+    int64_t runDueTimers();
+    void runPosted();
+
+    mutable std::mutex mutex_;
+    std::vector<Task> posted_;
+    std::map<std::pair<int64_t, TimerId>, Task> timers_;  // by due time
+    std::map<TimerId, int64_t> timerDue_;
+    TimerId nextTimer_ = 1;
+    bool stopping_ = false;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+    std::thread::id threadId_;
+    std::map<SocketHandle, Watch> watches_;  // loop thread only
+    SocketHandle wakeRead_ = kInvalidSocket;
+    SocketHandle wakeWrite_ = kInvalidSocket;
+    std::atomic<bool> wakePending_{false};
+};
+
+}  // namespace rtc::impl
