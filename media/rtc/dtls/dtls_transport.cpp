@@ -15,7 +15,6 @@
 namespace rtc::impl {
 namespace {
 
-constexpr char kSrtpProfiles[] = "SRTP_AEAD_AES_128_GCM:SRTP_AES128_CM_SHA1_80";
 constexpr char kExporterLabel[] = "EXTRACTOR-dtls_srtp";
 constexpr long kMtu = 1200;
 
@@ -68,8 +67,12 @@ size_t srtpSaltLength(SrtpProfile profile) {
     }
 }
 
-DtlsTransport::DtlsTransport(std::shared_ptr<Certificate> local, DtlsRole role, std::string remoteFingerprint)
-    : local_(std::move(local)), role_(role), remoteFingerprint_(std::move(remoteFingerprint)) {}
+DtlsTransport::DtlsTransport(std::shared_ptr<Certificate> local, DtlsRole role, std::string remoteFingerprint,
+                             std::vector<SrtpProfile> profiles)
+    : local_(std::move(local)),
+      role_(role),
+      remoteFingerprint_(std::move(remoteFingerprint)),
+      profiles_(std::move(profiles)) {}
 
 DtlsTransport::~DtlsTransport() {
     if (ssl_) SSL_free(ssl_);
@@ -96,11 +99,21 @@ bool DtlsTransport::start() {
         fail("dtls: no certificate or a malformed remote fingerprint");
         return false;
     }
+    std::string profileNames;
+    for (SrtpProfile p : profiles_) {
+        if (p == SrtpProfile::None) continue;
+        if (!profileNames.empty()) profileNames += ':';
+        profileNames += p == SrtpProfile::AeadAes128Gcm ? "SRTP_AEAD_AES_128_GCM" : "SRTP_AES128_CM_SHA1_80";
+    }
+    if (profileNames.empty()) {
+        fail("dtls: no SRTP profile to offer");
+        return false;
+    }
     ctx_ = SSL_CTX_new(DTLS_method());
     bool ok = ctx_ && SSL_CTX_set_min_proto_version(ctx_, DTLS1_2_VERSION) == 1 &&
               SSL_CTX_use_certificate(ctx_, local_->x509()) == 1 &&
               SSL_CTX_use_PrivateKey(ctx_, local_->key()) == 1 && SSL_CTX_check_private_key(ctx_) == 1 &&
-              SSL_CTX_set_tlsext_use_srtp(ctx_, kSrtpProfiles) == 0;  // 0 is success here
+              SSL_CTX_set_tlsext_use_srtp(ctx_, profileNames.c_str()) == 0;  // 0 is success here
     if (ok) {
         SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
         SSL_CTX_set_cert_verify_callback(ctx_, verifyPeer, this);

@@ -39,7 +39,9 @@ class DtlsTransport {
 public:
     enum class State { New, Connecting, Connected, Failed, Closed };
 
-    DtlsTransport(std::shared_ptr<Certificate> local, DtlsRole role, std::string remoteFingerprint);
+    // profiles: what we offer (client) or accept (server), most wanted first.
+    DtlsTransport(std::shared_ptr<Certificate> local, DtlsRole role, std::string remoteFingerprint,
+                  std::vector<SrtpProfile> profiles = {SrtpProfile::AeadAes128Gcm, SrtpProfile::Aes128CmSha1_80});
     ~DtlsTransport();
     DtlsTransport(const DtlsTransport&) = delete;
     DtlsTransport& operator=(const DtlsTransport&) = delete;
@@ -77,6 +79,7 @@ private:
     std::shared_ptr<Certificate> local_;
     DtlsRole role_;
     std::string remoteFingerprint_;
+    std::vector<SrtpProfile> profiles_;
     SSL_CTX* ctx_ = nullptr;
     SSL* ssl_ = nullptr;
     BIO* in_ = nullptr;

@@ -193,8 +193,9 @@ void IoLoop::run() {
     std::vector<std::shared_ptr<IoHandler>> handlers;
     const sys::WakePair wakePair{wakeRead_, wakeWrite_};
     for (;;) {
-        wakePending_ = false;
+        // Drained before the flag is cleared: a wake-up after this point writes again.
         sys::drainWake(wakePair);
+        wakePending_ = false;
         runPosted();
         int64_t wait = runDueTimers();
         {
