@@ -26,10 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r.consumed == 0 || r.consumed > size - pos || r.frame.payload.size() > limit) std::abort();
         pos += r.consumed;
         const Frame& f = r.frame;
-        std::vector<uint8_t> again = encodeFrame(f.opcode, f.payload.data(), f.payload.size(), f.fin, nullptr);
+        std::vector<uint8_t> again =
+            encodeFrame(f.opcode, f.payload.data(), f.payload.size(), f.fin, nullptr);
         DecodeResult back = decodeFrame(again.data(), again.size(), limit, false);
-        if (back.status != DecodeStatus::Frame || back.consumed != again.size() || back.frame.payload != f.payload ||
-            back.frame.opcode != f.opcode || back.frame.fin != f.fin) {
+        if (back.status != DecodeStatus::Frame || back.consumed != again.size() ||
+            back.frame.payload != f.payload || back.frame.opcode != f.opcode || back.frame.fin != f.fin) {
             std::abort();
         }
         auto e = assembler.add(f);

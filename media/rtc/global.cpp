@@ -15,12 +15,18 @@ LogCallback gCallback;
 
 const char* levelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Fatal: return "fatal";
-        case LogLevel::Error: return "error";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Info: return "info";
-        case LogLevel::Debug: return "debug";
-        default: return "verbose";
+        case LogLevel::Fatal:
+            return "fatal";
+        case LogLevel::Error:
+            return "error";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Debug:
+            return "debug";
+        default:
+            return "verbose";
     }
 }
 
@@ -32,7 +38,9 @@ void InitLogger(LogLevel level, LogCallback callback) {
     gLevel = static_cast<int>(level);
 }
 
-std::future<void> Cleanup() { return impl::IoLoop::stopShared(); }
+std::future<void> Cleanup() {
+    return impl::IoLoop::stopShared();
+}
 
 namespace impl {
 

@@ -75,7 +75,8 @@ std::string converse(const std::string& url, const std::string& caFile) {
         return "no binary echo: " + c.events.all();
     }
     c.expect(pattern(kLargeEcho));
-    if (!c.ws->send(pattern(kLargeEcho)) || c.events.waitFor("binary:" + std::to_string(kLargeEcho) + ":ok", 10s).empty()) {
+    if (!c.ws->send(pattern(kLargeEcho)) ||
+        c.events.waitFor("binary:" + std::to_string(kLargeEcho) + ":ok", 10s).empty()) {
         return "no large echo: " + c.events.all();
     }
     c.expect(pattern(kFragmented));
@@ -91,7 +92,8 @@ std::string converse(const std::string& url, const std::string& caFile) {
 
     Client check(caFile, 12000ms);
     if (auto e = opened(check, url); !e.empty()) return "second connection: " + e;
-    if (!check.roundTrip("closed?", "closed:1000")) return "the server did not see close 1000: " + check.events.all();
+    if (!check.roundTrip("closed?", "closed:1000"))
+        return "the server did not see close 1000: " + check.events.all();
     return "";
 }
 

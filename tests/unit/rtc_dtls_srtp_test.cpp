@@ -33,7 +33,8 @@ struct Pair {
     Pair(std::vector<SrtpProfile> clientProfiles, std::vector<SrtpProfile> serverProfiles,
          std::shared_ptr<Certificate> expectedServer = nullptr) {
         const auto& seen = expectedServer ? expectedServer : serverCert;
-        client = std::make_unique<DtlsTransport>(clientCert, DtlsRole::Client, seen->fingerprint(), clientProfiles);
+        client = std::make_unique<DtlsTransport>(clientCert, DtlsRole::Client, seen->fingerprint(),
+                                                 clientProfiles);
         server = std::make_unique<DtlsTransport>(serverCert, DtlsRole::Server, clientCert->fingerprint(),
                                                  serverProfiles);
         client->onSend = [this](const uint8_t* d, size_t n) { toServer.emplace_back(d, d + n); };
@@ -60,8 +61,17 @@ struct Pair {
 };
 
 Bytes rtpPacket(uint16_t seq, uint32_t ssrc, size_t payload) {
-    Bytes p = {0x80, 111, static_cast<uint8_t>(seq >> 8), static_cast<uint8_t>(seq), 0, 0, 0x03, 0xC0,
-               static_cast<uint8_t>(ssrc >> 24), static_cast<uint8_t>(ssrc >> 16), static_cast<uint8_t>(ssrc >> 8),
+    Bytes p = {0x80,
+               111,
+               static_cast<uint8_t>(seq >> 8),
+               static_cast<uint8_t>(seq),
+               0,
+               0,
+               0x03,
+               0xC0,
+               static_cast<uint8_t>(ssrc >> 24),
+               static_cast<uint8_t>(ssrc >> 16),
+               static_cast<uint8_t>(ssrc >> 8),
                static_cast<uint8_t>(ssrc)};
     for (size_t i = 0; i < payload; ++i) p.push_back(static_cast<uint8_t>(i * 13 + seq));
     return p;
@@ -69,8 +79,14 @@ Bytes rtpPacket(uint16_t seq, uint32_t ssrc, size_t payload) {
 
 // A receiver report with no blocks from ssrc.
 Bytes rtcpPacket(uint32_t ssrc) {
-    return {0x80, 201, 0, 1, static_cast<uint8_t>(ssrc >> 24), static_cast<uint8_t>(ssrc >> 16),
-            static_cast<uint8_t>(ssrc >> 8), static_cast<uint8_t>(ssrc)};
+    return {0x80,
+            201,
+            0,
+            1,
+            static_cast<uint8_t>(ssrc >> 24),
+            static_cast<uint8_t>(ssrc >> 16),
+            static_cast<uint8_t>(ssrc >> 8),
+            static_cast<uint8_t>(ssrc)};
 }
 
 TEST(RtcDtls, FingerprintTextRoundTrips) {
@@ -98,12 +114,18 @@ struct ProfileCase {
 // RTCP then cross both ways, and a changed byte or a replay is refused.
 TEST(RtcDtls, HandshakeAndSrtpBothWays) {
     const std::vector<ProfileCase> cases = {
-        {"gcm first", {SrtpProfile::AeadAes128Gcm, SrtpProfile::Aes128CmSha1_80},
-         {SrtpProfile::AeadAes128Gcm, SrtpProfile::Aes128CmSha1_80}, SrtpProfile::AeadAes128Gcm},
-        {"client offers only AES-CM", {SrtpProfile::Aes128CmSha1_80},
-         {SrtpProfile::AeadAes128Gcm, SrtpProfile::Aes128CmSha1_80}, SrtpProfile::Aes128CmSha1_80},
-        {"server takes only AES-CM", {SrtpProfile::AeadAes128Gcm, SrtpProfile::Aes128CmSha1_80},
-         {SrtpProfile::Aes128CmSha1_80}, SrtpProfile::Aes128CmSha1_80},
+        {"gcm first",
+         {SrtpProfile::AeadAes128Gcm, SrtpProfile::Aes128CmSha1_80},
+         {SrtpProfile::AeadAes128Gcm, SrtpProfile::Aes128CmSha1_80},
+         SrtpProfile::AeadAes128Gcm},
+        {"client offers only AES-CM",
+         {SrtpProfile::Aes128CmSha1_80},
+         {SrtpProfile::AeadAes128Gcm, SrtpProfile::Aes128CmSha1_80},
+         SrtpProfile::Aes128CmSha1_80},
+        {"server takes only AES-CM",
+         {SrtpProfile::AeadAes128Gcm, SrtpProfile::Aes128CmSha1_80},
+         {SrtpProfile::Aes128CmSha1_80},
+         SrtpProfile::Aes128CmSha1_80},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +150,8 @@ TEST(RtcDtls, HandshakeAndSrtpBothWays) {
             Bytes plain = rtpPacket(seq, 0x11223344, 160);
             Bytes wire = plain;
             ASSERT_TRUE(a->protectRtp(wire));
-            EXPECT_NE(Bytes(wire.begin() + 12, wire.begin() + 20), Bytes(plain.begin() + 12, plain.begin() + 20));
+            EXPECT_NE(Bytes(wire.begin() + 12, wire.begin() + 20),
+                      Bytes(plain.begin() + 12, plain.begin() + 20));
             Bytes copy = wire;
             ASSERT_TRUE(b->unprotectRtp(wire));
             EXPECT_EQ(wire, plain);

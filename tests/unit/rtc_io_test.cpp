@@ -83,7 +83,8 @@ TEST(RtcInterfaces, HostAddressSelection) {
         {"IPv4 before IPv6, no link-local, no loopback",
          addresses({"fe80::1", "2001:db8::5", "127.0.0.1", "192.0.2.1", "::1", "169.254.3.3"}), false,
          "192.0.2.1 2001:db8::5"},
-        {"loopback when asked", addresses({"127.0.0.1", "192.0.2.1", "::1"}), true, "192.0.2.1 127.0.0.1 ::1"},
+        {"loopback when asked", addresses({"127.0.0.1", "192.0.2.1", "::1"}), true,
+         "192.0.2.1 127.0.0.1 ::1"},
         {"loopback when nothing else", addresses({"::1", "127.0.0.1", "fe80::2"}), false, "127.0.0.1 ::1"},
         {"duplicates once", addresses({"192.0.2.1", "192.0.2.1"}), false, "192.0.2.1"},
         {"none", {}, false, ""},
@@ -215,7 +216,8 @@ TEST(RtcUdpSocket, DatagramsCrossLoopbackBothWays) {
     a->close();
     EXPECT_FALSE(a->send(reinterpret_cast<const uint8_t*>("x"), 1, b->localAddress()));
     // A socket of the other family cannot reach it.
-    EXPECT_FALSE(b->send(reinterpret_cast<const uint8_t*>("x"), 1, SocketAddress::loopback(AddressFamily::IPv6, 9)));
+    EXPECT_FALSE(
+        b->send(reinterpret_cast<const uint8_t*>("x"), 1, SocketAddress::loopback(AddressFamily::IPv6, 9)));
 }
 
 TEST(RtcLog, LevelsFilterAndTheCallbackGetsWholeMessages) {

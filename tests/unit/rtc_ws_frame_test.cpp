@@ -17,7 +17,9 @@ Bytes bytes(std::initializer_list<int> list) {
     return out;
 }
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 struct DecodeCase {
     const char* name;
@@ -39,36 +41,108 @@ TEST(RtcWsFrame, DecodeTable) {
     frame65536.resize(10 + 65536, 0x5A);
     const std::vector<DecodeCase> cases = {
         // RFC 6455 section 5.7 examples
-        {"unmasked Hello", bytes({0x81, 0x05, 'H', 'e', 'l', 'l', 'o'}), false, DecodeStatus::Frame, Opcode::Text,
-         true, text("Hello"), 0},
+        {"unmasked Hello", bytes({0x81, 0x05, 'H', 'e', 'l', 'l', 'o'}), false, DecodeStatus::Frame,
+         Opcode::Text, true, text("Hello"), 0},
         {"masked Hello", bytes({0x81, 0x85, 0x37, 0xfa, 0x21, 0x3d, 0x7f, 0x9f, 0x4d, 0x51, 0x58}), true,
          DecodeStatus::Frame, Opcode::Text, true, text("Hello"), 0},
-        {"first fragment", bytes({0x01, 0x03, 'H', 'e', 'l'}), false, DecodeStatus::Frame, Opcode::Text, false,
-         text("Hel"), 0},
+        {"first fragment", bytes({0x01, 0x03, 'H', 'e', 'l'}), false, DecodeStatus::Frame, Opcode::Text,
+         false, text("Hel"), 0},
         {"ping", bytes({0x89, 0x05, 'H', 'e', 'l', 'l', 'o'}), false, DecodeStatus::Frame, Opcode::Ping, true,
          text("Hello"), 0},
         {"16-bit length", frame256, false, DecodeStatus::Frame, Opcode::Binary, true, Bytes(256, 0xAB), 0},
-        {"64-bit length", frame65536, false, DecodeStatus::Frame, Opcode::Binary, true, Bytes(65536, 0x5A), 0},
+        {"64-bit length", frame65536, false, DecodeStatus::Frame, Opcode::Binary, true, Bytes(65536, 0x5A),
+         0},
         {"empty input", {}, false, DecodeStatus::NeedMore, Opcode::Binary, true, {}, 0},
-        {"payload cut", bytes({0x81, 0x05, 'H', 'e'}), false, DecodeStatus::NeedMore, Opcode::Binary, true, {}, 0},
-        {"16-bit length cut", bytes({0x82, 126, 0x01}), false, DecodeStatus::NeedMore, Opcode::Binary, true, {}, 0},
-        {"mask cut", bytes({0x81, 0x85, 0x37, 0xfa}), true, DecodeStatus::NeedMore, Opcode::Binary, true, {}, 0},
+        {"payload cut",
+         bytes({0x81, 0x05, 'H', 'e'}),
+         false,
+         DecodeStatus::NeedMore,
+         Opcode::Binary,
+         true,
+         {},
+         0},
+        {"16-bit length cut",
+         bytes({0x82, 126, 0x01}),
+         false,
+         DecodeStatus::NeedMore,
+         Opcode::Binary,
+         true,
+         {},
+         0},
+        {"mask cut",
+         bytes({0x81, 0x85, 0x37, 0xfa}),
+         true,
+         DecodeStatus::NeedMore,
+         Opcode::Binary,
+         true,
+         {},
+         0},
         {"reserved bit", bytes({0xC1, 0x00}), false, DecodeStatus::Error, Opcode::Binary, true, {}, 1002},
         {"unknown opcode", bytes({0x83, 0x00}), false, DecodeStatus::Error, Opcode::Binary, true, {}, 1002},
-        {"masked from a server", bytes({0x81, 0x80, 1, 2, 3, 4}), false, DecodeStatus::Error, Opcode::Binary, true,
-         {}, 1002},
-        {"unmasked to a server", bytes({0x81, 0x00}), true, DecodeStatus::Error, Opcode::Binary, true, {}, 1002},
-        {"fragmented control", bytes({0x09, 0x00}), false, DecodeStatus::Error, Opcode::Binary, true, {}, 1002},
-        {"control over 125 bytes", bytes({0x89, 126, 0x00, 0x7E}), false, DecodeStatus::Error, Opcode::Binary, true,
-         {}, 1002},
-        {"16-bit length below 126", bytes({0x82, 126, 0x00, 0x05}), false, DecodeStatus::Error, Opcode::Binary,
-         true, {}, 1002},
-        {"64-bit length below 65536", bytes({0x82, 127, 0, 0, 0, 0, 0, 0, 0x01, 0x00}), false, DecodeStatus::Error,
-         Opcode::Binary, true, {}, 1002},
-        {"64-bit length top bit", bytes({0x82, 127, 0x80, 0, 0, 0, 0, 0, 0, 0}), false, DecodeStatus::Error,
-         Opcode::Binary, true, {}, 1002},
-        {"over the size limit", bytes({0x82, 127, 0, 0, 0, 1, 0, 0, 0, 0}), false, DecodeStatus::Error,
-         Opcode::Binary, true, {}, 1009},
+        {"masked from a server",
+         bytes({0x81, 0x80, 1, 2, 3, 4}),
+         false,
+         DecodeStatus::Error,
+         Opcode::Binary,
+         true,
+         {},
+         1002},
+        {"unmasked to a server",
+         bytes({0x81, 0x00}),
+         true,
+         DecodeStatus::Error,
+         Opcode::Binary,
+         true,
+         {},
+         1002},
+        {"fragmented control",
+         bytes({0x09, 0x00}),
+         false,
+         DecodeStatus::Error,
+         Opcode::Binary,
+         true,
+         {},
+         1002},
+        {"control over 125 bytes",
+         bytes({0x89, 126, 0x00, 0x7E}),
+         false,
+         DecodeStatus::Error,
+         Opcode::Binary,
+         true,
+         {},
+         1002},
+        {"16-bit length below 126",
+         bytes({0x82, 126, 0x00, 0x05}),
+         false,
+         DecodeStatus::Error,
+         Opcode::Binary,
+         true,
+         {},
+         1002},
+        {"64-bit length below 65536",
+         bytes({0x82, 127, 0, 0, 0, 0, 0, 0, 0x01, 0x00}),
+         false,
+         DecodeStatus::Error,
+         Opcode::Binary,
+         true,
+         {},
+         1002},
+        {"64-bit length top bit",
+         bytes({0x82, 127, 0x80, 0, 0, 0, 0, 0, 0, 0}),
+         false,
+         DecodeStatus::Error,
+         Opcode::Binary,
+         true,
+         {},
+         1002},
+        {"over the size limit",
+         bytes({0x82, 127, 0, 0, 0, 1, 0, 0, 0, 0}),
+         false,
+         DecodeStatus::Error,
+         Opcode::Binary,
+         true,
+         {},
+         1009},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +154,9 @@ TEST(RtcWsFrame, DecodeTable) {
             EXPECT_EQ(r.frame.fin, c.fin);
             EXPECT_EQ(r.frame.payload, c.payload);
         }
-        if (c.status == DecodeStatus::Error) EXPECT_EQ(r.closeCode, c.closeCode);
+        if (c.status == DecodeStatus::Error) {
+            EXPECT_EQ(r.closeCode, c.closeCode);
+        }
     }
 }
 
@@ -97,7 +173,8 @@ TEST(RtcWsFrame, EncodeDecodesBackAtEveryLengthForm) {
             EXPECT_EQ(r.consumed, wire.size());
             EXPECT_EQ(r.frame.payload, payload);
             // One byte short is never a frame.
-            EXPECT_EQ(decodeFrame(wire.data(), wire.size() - 1, 1 << 20, m != nullptr).status, DecodeStatus::NeedMore);
+            EXPECT_EQ(decodeFrame(wire.data(), wire.size() - 1, 1 << 20, m != nullptr).status,
+                      DecodeStatus::NeedMore);
         }
     }
 }
@@ -139,11 +216,14 @@ TEST(RtcWsFrame, Utf8Table) {
         {"invalid byte", "\xff", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(validUtf8(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()), c.valid) << c.name;
+        EXPECT_EQ(validUtf8(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()), c.valid)
+            << c.name;
     }
 }
 
-Frame frame(Opcode op, bool fin, const std::string& payload) { return Frame{fin, op, text(payload)}; }
+Frame frame(Opcode op, bool fin, const std::string& payload) {
+    return Frame{fin, op, text(payload)};
+}
 
 struct Step {
     Frame in;
@@ -157,7 +237,7 @@ TEST(RtcWsFrame, AssemblerSequences) {
         const char* name;
         std::vector<Step> steps;
     };
-    Frame badCode{true, Opcode::Close, bytes({0x03, 0xED})};      // 1005 may not be sent
+    Frame badCode{true, Opcode::Close, bytes({0x03, 0xED})};       // 1005 may not be sent
     Frame appCode{true, Opcode::Close, bytes({0x0F, 0xA1, 'x'})};  // 4001
     Frame shortClose{true, Opcode::Close, bytes({0x03})};
     const std::vector<Sequence> sequences = {
@@ -189,8 +269,12 @@ TEST(RtcWsFrame, AssemblerSequences) {
         for (const auto& step : seq.steps) {
             auto e = assembler.add(step.in);
             ASSERT_EQ(e.kind, step.kind) << e.error;
-            if (step.kind != Kind::None && step.kind != Kind::Error) EXPECT_EQ(e.data, text(step.data));
-            if (step.code) EXPECT_EQ(e.closeCode, step.code);
+            if (step.kind != Kind::None && step.kind != Kind::Error) {
+                EXPECT_EQ(e.data, text(step.data));
+            }
+            if (step.code) {
+                EXPECT_EQ(e.closeCode, step.code);
+            }
         }
     }
 }

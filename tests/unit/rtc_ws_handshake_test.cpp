@@ -84,7 +84,8 @@ struct ResponseCase {
 TEST(RtcWsHandshake, ResponseTable) {
     const std::string key = "dGhlIHNhbXBsZSBub25jZQ==";
     const std::string accept = "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n";
-    const std::string ok = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
+    const std::string ok =
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
     const std::vector<ResponseCase> cases = {
         {"accepted", ok + accept + "\r\n", ResponseStatus::Accepted},
         {"header names in any case, token list",
@@ -94,15 +95,20 @@ TEST(RtcWsHandshake, ResponseTable) {
         {"incomplete", ok + accept, ResponseStatus::NeedMore},
         {"not 101", "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", ResponseStatus::Rejected},
         {"status 1010", "HTTP/1.1 1010 X\r\n" + accept + "\r\n", ResponseStatus::Rejected},
-        {"HTTP/1.0", "HTTP/1.0 101 Switching\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + accept + "\r\n",
+        {"HTTP/1.0",
+         "HTTP/1.0 101 Switching\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + accept + "\r\n",
          ResponseStatus::Rejected},
-        {"wrong accept", ok + "Sec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n\r\n", ResponseStatus::Rejected},
+        {"wrong accept", ok + "Sec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n\r\n",
+         ResponseStatus::Rejected},
         {"no accept", ok + "\r\n", ResponseStatus::Rejected},
-        {"no upgrade", "HTTP/1.1 101 X\r\nConnection: Upgrade\r\n" + accept + "\r\n", ResponseStatus::Rejected},
-        {"no connection", "HTTP/1.1 101 X\r\nUpgrade: websocket\r\n" + accept + "\r\n", ResponseStatus::Rejected},
+        {"no upgrade", "HTTP/1.1 101 X\r\nConnection: Upgrade\r\n" + accept + "\r\n",
+         ResponseStatus::Rejected},
+        {"no connection", "HTTP/1.1 101 X\r\nUpgrade: websocket\r\n" + accept + "\r\n",
+         ResponseStatus::Rejected},
         {"extension not offered", ok + accept + "Sec-WebSocket-Extensions: permessage-deflate\r\n\r\n",
          ResponseStatus::Rejected},
-        {"protocol not offered", ok + accept + "Sec-WebSocket-Protocol: chat\r\n\r\n", ResponseStatus::Rejected},
+        {"protocol not offered", ok + accept + "Sec-WebSocket-Protocol: chat\r\n\r\n",
+         ResponseStatus::Rejected},
         {"line without a colon", ok + accept + "garbage\r\n\r\n", ResponseStatus::Rejected},
         {"endless header", ok + std::string(20000, 'x'), ResponseStatus::Rejected},
     };

@@ -28,11 +28,15 @@ int bioWrite(BIO* bio, const char* data, int size) {
 
 long bioCtrl(BIO*, int cmd, long, void*) {
     switch (cmd) {
-        case BIO_CTRL_FLUSH: return 1;
-        case BIO_CTRL_DGRAM_QUERY_MTU: return kMtu;
+        case BIO_CTRL_FLUSH:
+            return 1;
+        case BIO_CTRL_DGRAM_QUERY_MTU:
+            return kMtu;
         case BIO_CTRL_WPENDING:
-        case BIO_CTRL_PENDING: return 0;
-        default: return 0;
+        case BIO_CTRL_PENDING:
+            return 0;
+        default:
+            return 0;
     }
 }
 
@@ -57,13 +61,18 @@ const BIO_METHOD* sendMethod() {
 
 }  // namespace
 
-size_t srtpKeyLength(SrtpProfile profile) { return profile == SrtpProfile::None ? 0 : 16; }
+size_t srtpKeyLength(SrtpProfile profile) {
+    return profile == SrtpProfile::None ? 0 : 16;
+}
 
 size_t srtpSaltLength(SrtpProfile profile) {
     switch (profile) {
-        case SrtpProfile::Aes128CmSha1_80: return 14;
-        case SrtpProfile::AeadAes128Gcm: return 12;
-        default: return 0;
+        case SrtpProfile::Aes128CmSha1_80:
+            return 14;
+        case SrtpProfile::AeadAes128Gcm:
+            return 12;
+        default:
+            return 0;
     }
 }
 

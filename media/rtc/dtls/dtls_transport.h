@@ -41,7 +41,8 @@ public:
 
     // profiles: what we offer (client) or accept (server), most wanted first.
     DtlsTransport(std::shared_ptr<Certificate> local, DtlsRole role, std::string remoteFingerprint,
-                  std::vector<SrtpProfile> profiles = {SrtpProfile::AeadAes128Gcm, SrtpProfile::Aes128CmSha1_80});
+                  std::vector<SrtpProfile> profiles = {SrtpProfile::AeadAes128Gcm,
+                                                       SrtpProfile::Aes128CmSha1_80});
     ~DtlsTransport();
     DtlsTransport(const DtlsTransport&) = delete;
     DtlsTransport& operator=(const DtlsTransport&) = delete;

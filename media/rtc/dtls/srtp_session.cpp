@@ -21,7 +21,7 @@ bool initLibrary(std::string* error) {
 
 bool setPolicy(srtp_policy_t& policy, SrtpProfile profile) {
     srtp_profile_t id = profile == SrtpProfile::AeadAes128Gcm ? srtp_profile_aead_aes_128_gcm
-                                                               : srtp_profile_aes128_cm_sha1_80;
+                                                              : srtp_profile_aes128_cm_sha1_80;
     return srtp_crypto_policy_set_from_profile_for_rtp(&policy.rtp, id) == srtp_err_status_ok &&
            srtp_crypto_policy_set_from_profile_for_rtcp(&policy.rtcp, id) == srtp_err_status_ok;
 }

@@ -1,5 +1,6 @@
 #include "media/rtc/net/io_loop.h"
 
+#include <atomic>
 #include <chrono>
 
 #include "media/rtc/global.h"
@@ -13,7 +14,42 @@ std::shared_ptr<IoLoop> gShared;
 
 }  // namespace
 
-IoLoop::~IoLoop() { stop(); }
+struct IoLoop::Core {
+    struct Watch {
+        unsigned events;
+        std::shared_ptr<IoHandler> handler;
+    };
+
+    std::mutex mutex;
+    std::vector<Task> posted;
+    std::map<std::pair<int64_t, TimerId>, Task> timers;  // by due time
+    std::map<TimerId, int64_t> timerDue;
+    TimerId nextTimer = 1;
+    bool stopping = false;
+    std::atomic<bool> running{false};
+    std::thread::id threadId;
+    std::map<SocketHandle, Watch> watches;  // loop thread only
+    sys::WakePair wakePair;
+    std::atomic<bool> wakePending{false};
+
+    // Called with mutex held, so the wake-up pipe cannot close meanwhile.
+    void wake() {
+        if (wakePair.writeEnd == kInvalidSocket || wakePending.exchange(true)) return;
+        sys::wake(wakePair);
+    }
+    int64_t runDueTimers();
+    void runPosted();
+    void run();
+};
+
+IoLoop::IoLoop() : core_(std::make_shared<Core>()) {}
+
+IoLoop::~IoLoop() {
+    stop();
+    std::lock_guard<std::mutex> lock(threadMutex_);
+    // Dropped by one of its own tasks: the thread ends by itself, holding the core.
+    if (thread_.joinable()) thread_.detach();
+}
 
 std::shared_ptr<IoLoop> IoLoop::shared() {
     std::lock_guard<std::mutex> lock(gSharedMutex);
@@ -54,84 +90,89 @@ std::future<void> IoLoop::stopShared() {
 }
 
 bool IoLoop::start() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (running_ || stopping_) return running_;
-    sys::WakePair pair;
-    if (!sys::openWakePair(pair)) return false;
-    wakeRead_ = pair.readEnd;
-    wakeWrite_ = pair.writeEnd;
+    std::lock_guard<std::mutex> threadLock(threadMutex_);
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (core_->running || core_->stopping) return core_->running;
+    if (!sys::openWakePair(core_->wakePair)) return false;
     try {
-        thread_ = std::thread([this] { run(); });
+        auto core = core_;
+        thread_ = std::thread([core] { core->run(); });
     } catch (const std::system_error&) {
-        sys::closeWakePair(pair);
-        wakeRead_ = wakeWrite_ = kInvalidSocket;
+        sys::closeWakePair(core_->wakePair);
         return false;
     }
-    threadId_ = thread_.get_id();
-    running_ = true;
+    core_->threadId = thread_.get_id();
+    core_->running = true;
     return true;
 }
 
 void IoLoop::stop() {
     std::thread t;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!thread_.joinable()) return;
-        stopping_ = true;
+        std::lock_guard<std::mutex> threadLock(threadMutex_);
+        {
+            std::lock_guard<std::mutex> lock(core_->mutex);
+            core_->stopping = true;
+            core_->wake();
+        }
+        // On its own thread the loop ends after this task; a later stop() joins it.
+        if (onLoopThread() || !thread_.joinable()) return;
         t.swap(thread_);
-        wake();
-    }
-    if (t.get_id() == std::this_thread::get_id()) {
-        t.detach();
-        return;
     }
     t.join();
 }
 
-bool IoLoop::onLoopThread() const { return std::this_thread::get_id() == threadId_; }
+bool IoLoop::running() const {
+    return core_->running;
+}
+
+bool IoLoop::onLoopThread() const {
+    return std::this_thread::get_id() == core_->threadId;
+}
 
 bool IoLoop::post(Task task) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_ || !running_) return false;
-        posted_.push_back(std::move(task));
-        wake();
-    }
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (core_->stopping || !core_->running) return false;
+    core_->posted.push_back(std::move(task));
+    core_->wake();
     return true;
 }
 
 IoLoop::TimerId IoLoop::addTimer(int64_t delayMs, Task task) {
-    TimerId id;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_ || !running_) return 0;
-        id = nextTimer_++;
-        int64_t due = nowMs() + (delayMs > 0 ? delayMs : 0);
-        timers_.emplace(std::make_pair(due, id), std::move(task));
-        timerDue_[id] = due;
-        wake();
-    }
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (core_->stopping || !core_->running) return 0;
+    TimerId id = core_->nextTimer++;
+    int64_t due = nowMs() + (delayMs > 0 ? delayMs : 0);
+    core_->timers.emplace(std::make_pair(due, id), std::move(task));
+    core_->timerDue[id] = due;
+    core_->wake();
     return id;
 }
 
 void IoLoop::cancelTimer(TimerId id) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = timerDue_.find(id);
-    if (it == timerDue_.end()) return;
-    timers_.erase(std::make_pair(it->second, id));
-    timerDue_.erase(it);
+    Task dropped;  // destroyed after the lock is released
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    auto it = core_->timerDue.find(id);
+    if (it == core_->timerDue.end()) return;
+    auto timer = core_->timers.find(std::make_pair(it->second, id));
+    dropped = std::move(timer->second);
+    core_->timers.erase(timer);
+    core_->timerDue.erase(it);
 }
 
 void IoLoop::watch(SocketHandle s, unsigned events, IoHandler handler) {
-    watches_[s] = Watch{events, std::make_shared<IoHandler>(std::move(handler))};
+    core_->watches[s] = Core::Watch{events, std::make_shared<IoHandler>(std::move(handler))};
 }
 
-void IoLoop::unwatch(SocketHandle s) { watches_.erase(s); }
+void IoLoop::unwatch(SocketHandle s) {
+    core_->watches.erase(s);
+}
 
 void IoLoop::releaseSocket(SocketHandle s) {
     if (s == kInvalidSocket) return;
-    auto finish = [this, s] {
-        watches_.erase(s);
+    std::weak_ptr<Core> weak = core_;
+    auto finish = [weak, s] {
+        if (auto core = weak.lock()) core->watches.erase(s);
         sys::closeSocket(s);
     };
     if (onLoopThread()) {
@@ -147,61 +188,55 @@ int64_t IoLoop::nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Called with mutex_ held, so the wake-up pipe cannot close meanwhile.
-void IoLoop::wake() {
-    if (wakePending_.exchange(true)) return;
-    sys::wake(sys::WakePair{wakeRead_, wakeWrite_});
-}
-
 // Runs the timers that are due; returns the milliseconds until the next one
 // (-1 when there is none).
-int64_t IoLoop::runDueTimers() {
+int64_t IoLoop::Core::runDueTimers() {
     for (;;) {
         Task task;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (stopping_ || timers_.empty()) return -1;
-            auto first = timers_.begin();
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping || timers.empty()) return -1;
+            auto first = timers.begin();
             int64_t wait = first->first.first - nowMs();
             if (wait > 0) return wait;
             task = std::move(first->second);
-            timerDue_.erase(first->first.second);
-            timers_.erase(first);
+            timerDue.erase(first->first.second);
+            timers.erase(first);
         }
         task();
     }
 }
 
-void IoLoop::runPosted() {
+void IoLoop::Core::runPosted() {
     std::vector<Task> batch;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        batch.swap(posted_);
+        std::lock_guard<std::mutex> lock(mutex);
+        batch.swap(posted);
     }
     for (auto& task : batch) {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (stopping_) return;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) return;
         }
         task();
+        task = nullptr;  // what it holds goes now, on this thread
     }
 }
 
-void IoLoop::run() {
-    { std::lock_guard<std::mutex> lock(mutex_); }  // start() has set threadId_
+void IoLoop::Core::run() {
+    { std::lock_guard<std::mutex> lock(mutex); }  // start() has set threadId
     std::vector<sys::PollFd> fds;
     std::vector<std::shared_ptr<IoHandler>> handlers;
-    const sys::WakePair wakePair{wakeRead_, wakeWrite_};
     for (;;) {
         // Drained before the flag is cleared: a wake-up after this point writes again.
         sys::drainWake(wakePair);
-        wakePending_ = false;
+        wakePending = false;
         runPosted();
         int64_t wait = runDueTimers();
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (stopping_) break;
-            if (!posted_.empty()) wait = 0;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) break;
+            if (!posted.empty()) wait = 0;
         }
         fds.clear();
         handlers.clear();
@@ -209,10 +244,11 @@ void IoLoop::run() {
         wakeFd.fd = sys::toNative(wakePair.readEnd);
         wakeFd.events = POLLIN;
         fds.push_back(wakeFd);
-        for (auto& [s, w] : watches_) {
+        for (auto& [s, w] : watches) {
             sys::PollFd p{};
             p.fd = sys::toNative(s);
-            p.events = static_cast<short>(((w.events & Readable) ? POLLIN : 0) | ((w.events & Writable) ? POLLOUT : 0));
+            p.events = static_cast<short>(((w.events & Readable) ? POLLIN : 0) |
+                                          ((w.events & Writable) ? POLLOUT : 0));
             fds.push_back(p);
             handlers.push_back(w.handler);
         }
@@ -234,26 +270,30 @@ void IoLoop::run() {
             if (r & POLLOUT) ev |= Writable;
             if (r & (POLLERR | POLLHUP | POLLNVAL)) ev |= Failed;
             // A handler may have dropped this watch (or others) while running.
-            auto it = watches_.find(static_cast<SocketHandle>(fds[i].fd));
-            if (it == watches_.end() || it->second.handler != handlers[i - 1]) continue;
+            auto it = watches.find(static_cast<SocketHandle>(fds[i].fd));
+            if (it == watches.end() || it->second.handler != handlers[i - 1]) continue;
             auto handler = handlers[i - 1];
             // A closed handle would wake every poll: it is dropped after its last call.
-            if (r & POLLNVAL) watches_.erase(it);
+            if (r & POLLNVAL) watches.erase(it);
             (*handler)(ev);
         }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) break;
+        }
     }
-    watches_.clear();
+    handlers.clear();
+    auto droppedWatches = std::move(watches);
+    watches.clear();
     std::vector<Task> droppedPosted;
     std::map<std::pair<int64_t, TimerId>, Task> droppedTimers;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        droppedPosted.swap(posted_);
-        droppedTimers.swap(timers_);
-        timerDue_.clear();
-        running_ = false;
-        sys::WakePair pair{wakeRead_, wakeWrite_};
-        sys::closeWakePair(pair);
-        wakeRead_ = wakeWrite_ = kInvalidSocket;
+        std::lock_guard<std::mutex> lock(mutex);
+        droppedPosted.swap(posted);
+        droppedTimers.swap(timers);
+        timerDue.clear();
+        running = false;
+        sys::closeWakePair(wakePair);
     }
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 // The layer's one I/O thread: polls sockets, runs timers and tasks posted
 // from any thread. Every socket callback, timer and task runs on it.
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -24,7 +22,7 @@ public:
     // The events that became ready on a watched socket (Failed: error or hang-up).
     using IoHandler = std::function<void(unsigned events)>;
 
-    IoLoop() = default;
+    IoLoop();
     ~IoLoop();
     IoLoop(const IoLoop&) = delete;
     IoLoop& operator=(const IoLoop&) = delete;
@@ -41,7 +39,7 @@ public:
     // Ends the thread after the task that is running; tasks, timers and
     // watches left are dropped. Waits for the thread unless called on it.
     void stop();
-    bool running() const { return running_; }
+    bool running() const;
     bool onLoopThread() const;
 
     // Runs task on the loop thread soon; false (task dropped) once stopped.
@@ -63,28 +61,12 @@ public:
     static int64_t nowMs();
 
 private:
-    struct Watch {
-        unsigned events;
-        std::shared_ptr<IoHandler> handler;
-    };
-    void run();
-    void wake();
-    int64_t runDueTimers();
-    void runPosted();
-
-    mutable std::mutex mutex_;
-    std::vector<Task> posted_;
-    std::map<std::pair<int64_t, TimerId>, Task> timers_;  // by due time
-    std::map<TimerId, int64_t> timerDue_;
-    TimerId nextTimer_ = 1;
-    bool stopping_ = false;
-    std::atomic<bool> running_{false};
+    // Everything the thread touches; the thread holds it too, so a loop
+    // dropped by one of its own tasks ends safely.
+    struct Core;
+    std::shared_ptr<Core> core_;
+    std::mutex threadMutex_;
     std::thread thread_;
-    std::thread::id threadId_;
-    std::map<SocketHandle, Watch> watches_;  // loop thread only
-    SocketHandle wakeRead_ = kInvalidSocket;
-    SocketHandle wakeWrite_ = kInvalidSocket;
-    std::atomic<bool> wakePending_{false};
 };
 
 }  // namespace rtc::impl

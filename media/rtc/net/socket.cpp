@@ -11,24 +11,17 @@ std::optional<SocketAddress> SocketAddress::parse(std::string_view host, uint16_
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     std::string text(host);
     if (text.empty() || text.size() > 64) return std::nullopt;
-    SocketAddress a;
     sockaddr_in v4{};
     sockaddr_in6 v6{};
     if (inet_pton(AF_INET, text.c_str(), &v4.sin_addr) == 1) {
         v4.sin_family = AF_INET;
         v4.sin_port = htons(port);
-        std::memcpy(a.storage_.data(), &v4, sizeof v4);
-        a.length_ = sizeof v4;
-        a.family_ = AddressFamily::IPv4;
-        return a;
+        return fromSockaddr(&v4, sizeof v4);
     }
     if (text.find('%') == std::string::npos && inet_pton(AF_INET6, text.c_str(), &v6.sin6_addr) == 1) {
         v6.sin6_family = AF_INET6;
         v6.sin6_port = htons(port);
-        std::memcpy(a.storage_.data(), &v6, sizeof v6);
-        a.length_ = sizeof v6;
-        a.family_ = AddressFamily::IPv6;
-        return a;
+        return fromSockaddr(&v6, sizeof v6);
     }
     return std::nullopt;
 }
@@ -60,14 +53,18 @@ SocketAddress SocketAddress::any(AddressFamily family, uint16_t port) {
 }
 
 uint16_t SocketAddress::port() const {
-    if (family_ == AddressFamily::IPv4) return ntohs(reinterpret_cast<const sockaddr_in*>(storage_.data())->sin_port);
-    if (family_ == AddressFamily::IPv6) return ntohs(reinterpret_cast<const sockaddr_in6*>(storage_.data())->sin6_port);
+    if (family_ == AddressFamily::IPv4)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(storage_.data())->sin_port);
+    if (family_ == AddressFamily::IPv6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(storage_.data())->sin6_port);
     return 0;
 }
 
 void SocketAddress::setPort(uint16_t port) {
-    if (family_ == AddressFamily::IPv4) reinterpret_cast<sockaddr_in*>(storage_.data())->sin_port = htons(port);
-    if (family_ == AddressFamily::IPv6) reinterpret_cast<sockaddr_in6*>(storage_.data())->sin6_port = htons(port);
+    if (family_ == AddressFamily::IPv4)
+        reinterpret_cast<sockaddr_in*>(storage_.data())->sin_port = htons(port);
+    if (family_ == AddressFamily::IPv6)
+        reinterpret_cast<sockaddr_in6*>(storage_.data())->sin6_port = htons(port);
 }
 
 std::string SocketAddress::host() const {
@@ -75,7 +72,8 @@ std::string SocketAddress::host() const {
     if (family_ == AddressFamily::IPv4) {
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(storage_.data())->sin_addr, buf, sizeof buf);
     } else if (family_ == AddressFamily::IPv6) {
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(storage_.data())->sin6_addr, buf, sizeof buf);
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(storage_.data())->sin6_addr, buf,
+                  sizeof buf);
     }
     return buf;
 }
@@ -101,7 +99,8 @@ bool SocketAddress::isLoopback() const {
 
 bool SocketAddress::isLinkLocal() const {
     if (family_ == AddressFamily::IPv4) {
-        return (ntohl(reinterpret_cast<const sockaddr_in*>(storage_.data())->sin_addr.s_addr) >> 16) == 0xA9FE;
+        return (ntohl(reinterpret_cast<const sockaddr_in*>(storage_.data())->sin_addr.s_addr) >> 16) ==
+               0xA9FE;
     }
     if (family_ == AddressFamily::IPv6) {
         const auto* b = reinterpret_cast<const unsigned char*>(

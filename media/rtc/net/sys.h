@@ -41,9 +41,13 @@ inline SocketHandle fromNative(
 }
 
 #ifdef _WIN32
-inline SOCKET toNative(SocketHandle s) { return static_cast<SOCKET>(s); }
+inline SOCKET toNative(SocketHandle s) {
+    return static_cast<SOCKET>(s);
+}
 #else
-inline int toNative(SocketHandle s) { return static_cast<int>(s); }
+inline int toNative(SocketHandle s) {
+    return static_cast<int>(s);
+}
 #endif
 
 // Starts the socket library once per process; false when it cannot start.

@@ -36,7 +36,9 @@ std::vector<SocketAddress> resolve(const std::string& host, uint16_t port, std::
 TcpStream::TcpStream(std::shared_ptr<IoLoop> loop, std::string host, uint16_t port)
     : loop_(std::move(loop)), host_(std::move(host)), port_(port) {}
 
-TcpStream::~TcpStream() { closeSocket(); }
+TcpStream::~TcpStream() {
+    closeSocket();
+}
 
 void TcpStream::open() {
     if (!sys::startup()) {
@@ -84,7 +86,8 @@ void TcpStream::connectNext() {
             continue;
         }
         int on = 1;
-        setsockopt(sys::toNative(socket_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+        setsockopt(sys::toNative(socket_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
+                   sizeof on);
         int rc = ::connect(sys::toNative(socket_), static_cast<const sockaddr*>(a.sockaddr()),
                            static_cast<sys::socklen>(a.length()));
         int err = rc == 0 ? 0 : sys::lastError();
@@ -125,9 +128,10 @@ void TcpStream::handleEvents(unsigned events) {
 void TcpStream::handleConnected() {
     connected_ = true;
     std::weak_ptr<TcpStream> weak = shared_from_this();
-    loop_->watch(socket_, IoLoop::Readable | (out_.empty() ? 0u : unsigned(IoLoop::Writable)), [weak](unsigned events) {
-        if (auto self = weak.lock()) self->handleEvents(events);
-    });
+    loop_->watch(socket_, IoLoop::Readable | (out_.empty() ? 0u : unsigned(IoLoop::Writable)),
+                 [weak](unsigned events) {
+                     if (auto self = weak.lock()) self->handleEvents(events);
+                 });
     log(LogLevel::Debug, "tcp: connected to " + addresses_[next_ - 1].toString());
     auto handler = onOpen;
     if (handler) handler();
@@ -179,9 +183,10 @@ void TcpStream::flush() {
         return;
     }
     std::weak_ptr<TcpStream> weak = shared_from_this();
-    loop_->watch(socket_, IoLoop::Readable | (out_.empty() ? 0u : unsigned(IoLoop::Writable)), [weak](unsigned events) {
-        if (auto self = weak.lock()) self->handleEvents(events);
-    });
+    loop_->watch(socket_, IoLoop::Readable | (out_.empty() ? 0u : unsigned(IoLoop::Writable)),
+                 [weak](unsigned events) {
+                     if (auto self = weak.lock()) self->handleEvents(events);
+                 });
 }
 
 void TcpStream::close() {

@@ -28,7 +28,8 @@ std::shared_ptr<UdpSocket> UdpSocket::open(std::shared_ptr<IoLoop> loop, const S
     if (s == kInvalidSocket) return fail("udp: socket", s);
     if (family == AF_INET6) {
         int on = 1;
-        setsockopt(sys::toNative(s), IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&on), sizeof on);
+        setsockopt(sys::toNative(s), IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&on),
+                   sizeof on);
     }
     int size = kBufferBytes;
     setsockopt(sys::toNative(s), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
@@ -51,7 +52,9 @@ std::shared_ptr<UdpSocket> UdpSocket::open(std::shared_ptr<IoLoop> loop, const S
 UdpSocket::UdpSocket(std::shared_ptr<IoLoop> loop, SocketHandle s, SocketAddress local)
     : loop_(std::move(loop)), socket_(s), local_(local) {}
 
-UdpSocket::~UdpSocket() { release(); }
+UdpSocket::~UdpSocket() {
+    release();
+}
 
 void UdpSocket::release() {
     SocketHandle s;
@@ -88,8 +91,8 @@ void UdpSocket::readAll(SocketHandle s) {
         sockaddr_storage from{};
         sys::socklen len = sizeof from;
         if (closed_) return;
-        long n = ::recvfrom(sys::toNative(s), reinterpret_cast<char*>(buf.data()), static_cast<int>(buf.size()),
-                            0, reinterpret_cast<sockaddr*>(&from), &len);
+        long n = ::recvfrom(sys::toNative(s), reinterpret_cast<char*>(buf.data()),
+                            static_cast<int>(buf.size()), 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 0) {
             int err = sys::lastError();
             if (sys::wouldBlock(err) || sys::interrupted(err)) return;

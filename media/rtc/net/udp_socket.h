@@ -1,7 +1,7 @@
 #pragma once
 // A non-blocking UDP socket on the I/O loop.
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>

@@ -23,7 +23,8 @@ constexpr int64_t kCloseWaitMs = 3000;
 
 class WebSocketImpl : public std::enable_shared_from_this<WebSocketImpl> {
 public:
-    explicit WebSocketImpl(WebSocketConfiguration config) : config_(std::move(config)), assembler_(config_.maxMessageSize) {}
+    explicit WebSocketImpl(WebSocketConfiguration config)
+        : config_(std::move(config)), assembler_(config_.maxMessageSize) {}
 
     std::atomic<WebSocket::State> state{WebSocket::State::Closed};
     std::atomic<bool> started{false};
@@ -105,7 +106,8 @@ void WebSocketImpl::start(const ws::Url& url) {
         if (!self) return;
         self->finish(self->handshaken_ ? "" : "ws: the server closed the connection during the handshake");
     };
-    int64_t timeout = config_.connectionTimeout ? config_.connectionTimeout->count() : kDefaultConnectTimeoutMs;
+    int64_t timeout =
+        config_.connectionTimeout ? config_.connectionTimeout->count() : kDefaultConnectTimeoutMs;
     if (timeout > 0) {
         auto self = shared_from_this();
         timer_ = loop_->addTimer(timeout, [self, timeout] {
@@ -159,8 +161,8 @@ void WebSocketImpl::handleData(const uint8_t* data, size_t size) {
 void WebSocketImpl::handleFrames() {
     size_t pos = 0;
     while (state != WebSocket::State::Closed) {
-        ws::DecodeResult r = ws::decodeFrame(reinterpret_cast<const uint8_t*>(in_.data()) + pos, in_.size() - pos,
-                                             config_.maxMessageSize, false);
+        ws::DecodeResult r = ws::decodeFrame(reinterpret_cast<const uint8_t*>(in_.data()) + pos,
+                                             in_.size() - pos, config_.maxMessageSize, false);
         if (r.status == ws::DecodeStatus::NeedMore) break;
         if (r.status == ws::DecodeStatus::Error) {
             sendClose(r.closeCode, "");
@@ -177,7 +179,8 @@ void WebSocketImpl::handleEvent(ws::MessageAssembler::Event e) {
     using Kind = ws::MessageAssembler::Kind;
     switch (e.kind) {
         case Kind::None:
-        case Kind::Pong: return;
+        case Kind::Pong:
+            return;
         case Kind::Ping:
             if (!closeSent_) writeFrame(ws::Opcode::Pong, e.data.data(), e.data.size());
             return;
@@ -197,7 +200,8 @@ void WebSocketImpl::handleEvent(ws::MessageAssembler::Event e) {
         case Kind::Close:
             log(LogLevel::Debug, "ws: the server closed with " + std::to_string(e.closeCode));
             if (!closeSent_) {
-                uint16_t code = e.closeCode == ws::close_code::kNoStatus ? ws::close_code::kNormal : e.closeCode;
+                uint16_t code =
+                    e.closeCode == ws::close_code::kNoStatus ? ws::close_code::kNormal : e.closeCode;
                 sendClose(code, "");
             }
             finish("");
@@ -292,7 +296,8 @@ void WebSocketImpl::finish(const std::string& error) {
 
 WebSocket::WebSocket() : WebSocket(Configuration{}) {}
 
-WebSocket::WebSocket(Configuration config) : impl_(std::make_shared<impl::WebSocketImpl>(std::move(config))) {}
+WebSocket::WebSocket(Configuration config)
+    : impl_(std::make_shared<impl::WebSocketImpl>(std::move(config))) {}
 
 WebSocket::~WebSocket() {
     resetCallbacks();
@@ -308,7 +313,9 @@ void WebSocket::open(const std::string& url) {
     impl_->open(*parsed);
 }
 
-void WebSocket::close() { impl_->close(); }
+void WebSocket::close() {
+    impl_->close();
+}
 
 bool WebSocket::send(message_variant data) {
     if (auto* text = std::get_if<std::string>(&data)) {
@@ -324,9 +331,15 @@ bool WebSocket::send(const byte* data, size_t size) {
     return impl_->send(impl::ws::Opcode::Binary, reinterpret_cast<const uint8_t*>(data), size);
 }
 
-bool WebSocket::isOpen() const { return impl_->state == State::Open; }
-bool WebSocket::isClosed() const { return impl_->state == State::Closed; }
-WebSocket::State WebSocket::readyState() const { return impl_->state; }
+bool WebSocket::isOpen() const {
+    return impl_->state == State::Open;
+}
+bool WebSocket::isClosed() const {
+    return impl_->state == State::Closed;
+}
+WebSocket::State WebSocket::readyState() const {
+    return impl_->state;
+}
 
 void WebSocket::onOpen(std::function<void()> callback) {
     std::lock_guard<std::mutex> lock(impl_->cbMutex);
@@ -352,7 +365,8 @@ void WebSocket::onMessage(std::function<void(message_variant)> callback) {
               [callback](std::string data) { callback(std::move(data)); });
 }
 
-void WebSocket::onMessage(std::function<void(binary)> binaryCallback, std::function<void(std::string)> stringCallback) {
+void WebSocket::onMessage(std::function<void(binary)> binaryCallback,
+                          std::function<void(std::string)> stringCallback) {
     std::lock_guard<std::mutex> lock(impl_->cbMutex);
     impl_->onBinary = std::move(binaryCallback);
     impl_->onText = std::move(stringCallback);

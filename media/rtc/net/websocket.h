@@ -62,7 +62,8 @@ public:
     void onClosed(std::function<void()> callback);
     void onError(std::function<void(std::string error)> callback);
     void onMessage(std::function<void(message_variant data)> callback);
-    void onMessage(std::function<void(binary data)> binaryCallback, std::function<void(std::string data)> stringCallback);
+    void onMessage(std::function<void(binary data)> binaryCallback,
+                   std::function<void(std::string data)> stringCallback);
     // Drops every callback; one already running finishes.
     void resetCallbacks();
 

@@ -3,7 +3,9 @@
 namespace rtc::impl::ws {
 namespace {
 
-bool isControl(uint8_t opcode) { return (opcode & 0x8) != 0; }
+bool isControl(uint8_t opcode) {
+    return (opcode & 0x8) != 0;
+}
 
 bool knownOpcode(uint8_t opcode) {
     return opcode <= 2 || opcode == 8 || opcode == 9 || opcode == 10;
@@ -25,7 +27,8 @@ bool validCloseCode(uint16_t code) {
 
 }  // namespace
 
-std::vector<uint8_t> encodeFrame(Opcode opcode, const uint8_t* payload, size_t size, bool fin, const uint8_t* mask) {
+std::vector<uint8_t> encodeFrame(Opcode opcode, const uint8_t* payload, size_t size, bool fin,
+                                 const uint8_t* mask) {
     std::vector<uint8_t> out;
     out.reserve(size + 14);
     out.push_back(static_cast<uint8_t>((fin ? 0x80 : 0) | static_cast<uint8_t>(opcode)));
@@ -38,7 +41,8 @@ std::vector<uint8_t> encodeFrame(Opcode opcode, const uint8_t* payload, size_t s
         out.push_back(static_cast<uint8_t>(size));
     } else {
         out.push_back(maskBit | 127);
-        for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(uint64_t(size) >> shift));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(uint64_t(size) >> shift));
     }
     if (mask) out.insert(out.end(), mask, mask + 4);
     size_t start = out.size();
@@ -50,11 +54,13 @@ std::vector<uint8_t> encodeFrame(Opcode opcode, const uint8_t* payload, size_t s
 }
 
 std::vector<uint8_t> closePayload(uint16_t code, const std::string& reason) {
-    std::vector<uint8_t> out = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
     size_t n = reason.size() > kMaxControlPayload - 2 ? kMaxControlPayload - 2 : reason.size();
     // Never cut a UTF-8 sequence in two.
     while (n > 0 && n < reason.size() && (static_cast<uint8_t>(reason[n]) & 0xC0) == 0x80) --n;
-    out.insert(out.end(), reason.begin(), reason.begin() + static_cast<long>(n));
+    std::vector<uint8_t> out(2 + n);
+    out[0] = static_cast<uint8_t>(code >> 8);
+    out[1] = static_cast<uint8_t>(code);
+    for (size_t i = 0; i < n; ++i) out[2 + i] = static_cast<uint8_t>(reason[i]);
     return out;
 }
 
@@ -65,11 +71,13 @@ DecodeResult decodeFrame(const uint8_t* data, size_t size, size_t maxPayload, bo
     uint8_t b1 = data[1];
     if (b0 & 0x70) return error(close_code::kProtocolError, "ws: reserved bits set");
     uint8_t opcode = b0 & 0x0F;
-    if (!knownOpcode(opcode)) return error(close_code::kProtocolError, "ws: unknown opcode " + std::to_string(opcode));
+    if (!knownOpcode(opcode))
+        return error(close_code::kProtocolError, "ws: unknown opcode " + std::to_string(opcode));
     bool fin = (b0 & 0x80) != 0;
     bool masked = (b1 & 0x80) != 0;
     if (masked != expectMasked) {
-        return error(close_code::kProtocolError, masked ? "ws: masked frame from the server" : "ws: unmasked frame");
+        return error(close_code::kProtocolError,
+                     masked ? "ws: masked frame from the server" : "ws: unmasked frame");
     }
     uint64_t length = b1 & 0x7F;
     size_t pos = 2;
@@ -88,9 +96,11 @@ DecodeResult decodeFrame(const uint8_t* data, size_t size, size_t maxPayload, bo
     }
     if (isControl(opcode)) {
         if (!fin) return error(close_code::kProtocolError, "ws: fragmented control frame");
-        if (length > kMaxControlPayload) return error(close_code::kProtocolError, "ws: control frame too long");
+        if (length > kMaxControlPayload)
+            return error(close_code::kProtocolError, "ws: control frame too long");
     }
-    if (length > maxPayload) return error(close_code::kTooBig, "ws: frame of " + std::to_string(length) + " bytes");
+    if (length > maxPayload)
+        return error(close_code::kTooBig, "ws: frame of " + std::to_string(length) + " bytes");
     const uint8_t* mask = nullptr;
     if (masked) {
         if (size < pos + 4) return r;
@@ -166,7 +176,8 @@ MessageAssembler::Event MessageAssembler::add(Frame frame) {
             e.closeCode = close_code::kNoStatus;
             if (p.size() >= 2) {
                 e.closeCode = static_cast<uint16_t>((p[0] << 8) | p[1]);
-                if (!validCloseCode(e.closeCode)) return fail(close_code::kProtocolError, "ws: invalid close code");
+                if (!validCloseCode(e.closeCode))
+                    return fail(close_code::kProtocolError, "ws: invalid close code");
                 if (!validUtf8(p.data() + 2, p.size() - 2)) {
                     return fail(close_code::kInvalidData, "ws: close reason is not UTF-8");
                 }
@@ -178,13 +189,15 @@ MessageAssembler::Event MessageAssembler::add(Frame frame) {
             if (!inMessage_) return fail(close_code::kProtocolError, "ws: continuation without a message");
             break;
         default:
-            if (inMessage_) return fail(close_code::kProtocolError, "ws: new message inside a fragmented one");
+            if (inMessage_)
+                return fail(close_code::kProtocolError, "ws: new message inside a fragmented one");
             inMessage_ = true;
             messageOpcode_ = frame.opcode;
             buffer_.clear();
             break;
     }
-    if (frame.payload.size() > maxMessage_ - buffer_.size()) return fail(close_code::kTooBig, "ws: message too big");
+    if (frame.payload.size() > maxMessage_ - buffer_.size())
+        return fail(close_code::kTooBig, "ws: message too big");
     buffer_.insert(buffer_.end(), frame.payload.begin(), frame.payload.end());
     if (!frame.fin) return e;
     inMessage_ = false;

@@ -31,7 +31,8 @@ struct Frame {
 
 // One frame's wire bytes; mask (4 bytes) masks it as a client must, nullptr
 // leaves it unmasked as a server sends it.
-std::vector<uint8_t> encodeFrame(Opcode opcode, const uint8_t* payload, size_t size, bool fin, const uint8_t* mask);
+std::vector<uint8_t> encodeFrame(Opcode opcode, const uint8_t* payload, size_t size, bool fin,
+                                 const uint8_t* mask);
 
 // The payload of a close frame: the code, then the reason (cut to fit 125 bytes).
 std::vector<uint8_t> closePayload(uint16_t code, const std::string& reason);
