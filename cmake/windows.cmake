@@ -14,6 +14,7 @@ target_compile_options(zuna_pure PRIVATE ${ZUNA_WARNINGS})
 add_link_options(-static -static-libgcc -static-libstdc++)
 
 include(cmake/windeps.cmake)
+include(cmake/rtc.cmake)
 
 set(ZUNA_SYSTEM_LIBS comctl32 gdiplus gdi32 msimg32 uxtheme winhttp ws2_32 crypt32
   shlwapi shell32 ole32 oleaut32 uuid winmm comdlg32 advapi32 user32 kernel32)
@@ -58,4 +59,5 @@ if(ZUNA_WIN_TESTS)
     add_test(NAME program.${n} COMMAND bash ${t} $<TARGET_FILE:zuna>)
     set_tests_properties(program.${n} PROPERTIES TIMEOUT 120)
   endforeach()
+  include(cmake/rtc_interop.cmake)
 endif()
