@@ -25,6 +25,11 @@ if(ZUNA_FUZZ)
   target_compile_options(zuna_pure PRIVATE -fsanitize=fuzzer-no-link)
 endif()
 
+if(NOT ZUNA_M32)
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  target_link_libraries(zuna_pure PUBLIC OpenSSL::Crypto)
+endif()
+
 # GoogleTest from Debian's sources, built with this build's own flags (so the
 # 32-bit and sanitizer builds get a matching library).
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -43,6 +48,9 @@ if(NOT ZUNA_M32 AND NOT ZUNA_FUZZ)
 endif()
 
 file(GLOB ZUNA_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
+if(ZUNA_M32)
+  list(FILTER ZUNA_UNIT_TESTS EXCLUDE REGEX "/rtc_[^/]*_test\\.cpp$")
+endif()
 if(ZUNA_UNIT_TESTS AND NOT ZUNA_FUZZ)
   # Each build's tests write their scratch files in a folder of their own, so
   # that builds tested at the same time never share a file.

@@ -14,6 +14,7 @@ target_compile_options(zuna_pure PRIVATE ${ZUNA_WARNINGS})
 add_link_options(-static -static-libgcc -static-libstdc++)
 
 include(cmake/windeps.cmake)
+target_link_libraries(zuna_pure PUBLIC zuna_dep::crypto)
 
 set(ZUNA_SYSTEM_LIBS comctl32 gdiplus gdi32 msimg32 uxtheme winhttp ws2_32 crypt32
   shlwapi shell32 ole32 oleaut32 uuid winmm comdlg32 advapi32 user32 kernel32)
