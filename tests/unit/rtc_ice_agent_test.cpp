@@ -308,3 +308,110 @@ TEST(IceAgent, DeliversDataOnlyFromKnownPairs) {
 }
 
 }  // namespace
+
+// Checks from a stranger: each wrong one gets its error, a good one a signed
+// answer carrying the address it came from.
+TEST(IceAgent, AnswersChecksByTheRules) {
+    Sim sim;
+    Sim::Peer& a = sim.addPeer("a", config(IceRole::Controlled, 500), {kA});
+    a.agent->gather();
+    const Address probe = Address::v4(10, 0, 0, 9, 9000);
+    std::vector<StunMessage> answers;
+    sim.attach(probe, [&](const Address&, const Bytes& data) {
+        StunMessage m;
+        ASSERT_TRUE(parseStun(data.data(), data.size(), m));
+        answers.push_back(m);
+    });
+    const std::string ufrag = a.agent->localUfrag();
+    const std::string password = a.agent->localPassword();
+    enum Flaw {
+        None,
+        NoIntegrity,
+        NoUsername,
+        OtherUfrag,
+        WrongPassword,
+        UnknownRequired,
+        NoPriority,
+        Conflict,
+        TakesControl,
+    };
+    const struct {
+        Flaw flaw;
+        int code;  // 0: success
+        bool signedAnswer;
+    } cases[] = {
+        {None, 0, true},          {NoIntegrity, 400, false},   {NoUsername, 400, false},
+        {OtherUfrag, 401, false}, {WrongPassword, 401, false}, {UnknownRequired, 420, true},
+        {NoPriority, 400, true},  {Conflict, 487, true},  // controlled as well, with a larger tie-breaker
+        {TakesControl, 0, true},  // controlled as well, with a smaller one: the agent takes control
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flaw);
+        StunMessage check(StunClass::Request, StunMethod::Binding, newTransactionId());
+        if (c.flaw != NoUsername)
+            check.addString(stun_attr::kUsername, (c.flaw == OtherUfrag ? "zzzz" : ufrag) + ":peer");
+        if (c.flaw != NoPriority) check.addU32(stun_attr::kPriority, 1862270975u);
+        if (c.flaw == UnknownRequired) check.addString(0x0031, "?");
+        bool controlled = c.flaw == Conflict || c.flaw == TakesControl;
+        check.addU64(controlled ? stun_attr::kIceControlled : stun_attr::kIceControlling,
+                     c.flaw == Conflict ? 900 : 100);
+        Bytes bytes = check.encode(c.flaw == NoIntegrity     ? std::string()
+                                   : c.flaw == WrongPassword ? password + "x"
+                                                             : password);
+        answers.clear();
+        sim.send(probe, kA, bytes.data(), bytes.size());
+        sim.advance(20ms);
+        ASSERT_EQ(answers.size(), 1u);
+        const StunMessage& answer = answers[0];
+        EXPECT_EQ(answer.transactionId, check.transactionId);
+        EXPECT_EQ(answer.errorCode(), c.code);
+        EXPECT_EQ(answer.cls, c.code ? StunClass::Error : StunClass::Success);
+        EXPECT_EQ(answer.checkIntegrity(password), c.signedAnswer);
+        EXPECT_TRUE(answer.hasFingerprint());
+        if (c.code == 0) {
+            Address mapped;
+            ASSERT_TRUE(answer.getAddress(stun_attr::kXorMappedAddress, mapped));
+            EXPECT_EQ(mapped, probe);
+        }
+        if (c.code == 420) {
+            EXPECT_EQ(answer.getUnknownAttributes(), std::vector<std::uint16_t>{0x0031});
+        }
+        EXPECT_EQ(a.agent->role(), c.flaw == TakesControl ? IceRole::Controlling : IceRole::Controlled);
+    }
+}
+
+// Server-reflexive candidates from a STUN server; an unreachable server ends
+// gathering only when its request gives up.
+TEST(IceAgent, GathersServerReflexiveCandidates) {
+    const Address server = Address::v4(198, 51, 100, 1, 3478);
+    const Address silent = Address::v4(198, 51, 100, 2, 3478);
+    const Address mapped = Address::v4(203, 0, 113, 5, 40000);
+    Sim sim;
+    IceAgent::Config c = config(IceRole::Controlling);
+    c.servers.push_back(IceServerAddress{IceServerAddress::Kind::Stun, server, "", ""});
+    c.servers.push_back(IceServerAddress{IceServerAddress::Kind::Stun, silent, "", ""});
+    Sim::Peer& a = sim.addPeer("a", c, {kA});
+    sim.attach(server, [&](const Address& from, const Bytes& data) {
+        StunMessage request;
+        ASSERT_TRUE(parseStun(data.data(), data.size(), request));
+        EXPECT_EQ(from, kA);
+        StunMessage response(StunClass::Success, StunMethod::Binding, request.transactionId);
+        response.addAddress(stun_attr::kXorMappedAddress, mapped);
+        Bytes b = response.encode();
+        sim.send(server, from, b.data(), b.size());
+    });
+    a.agent->gather();
+    ASSERT_TRUE(sim.runUntil([&] { return a.candidates.size() == 2; }, 1s));
+    const IceCandidate& srflx = a.candidates[1];
+    EXPECT_EQ(srflx.type, CandidateType::ServerReflexive);
+    EXPECT_EQ(srflx.host, "203.0.113.5");
+    EXPECT_EQ(srflx.port, 40000);
+    EXPECT_EQ(srflx.relatedHost, "10.0.0.1");
+    EXPECT_EQ(srflx.relatedPort, 5000);
+    EXPECT_EQ(srflx.priority, candidatePriority(kServerReflexivePreference, 65535 - 1, 1));
+    EXPECT_FALSE(a.gatheringDone);
+    TimePoint start = sim.now();
+    ASSERT_TRUE(sim.runUntil([&] { return a.gatheringDone; }, 20s));
+    EXPECT_GE(sim.now() - start, 9s);
+    EXPECT_EQ(a.candidates.size(), 2u);
+}
