@@ -116,6 +116,11 @@ TEST(IceCandidateText, RejectsMalformedText) {
         "candidate:1 1 udp 100 192.0.2.1 50x0 typ host",
         "candidate:1 1 udp 100 192.0.2.1 5000 typ host generation",
         "candidate:1 1 udp 100 192.0.2.1 5000 typ srflx raddr 192.0.2.2 rport 99999",
+        "candidate:1 1 udp 100 192.0.2.1 5000 typ srflx raddr 192.0.2.2",
+        "candidate:1 1 udp 100 192.0.2.1 5000 typ srflx rport 5",
+        "candidate:1 1 udp 100 192.0.2.1 5000 typ srflx raddr 192.0.2.2 rport 5 raddr 192.0.2.3",
+        "candidate:1 1 udp 100 192.0.2.1 5000 typ host name va\rlue",
+        "candidate:1 1 udp 100 192.0.2.1\t5000 typ host",
         "candidate:f*o 1 udp 100 192.0.2.1 5000 typ host",
         "candidate:123456789012345678901234567890123 1 udp 100 192.0.2.1 5000 typ host",
     };

@@ -51,6 +51,11 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
            });
 }
 
+// Visible ASCII only, as the grammar's tokens and values are.
+bool isVisible(char c) {
+    return c > 0x20 && c < 0x7F;
+}
+
 std::vector<std::string_view> splitTokens(std::string_view s) {
     std::vector<std::string_view> out;
     std::size_t i = 0;
@@ -86,6 +91,8 @@ bool parseCandidate(std::string_view text, IceCandidate& out) {
     }
     if (text.substr(0, 2) == "a=") text.remove_prefix(2);
     if (text.substr(0, 10) == "candidate:") text.remove_prefix(10);
+    if (!std::all_of(text.begin(), text.end(), [](char ch) { return ch == ' ' || isVisible(ch); }))
+        return false;
     std::vector<std::string_view> t = splitTokens(text);
     if (t.size() < 8 || t.size() > kMaxTokens || t[6] != "typ") return false;
 
@@ -106,15 +113,20 @@ bool parseCandidate(std::string_view text, IceCandidate& out) {
     c.type = type->type;
 
     if ((t.size() - 8) % 2 != 0) return false;
+    bool relatedPort = false;
     for (std::size_t i = 8; i < t.size(); i += 2) {
         if (t[i] == "raddr") {
+            if (!c.relatedHost.empty()) return false;
             c.relatedHost = std::string(t[i + 1]);
         } else if (t[i] == "rport") {
-            if (!parsePort(t[i + 1], c.relatedPort)) return false;
+            if (relatedPort || !parsePort(t[i + 1], c.relatedPort)) return false;
+            relatedPort = true;
         } else {
             c.extensions.emplace_back(std::string(t[i]), std::string(t[i + 1]));
         }
     }
+    // The related address and port come together or not at all.
+    if (relatedPort != !c.relatedHost.empty()) return false;
     out = std::move(c);
     return true;
 }

@@ -288,11 +288,13 @@ bool parseStun(const std::uint8_t* data, std::size_t length, StunMessage& out) {
             if (attrType == stun_attr::kMessageIntegrity) {
                 if (attrLength != kIntegritySize) return false;
                 out.integrityOffset_ = at;
-            } else if (attrType < 0x8000 && std::find(std::begin(kKnownRequired), std::end(kKnownRequired),
-                                                      attrType) == std::end(kKnownRequired)) {
-                out.unknownRequired_.push_back(attrType);
+            } else {
+                if (attrType < 0x8000 && std::find(std::begin(kKnownRequired), std::end(kKnownRequired),
+                                                   attrType) == std::end(kKnownRequired)) {
+                    out.unknownRequired_.push_back(attrType);
+                }
+                out.addBytes(attrType, value, attrLength);
             }
-            out.addBytes(attrType, value, attrLength);
         }
         at += 4 + padded;
     }

@@ -88,7 +88,8 @@ public:
     StunMethod method = StunMethod::Binding;
     TransactionId transactionId{};
     // In message order. A parsed message holds the attributes before
-    // MESSAGE-INTEGRITY (those after it are not covered and are dropped).
+    // MESSAGE-INTEGRITY (those after it are not covered and are dropped);
+    // MESSAGE-INTEGRITY and FINGERPRINT themselves are not listed.
     std::vector<StunAttribute> attributes;
 
     StunMessage() = default;
