@@ -21,6 +21,23 @@ IceAgent::Config config(IceRole role, std::uint64_t tieBreaker = 0) {
     return c;
 }
 
+// Two gathering agents that signal their credentials and candidates to each
+// other after 10 ms.
+struct Peers {
+    Sim::Peer& a;
+    Sim::Peer& b;
+};
+Peers signalledPeers(Sim& sim, IceAgent::Config ca, IceAgent::Config cb,
+                     const std::vector<Address>& ha = {kA}, const std::vector<Address>& hb = {kB}) {
+    Sim::Peer& a = sim.addPeer("a", std::move(ca), ha);
+    Sim::Peer& b = sim.addPeer("b", std::move(cb), hb);
+    a.agent->gather();
+    b.agent->gather();
+    sim.signal(a, b, 10ms, 10ms);
+    sim.signal(b, a, 10ms, 10ms);
+    return Peers{a, b};
+}
+
 // Both agents agree on one pair: A's local is B's remote and the other way round.
 void expectMirroredPairs(const Sim::Peer& a, const Sim::Peer& b) {
     IceCandidate aLocal, aRemote, bLocal, bRemote;
@@ -131,12 +148,7 @@ TEST(IceAgent, ResolvesRoleConflicts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.role)) + " " + std::to_string(c.a));
         Sim sim;
-        Sim::Peer& a = sim.addPeer("a", config(c.role, c.a), {kA});
-        Sim::Peer& b = sim.addPeer("b", config(c.role, c.b), {kB});
-        a.agent->gather();
-        b.agent->gather();
-        sim.signal(a, b, 10ms, 10ms);
-        sim.signal(b, a, 10ms, 10ms);
+        auto [a, b] = signalledPeers(sim, config(c.role, c.a), config(c.role, c.b));
         ASSERT_TRUE(sim.runUntil([&] { return a.connected() && b.connected(); }, 3s));
         Sim::Peer& expected = c.a > c.b ? a : b;
         Sim::Peer& other = c.a > c.b ? b : a;
@@ -236,12 +248,7 @@ TEST(IceAgent, SelectsTheBestPairThatWorks) {
 
 TEST(IceAgent, KeepsConsentThenLosesIt) {
     Sim sim;
-    Sim::Peer& a = sim.addPeer("a", config(IceRole::Controlling), {kA});
-    Sim::Peer& b = sim.addPeer("b", config(IceRole::Controlled), {kB});
-    a.agent->gather();
-    b.agent->gather();
-    sim.signal(a, b, 10ms, 10ms);
-    sim.signal(b, a, 10ms, 10ms);
+    auto [a, b] = signalledPeers(sim, config(IceRole::Controlling), config(IceRole::Controlled));
     ASSERT_TRUE(sim.runUntil([&] { return a.connected() && b.connected(); }, 2s));
     int before = sim.delivered;
     sim.advance(60s);
@@ -265,12 +272,7 @@ TEST(IceAgent, KeepsConsentThenLosesIt) {
 TEST(IceAgent, FailsWhenNoPairWorks) {
     Sim sim;
     sim.drop = [](const Address&, const Address&, const Bytes&) { return true; };
-    Sim::Peer& a = sim.addPeer("a", config(IceRole::Controlling), {kA});
-    Sim::Peer& b = sim.addPeer("b", config(IceRole::Controlled), {kB});
-    a.agent->gather();
-    b.agent->gather();
-    sim.signal(a, b, 10ms, 10ms);
-    sim.signal(b, a, 10ms, 10ms);
+    auto [a, b] = signalledPeers(sim, config(IceRole::Controlling), config(IceRole::Controlled));
     ASSERT_TRUE(sim.runUntil(
         [&] { return a.agent->state() == IceState::Failed && b.agent->state() == IceState::Failed; }, 15s));
     EXPECT_EQ(a.states, (std::vector<IceState>{IceState::Checking, IceState::Failed}));
@@ -414,4 +416,47 @@ TEST(IceAgent, GathersServerReflexiveCandidates) {
     ASSERT_TRUE(sim.runUntil([&] { return a.gatheringDone; }, 20s));
     EXPECT_GE(sim.now() - start, 9s);
     EXPECT_EQ(a.candidates.size(), 2u);
+}
+
+TEST(IceAgent, ConnectsOverIpv6) {
+    Address a6, b6;
+    ASSERT_TRUE(Address::parse("2001:db8::1", 5000, a6));
+    ASSERT_TRUE(Address::parse("2001:db8::2", 6000, b6));
+    Sim sim;
+    auto [a, b] =
+        signalledPeers(sim, config(IceRole::Controlling), config(IceRole::Controlled), {a6}, {kB, b6});
+    ASSERT_TRUE(sim.runUntil([&] { return a.connected() && b.connected(); }, 2s));
+    IceCandidate local, remote;
+    ASSERT_TRUE(b.agent->selectedPair(local, remote));
+    EXPECT_EQ(local.host, "2001:db8::2");
+    expectDataBothWays(sim, a, b);
+}
+
+// A peer cannot grow the agent's lists without bound, by signalling or by checks.
+TEST(IceAgent, BoundsRemoteCandidates) {
+    Sim sim;
+    Sim::Peer& a = sim.addPeer("a", config(IceRole::Controlled), {kA, kA2});
+    a.agent->gather();
+    a.agent->setRemoteCredentials("peer", "peer-password-0123456789");
+    int accepted = 0;
+    for (int i = 0; i < 100; ++i) {
+        IceCandidate c;
+        ASSERT_TRUE(
+            parseCandidate("candidate:1 1 udp 2122260223 10.1.0." + std::to_string(i) + " 6000 typ host", c));
+        accepted += a.agent->addRemoteCandidate(c);
+    }
+    EXPECT_EQ(accepted, 64);
+    // Checks from yet more addresses are still answered.
+    int answers = 0;
+    const Address stranger = Address::v4(10, 2, 0, 1, 7000);
+    sim.attach(stranger, [&](const Address&, const Bytes&) { ++answers; });
+    StunMessage check(StunClass::Request, StunMethod::Binding, newTransactionId());
+    check.addString(stun_attr::kUsername, a.agent->localUfrag() + ":peer");
+    check.addU32(stun_attr::kPriority, 1862270975u);
+    check.addU64(stun_attr::kIceControlling, 5);
+    Bytes bytes = check.encode(a.agent->localPassword());
+    sim.send(stranger, kA, bytes.data(), bytes.size());
+    sim.advance(20s);
+    EXPECT_GE(answers, 1);
+    EXPECT_EQ(a.agent->state(), IceState::Checking);
 }

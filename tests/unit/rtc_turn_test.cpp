@@ -263,3 +263,50 @@ TEST_F(TurnScript, BoundsWhatItHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace rtc::ice;
+using namespace std::chrono_literals;
+
+// A request goes out at 0, 0.5, 1.5, 3.1, 4.7, 6.3 and 7.9 s and is given up at 9.5 s.
+TEST(StunTransactions, RetransmitsWithBackoffThenGivesUp) {
+    TimePoint start = TimePoint{} + std::chrono::hours(1);
+    TimePoint now = start;
+    StunTransactions table;
+    std::vector<Millis> sends;
+    bool timedOut = false;
+    TransactionId id = newTransactionId();
+    table.start(
+        id, Address::v4(192, 0, 2, 1, 3478), Bytes{1},
+        [&](const Bytes&) { sends.push_back(std::chrono::duration_cast<Millis>(now - start)); },
+        [&](const StunMessage* r) { timedOut = r == nullptr; }, now);
+    while (table.nextDue() != TimePoint::max()) {
+        now = table.nextDue();
+        table.tick(now);
+    }
+    EXPECT_EQ(sends, (std::vector<Millis>{0ms, 500ms, 1500ms, 3100ms, 4700ms, 6300ms, 7900ms}));
+    EXPECT_TRUE(timedOut);
+    EXPECT_EQ(now - start, 9500ms);
+}
+
+TEST(StunTransactions, MatchesResponsesByIdAndSource) {
+    TimePoint now = TimePoint{} + std::chrono::hours(1);
+    StunTransactions table;
+    const Address server = Address::v4(192, 0, 2, 1, 3478);
+    TransactionId id = newTransactionId();
+    int answers = 0;
+    table.start(
+        id, server, Bytes{1}, [](const Bytes&) {}, [&](const StunMessage* r) { answers += r != nullptr; },
+        now);
+    StunMessage other(StunClass::Success, StunMethod::Binding, newTransactionId());
+    StunMessage response(StunClass::Success, StunMethod::Binding, id);
+    EXPECT_FALSE(table.complete(other, server));
+    EXPECT_FALSE(table.complete(response, Address::v4(192, 0, 2, 1, 3479)));
+    EXPECT_TRUE(table.complete(response, server));
+    EXPECT_FALSE(table.complete(response, server));
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(table.size(), 0u);
+}
+
+}  // namespace

@@ -35,11 +35,12 @@ struct IceServerAddress {
 // host, server-reflexive and relayed (TURN) candidates. Sans-IO: the owner
 // opens the UDP sockets and gives them by id, passes every datagram they
 // receive to receive(), sends what the send callback asks, and calls tick()
-// at nextTick(). Not thread-safe: every call must come from the owner's one
-// thread. The send and onData callbacks run inside the call that caused them;
-// onLocalCandidate, onGatheringDone and onStateChange run when that call is
-// about to return, in order. Callbacks may call the agent again but must not
-// destroy it.
+// at nextTick() (which any call may move, so it is read again after each).
+// Not thread-safe: every call must come from the owner's one thread. The send,
+// onData and onLog callbacks run inside the call that caused them (onLog must
+// not call the agent); onLocalCandidate, onGatheringDone and onStateChange run
+// when that call is about to return, in order, and may call the agent again.
+// No callback may destroy the agent.
 class IceAgent {
 public:
     using SocketId = int;
@@ -66,7 +67,7 @@ public:
         std::function<void(IceState state)> onStateChange;
         // A datagram that is not STUN from the peer (DTLS, SRTP, ...).
         std::function<void(const std::uint8_t* data, std::size_t length)> onData;
-        // A line for the library log (optional).
+        // A line for the library log (optional; it must not call the agent).
         std::function<void(const std::string& line)> onLog;
     };
 
