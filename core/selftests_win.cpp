@@ -6,12 +6,13 @@
 #include "core/program_win.h"
 #include "core/text.h"
 #include "forms/html/html_view.h"
-#include "forms/menu.h"
-#include "forms/pack.h"
+#include "forms/menus/menu.h"
+#include "forms/pack/pack.h"
 #include "lobby/lobby_selftest.h"
 #include "lobby/login.h"
 #include "media/ca_bundle.h"
 #include "media/media_services.h"
+#include "room/chat_page_selftest.h"
 
 namespace app {
 namespace {
