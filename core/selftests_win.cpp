@@ -12,6 +12,7 @@
 #include "lobby/login.h"
 #include "media/ca_bundle.h"
 #include "media/media_services.h"
+#include "room/chat_page_selftest.h"
 
 namespace app {
 namespace {
