@@ -191,7 +191,8 @@ int runChatPageSelfTest(const std::wstring& outPath) {
     test->view->anchors = vcl::akLeft | vcl::akTop | vcl::akRight | vcl::akBottom;
 
     test->publicLog.push_back(fixtureLine(kFixtureText));
-    for (int i = 0; i < 30; ++i) test->publicLog.push_back(fixtureLine(L"Scroll fixture " + std::to_wstring(i)));
+    for (int i = 0; i < 30; ++i)
+        test->publicLog.push_back(fixtureLine(L"Scroll fixture " + std::to_wstring(i)));
     test->publicLog.back().sourceFlags.clear();
     test->privateLog.push_back(fixtureLine(L"Private fixture only"));
 

@@ -128,8 +128,8 @@ export class HostedPage {
       } else if (message.method === 'Fetch.requestPaused') {
         this.answer(message.params).catch(() => {});
       } else if (message.method === 'Page.loadEventFired') {
-        for (const waiter of Array.from(this.waiters)) waiter();
         this.loaded = true;
+        for (const waiter of Array.from(this.waiters)) waiter();
       }
     });
   }

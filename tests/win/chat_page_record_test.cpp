@@ -54,8 +54,8 @@ constexpr char kProbeCall[] = "zunaProbe.run(";
 // copies with true.
 struct RecordingWebView : htmltest::FakeWebView {
     std::string page;
-    std::vector<std::string> calls;   // every call, in order
-    std::vector<std::string> probes;  // the stage of each probe call
+    std::vector<std::string> calls;    // every call, in order
+    std::vector<std::string> probes;   // the stage of each probe call
     std::vector<std::size_t> probeAt;  // calls before each probe
 
     app::HtmlResult navigate(const std::wstring& uri) override {
@@ -75,7 +75,8 @@ struct RecordingWebView : htmltest::FakeWebView {
             app::parseJson(text.substr(start, text.rfind(')') - start), stage);
             probes.push_back(stage.text);
             probeAt.push_back(calls.size());
-            const std::wstring answer = app::utf8ToWide("{\"action\":\"test-" + stage.text + "\",\"checks\":[]}");
+            const std::wstring answer =
+                app::utf8ToWide("{\"action\":\"test-" + stage.text + "\",\"checks\":[]}");
             auto message = handlers.webMessage;
             TaskQueue::post([message, answer] { message(&answer); });
         } else {
@@ -154,7 +155,8 @@ TEST_F(ChatPageRecording, SelfTestStages) {
     ASSERT_EQ(web.probes, stages);
     ASSERT_FALSE(web.page.empty());
     EXPECT_NE(web.page.find("zunaChatSync"), std::string::npos);
-    EXPECT_EQ(wintest::readFile(scratch.path() + L"out.txt"), "PASS Browser chat PNG capture\nSUMMARY passed=1 failed=0\n");
+    EXPECT_EQ(wintest::readFile(scratch.path() + L"out.txt"),
+              "PASS Browser chat PNG capture\nSUMMARY passed=1 failed=0\n");
     DeleteFileW((scratch.path() + L"out.txt.png").c_str());
 
     ASSERT_FALSE(web.navigations.empty());
@@ -200,114 +202,117 @@ std::unique_ptr<vcl::Bitmap> landscape() {
     return bitmap;
 }
 
-Conversation english() {
-    Conversation c;
-    c.picture = landscape();
-    const app::ColorRef blue = 0xB05A1E, green = 0x2E8B3C, purple = 0x9C3C8C;
-    c.lines.push_back(line(app::kChatWelcome, L"Server Message", L"20:01",
-                           L"Welcome to the Garden room!\nBe kind and enjoy the chat [e1]", app::kChatSystemColor));
-    app::ChatMsg join = line(app::kChatNotice, L"", L"20:02", L"Sara joined the room", app::kChatNoticeColor);
-    join.noticeKind = app::kNoticeJoin;
-    c.lines.push_back(join);
-    app::ChatMsg sara = line(app::kChatMessage, L"Sara", L"20:02", L"Hello everyone :12. how is the ^B^weather^B^?", blue);
-    sara.avatar = 3;
-    sara.roleRank = 2;
-    sara.sourceFlags = "r";
-    c.lines.push_back(sara);
-    app::ChatMsg omar = line(app::kChatMessage, L"Omar", L"20:03", L"Sunny here [e209] look at this:", purple);
-    omar.avatar = 12;
-    omar.roleRank = 4;
-    omar.sourceFlags = "\xCB\xAB";
-    c.lines.push_back(omar);
-    app::ChatMsg picture = line(app::kChatPicture, L"Omar", L"20:03", L"", purple);
-    picture.avatar = 12;
-    picture.roleRank = 4;
-    picture.picture = c.picture.get();
-    c.lines.push_back(picture);
-    app::ChatMsg lina = line(app::kChatMessage, L"Lina", L"20:04", L"^I^Beautiful!^I^ [e321] [e326]", green);
-    lina.avatar = 20;
-    lina.textColor = 0x8B0000;
-    lina.hasTextColor = true;
-    c.lines.push_back(lina);
-    c.lines.push_back(line(app::kChatBroadcast, L"SERVER", L"20:05",
-                           L"The room closes for maintenance at 23:00", app::kChatSystemColor));
-    c.lines.push_back(line(app::kChatAlertNotice, L"Server Message", L"20:05", L"Please keep the chat friendly",
-                           app::kChatSystemColor));
-    c.lines.push_back(line(app::kChatWarning, L"Admin", L"20:06", L"Warning: no flooding", app::kChatWarningColor));
-    app::ChatMsg leave = line(app::kChatNotice, L"", L"20:07", L"Karim left the room", app::kChatNoticeColor);
-    leave.noticeKind = app::kNoticeLeave;
-    c.lines.push_back(leave);
-    return c;
-}
+// The words of a conversation in one language.
+struct Words {
+    const wchar_t* server;
+    const wchar_t* welcome;
+    const wchar_t* joined;
+    const wchar_t* sara;
+    const wchar_t* saraText;
+    const wchar_t* omar;
+    const wchar_t* omarText;
+    const wchar_t* lina;
+    const wchar_t* linaText;
+    const wchar_t* broadcast;
+    const wchar_t* alert;
+    const wchar_t* left;
+};
 
-Conversation arabic() {
+const Words kEnglish = {
+    L"Server Message",
+    L"Welcome to the Garden room!\nBe kind and enjoy the chat [e1]",
+    L"Sara joined the room",
+    L"Sara",
+    L"Hello everyone :12. how is the ^B^weather^B^?",
+    L"Omar",
+    L"Sunny here [e209] look at this:",
+    L"Lina",
+    L"^I^Beautiful!^I^ [e321] [e326]",
+    L"The room closes for maintenance at 23:00",
+    L"Please keep the chat friendly",
+    L"Karim left the room",
+};
+
+const Words kArabic = {
+    L"\u0631\u0633\u0627\u0644\u0629 \u0645\u0646 \u0627\u0644\u062e\u0627\u062f\u0645",
+    L"\u0623\u0647\u0644\u0627 \u0628\u0643\u0645 \u0641\u064a \u063a\u0631\u0641\u0629 "
+    L"\u0627\u0644\u062d\u062f\u064a\u0642\u0629\n\u0646\u062a\u0645\u0646\u0649 \u0644\u0643\u0645 "
+    L"\u0648\u0642\u062a\u0627 \u0645\u0645\u062a\u0639\u0627 [e1]",
+    L"\u0633\u0627\u0631\u0629 \u062f\u062e\u0644\u062a \u0627\u0644\u063a\u0631\u0641\u0629",
+    L"\u0633\u0627\u0631\u0629",
+    L"\u0645\u0631\u062d\u0628\u0627 hello world :12. \u0643\u064a\u0641 "
+    L"\u062d\u0627\u0644\u0643\u0645\u061f",
+    L"\u0639\u0645\u0631",
+    L"^B^\u0627\u0644\u062c\u0648 \u062c\u0645\u064a\u0644^B^ [e209] \u0627\u0646\u0638\u0631\u0648\u0627:",
+    L"\u0644\u064a\u0646\u0627",
+    L"\u0631\u0627\u0626\u0639! [e321] [e326]",
+    L"\u062a\u063a\u0644\u0642 \u0627\u0644\u063a\u0631\u0641\u0629 "
+    L"\u0644\u0644\u0635\u064a\u0627\u0646\u0629 "
+    L"\u0627\u0644\u0633\u0627\u0639\u0629 23:00",
+    L"\u064a\u0631\u062c\u0649 \u0627\u0644\u0645\u062d\u0627\u0641\u0638\u0629 \u0639\u0644\u0649 "
+    L"\u0627\u0644\u0627\u062d\u062a\u0631\u0627\u0645",
+    L"\u0643\u0631\u064a\u0645 \u063a\u0627\u062f\u0631 \u0627\u0644\u063a\u0631\u0641\u0629",
+};
+
+// Welcome, join, three senders (badges, ranks, avatars, markup, emoticons, a
+// text colour), a picture, a broadcast of the service, an alert, a warning
+// and a leave.
+Conversation conversation(const Words& w) {
     Conversation c;
     c.picture = landscape();
     const app::ColorRef blue = 0xB05A1E, green = 0x2E8B3C, purple = 0x9C3C8C;
-    c.lines.push_back(line(app::kChatWelcome, L"\u0631\u0633\u0627\u0644\u0629 \u0645\u0646 \u0627\u0644\u062e\u0627\u062f\u0645", L"20:01",
-                           L"\u0623\u0647\u0644\u0627 \u0628\u0643\u0645 \u0641\u064a \u063a\u0631\u0641\u0629 \u0627\u0644\u062d\u062f\u064a\u0642\u0629\n"
-                           L"\u0646\u062a\u0645\u0646\u0649 \u0644\u0643\u0645 \u0648\u0642\u062a\u0627 \u0645\u0645\u062a\u0639\u0627 [e1]",
-                           app::kChatSystemColor));
-    app::ChatMsg join = line(app::kChatNotice, L"", L"20:02",
-                             L"\u0633\u0627\u0631\u0629 \u062f\u062e\u0644\u062a \u0627\u0644\u063a\u0631\u0641\u0629",
-                             app::kChatNoticeColor);
-    join.noticeKind = app::kNoticeJoin;
-    c.lines.push_back(join);
-    app::ChatMsg sara = line(app::kChatMessage, L"\u0633\u0627\u0631\u0629", L"20:02",
-                             L"\u0645\u0631\u062d\u0628\u0627 hello world :12. \u0643\u064a\u0641 \u062d\u0627\u0644\u0643\u0645\u061f", blue);
-    sara.avatar = 3;
-    sara.roleRank = 2;
-    sara.sourceFlags = "r";
-    c.lines.push_back(sara);
-    app::ChatMsg omar = line(app::kChatMessage, L"\u0639\u0645\u0631", L"20:03",
-                             L"^B^\u0627\u0644\u062c\u0648 \u062c\u0645\u064a\u0644^B^ [e209] \u0627\u0646\u0638\u0631\u0648\u0627:", purple);
-    omar.avatar = 12;
-    omar.roleRank = 4;
-    omar.sourceFlags = "\xCB\xAB";
-    c.lines.push_back(omar);
-    app::ChatMsg picture = line(app::kChatPicture, L"\u0639\u0645\u0631", L"20:03", L"", purple);
-    picture.avatar = 12;
-    picture.roleRank = 4;
-    picture.picture = c.picture.get();
-    c.lines.push_back(picture);
-    app::ChatMsg lina = line(app::kChatMessage, L"\u0644\u064a\u0646\u0627", L"20:04",
-                             L"\u0631\u0627\u0626\u0639! [e321] [e326]", green);
-    lina.avatar = 20;
-    c.lines.push_back(lina);
-    c.lines.push_back(line(app::kChatBroadcast, L"SERVER", L"20:05",
-                           L"\u062a\u063a\u0644\u0642 \u0627\u0644\u063a\u0631\u0641\u0629 \u0644\u0644\u0635\u064a\u0627\u0646\u0629 \u0627\u0644\u0633\u0627\u0639\u0629 23:00",
-                           app::kChatSystemColor));
-    c.lines.push_back(line(app::kChatAlertNotice, L"\u0631\u0633\u0627\u0644\u0629 \u0645\u0646 \u0627\u0644\u062e\u0627\u062f\u0645", L"20:05",
-                           L"\u064a\u0631\u062c\u0649 \u0627\u0644\u0645\u062d\u0627\u0641\u0638\u0629 \u0639\u0644\u0649 \u0627\u0644\u0627\u062d\u062a\u0631\u0627\u0645",
-                           app::kChatSystemColor));
-    app::ChatMsg leave = line(app::kChatNotice, L"", L"20:07",
-                              L"\u0643\u0631\u064a\u0645 \u063a\u0627\u062f\u0631 \u0627\u0644\u063a\u0631\u0641\u0629",
-                              app::kChatNoticeColor);
-    leave.noticeKind = app::kNoticeLeave;
-    c.lines.push_back(leave);
+    c.lines.push_back(line(app::kChatWelcome, w.server, L"20:01", w.welcome, app::kChatSystemColor));
+    c.lines.push_back(line(app::kChatNotice, L"", L"20:02", w.joined, app::kChatNoticeColor));
+    c.lines.back().noticeKind = app::kNoticeJoin;
+    c.lines.push_back(line(app::kChatMessage, w.sara, L"20:02", w.saraText, blue));
+    c.lines.back().avatar = 3;
+    c.lines.back().roleRank = 2;
+    c.lines.back().sourceFlags = "r";
+    c.lines.push_back(line(app::kChatMessage, w.omar, L"20:03", w.omarText, purple));
+    c.lines.back().avatar = 12;
+    c.lines.back().roleRank = 4;
+    c.lines.back().sourceFlags = "\xCB\xAB";
+    c.lines.push_back(line(app::kChatPicture, w.omar, L"20:03", L"", purple));
+    c.lines.back().avatar = 12;
+    c.lines.back().roleRank = 4;
+    c.lines.back().picture = c.picture.get();
+    c.lines.push_back(line(app::kChatMessage, w.lina, L"20:04", w.linaText, green));
+    c.lines.back().avatar = 20;
+    c.lines.back().textColor = 0x8B0000;
+    c.lines.back().hasTextColor = true;
+    c.lines.push_back(line(app::kChatBroadcast, L"SERVER", L"20:05", w.broadcast, app::kChatSystemColor));
+    c.lines.push_back(line(app::kChatAlertNotice, w.server, L"20:05", w.alert, app::kChatSystemColor));
+    c.lines.push_back(
+        line(app::kChatWarning, L"Admin", L"20:06", L"Warning: no flooding", app::kChatWarningColor));
+    c.lines.push_back(line(app::kChatNotice, L"", L"20:07", w.left, app::kChatNoticeColor));
+    c.lines.back().noticeKind = app::kNoticeLeave;
     return c;
 }
 
 // Shows the conversation in a real chat view and records what the page got.
-void recordConversation(Conversation conversation, const wchar_t* name) {
+void recordConversation(Conversation shown, const wchar_t* name) {
     RecordingRuntime runtime;
     vcl::Form form;
     form.initBlank(L"chat", 640, 480, vcl::bsNone, 0);
     app::ChatView* view = app::createChatView(&form, 0, 0, 640, 480);
-    view->setMessages(&conversation.lines);
+    view->setMessages(&shown.lines);
     ASSERT_NE(view->page, nullptr);
     ASSERT_TRUE(form.createWindow(nullptr));
     ASSERT_TRUE(pumpUntil([view] { return view->pageShown; }));
     const RecordingWebView& web = *runtime.web;
     ASSERT_FALSE(web.calls.empty());
     EXPECT_EQ(web.calls.front().rfind("zunaChatSync(\"1\",[", 0), 0u);
-    save(name, "{\"page\":" + app::quoteJson(web.page) + ",\"calls\":" + jsonList(web.calls, 0, web.calls.size()) +
-                   "}");
+    save(name, "{\"page\":" + app::quoteJson(web.page) +
+                   ",\"calls\":" + jsonList(web.calls, 0, web.calls.size()) + "}");
     view->messages = nullptr;
 }
 
-TEST_F(ChatPageRecording, EnglishConversation) { recordConversation(english(), L"en.json"); }
+TEST_F(ChatPageRecording, EnglishConversation) {
+    recordConversation(conversation(kEnglish), L"en.json");
+}
 
-TEST_F(ChatPageRecording, ArabicConversation) { recordConversation(arabic(), L"ar.json"); }
+TEST_F(ChatPageRecording, ArabicConversation) {
+    recordConversation(conversation(kArabic), L"ar.json");
+}
 
 }  // namespace
