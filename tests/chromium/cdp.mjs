@@ -10,14 +10,32 @@ import path from 'node:path';
 
 const kDevToolsLine = /DevTools listening on (ws:\/\/\S+)/;
 
+// Wine's Tahoma without its hand-made small sizes: their bitmaps lose letters
+// when Chromium emboldens them. Their tables are renamed, so that no reader
+// finds them.
+function tahomaOutlinesOnly(file) {
+  const font = fs.readFileSync('/usr/share/wine/fonts/tahoma.ttf');
+  const tables = font.readUInt16BE(4);
+  for (let i = 0; i < tables; ++i) {
+    const at = 12 + 16 * i;
+    const tag = font.toString('latin1', at, at + 4);
+    if (tag === 'EBLC' || tag === 'EBDT' || tag === 'EBSC') font.write('x', at, 'latin1');
+  }
+  fs.writeFileSync(file, font);
+}
+
 // Fonts for the page: the system's and Wine's own Tahoma, which covers Arabic.
+// Its bold face is left out: Wine's is lighter than the regular one, and
+// Chromium emboldens the regular face well.
 function fontConfig(dir) {
   const file = path.join(dir, 'fonts.conf');
+  fs.mkdirSync(path.join(dir, 'fonts'));
+  tahomaOutlinesOnly(path.join(dir, 'fonts', 'tahoma.ttf'));
   fs.writeFileSync(file, `<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
 <fontconfig>
   <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
-  <dir>/usr/share/wine/fonts</dir>
+  <dir>${dir}/fonts</dir>
   <cachedir>${dir}/fontconfig</cachedir>
 </fontconfig>
 `);
@@ -30,7 +48,7 @@ export class Browser {
     const child = spawn('chromium', [
       '--headless=new', '--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check',
       '--remote-debugging-port=0', `--user-data-dir=${dir}/profile`, '--window-size=640,480',
-      '--force-color-profile=srgb', '--font-render-hinting=none', 'about:blank',
+      '--force-color-profile=srgb', 'about:blank',
     ], { env: { ...process.env, FONTCONFIG_FILE: fontConfig(dir) }, stdio: ['ignore', 'ignore', 'pipe'] });
     const url = await new Promise((resolve, reject) => {
       let text = '';
@@ -84,7 +102,7 @@ export class Browser {
     this.ws.close();
     this.child.kill('SIGKILL');
     await new Promise((resolve) => this.child.once('exit', resolve));
-    fs.rmSync(this.dir, { recursive: true, force: true });
+    fs.rmSync(this.dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
