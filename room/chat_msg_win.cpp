@@ -9,8 +9,8 @@
 
 #include <map>
 
-#include "forms/image.h"
-#include "forms/image_registry.h"
+#include "forms/draw/image.h"
+#include "forms/draw/image_registry.h"
 #include "room/chat_msg.h"
 
 namespace app {

@@ -2,7 +2,7 @@
 
 #include "core/json.h"
 #include "forms/html/html_rules.h"
-#include "forms/pack.h"
+#include "forms/pack/pack.h"
 
 namespace app {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "forms/html/html_engine.h"
-#include "forms/native.h"
+#include "forms/base/native.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "forms/pack.h"
+#include "forms/pack/pack.h"
 
 namespace {
 

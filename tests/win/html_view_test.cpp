@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fake_html_engine.h"
-#include "forms/form.h"
+#include "forms/base/form.h"
 #include "forms/html/html_rules.h"
 #include "win_test_util.h"
 
