@@ -9,8 +9,8 @@
 #include "forms/base/form.h"
 #include "forms/html/html_rules.h"
 #include "forms/html/html_view.h"
-#include "forms/pack/pack.h"
 #include "forms/lang/translate.h"
+#include "forms/pack/pack.h"
 #include "profile/selftest_log.h"
 #include "room/chat_view.h"
 

@@ -18,13 +18,15 @@ std::string sourceFile(const char* relative) {
 
 TEST(ChatPage, BuiltFromTheTemplate) {
     const std::string page = app::buildChatPage(
-        "<html><head><meta charset=windows-1256><head></head><body x>windows-1256</body></body></html>", "B();");
+        "<html><head><meta charset=windows-1256><head></head><body x>windows-1256</body></body></html>",
+        "B();");
     EXPECT_EQ(page.find("windows-1256"), page.rfind("windows-1256"));  // only the first is switched
-    EXPECT_EQ(page.rfind("<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none';"
-                         "script-src 'unsafe-inline';style-src 'unsafe-inline';img-src data:;connect-src 'none';"
-                         "frame-src 'none';object-src 'none';base-uri 'none';\"><meta charset=utf-8><head>",
-                         0),
-              0u);
+    EXPECT_EQ(
+        page.rfind("<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none';"
+                   "script-src 'unsafe-inline';style-src 'unsafe-inline';img-src data:;connect-src 'none';"
+                   "frame-src 'none';object-src 'none';base-uri 'none';\"><meta charset=utf-8><head>",
+                   0),
+        0u);
     const std::size_t script = page.find("<script>B();</script></body>");
     ASSERT_NE(script, std::string::npos);
     EXPECT_LT(page.find("<style>"), script);
@@ -49,7 +51,8 @@ TEST(ChatPage, Calls) {
     EXPECT_EQ(app::chatSyncScript(3, rows, "Tahoma", 10),
               "zunaChatSync(\"3\",[{id:\"1\",html:\"<b>a</b>\"},{id:\"12\",html:\"say \\\"hi\\\"\\u000a\"}],"
               "\"Tahoma\",10)");
-    EXPECT_EQ(app::chatSyncScript(1, {}, "\xD8\xAE\xD8\xB7", 10), "zunaChatSync(\"1\",[],\"\xD8\xAE\xD8\xB7\",10)");
+    EXPECT_EQ(app::chatSyncScript(1, {}, "\xD8\xAE\xD8\xB7", 10),
+              "zunaChatSync(\"1\",[],\"\xD8\xAE\xD8\xB7\",10)");
     EXPECT_EQ(app::chatBottomScript(), "zunaChatBottom()");
     EXPECT_EQ(app::chatScrollScript(120), "window.scrollTo(0,120);zunaChatStatus()");
     EXPECT_EQ(app::chatForgetScript(18446744073709551615ull), "zunaChatForget(\"18446744073709551615\")");
@@ -64,9 +67,11 @@ TEST(ChatPage, Messages) {
         const char* id;
     };
     const Case cases[] = {
-        {R"({"action":"chat-state","bottom":true,"selected":false})", app::ChatPageMessage::State, true, false, ""},
+        {R"({"action":"chat-state","bottom":true,"selected":false})", app::ChatPageMessage::State, true,
+         false, ""},
         {R"({"action":"chat-state"})", app::ChatPageMessage::State, false, false, ""},
-        {R"({"action":"chat-state","bottom":"true","selected":1})", app::ChatPageMessage::State, false, false, ""},
+        {R"({"action":"chat-state","bottom":"true","selected":1})", app::ChatPageMessage::State, false, false,
+         ""},
         {R"({"action":"chat-context","selected":true})", app::ChatPageMessage::Context, false, true, ""},
         {R"({"action":"chat-sender","id":"42"})", app::ChatPageMessage::Sender, false, false, "42"},
         {R"({"action":"chat-other","bottom":true})", app::ChatPageMessage::Ignored, false, false, ""},
