@@ -16,7 +16,7 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 include(cmake/windeps.cmake)
 include(cmake/rtc.cmake)
 
-set(ZUNA_SYSTEM_LIBS comctl32 gdiplus gdi32 msimg32 uxtheme winhttp ws2_32 crypt32
+set(ZUNA_SYSTEM_LIBS comctl32 gdiplus gdi32 usp10 msimg32 uxtheme winhttp ws2_32 crypt32
   shlwapi shell32 ole32 oleaut32 uuid winmm comdlg32 advapi32 user32 kernel32)
 
 add_library(zuna_win STATIC ${ZUNA_WIN_SOURCES})
@@ -51,7 +51,26 @@ if(ZUNA_WIN_TESTS)
     set_tests_properties(${zuna_win_test_names} PROPERTIES TIMEOUT 120
       SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
       FAIL_REGULAR_EXPRESSION "Running 0 tests")
+    # The chat page in real Chromium replays what the recording tests wrote.
+    set(ZUNA_CHAT_RECORD ${CMAKE_BINARY_DIR}/chat-record)
+    set(chat_record_tests ${zuna_win_test_names})
+    list(FILTER chat_record_tests INCLUDE REGEX "^win\\.ChatPageRecording\\.")
+    set_tests_properties(${chat_record_tests} PROPERTIES FIXTURES_SETUP chat_record
+      ENVIRONMENT "ZUNA_CHAT_RECORD=${ZUNA_CHAT_RECORD}")
+    add_test(NAME chromium.chat_page COMMAND node --experimental-websocket
+      ${CMAKE_SOURCE_DIR}/tests/chromium/chat_page_test.mjs ${ZUNA_CHAT_RECORD}
+      ${CMAKE_SOURCE_DIR}/resources/chat/chat_probes.js)
+    set_tests_properties(chromium.chat_page PROPERTIES FIXTURES_REQUIRED chat_record TIMEOUT 120)
   endif()
+  # Benchmarks that need Windows (bench/*_win.cpp), run by scripts/bench.
+  file(GLOB ZUNA_WIN_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_win.cpp)
+  foreach(src ${ZUNA_WIN_BENCH_SOURCES})
+    get_filename_component(b ${src} NAME_WE)
+    add_executable(${b} ${src})
+    target_compile_options(${b} PRIVATE ${ZUNA_WARNINGS})
+    target_link_options(${b} PRIVATE -municode)
+    target_link_libraries(${b} PRIVATE zuna_win)
+  endforeach()
   # Whole-program tests: each script drives zuna.exe under Wine.
   file(GLOB ZUNA_PROGRAM_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/program/*.sh)
   foreach(t ${ZUNA_PROGRAM_TESTS})

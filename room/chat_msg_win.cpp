@@ -1,0 +1,46 @@
+// The pictures of chat rows: bitmaps as PNG data URLs (GDI+ encodes), and the
+// program's own image source (pack pictures, the avatar list, line pictures).
+#include "forms/draw/image.h"
+#include "forms/draw/image_registry.h"
+#include "room/chat_msg.h"
+
+namespace app {
+
+namespace {
+
+struct PackChatImages : ChatImageSource {
+    std::string packImageUrl(const std::string& name) override {
+        return bitmapDataUrl(vcl::getPackImage(name));
+    }
+    std::string avatarUrl(int index) override {
+        const vcl::ImageList* avatars = vcl::findImageList("Avatars");
+        if (!avatars || index < 0 || index >= static_cast<int>(avatars->images.size())) return std::string();
+        return bitmapDataUrl(avatars->images[static_cast<std::size_t>(index)]);
+    }
+    std::string pictureUrl(const vcl::Bitmap* picture) override { return bitmapDataUrl(picture); }
+};
+
+}  // namespace
+
+std::string bitmapDataUrl(const vcl::Bitmap* bitmap) {
+    static PictureUrlCache cache;
+    if (!bitmap || !bitmap->bits) return std::string();
+    return cache.dataUrl(bitmap->width, bitmap->height, bitmap->width * 4,
+                         static_cast<const std::uint8_t*>(bitmap->bits),
+                         [bitmap](std::string& png) { return vcl::encodeBitmapPng(*bitmap, png); });
+}
+
+std::string imgTag(const vcl::Bitmap* bitmap, const std::string& cssClass, const std::string& extra) {
+    return imgTagFromUrl(bitmapDataUrl(bitmap), cssClass, extra);
+}
+
+ChatImageSource& packChatImages() {
+    static PackChatImages images;
+    return images;
+}
+
+std::string renderMessageHtml(const ChatMsg& line, bool classic) {
+    return renderChatRow(line, classic, packChatImages());
+}
+
+}  // namespace app
