@@ -5,6 +5,7 @@
 #include "admin/admin_services.h"
 #include "core/program_win.h"
 #include "core/text.h"
+#include "forms/html/html_view.h"
 #include "forms/menu.h"
 #include "forms/pack.h"
 #include "lobby/lobby_selftest.h"
@@ -51,7 +52,8 @@ int countOccurrences(const std::string& text, const char* needle) {
 int runCaBundleTest(const std::wstring& outPath) {
     std::uint32_t extraSize = 0;
     const std::uint8_t* extra = findPackEntry("L:CAROOTS", &extraSize);
-    std::string extraText = extra ? std::string(reinterpret_cast<const char*>(extra), extraSize) : std::string();
+    std::string extraText =
+        extra ? std::string(reinterpret_cast<const char*>(extra), extraSize) : std::string();
     std::string path = ensureCaBundle(extraText);
     std::string bundle = path.empty() ? std::string() : readWholeFile(path);
     bool extraIncluded = !extraText.empty() && bundle.find(extraText) != std::string::npos;
@@ -87,22 +89,26 @@ int runMenuSelfTest(const std::wstring& outPath) {
 
 int runSelfTest(const SelfTestChoice& choice, const std::vector<std::wstring>& args) {
     switch (choice.test) {
-    case SelfTest::CaBundle:
-        return runCaBundleTest(choice.outPath);
-    case SelfTest::ManageDesign:
-        return runManageDesignSelfTest(choice.outPath);
-    case SelfTest::CameraProbe:
-        return runCameraProbe(choice.outPath, hasGrabFlag(args)) ? 0 : 1;
-    case SelfTest::MenuSelfTest:
-        return runMenuSelfTest(choice.outPath);
-    case SelfTest::LobbyLogin:
-        return runLobbyLoginSelfTest(choice.outPath);
-    case SelfTest::LoginFlow:
-        return runLoginFlowSelfTest(choice.outPath);
-    case SelfTest::VidSelfTest:
-        return cam::runVideoSelfTests(choice.outPath) ? 0 : 1;
-    default:
-        return unavailableSelfTest(choice.test, choice.outPath);
+        case SelfTest::CaBundle:
+            return runCaBundleTest(choice.outPath);
+        case SelfTest::ManageDesign:
+            return runManageDesignSelfTest(choice.outPath);
+        case SelfTest::CameraProbe:
+            return runCameraProbe(choice.outPath, hasGrabFlag(args)) ? 0 : 1;
+        case SelfTest::MenuSelfTest:
+            return runMenuSelfTest(choice.outPath);
+        case SelfTest::LobbyLogin:
+            return runLobbyLoginSelfTest(choice.outPath);
+        case SelfTest::LoginFlow:
+            return runLoginFlowSelfTest(choice.outPath);
+        case SelfTest::Html:
+            return runHtmlSelfTest(choice.outPath);
+        case SelfTest::ProfilePage:
+            return runProfilePageSelfTest(choice.outPath);
+        case SelfTest::VidSelfTest:
+            return cam::runVideoSelfTests(choice.outPath) ? 0 : 1;
+        default:
+            return unavailableSelfTest(choice.test, choice.outPath);
     }
 }
 
