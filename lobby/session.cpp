@@ -36,7 +36,9 @@ UserRecord parseUserRecord(const JsonValue& element) {
     user.nameStyle = element.getInt("nameStyle");
     user.profileMood = repairMojibake(element.getString("profileMood"));
     if (permissions) {
-        const auto sendFlag = [&](const char* name) { return !permissions->find(name) || permissions->getBool(name); };
+        const auto sendFlag = [&](const char* name) {
+            return !permissions->find(name) || permissions->getBool(name);
+        };
         user.sendText = sendFlag("sendText");
         user.sendVoice = sendFlag("sendVoice");
         user.sendPrivate = sendFlag("sendPrivate");

@@ -19,7 +19,8 @@ TEST(UserRecord, AvatarIsTruncatedAndClamped) {
         int expected;
     } cases[] = {{"-3", 0}, {"99", 54}, {"12.9", 12}, {"54", 54}, {"\"7\"", 0}, {"null", 0}};
     for (const auto& c : cases)
-        EXPECT_EQ(userOf(std::string("{\"id\":\"a\",\"avatar\":") + c.avatar + "}").avatar, c.expected) << c.avatar;
+        EXPECT_EQ(userOf(std::string("{\"id\":\"a\",\"avatar\":") + c.avatar + "}").avatar, c.expected)
+            << c.avatar;
 }
 
 TEST(UserRecord, RoleRankAndRoleCode) {
