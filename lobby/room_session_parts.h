@@ -33,7 +33,6 @@ inline constexpr char kRsDeletedMember[] = "UnitMain_rsDeletedM";
 inline constexpr char kRsTextCleared[] = "UnitMain_rsTCleared";
 inline constexpr char kRsYouWereKicked[] = "UnitMain_rsUKicked";
 inline constexpr char kRsYouAreBanned[] = "UnitMain_rsURB";
-inline constexpr char kRsReconnecting[] = "UnitMain_rsReCnkt";
 inline constexpr char kRsNoPrivate[] = "UnitMain_rsNOPVT";
 inline constexpr char kRsUnableToStartPrivate[] = "UnitMain_rsUTSP";
 
