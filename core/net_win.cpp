@@ -363,7 +363,11 @@ Reply performWinHttp(const Request& request, WinHttpStep& step, unsigned long& l
         return reply;
     }
     const int timeoutMs = request.options.timeoutMs;
-    if (timeoutMs > 0) WinHttpSetTimeouts(handle, timeoutMs, timeoutMs, timeoutMs, timeoutMs);
+    if (timeoutMs > 0) {
+        WinHttpSetTimeouts(handle, timeoutMs, timeoutMs, timeoutMs, timeoutMs);
+        DWORD wait = static_cast<DWORD>(timeoutMs);
+        WinHttpSetOption(handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
+    }
     if (carriesSessionId(request.options.extraHeaders, request.path, request.body)) {
         DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
         WinHttpSetOption(handle, WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects);

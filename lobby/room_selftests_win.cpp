@@ -6,6 +6,8 @@
 #include "core/program_win.h"
 #include "forms/edit.h"
 #include "forms/form.h"
+#include "forms/panel.h"
+#include "forms/progress_marquee.h"
 #include "forms/translate.h"
 #include "lobby/room_selftests.h"
 #include "room/room_window.h"
@@ -25,9 +27,8 @@ constexpr char kFixtureRoomSecret[] = "fixture-room-secret";
 constexpr char kFixtureNameSecret[] = "fixture-name-secret";
 constexpr wchar_t kDraft[] = L"Unsent private draft";
 constexpr char kExpiredBody[] = R"({"ok":false,"error":"room-session-expired"})";
-constexpr char kFreshState[] =
-    R"({"ok":true,"session":{"role":"member"},"room":{"settings":{}},"users":[],)"
-    R"("events":[{"type":"message","text":"Historical replay"}],"cursor":9})";
+constexpr char kFreshState[] = R"({"ok":true,"session":{"role":"member"},"room":{"settings":{}},"users":[],)"
+                               R"("events":[{"type":"message","text":"Historical replay"}],"cursor":9})";
 
 // A room window whose requests go nowhere: the checks hand it its replies.
 std::unique_ptr<RoomWindow> offlineRoom() {
@@ -77,9 +78,11 @@ void checkPrivateRejection(SelfTestLog& log, RoomWindow& room, const std::wstrin
 // Checks 14 and 15: an end by moderation makes no relogin.
 void checkModerationEnd(SelfTestLog& log, const char* action) {
     std::unique_ptr<RoomWindow> room = offlineRoom();
-    room->onPollReply(makeTestReply(401, std::string(R"({"ok":false,"error":"room-session-expired","ended":{"action":")") +
-                                             action + R"(","by":"SERVER","origin":"server"}})"));
-    log.check(room->ended && !room->reloginPending, "Explicit moderation ends the session without automatic login");
+    room->onPollReply(
+        makeTestReply(401, std::string(R"({"ok":false,"error":"room-session-expired","ended":{"action":")") +
+                               action + R"(","by":"SERVER","origin":"server"}})"));
+    log.check(room->ended && !room->reloginPending,
+              "Explicit moderation ends the session without automatic login");
 }
 
 }  // namespace
@@ -151,8 +154,9 @@ int runRoomReconnectSelfTest(const std::wstring& outPath) {
               "Reconnect preserves unsent text and existing history");
 
     room->onPollReply(makeTestReply(200, kFreshState));
-    log.check(!room->reconnectShown && room->cursorKnown && room->eventCursor == 9 && room->publicLines.size() == 1,
-              "Fresh state hides reconnect strip and skips duplicate history");
+    log.check(
+        !room->reconnectShown && room->cursorKnown && room->eventCursor == 9 && room->publicLines.size() == 1,
+        "Fresh state hides reconnect strip and skips duplicate history");
 
     checkPrivateRejection(log, *room, outPath);
     room.reset();

@@ -14,11 +14,11 @@ RoomServices programRoomServices() {
     s.get = [](const std::string& path, net::ReplyHandler handler, net::AliveToken alive) {
         net::get(path, std::move(handler), std::move(alive));
     };
-    s.post = [](const std::string& path, const std::string& body, net::ReplyHandler handler, net::AliveToken alive) {
-        net::post(path, body, std::move(handler), std::move(alive));
-    };
+    s.post = [](const std::string& path, const std::string& body, net::ReplyHandler handler,
+                net::AliveToken alive) { net::post(path, body, std::move(handler), std::move(alive)); };
     s.startRequest = [](const std::string& method, const std::string& path, const std::string& body,
-                        const net::RequestOptions& options, net::ReplyHandler handler, net::AliveToken alive) {
+                        const net::RequestOptions& options, net::ReplyHandler handler,
+                        net::AliveToken alive) {
         net::startRequest(method, path, body, options, std::move(handler), std::move(alive));
     };
     s.isReady = [] { return net::isReady(); };

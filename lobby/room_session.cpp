@@ -57,10 +57,6 @@ bool startsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
-wchar_t asciiLower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
 // The first "%name%" at or after `from`, compared without regard to case.
 std::size_t findPlaceholder(const std::wstring& text, std::size_t from) {
     const std::wstring_view placeholder = kNamePlaceholder;

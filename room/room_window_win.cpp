@@ -13,7 +13,8 @@ namespace {
 constexpr char kRoomForm[] = "TFRMMAIN";
 constexpr char kReconnectingText[] = "UnitMain_rsReCnkt";
 // Controls without which the room window does not open.
-constexpr const char* kRequiredControls[] = {"pnlTT", "pnlUsers", "pnlTextChat", "PTab", "txtMessage", "btnRoomName"};
+constexpr const char* kRequiredControls[] = {"pnlTT", "pnlUsers",   "pnlTextChat",
+                                             "PTab",  "txtMessage", "btnRoomName"};
 
 }  // namespace
 
@@ -47,7 +48,6 @@ void RoomWindow::bindSessionHooks() {
         if (txtMessage) txtMessage->setText(text);
     };
     hooks.killPollTimer = [this] { killTimer(kStatePollTimer); };
-    hooks.leaveRoom = [this] { close(); };
 }
 
 void RoomWindow::showStrip(bool shown, int attempt, bool justAppeared) {

@@ -32,8 +32,9 @@ TEST(ProtocolChecks, AllPassWithTheShippedTable) {
     EXPECT_EQ(failed, 0) << lines;
     EXPECT_EQ(lines.rfind("PASS Login payload is valid JSON\nPASS Unicode name and room preserved\n", 0), 0u);
     EXPECT_NE(lines.find("PASS Credential escaping round-trips exactly\n"), std::string::npos);
-    EXPECT_NE(lines.find("PASS Unknown reference keys do not invent a translation\nSUMMARY passed=28 failed=0\n"),
-              std::string::npos);
+    EXPECT_NE(
+        lines.find("PASS Unknown reference keys do not invent a translation\nSUMMARY passed=28 failed=0\n"),
+        std::string::npos);
     EXPECT_EQ(app::languageId(), app::kLanguageEnglish);
 }
 
