@@ -8,23 +8,11 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_util.h"
 #include "core/json.h"
 #include "lobby/room_session.h"
 
 namespace {
-
-class Random {
-public:
-    std::uint32_t next() {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::uint32_t>(state_ >> 33);
-    }
-    std::uint32_t below(std::uint32_t n) { return next() % n; }
-    bool chance(std::uint32_t percent) { return below(100) < percent; }
-
-private:
-    std::uint64_t state_ = 0x5A554E41ULL;
-};
 
 const char* const kNames[] = {
     "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF",
@@ -51,7 +39,7 @@ std::string userId(int i) {
     return "u" + std::to_string(i);
 }
 
-std::string userObject(Random& r, int i) {
+std::string userObject(benchutil::Random& r, int i) {
     std::string out = "{\"id\":" + app::quoteJson(userId(i));
     out += ",\"username\":" + app::quoteJson(std::string(kNames[r.below(10)]) + " " + std::to_string(i));
     out += ",\"role\":\"" + std::string(kRoles[r.below(7)]) + "\"";
@@ -67,14 +55,14 @@ std::string userObject(Random& r, int i) {
     return out;
 }
 
-std::string text(Random& r) {
+std::string text(benchutil::Random& r) {
     std::string out;
     for (int i = 0, n = 2 + static_cast<int>(r.below(12)); i < n; ++i)
         out += (i ? " " : "") + std::string(kWords[r.below(12)]);
     return out;
 }
 
-std::string event(Random& r, int n) {
+std::string event(benchutil::Random& r, int n) {
     const std::string from = "{\"id\":" + app::quoteJson(userId(static_cast<int>(r.below(kUsers)))) +
                              ",\"username\":\"Sam " + std::to_string(n) +
                              "\",\"avatar\":4,\"color\":\"#206F69\"}";
@@ -105,7 +93,7 @@ std::string event(Random& r, int n) {
 
 // A state reply of 500 users and 200 events.
 std::string stateReply() {
-    Random r;
+    benchutil::Random r;
     std::string out = "{\"ok\":true,\"session\":{\"role\":\"member\",\"color\":\"#206F69\",\"avatar\":4,";
     out += "\"identity\":{\"kind\":\"registered\"},\"permissions\":{\"sendText\":true}},";
     out += "\"room\":{\"name\":\"Coffee Corner\",\"color\":\"#6F4E37\",\"settings\":{\"title\":\"Coffee\",";
@@ -154,32 +142,13 @@ void BM_ApplyStatePoll(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyStatePoll)->Unit(benchmark::kMicrosecond);
 
-class TimeKeeper : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            nanoseconds_[run.run_name.function_name] = run.GetAdjustedRealTime() * 1000.0;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double nanoseconds(const std::string& name) const {
-        auto it = nanoseconds_.find(name);
-        return it == nanoseconds_.end() ? 0.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> nanoseconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::printf("state reply: %zu bytes, %d users, %d events\n", fixture().size(), kUsers, kEvents);
-    TimeKeeper reporter;
+    benchutil::TimeKeeper reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ns = reporter.nanoseconds("BM_ApplyStatePoll");
     if (ns > 0)

@@ -14,15 +14,7 @@ export ZUNA_TEST_ROOM_URL=$(sed -n 1p "$work/room.out")
 export ZUNA_TEST_OTHER_URL=$(sed -n 1p "$work/other.out")
 echo "room_session: service at $ZUNA_TEST_ROOM_URL, another origin at $ZUNA_TEST_OTHER_URL"
 
-run() {
-    if [ -n "${DISPLAY:-}" ]; then
-        "$root/scripts/wine-exec" "$@"
-    else
-        xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/wine-exec" "$@"
-    fi
-}
-
-run "$tests" --gtest_filter='LiveRoom.*:RoomSounds.*' >"$work/tests.log" 2>&1
+run_on_display "$tests" --gtest_filter='LiveRoom.*:RoomSounds.*' >"$work/tests.log" 2>&1
 rc=$?
 tr -d '\r' <"$work/tests.log" | grep -v '^\[ *\(RUN\|OK\) *\]'
 passed=$(tr -d '\r' <"$work/tests.log" | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\./\1/p')
