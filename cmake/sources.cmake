@@ -1,11 +1,11 @@
 # zuna_collect_sources(PURE_VAR WIN_VAR dir...): the portable and the
-# Windows-only sources of the given folders. The program entry stays out of
-# both lists so that test programs can link everything else.
+# Windows-only sources of the given folders and their subfolders. The program
+# entry stays out of both lists so that test programs can link everything else.
 function(zuna_collect_sources pure_var win_var)
   set(pure "")
   set(win "")
   foreach(dir ${ARGN})
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
     foreach(f ${found})
       get_filename_component(n ${f} NAME)
       if(n STREQUAL "main_win.cpp")

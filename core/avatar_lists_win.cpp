@@ -1,6 +1,6 @@
 #include "core/avatar_lists.h"
 
-#include "forms/image.h"
+#include "forms/draw/image.h"
 
 namespace app {
 namespace {

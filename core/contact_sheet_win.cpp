@@ -2,7 +2,7 @@
 
 #include "core/contact_sheet.h"
 #include "core/text.h"
-#include "forms/image.h"
+#include "forms/draw/image.h"
 
 namespace app {
 namespace {

@@ -1,7 +1,7 @@
 #include "core/errors.h"
 
 #include "core/text.h"
-#include "forms/translate.h"
+#include "forms/lang/translate.h"
 
 namespace app {
 namespace {

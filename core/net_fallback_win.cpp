@@ -14,7 +14,7 @@
 #include "core/http_parse.h"
 #include "core/net_transport.h"
 #include "core/text.h"
-#include "forms/pack.h"
+#include "forms/pack/pack.h"
 #include "media/ca_bundle.h"
 
 namespace net {

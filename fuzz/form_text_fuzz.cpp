@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "forms/form_stream.h"
-#include "forms/form_text.h"
+#include "forms/pack/form_stream.h"
+#include "forms/pack/form_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

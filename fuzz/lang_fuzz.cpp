@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "forms/form_stream.h"
-#include "forms/pack.h"
-#include "forms/translate.h"
+#include "forms/lang/translate.h"
+#include "forms/pack/form_stream.h"
+#include "forms/pack/pack.h"
 
 namespace {
 

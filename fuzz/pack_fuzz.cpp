@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "forms/pack.h"
+#include "forms/pack/pack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (!app::indexPack(data, size)) {

@@ -1,10 +1,10 @@
 #include <cstring>
 
 #include "core/text.h"
-#include "forms/image.h"
-#include "forms/image_ctl.h"
-#include "forms/label.h"
-#include "forms/translate.h"
+#include "forms/controls/image_ctl.h"
+#include "forms/controls/label.h"
+#include "forms/draw/image.h"
+#include "forms/lang/translate.h"
 #include "lobby/lobby_window.h"
 
 namespace app {

@@ -11,7 +11,7 @@
 
 #include "core/login_body.h"
 #include "core/net.h"
-#include "forms/form.h"
+#include "forms/base/form.h"
 #include "lobby/lobby_model.h"
 #include "lobby/room_list.h"
 #include "lobby/session.h"

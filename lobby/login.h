@@ -15,7 +15,7 @@
 #include "core/login_body.h"
 #include "core/net.h"
 #include "core/saved_logins.h"
-#include "forms/form.h"
+#include "forms/base/form.h"
 #include "lobby/login_logic.h"
 #include "lobby/session.h"
 #include "profile/selftest_log.h"

@@ -3,7 +3,7 @@
 #include "core/json.h"
 #include "core/login_body.h"
 #include "core/text.h"
-#include "forms/translate.h"
+#include "forms/lang/translate.h"
 #include "lobby/room_selftests.h"
 
 namespace app {

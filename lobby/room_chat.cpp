@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/errors.h"
-#include "forms/translate.h"
+#include "forms/lang/translate.h"
 #include "lobby/room_session.h"
 #include "lobby/room_session_parts.h"
 #include "media/talk.h"

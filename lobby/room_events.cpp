@@ -4,7 +4,7 @@
 
 #include "admin/admin_services.h"
 #include "core/text.h"
-#include "forms/translate.h"
+#include "forms/lang/translate.h"
 #include "lobby/room_session.h"
 #include "lobby/room_session_parts.h"
 #include "media/media_services.h"

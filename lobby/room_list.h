@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "forms/vlist.h"
+#include "forms/controls/vlist.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "core/login_body.h"
 #include "core/text.h"
-#include "forms/translate.h"
+#include "forms/lang/translate.h"
 #include "lobby/room_session.h"
 #include "lobby/room_session_parts.h"
 #include "media/talk.h"

@@ -4,7 +4,7 @@
 #include "core/net.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "forms/image.h"
+#include "forms/draw/image.h"
 #include "lobby/room_session.h"
 
 namespace app {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "forms/form.h"
+#include "forms/base/form.h"
 #include "lobby/room_session.h"
 
 namespace vcl {

@@ -1,11 +1,11 @@
 #include "room/room_window.h"
 
-#include "forms/dialogs.h"
-#include "forms/edit.h"
-#include "forms/label.h"
-#include "forms/panel.h"
-#include "forms/progress_marquee.h"
-#include "forms/translate.h"
+#include "forms/controls/edit.h"
+#include "forms/controls/label.h"
+#include "forms/controls/panel.h"
+#include "forms/controls/progress_marquee.h"
+#include "forms/lang/translate.h"
+#include "forms/menus/dialogs.h"
 
 namespace app {
 namespace {

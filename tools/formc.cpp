@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "forms/form_stream.h"
-#include "forms/form_text.h"
+#include "forms/pack/form_stream.h"
+#include "forms/pack/form_text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "forms/pack.h"
+#include "forms/pack/pack.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "forms/color.h"
+#include "forms/draw/color.h"
 
 #include <gtest/gtest.h>
 

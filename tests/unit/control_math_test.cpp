@@ -1,4 +1,4 @@
-#include "forms/control_math.h"
+#include "forms/controls/control_math.h"
 
 #include <gtest/gtest.h>
 

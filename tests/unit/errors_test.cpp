@@ -5,7 +5,7 @@
 #include <cctype>
 #include <set>
 
-#include "forms/translate.h"
+#include "forms/lang/translate.h"
 #include "tests/unit/lang_test_util.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "forms/font.h"
+#include "forms/draw/font.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "forms/form_stream.h"
+#include "forms/pack/form_stream.h"
 
 #include <gtest/gtest.h>
 

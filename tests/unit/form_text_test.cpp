@@ -1,4 +1,4 @@
-#include "forms/form_text.h"
+#include "forms/pack/form_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "forms/form_stream.h"
+#include "forms/pack/form_stream.h"
 
 namespace {
 

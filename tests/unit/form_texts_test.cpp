@@ -1,4 +1,4 @@
-#include "forms/form_texts.h"
+#include "forms/pack/form_texts.h"
 
 #include <gtest/gtest.h>
 

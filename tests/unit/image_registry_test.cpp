@@ -1,4 +1,4 @@
-#include "forms/image_registry.h"
+#include "forms/draw/image_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "forms/image_rules.h"
+#include "forms/draw/image_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/text.h"
-#include "forms/form_stream.h"
-#include "forms/translate.h"
+#include "forms/lang/translate.h"
+#include "forms/pack/form_stream.h"
 #include "tests/unit/lang_test_util.h"
 
 namespace {

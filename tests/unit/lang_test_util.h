@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "forms/pack.h"
-#include "forms/translate.h"
+#include "forms/lang/translate.h"
+#include "forms/pack/pack.h"
 
 namespace langtest {
 

@@ -1,4 +1,4 @@
-#include "forms/layout.h"
+#include "forms/base/layout.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "forms/form_text.h"
+#include "forms/pack/form_text.h"
 
 namespace {
 

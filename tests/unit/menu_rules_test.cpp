@@ -1,4 +1,4 @@
-#include "forms/menu_rules.h"
+#include "forms/menus/menu_rules.h"
 
 #include <gtest/gtest.h>
 

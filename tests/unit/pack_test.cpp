@@ -1,4 +1,4 @@
-#include "forms/pack.h"
+#include "forms/pack/pack.h"
 
 #include <gtest/gtest.h>
 

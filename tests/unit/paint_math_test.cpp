@@ -1,4 +1,4 @@
-#include "forms/paint_math.h"
+#include "forms/draw/paint_math.h"
 
 #include <gtest/gtest.h>
 

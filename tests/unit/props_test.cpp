@@ -1,11 +1,11 @@
-#include "forms/props.h"
+#include "forms/pack/props.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "forms/form_text.h"
-#include "forms/layout.h"
+#include "forms/base/layout.h"
+#include "forms/pack/form_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "forms/scaled_cache.h"
+#include "forms/draw/scaled_cache.h"
 
 #include <gtest/gtest.h>
 

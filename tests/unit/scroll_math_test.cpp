@@ -1,4 +1,4 @@
-#include "forms/scroll_math.h"
+#include "forms/controls/scroll_math.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "forms/tab_math.h"
+#include "forms/controls/tab_math.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "forms/translate.h"
+#include "forms/lang/translate.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/text.h"
-#include "forms/form_text.h"
+#include "forms/pack/form_text.h"
 #include "tests/unit/lang_test_util.h"
 
 namespace {

@@ -1,13 +1,13 @@
-#include "forms/caption_bar.h"
+#include "forms/controls/caption_bar.h"
 
 #include <gtest/gtest.h>
 
-#include "forms/create_ctl.h"
-#include "forms/edit.h"
-#include "forms/form.h"
-#include "forms/image_ctl.h"
-#include "forms/label.h"
-#include "forms/panel.h"
+#include "forms/base/create_ctl.h"
+#include "forms/base/form.h"
+#include "forms/controls/edit.h"
+#include "forms/controls/image_ctl.h"
+#include "forms/controls/label.h"
+#include "forms/controls/panel.h"
 
 namespace {
 

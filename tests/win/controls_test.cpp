@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "forms/button.h"
-#include "forms/check_box.h"
-#include "forms/decor.h"
-#include "forms/factory.h"
-#include "forms/form.h"
-#include "forms/glossy_btn.h"
-#include "forms/grad_panel.h"
-#include "forms/image_ctl.h"
-#include "forms/label.h"
-#include "forms/menu.h"
-#include "forms/panel.h"
-#include "forms/scratch_dc.h"
-#include "forms/timer_ctl.h"
+#include "forms/base/factory.h"
+#include "forms/base/form.h"
+#include "forms/base/timer_ctl.h"
+#include "forms/controls/button.h"
+#include "forms/controls/check_box.h"
+#include "forms/controls/decor.h"
+#include "forms/controls/glossy_btn.h"
+#include "forms/controls/grad_panel.h"
+#include "forms/controls/image_ctl.h"
+#include "forms/controls/label.h"
+#include "forms/controls/panel.h"
+#include "forms/draw/scratch_dc.h"
+#include "forms/menus/menu.h"
 #include "tests/win/form_test_util.h"
 
 namespace {

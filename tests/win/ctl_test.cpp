@@ -1,14 +1,14 @@
 // The base control: look-ups, common properties, effective values and the
 // layout of a control tree when sizes and visibility change.
-#include "forms/ctl.h"
+#include "forms/base/ctl.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "forms/label.h"
-#include "forms/panel.h"
+#include "forms/controls/label.h"
+#include "forms/controls/panel.h"
 #include "tests/win/form_test_util.h"
 
 namespace {

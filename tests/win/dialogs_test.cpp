@@ -1,17 +1,17 @@
-#include "forms/dialogs.h"
+#include "forms/menus/dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "forms/edit.h"
-#include "forms/form.h"
-#include "forms/glossy_btn.h"
-#include "forms/image.h"
-#include "forms/image_ctl.h"
-#include "forms/label.h"
-#include "forms/pack.h"
+#include "forms/base/form.h"
+#include "forms/controls/edit.h"
+#include "forms/controls/glossy_btn.h"
+#include "forms/controls/image_ctl.h"
+#include "forms/controls/label.h"
+#include "forms/draw/image.h"
+#include "forms/pack/pack.h"
 #include "tests/win/program_pack.h"
 #include "tests/win/win_test_util.h"
 

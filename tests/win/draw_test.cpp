@@ -1,4 +1,4 @@
-#include "forms/draw_win.h"
+#include "forms/draw/draw_win.h"
 
 #include <gtest/gtest.h>
 

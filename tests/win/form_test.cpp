@@ -1,6 +1,6 @@
 // Forms: loading from the pack, window styles, the window procedure's hooks,
 // mouse dispatch, modal loops, pictures and the image-list registry.
-#include "forms/form.h"
+#include "forms/base/form.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "forms/image.h"
-#include "forms/label.h"
-#include "forms/menu.h"
-#include "forms/panel.h"
+#include "forms/controls/label.h"
+#include "forms/controls/panel.h"
+#include "forms/draw/image.h"
+#include "forms/menus/menu.h"
 #include "tests/win/form_test_util.h"
 #include "tests/win/win_test_util.h"
 

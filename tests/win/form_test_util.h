@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "forms/form.h"
-#include "forms/form_stream.h"
-#include "forms/form_text.h"
-#include "forms/pack.h"
+#include "forms/base/form.h"
+#include "forms/pack/form_stream.h"
+#include "forms/pack/form_text.h"
+#include "forms/pack/pack.h"
 
 namespace formtest {
 

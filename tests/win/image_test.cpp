@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "core/avatar_lists.h"
-#include "forms/form_stream.h"
-#include "forms/image.h"
-#include "forms/pack.h"
+#include "forms/draw/image.h"
+#include "forms/pack/form_stream.h"
+#include "forms/pack/pack.h"
 #include "tests/win/win_test_util.h"
 
 namespace {

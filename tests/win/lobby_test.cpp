@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "core/settings.h"
-#include "forms/edit.h"
-#include "forms/label.h"
-#include "forms/pack.h"
-#include "forms/translate.h"
+#include "forms/controls/edit.h"
+#include "forms/controls/label.h"
+#include "forms/lang/translate.h"
+#include "forms/pack/pack.h"
 #include "tests/win/program_pack.h"
 #include "tests/win/win_test_util.h"
 

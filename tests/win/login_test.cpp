@@ -7,10 +7,10 @@
 
 #include "core/errors.h"
 #include "core/settings.h"
-#include "forms/edit.h"
-#include "forms/glossy_btn.h"
-#include "forms/label.h"
-#include "forms/translate.h"
+#include "forms/controls/edit.h"
+#include "forms/controls/glossy_btn.h"
+#include "forms/controls/label.h"
+#include "forms/lang/translate.h"
 #include "tests/win/program_pack.h"
 #include "tests/win/win_test_util.h"
 

@@ -1,4 +1,4 @@
-#include "forms/menu.h"
+#include "forms/menus/menu.h"
 
 #include <shlwapi.h>
 
@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "forms/form.h"
-#include "forms/form_text.h"
-#include "forms/image.h"
-#include "forms/translate.h"
+#include "forms/base/form.h"
+#include "forms/draw/image.h"
+#include "forms/lang/translate.h"
+#include "forms/pack/form_text.h"
 #include "tests/win/win_test_util.h"
 
 namespace {

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "forms/combo.h"
-#include "forms/edit.h"
-#include "forms/form.h"
-#include "forms/list_box.h"
-#include "forms/list_view.h"
-#include "forms/menu.h"
-#include "forms/panel.h"
-#include "forms/vlist.h"
+#include "forms/base/form.h"
+#include "forms/controls/combo.h"
+#include "forms/controls/edit.h"
+#include "forms/controls/list_box.h"
+#include "forms/controls/list_view.h"
+#include "forms/controls/panel.h"
+#include "forms/controls/vlist.h"
+#include "forms/menus/menu.h"
 #include "tests/win/form_test_util.h"
 
 namespace {

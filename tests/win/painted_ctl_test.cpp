@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "forms/control_math.h"
-#include "forms/form.h"
-#include "forms/panel.h"
-#include "forms/progress_marquee.h"
-#include "forms/scratch_dc.h"
-#include "forms/splitter.h"
-#include "forms/tab_set.h"
-#include "forms/track_bar.h"
-#include "forms/vlist.h"
+#include "forms/base/form.h"
+#include "forms/controls/control_math.h"
+#include "forms/controls/panel.h"
+#include "forms/controls/progress_marquee.h"
+#include "forms/controls/splitter.h"
+#include "forms/controls/tab_set.h"
+#include "forms/controls/track_bar.h"
+#include "forms/controls/vlist.h"
+#include "forms/draw/scratch_dc.h"
 #include "tests/win/form_test_util.h"
 
 namespace {

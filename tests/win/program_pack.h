@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "forms/pack.h"
-#include "forms/translate.h"
+#include "forms/lang/translate.h"
+#include "forms/pack/pack.h"
 #include "tests/win/win_test_util.h"
 
 namespace wintest {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "core/net.h"
-#include "forms/dialogs.h"
-#include "forms/form.h"
-#include "forms/label.h"
-#include "forms/pack.h"
+#include "forms/base/form.h"
+#include "forms/controls/label.h"
+#include "forms/menus/dialogs.h"
+#include "forms/pack/pack.h"
 #include "tests/win/program_pack.h"
 #include "tests/win/win_test_util.h"
 

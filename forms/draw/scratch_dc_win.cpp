@@ -1,0 +1,49 @@
+#include "forms/draw/scratch_dc.h"
+
+namespace vcl {
+
+ScratchDc::ScratchDc(int width, int height, COLORREF fill) {
+    if (width < 1 || height < 1) return;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap_) return;
+    dc_ = CreateCompatibleDC(nullptr);
+    if (!dc_) {
+        DeleteObject(bitmap_);
+        bitmap_ = nullptr;
+        return;
+    }
+    old_ = SelectObject(dc_, bitmap_);
+    buf_ = {width, height, static_cast<std::uint32_t*>(bits)};
+    const std::uint32_t pixel = colorToPixel(fill, 0);
+    for (int i = 0; i < width * height; ++i) buf_.pixels[i] = pixel;
+}
+
+ScratchDc::~ScratchDc() {
+    if (dc_) {
+        SelectObject(dc_, old_);
+        DeleteDC(dc_);
+    }
+    if (bitmap_) DeleteObject(bitmap_);
+}
+
+void ScratchDc::copyFrom(HDC target, int x, int y) {
+    if (!dc_) return;
+    BitBlt(dc_, 0, 0, buf_.width, buf_.height, target, x, y, SRCCOPY);
+    GdiFlush();
+}
+
+void ScratchDc::copyTo(HDC target, int x, int y) const {
+    if (!dc_) return;
+    GdiFlush();
+    BitBlt(target, x, y, buf_.width, buf_.height, dc_, 0, 0, SRCCOPY);
+}
+
+}  // namespace vcl
