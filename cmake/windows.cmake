@@ -47,6 +47,16 @@ if(ZUNA_WIN_TESTS)
       TEST_PREFIX "win." TEST_LIST zuna_win_test_names)
     set_tests_properties(${zuna_win_test_names} PROPERTIES TIMEOUT 120
       SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    # The chat page in real Chromium replays what the recording tests wrote.
+    set(ZUNA_CHAT_RECORD ${CMAKE_BINARY_DIR}/chat-record)
+    set(chat_record_tests ${zuna_win_test_names})
+    list(FILTER chat_record_tests INCLUDE REGEX "^win\\.ChatPageRecording\\.")
+    set_tests_properties(${chat_record_tests} PROPERTIES FIXTURES_SETUP chat_record
+      ENVIRONMENT "ZUNA_CHAT_RECORD=${ZUNA_CHAT_RECORD}")
+    add_test(NAME chromium.chat_page COMMAND node --experimental-websocket
+      ${CMAKE_SOURCE_DIR}/tests/chromium/chat_page_test.mjs ${ZUNA_CHAT_RECORD}
+      ${CMAKE_SOURCE_DIR}/resources/chat/chat_probes.js)
+    set_tests_properties(chromium.chat_page PROPERTIES FIXTURES_REQUIRED chat_record TIMEOUT 120)
   endif()
   # Whole-program tests: each script drives zuna.exe under Wine.
   file(GLOB ZUNA_PROGRAM_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/program/*.sh)

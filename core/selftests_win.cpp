@@ -13,6 +13,7 @@
 #include "lobby/room_selftests.h"
 #include "media/ca_bundle.h"
 #include "media/media_services.h"
+#include "room/chat_page_selftest.h"
 
 namespace app {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/base64.h"
 #include "core/emoticons.h"
-#include "forms/pack.h"
+#include "forms/pack/pack.h"
 #include "room/chat_msg.h"
 
 namespace app {

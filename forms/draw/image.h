@@ -148,6 +148,10 @@ HIMAGELIST buildImageList(const std::vector<Bitmap*>& images, int cellWidth, int
 // Saves the bitmap as a PNG file; failures are not reported.
 void saveBitmapPng(HBITMAP bitmap, const wchar_t* path);
 
+// The bitmap's premultiplied pixels as PNG bytes in `png` (empty when the
+// encoding failed); false when no memory stream could be made.
+bool encodeBitmapPng(const Bitmap& bitmap, std::string& png);
+
 }  // namespace vcl
 
 namespace app {

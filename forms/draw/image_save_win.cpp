@@ -46,6 +46,18 @@ void saveBitmapPng(HBITMAP bitmap, const wchar_t* path) {
     picture.Save(path, &kPngEncoder, nullptr);
 }
 
+bool encodeBitmapPng(const Bitmap& bitmap, std::string& png) {
+    png.clear();
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return false;
+    Gdiplus::Bitmap picture(bitmap.width, bitmap.height, bitmap.width * 4, PixelFormat32bppPARGB,
+                            static_cast<BYTE*>(bitmap.bits));
+    if (picture.GetLastStatus() == Gdiplus::Ok && picture.Save(stream, &kPngEncoder, nullptr) == Gdiplus::Ok)
+        png = streamBytes(stream);
+    stream->Release();
+    return true;
+}
+
 }  // namespace vcl
 
 namespace app {
@@ -81,7 +93,8 @@ bool encodeJpegFile(const wchar_t* path, int maxSide, int quality, std::string& 
         Gdiplus::Graphics g(&flat);
         g.Clear(Gdiplus::Color(255, 255, 255, 255));
         g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-        if (!vcl::drawResampled(g, picture, Gdiplus::Rect(0, 0, newWidth, newHeight), sourceWidth, sourceHeight))
+        if (!vcl::drawResampled(g, picture, Gdiplus::Rect(0, 0, newWidth, newHeight), sourceWidth,
+                                sourceHeight))
             return false;
     }
 

@@ -21,23 +21,14 @@ bool isAllowedNavigation(const std::wstring& uri) {
 }
 
 LocalAnswer refusedAnswer() {
-    LocalAnswer answer;
-    answer.kind = LocalAnswer::Refused;
-    answer.status = 403;
-    answer.reason = "Local content only";
-    answer.headers = "Content-Type: text/plain";
-    return answer;
+    return {LocalAnswer::Refused, 403, "Local content only", "Content-Type: text/plain"};
 }
 
 LocalAnswer answerWebRequest(const std::wstring& uri) {
     if (!startsWith(uri, L"http:") && !startsWith(uri, L"https:")) return LocalAnswer();
     if (uri != kLocalPageUrl) return refusedAnswer();
-    LocalAnswer answer;
-    answer.kind = LocalAnswer::Page;
-    answer.status = 200;
-    answer.reason = "OK";
-    answer.headers = "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store";
-    return answer;
+    return {LocalAnswer::Page, 200, "OK",
+            "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store"};
 }
 
 std::wstring sideBySideRuntimeFolder(const std::wstring& exePath) {

@@ -4,9 +4,9 @@
 
 #include "core/json.h"
 #include "core/program_win.h"
-#include "forms/form.h"
+#include "forms/base/form.h"
 #include "forms/html/html_view.h"
-#include "forms/pack.h"
+#include "forms/pack/pack.h"
 
 namespace app {
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "forms/base/native.h"
 #include "forms/html/html_engine.h"
-#include "forms/native.h"
 
 namespace app {
 

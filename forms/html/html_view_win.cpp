@@ -8,7 +8,7 @@
 
 #include "core/settings.h"
 #include "core/text.h"
-#include "forms/form.h"
+#include "forms/base/form.h"
 #include "forms/html/html_rules.h"
 
 namespace app {
