@@ -71,6 +71,11 @@ if(ZUNA_WIN_TESTS)
     target_link_options(${b} PRIVATE -municode)
     target_link_libraries(${b} PRIVATE zuna_win)
   endforeach()
+  # The floor of the start-up benchmark (scripts/bench): a blank window.
+  add_executable(blank_window WIN32 ${CMAKE_SOURCE_DIR}/bench/startup/blank_window_win.cpp)
+  target_compile_options(blank_window PRIVATE ${ZUNA_WARNINGS})
+  target_link_options(blank_window PRIVATE -municode)
+  target_link_libraries(blank_window PRIVATE shell32 user32)
   # Whole-program tests: each script drives zuna.exe under Wine.
   file(GLOB ZUNA_PROGRAM_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/program/*.sh)
   foreach(t ${ZUNA_PROGRAM_TESTS})
