@@ -60,6 +60,11 @@ bool splitPayloadType(const std::string& value, int& payloadType, std::string& r
     return true;
 }
 
+// The a=fmtp values of a codec added with this profile.
+std::vector<std::string> profileLines(const std::optional<std::string>& profile) {
+    return profile ? std::vector<std::string>{*profile} : std::vector<std::string>{};
+}
+
 }  // namespace
 
 Description::Media::Media(const std::string& mline) {
@@ -193,25 +198,13 @@ std::string Description::Media::generateSdp(const std::string& eol) const {
 Description::Audio::Audio(std::string mid, Direction direction) : Media("audio", mid, direction) {}
 
 void Description::Audio::addOpusCodec(int payloadType, std::optional<std::string> profile) {
-    RtpMap map;
-    map.payloadType = payloadType;
-    map.format = "opus";
-    map.clockRate = 48000;
-    map.encodingParameters = "2";
-    if (profile) map.fmtps.push_back(*profile);
-    addRtpMap(map);
+    addRtpMap({payloadType, "opus", 48000, "2", profileLines(profile), {}});
 }
 
 Description::Video::Video(std::string mid, Direction direction) : Media("video", mid, direction) {}
 
 void Description::Video::addVP8Codec(int payloadType, std::optional<std::string> profile) {
-    RtpMap map;
-    map.payloadType = payloadType;
-    map.format = "VP8";
-    map.clockRate = 90000;
-    map.rtcpFbs = {"nack", "nack pli", "ccm fir"};
-    if (profile) map.fmtps.push_back(*profile);
-    addRtpMap(map);
+    addRtpMap({payloadType, "VP8", 90000, "", profileLines(profile), {"nack", "nack pli", "ccm fir"}});
 }
 
 }  // namespace rtc
