@@ -156,7 +156,7 @@ TEST_F(ChatPageRecording, SelfTestStages) {
     ASSERT_FALSE(web.page.empty());
     EXPECT_NE(web.page.find("zunaChatSync"), std::string::npos);
     EXPECT_EQ(wintest::readFile(scratch.path() + L"out.txt"),
-              "PASS Browser chat PNG capture\nSUMMARY passed=1 failed=0\n");
+              "PASS Browser chat PNG capture\r\nSUMMARY passed=1 failed=0\r\n");
     DeleteFileW((scratch.path() + L"out.txt.png").c_str());
 
     ASSERT_FALSE(web.navigations.empty());
@@ -195,7 +195,7 @@ std::unique_ptr<vcl::Bitmap> landscape() {
         for (int x = 0; x < 240; ++x) {
             const int dx = x - 170, dy = y - 45;
             const bool sun = dx * dx + dy * dy < 22 * 22;
-            const bool hill = y > 110 - (x - 80) * (x - 80) / 160;
+            const bool hill = y > 95 + (x - 70) * (x - 70) / 300;
             const std::uint32_t rgb = hill ? 0x3C9A48 : sun ? 0xFFC83C : 0x6FB4F0 + ((y / 3) << 8);
             px[y * 240 + x] = 0xFF000000u | rgb;
         }
