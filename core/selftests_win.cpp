@@ -111,6 +111,8 @@ int runSelfTest(const SelfTestChoice& choice, const std::vector<std::wstring>& a
             return runProtocolSelfTest(choice.outPath);
         case SelfTest::RoomReconnect:
             return runRoomReconnectSelfTest(choice.outPath);
+        case SelfTest::ChatPage:
+            return runChatPageSelfTest(choice.outPath);
         case SelfTest::VidSelfTest:
             return cam::runVideoSelfTests(choice.outPath) ? 0 : 1;
         default:
