@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/avatar_lists.h"
-#include "forms/image.h"
-#include "forms/pack.h"
+#include "forms/draw/image.h"
+#include "forms/pack/pack.h"
 #include "room/chat_view.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "core/clipboard.h"
-#include "forms/form.h"
+#include "forms/base/form.h"
 #include "forms/html/html_view.h"
 #include "room/chat_measure_win.h"
 #include "room/chat_page.h"

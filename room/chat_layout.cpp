@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/emoticons.h"
-#include "forms/translate.h"
+#include "forms/lang/translate.h"
 
 namespace app {
 

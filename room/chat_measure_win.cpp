@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "forms/draw_win.h"
-#include "forms/image.h"
-#include "forms/translate.h"
+#include "forms/draw/draw_win.h"
+#include "forms/draw/image.h"
+#include "forms/lang/translate.h"
 
 namespace app {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/settings.h"
-#include "forms/draw_win.h"
-#include "forms/image.h"
-#include "forms/image_registry.h"
-#include "forms/translate.h"
+#include "forms/draw/draw_win.h"
+#include "forms/draw/image.h"
+#include "forms/draw/image_registry.h"
+#include "forms/lang/translate.h"
 #include "room/chat_measure_win.h"
 #include "room/chat_view.h"
 

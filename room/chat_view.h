@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/scroll_ctl.h"
+#include "forms/controls/scroll_ctl.h"
 #include "room/chat_layout.h"
 #include "room/chat_msg.h"
 #include "room/chat_select.h"

@@ -6,9 +6,9 @@
 
 #include "core/json.h"
 #include "core/settings.h"
-#include "forms/form.h"
+#include "forms/base/form.h"
 #include "forms/html/html_view.h"
-#include "forms/menu.h"
+#include "forms/menus/menu.h"
 #include "room/chat_measure_win.h"
 #include "room/chat_page.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/avatar_lists.h"
-#include "forms/form.h"
-#include "forms/image.h"
+#include "forms/base/form.h"
+#include "forms/draw/image.h"
 #include "room/chat_view.h"
 #include "tests/win/program_pack.h"
 #include "tests/win/win_test_util.h"

@@ -9,7 +9,7 @@
 
 #include "core/avatar_lists.h"
 #include "core/clipboard.h"
-#include "forms/image.h"
+#include "forms/draw/image.h"
 #include "room/chat_measure_win.h"
 #include "room/chat_view.h"
 #include "tests/win/program_pack.h"
