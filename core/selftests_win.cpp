@@ -106,6 +106,8 @@ int runSelfTest(const SelfTestChoice& choice, const std::vector<std::wstring>& a
             return runHtmlSelfTest(choice.outPath);
         case SelfTest::ProfilePage:
             return runProfilePageSelfTest(choice.outPath);
+        case SelfTest::ChatPage:
+            return runChatPageSelfTest(choice.outPath);
         case SelfTest::VidSelfTest:
             return cam::runVideoSelfTests(choice.outPath) ? 0 : 1;
         default:

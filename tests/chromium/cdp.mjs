@@ -49,7 +49,9 @@ export class Browser {
       '--headless=new', '--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check',
       '--remote-debugging-port=0', `--user-data-dir=${dir}/profile`, '--window-size=640,480',
       '--force-color-profile=srgb', 'about:blank',
-    ], { env: { ...process.env, FONTCONFIG_FILE: fontConfig(dir) }, stdio: ['ignore', 'ignore', 'pipe'] });
+    ], {
+      env: { ...process.env, FONTCONFIG_FILE: fontConfig(dir) }, stdio: ['ignore', 'ignore', 'pipe'], detached: true,
+    });
     const url = await new Promise((resolve, reject) => {
       let text = '';
       const timer = setTimeout(() => reject(new Error('chromium did not start: ' + text)), 20000);
@@ -98,11 +100,18 @@ export class Browser {
     return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject }));
   }
 
+  // Closes the browser, then ends what is left of its process group.
   async close() {
+    const exited = new Promise((resolve) => this.child.once('exit', resolve));
+    this.send('Browser.close').catch(() => {});
+    await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
+    try {
+      process.kill(-this.child.pid, 'SIGKILL');
+    } catch (e) {
+      // the group is gone already
+    }
     this.ws.close();
-    this.child.kill('SIGKILL');
-    await new Promise((resolve) => this.child.once('exit', resolve));
-    fs.rmSync(this.dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    fs.rmSync(this.dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 

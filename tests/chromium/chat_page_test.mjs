@@ -102,15 +102,16 @@ async function runStages(browser) {
   check(await page.screenshot(path.join(outDir, 'chat-page-selftest.png')), 'Browser chat PNG capture');
 }
 
-// A recorded conversation shown with a selection inside one message.
+// A recorded conversation with a selection inside its last message.
 async function picture(browser, name) {
   const record = JSON.parse(fs.readFileSync(path.join(recordDir, `${name}.json`), 'utf8'));
   const page = await HostedPage.open(browser, selftest.url);
   hostCheck(await page.load(record.page), `the ${name} conversation loads`);
   for (const call of record.calls) await page.run(call);
   await page.run(`(() => {
-    const body = document.querySelectorAll('body>div:not([hidden]) .t2')[0];
-    const text = document.createTreeWalker(body, NodeFilter.SHOW_TEXT).nextNode();
+    const bodies = Array.from(document.querySelectorAll('body>div:not([hidden]) .t2'));
+    const text = bodies.reverse().map((b) => document.createTreeWalker(b, NodeFilter.SHOW_TEXT).nextNode())
+      .find((t) => t && t.length >= 8);
     const range = document.createRange();
     range.setStart(text, 0);
     range.setEnd(text, Math.min(text.length, 12));

@@ -13,7 +13,7 @@ expect() {
     "$root/scripts/wine-exec" "$exe" "$1" out.txt >>wine.log 2>&1
     local rc=$?
     [ "$rc" -eq 1 ] || fail "$1 exited $rc, expected 1"
-    [ "$(cat out.txt)" = "$2" ] || fail "$1 wrote: $(cat out.txt)"
+    [ "$(tr -d "\r" <out.txt)" = "$2" ] || fail "$1 wrote: $(cat out.txt)"
 }
 
 expect --html-selftest "FAIL WebView2 environment creation 0x80070002

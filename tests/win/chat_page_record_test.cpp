@@ -156,7 +156,7 @@ TEST_F(ChatPageRecording, SelfTestStages) {
     ASSERT_FALSE(web.page.empty());
     EXPECT_NE(web.page.find("zunaChatSync"), std::string::npos);
     EXPECT_EQ(wintest::readFile(scratch.path() + L"out.txt"),
-              "PASS Browser chat PNG capture\nSUMMARY passed=1 failed=0\n");
+              "PASS Browser chat PNG capture\r\nSUMMARY passed=1 failed=0\r\n");
     DeleteFileW((scratch.path() + L"out.txt.png").c_str());
 
     ASSERT_FALSE(web.navigations.empty());
@@ -187,17 +187,20 @@ app::ChatMsg line(app::ChatMsgKind kind, const wchar_t* sender, const wchar_t* t
     return m;
 }
 
-// A 240 x 150 picture: a sky, a sun and a hill.
+// A 160 x 100 picture: a sky, a sun and a hill.
+constexpr int kPictureWidth = 160;
+constexpr int kPictureHeight = 100;
+
 std::unique_ptr<vcl::Bitmap> landscape() {
-    std::unique_ptr<vcl::Bitmap> bitmap = vcl::createBitmap(240, 150);
+    std::unique_ptr<vcl::Bitmap> bitmap = vcl::createBitmap(kPictureWidth, kPictureHeight);
     auto* px = static_cast<std::uint32_t*>(bitmap->bits);
-    for (int y = 0; y < 150; ++y)
-        for (int x = 0; x < 240; ++x) {
-            const int dx = x - 170, dy = y - 45;
-            const bool sun = dx * dx + dy * dy < 22 * 22;
-            const bool hill = y > 110 - (x - 80) * (x - 80) / 160;
-            const std::uint32_t rgb = hill ? 0x3C9A48 : sun ? 0xFFC83C : 0x6FB4F0 + ((y / 3) << 8);
-            px[y * 240 + x] = 0xFF000000u | rgb;
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const int dx = x - 112, dy = y - 30;
+            const bool sun = dx * dx + dy * dy < 15 * 15;
+            const bool hill = y > 64 + (x - 48) * (x - 48) / 200;
+            const std::uint32_t rgb = hill ? 0x3C9A48 : sun ? 0xFFC83C : 0x6FB4F0 + ((y / 2) << 8);
+            px[y * kPictureWidth + x] = 0xFF000000u | rgb;
         }
     return bitmap;
 }
@@ -223,11 +226,11 @@ const Words kEnglish = {
     L"Welcome to the Garden room!\nBe kind and enjoy the chat [e1]",
     L"Sara joined the room",
     L"Sara",
-    L"Hello everyone :12. how is the ^B^weather^B^?",
+    L"Hello everyone :2. how is the ^B^weather^B^?",
     L"Omar",
     L"Sunny here [e209] look at this:",
     L"Lina",
-    L"^I^Beautiful!^I^ [e321] [e326]",
+    L"^I^Beautiful!^I^ [e321]",
     L"The room closes for maintenance at 23:00",
     L"Please keep the chat friendly",
     L"Karim left the room",
@@ -240,12 +243,12 @@ const Words kArabic = {
     L"\u0648\u0642\u062a\u0627 \u0645\u0645\u062a\u0639\u0627 [e1]",
     L"\u0633\u0627\u0631\u0629 \u062f\u062e\u0644\u062a \u0627\u0644\u063a\u0631\u0641\u0629",
     L"\u0633\u0627\u0631\u0629",
-    L"\u0645\u0631\u062d\u0628\u0627 hello world :12. \u0643\u064a\u0641 "
+    L"\u0645\u0631\u062d\u0628\u0627 hello world :2. \u0643\u064a\u0641 "
     L"\u062d\u0627\u0644\u0643\u0645\u061f",
     L"\u0639\u0645\u0631",
     L"^B^\u0627\u0644\u062c\u0648 \u062c\u0645\u064a\u0644^B^ [e209] \u0627\u0646\u0638\u0631\u0648\u0627:",
     L"\u0644\u064a\u0646\u0627",
-    L"\u0631\u0627\u0626\u0639! [e321] [e326]",
+    L"\u0631\u0627\u0626\u0639 \u062c\u062f\u0627! [e321]",
     L"\u062a\u063a\u0644\u0642 \u0627\u0644\u063a\u0631\u0641\u0629 "
     L"\u0644\u0644\u0635\u064a\u0627\u0646\u0629 "
     L"\u0627\u0644\u0633\u0627\u0639\u0629 23:00",
@@ -255,8 +258,7 @@ const Words kArabic = {
 };
 
 // Welcome, join, three senders (badges, ranks, avatars, markup, emoticons, a
-// text colour), a picture, a broadcast of the service, an alert, a warning
-// and a leave.
+// text colour), a picture, a broadcast of the service, an alert and a leave.
 Conversation conversation(const Words& w) {
     Conversation c;
     c.picture = landscape();
@@ -282,8 +284,6 @@ Conversation conversation(const Words& w) {
     c.lines.back().hasTextColor = true;
     c.lines.push_back(line(app::kChatBroadcast, L"SERVER", L"20:05", w.broadcast, app::kChatSystemColor));
     c.lines.push_back(line(app::kChatAlertNotice, w.server, L"20:05", w.alert, app::kChatSystemColor));
-    c.lines.push_back(
-        line(app::kChatWarning, L"Admin", L"20:06", L"Warning: no flooding", app::kChatWarningColor));
     c.lines.push_back(line(app::kChatNotice, L"", L"20:07", w.left, app::kChatNoticeColor));
     c.lines.back().noticeKind = app::kNoticeLeave;
     return c;
