@@ -213,7 +213,8 @@ TEST_F(ChatViewTest, EveryKindPaintsInsideItsRow) {
 
 TEST_F(ChatViewTest, MousePressesSelectLinesAndReportSenders) {
     lines = {message(L"Alice", L"one"), message(L"Bob", L"two"), notice(L"Carol joined", app::kNoticeJoin),
-             message(L"Dave", L"four")};
+             message(L"Dave", L"four"), message(L"SERVER", L"News")};
+    lines[4].kind = app::kChatBroadcast;
     std::vector<std::wstring> clicked;
     view.onSenderClick = [&](const app::ChatMsg& m) { clicked.push_back(m.senderName); };
     attach();
@@ -248,6 +249,10 @@ TEST_F(ChatViewTest, MousePressesSelectLinesAndReportSenders) {
     view.mouseUp(40, top(2) + 9, 0);
     EXPECT_EQ(clicked.size(), 1u) << "a notice has no sender";
     EXPECT_EQ(view.anchor, 2);
+    view.mouseDown(40, top(4) + 9, 0);
+    view.mouseUp(40, top(4) + 9, 0);
+    EXPECT_EQ(clicked.size(), 1u) << "nor has a broadcast";
+    EXPECT_EQ(view.anchor, 4);
 
     view.mouseDown(300, top(0) + 25, 0);
     holdKeys({VK_LBUTTON});
@@ -257,7 +262,7 @@ TEST_F(ChatViewTest, MousePressesSelectLinesAndReportSenders) {
     EXPECT_EQ(view.anchor, 0);
     EXPECT_EQ(view.end, 1) << "a drag moves the end";
 
-    view.mouseDown(300, 290, 0);
+    view.mouseDown(300, view.contentHeight + 5, 0);
     EXPECT_FALSE(view.hasSelection()) << "a press below every line clears it";
 }
 
