@@ -11,18 +11,13 @@
 #include "forms/base/form.h"
 #include "forms/html/html_view.h"
 #include "room/chat_view.h"
+#include "tests/win/chat_test_lines.h"
 #include "tests/win/fake_html_engine.h"
 #include "tests/win/program_pack.h"
 
 namespace {
 
-app::ChatMsg message(const std::wstring& name, const std::wstring& text) {
-    app::ChatMsg m;
-    m.senderName = name;
-    m.time = L"12:34";
-    m.text = text;
-    return m;
-}
+using chattest::message;
 
 // A chat view in a form whose page loads on the fake engine.
 class ChatViewPage : public ::testing::Test {

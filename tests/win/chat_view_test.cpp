@@ -12,6 +12,7 @@
 #include "forms/draw/image.h"
 #include "room/chat_measure_win.h"
 #include "room/chat_view.h"
+#include "tests/win/chat_test_lines.h"
 #include "tests/win/program_pack.h"
 #include "tests/win/win_test_util.h"
 
@@ -19,22 +20,8 @@ namespace {
 
 constexpr wchar_t kArabicHello[] = L"\x0645\x0631\x062D\x0628\x0627";
 
-app::ChatMsg message(const std::wstring& name, const std::wstring& text) {
-    app::ChatMsg m;
-    m.senderName = name;
-    m.time = L"12:34";
-    m.text = text;
-    m.color = RGB(0x1F, 0x34, 0xF1);
-    return m;
-}
-
-app::ChatMsg notice(const std::wstring& text, int noticeKind = 0) {
-    app::ChatMsg m;
-    m.kind = app::kChatNotice;
-    m.text = text;
-    m.noticeKind = noticeKind;
-    return m;
-}
+using chattest::message;
+using chattest::notice;
 
 class ChatViewTest : public ::testing::Test {
 protected:
