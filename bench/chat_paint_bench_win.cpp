@@ -21,22 +21,8 @@ namespace {
 constexpr int kLines = 500;
 constexpr int kRepeats = 20;
 
-const wchar_t* const kWords[] = {L"hello",
-                                 L"world",
-                                 L"\x0645\x0631\x062D\x0628\x0627",
-                                 L"coffee",
-                                 L"\x0634\x0643\x0631\x0627",
-                                 L"room",
-                                 L"\x0627\x0644\x0633\x0644\x0627\x0645",
-                                 L"friends",
-                                 L":1.",
-                                 L"[e209]",
-                                 L"\x0639\x0644\x064A\x0643\x0645",
-                                 L"tonight",
-                                 L":12.",
-                                 L"music",
-                                 L"\x062C\x0645\x064A\x0644",
-                                 L"[e326]"};
+// Emoticon codes among the words: small, animated and large ones.
+const wchar_t* const kEmoticons[] = {L":1.", L"[e209]", L":12.", L"[e326]", L":44.", L"[e321]"};
 
 // A small deterministic generator, so that every run lays out the same text.
 class Random {
@@ -51,6 +37,17 @@ private:
     unsigned long long state_ = 0x5A554E41ULL;
 };
 
+// An emoticon code one time in ten, else a word of 2 to 8 Arabic or Latin
+// letters, so that most words of a log are new to the measure.
+std::wstring makeWord(Random& random) {
+    if (random.below(10) == 0) return kEmoticons[random.below(sizeof kEmoticons / sizeof kEmoticons[0])];
+    const bool arabic = random.below(2) == 0;
+    std::wstring word;
+    for (unsigned n = 2 + random.below(7); n > 0; --n)
+        word.push_back(static_cast<wchar_t>(arabic ? 0x0627 + random.below(20) : L'a' + random.below(26)));
+    return word;
+}
+
 app::ChatMsg makeLine(Random& random, int index) {
     app::ChatMsg m;
     m.senderName = index % 2 ? L"\x0633\x0627\x0631\x0629" : L"Alice";
@@ -60,7 +57,7 @@ app::ChatMsg makeLine(Random& random, int index) {
     const unsigned words = 4 + random.below(20);
     for (unsigned w = 0; w < words; ++w) {
         if (w) m.text += L' ';
-        m.text += kWords[random.below(sizeof kWords / sizeof kWords[0])];
+        m.text += makeWord(random);
     }
     return m;
 }

@@ -63,7 +63,8 @@ void ChatView::copy(std::function<void(bool ok)> done) {
 bool ChatView::onSenderName(int line, int x, int y) const {
     if (!onSenderClick) return false;
     const ChatMsg& m = (*messages)[line];
-    if (m.kind == kChatNotice) return false;
+    // Notices, broadcasts and welcome lines have no sender name to click.
+    if (m.kind == kChatNotice || m.kind == kChatBroadcast || m.kind == kChatWelcome) return false;
     const int top = rowTops[line] - scrollOffset;
     if (y < top || y >= top + kChatHeaderHeight || x < kChatNameLeft) return false;
     return x < kChatNameLeft + sharedChatMeasure().textWidth(chatNameFont(), 0, m.senderName);

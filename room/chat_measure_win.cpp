@@ -3,6 +3,9 @@
 #include <usp10.h>
 
 #include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "forms/draw/draw_win.h"
 #include "forms/draw/image.h"
@@ -16,6 +19,44 @@ namespace {
 bool isCombiningMark(wchar_t c) {
     return (c >= 0x0591 && c <= 0x05C7) || (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) ||
            c == 0x0670 || (c >= 0x06D6 && c <= 0x06ED) || (c >= 0x08D3 && c <= 0x08FF);
+}
+
+constexpr std::size_t kMaxCachedWidths = 65536;
+
+// Widths measured so far, by font and text, for every measure; emptied when
+// it grows large. Words recur, and a new layout of a whole log then costs
+// lookups.
+class WidthCache {
+public:
+    int* find(HFONT font, const std::wstring& text) {
+        auto it = widths_.find(font);
+        if (it == widths_.end()) return nullptr;
+        auto found = it->second.find(text);
+        return found == it->second.end() ? nullptr : &found->second;
+    }
+    void add(HFONT font, const std::wstring& text, int width) {
+        if (count_ >= kMaxCachedWidths) {
+            widths_.clear();
+            count_ = 0;
+        }
+        widths_[font][text] = width;
+        ++count_;
+    }
+
+private:
+    std::map<HFONT, std::unordered_map<std::wstring, int>> widths_;
+    std::size_t count_ = 0;
+};
+
+// The shaping caches of the fonts, kept like the fonts for the whole run.
+std::map<HFONT, SCRIPT_CACHE>& scriptCaches() {
+    static auto* caches = new std::map<HFONT, SCRIPT_CACHE>;
+    return *caches;
+}
+
+WidthCache& widthCache() {
+    static auto* cache = new WidthCache;
+    return *cache;
 }
 
 }  // namespace
@@ -43,7 +84,10 @@ GdiChatMeasure::~GdiChatMeasure() {
 }
 
 void GdiChatMeasure::select(const ChatFont& font, std::uint32_t style) {
+    if (current_ && style == currentStyle_ && font == currentFont_) return;
     HFONT f = chatGdiFont(font, style);
+    currentFont_ = font;
+    currentStyle_ = style;
     if (f == current_) return;
     HGDIOBJ old = SelectObject(dc_, f);
     if (!oldFont_) oldFont_ = old;
@@ -53,14 +97,15 @@ void GdiChatMeasure::select(const ChatFont& font, std::uint32_t style) {
 int GdiChatMeasure::textWidth(const ChatFont& font, std::uint32_t style, const std::wstring& text) {
     if (text.empty()) return 0;
     select(font, style);
-    if (containsRtl(text)) {
-        const int shaped = shapedWidth(text);
-        if (shaped >= 0) return shaped;
+    if (const int* known = widthCache().find(current_, text)) return *known;
+    int width = containsRtl(text) ? shapedWidth(text) : -1;
+    if (width < 0) {
+        SIZE size = {};
+        GetTextExtentPoint32W(dc_, text.c_str(), static_cast<int>(text.size()), &size);
+        width = size.cx;
     }
-    const int length = static_cast<int>(text.size());
-    SIZE size = {};
-    GetTextExtentPoint32W(dc_, text.c_str(), length, &size);
-    return size.cx;
+    widthCache().add(current_, text, width);
+    return width;
 }
 
 int GdiChatMeasure::shapedWidth(const std::wstring& text) {
@@ -74,13 +119,36 @@ int GdiChatMeasure::shapedWidth(const std::wstring& text) {
     }
     if (letters.empty()) return 0;
     const int length = static_cast<int>(letters.size());
-    SCRIPT_STRING_ANALYSIS analysis = nullptr;
-    if (ScriptStringAnalyse(dc_, letters.c_str(), length, length * 3 / 2 + 16, -1, SSA_GLYPHS, 0, nullptr,
-                            nullptr, nullptr, nullptr, nullptr, &analysis) != S_OK)
+    std::vector<SCRIPT_ITEM> items(letters.size() + 1);
+    int itemCount = 0;
+    if (ScriptItemize(letters.c_str(), length, length + 1, nullptr, nullptr, items.data(), &itemCount) !=
+        S_OK)
         return -1;
-    const SIZE* size = ScriptString_pSize(analysis);
-    const int width = size ? size->cx : -1;
-    ScriptStringFree(&analysis);
+    SCRIPT_CACHE* cache = &scriptCaches()[current_];
+    std::vector<WORD> glyphs;
+    std::vector<WORD> clusters;
+    std::vector<SCRIPT_VISATTR> attributes;
+    std::vector<int> advances;
+    std::vector<GOFFSET> offsets;
+    int width = 0;
+    for (int i = 0; i < itemCount; ++i) {
+        const int start = items[i].iCharPos;
+        const int count = items[i + 1].iCharPos - start;
+        glyphs.resize(count * 3 / 2 + 16);
+        clusters.resize(count);
+        attributes.resize(glyphs.size());
+        int glyphCount = 0;
+        if (ScriptShape(dc_, cache, letters.c_str() + start, count, static_cast<int>(glyphs.size()),
+                        &items[i].a, glyphs.data(), clusters.data(), attributes.data(), &glyphCount) != S_OK)
+            return -1;
+        advances.resize(glyphCount);
+        offsets.resize(glyphCount);
+        ABC abc = {};
+        if (ScriptPlace(dc_, cache, glyphs.data(), glyphCount, attributes.data(), &items[i].a,
+                        advances.data(), offsets.data(), &abc) != S_OK)
+            return -1;
+        width += abc.abcA + static_cast<int>(abc.abcB) + abc.abcC;
+    }
     return width;
 }
 

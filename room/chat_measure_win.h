@@ -38,6 +38,8 @@ private:
     bool ownDc_ = false;
     HGDIOBJ oldFont_ = nullptr;
     HFONT current_ = nullptr;
+    ChatFont currentFont_;
+    std::uint32_t currentStyle_ = 0;
     std::map<HFONT, int> heights_;
 };
 

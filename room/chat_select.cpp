@@ -2,17 +2,20 @@
 
 #include <algorithm>
 
+#include "forms/base/key_codes.h"
+
 namespace app {
 
 namespace {
 
-constexpr int kKeyInsert = 0x2D;
-constexpr int kKeyPageUp = 0x21;
-constexpr int kKeyPageDown = 0x22;
-constexpr int kKeyEnd = 0x23;
-constexpr int kKeyHome = 0x24;
-constexpr int kKeyUp = 0x26;
-constexpr int kKeyDown = 0x28;
+using vcl::kKeyDown;
+using vcl::kKeyEnd;
+using vcl::kKeyHome;
+using vcl::kKeyInsert;
+using vcl::kKeyPageDown;
+using vcl::kKeyPageUp;
+using vcl::kKeyUp;
+
 constexpr int kLineStep = 30;
 
 }  // namespace

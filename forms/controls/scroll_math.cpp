@@ -3,19 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "forms/base/key_codes.h"
+
 namespace vcl {
-
-namespace {
-
-constexpr int kKeyEnter = 0x0D;
-constexpr int kKeyPageUp = 0x21;
-constexpr int kKeyPageDown = 0x22;
-constexpr int kKeyEnd = 0x23;
-constexpr int kKeyHome = 0x24;
-constexpr int kKeyUp = 0x26;
-constexpr int kKeyDown = 0x28;
-
-}  // namespace
 
 int maxScroll(int contentHeight, int viewHeight) {
     return std::max(contentHeight - viewHeight, 0);

@@ -1,5 +1,6 @@
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "forms/draw/image_gdiplus_win.h"
@@ -19,6 +20,40 @@ bool bobs(int emoticonId) {
 std::map<int, std::unique_ptr<AnimatedImage>>& animations() {
     static auto* map = new std::map<int, std::unique_ptr<AnimatedImage>>;
     return *map;
+}
+
+// Frames already fitted into a box: emoticon id, box width and height, frame.
+using FrameKey = std::tuple<int, int, int, int>;
+constexpr std::size_t kMaxCachedFrames = 4096;
+
+// Never destroyed; emptied by shutdownGraphics and when it grows too large.
+std::map<FrameKey, std::unique_ptr<Bitmap>>& fittedFrames() {
+    static auto* map = new std::map<FrameKey, std::unique_ptr<Bitmap>>;
+    return *map;
+}
+
+void drawFitted(Gdiplus::Graphics& g, AnimatedImage& anim, const PlacedRect& to) {
+    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    g.DrawImage(anim.image,
+                Gdiplus::RectF(static_cast<Gdiplus::REAL>(to.x), static_cast<Gdiplus::REAL>(to.y),
+                               static_cast<Gdiplus::REAL>(to.width), static_cast<Gdiplus::REAL>(to.height)),
+                static_cast<Gdiplus::REAL>(anim.boundsX), static_cast<Gdiplus::REAL>(anim.boundsY),
+                static_cast<Gdiplus::REAL>(anim.boundsWidth), static_cast<Gdiplus::REAL>(anim.boundsHeight),
+                Gdiplus::UnitPixel);
+}
+
+// The selected frame fitted into a transparent width x height
+// bitmap; null when it cannot be made.
+std::unique_ptr<Bitmap> renderFrame(AnimatedImage& anim, int width, int height) {
+    std::unique_ptr<Bitmap> out = createBitmap(width, height);
+    if (!out) return nullptr;
+    Gdiplus::Bitmap target(width, height, width * 4, PixelFormat32bppPARGB, static_cast<BYTE*>(out->bits));
+    Gdiplus::Graphics g(&target);
+    drawFitted(g, anim, fitAnimated(anim.boundsWidth, anim.boundsHeight, 0, 0, width, height, false, 0.0));
+    g.Flush(Gdiplus::FlushIntentionSync);
+    GdiFlush();
+    return out;
 }
 
 }  // namespace
@@ -55,6 +90,7 @@ void AnimatedImage::computeBounds() {
 }
 
 void freeAnimatedImages() {
+    fittedFrames().clear();
     animations().clear();
 }
 
@@ -113,20 +149,29 @@ void drawAnimatedFrame(HDC dc, int emoticonId, int x, int y, int width, int heig
     if (!anim) return;
     if (!anim->boundsComputed) anim->computeBounds();
     std::uint32_t tick = animate ? GetTickCount() : 0;
-    if (anim->frameCount > 1)
-        anim->image->SelectActiveFrame(&Gdiplus::FrameDimensionTime, frameAt(anim->delays, tick));
-    bool bobbing = animate && bobs(emoticonId);
-    PlacedRect to = fitAnimated(anim->boundsWidth, anim->boundsHeight, x, y, width, height, bobbing,
-                                bobbing ? bobOffset(tick) : 0.0);
-    Gdiplus::Graphics g(dc);
-    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    g.DrawImage(anim->image,
-                Gdiplus::RectF(static_cast<Gdiplus::REAL>(to.x), static_cast<Gdiplus::REAL>(to.y),
-                               static_cast<Gdiplus::REAL>(to.width), static_cast<Gdiplus::REAL>(to.height)),
-                static_cast<Gdiplus::REAL>(anim->boundsX), static_cast<Gdiplus::REAL>(anim->boundsY),
-                static_cast<Gdiplus::REAL>(anim->boundsWidth), static_cast<Gdiplus::REAL>(anim->boundsHeight),
-                Gdiplus::UnitPixel);
+    const int frame = anim->frameCount > 1 ? frameAt(anim->delays, tick) : 0;
+    auto selectFrame = [&] {
+        if (anim->frameCount > 1) anim->image->SelectActiveFrame(&Gdiplus::FrameDimensionTime, frame);
+    };
+    if (animate && bobs(emoticonId)) {
+        selectFrame();
+        Gdiplus::Graphics g(dc);
+        drawFitted(
+            g, *anim,
+            fitAnimated(anim->boundsWidth, anim->boundsHeight, x, y, width, height, true, bobOffset(tick)));
+        return;
+    }
+    // Still placements are drawn once into a picture of their own and then
+    // blended: resampling a frame is far slower than a blend.
+    auto& frames = fittedFrames();
+    const FrameKey key{emoticonId, width, height, frame};
+    auto it = frames.find(key);
+    if (it == frames.end()) {
+        if (frames.size() >= kMaxCachedFrames) frames.clear();
+        selectFrame();
+        it = frames.emplace(key, renderFrame(*anim, width, height)).first;
+    }
+    if (it->second) drawImage(dc, it->second.get(), x, y, 255, false);
 }
 
 }  // namespace vcl

@@ -12,6 +12,7 @@
 #include "forms/draw/image.h"
 #include "room/chat_measure_win.h"
 #include "room/chat_view.h"
+#include "tests/win/chat_test_lines.h"
 #include "tests/win/program_pack.h"
 #include "tests/win/win_test_util.h"
 
@@ -19,22 +20,8 @@ namespace {
 
 constexpr wchar_t kArabicHello[] = L"\x0645\x0631\x062D\x0628\x0627";
 
-app::ChatMsg message(const std::wstring& name, const std::wstring& text) {
-    app::ChatMsg m;
-    m.senderName = name;
-    m.time = L"12:34";
-    m.text = text;
-    m.color = RGB(0x1F, 0x34, 0xF1);
-    return m;
-}
-
-app::ChatMsg notice(const std::wstring& text, int noticeKind = 0) {
-    app::ChatMsg m;
-    m.kind = app::kChatNotice;
-    m.text = text;
-    m.noticeKind = noticeKind;
-    return m;
-}
+using chattest::message;
+using chattest::notice;
 
 class ChatViewTest : public ::testing::Test {
 protected:
@@ -213,7 +200,8 @@ TEST_F(ChatViewTest, EveryKindPaintsInsideItsRow) {
 
 TEST_F(ChatViewTest, MousePressesSelectLinesAndReportSenders) {
     lines = {message(L"Alice", L"one"), message(L"Bob", L"two"), notice(L"Carol joined", app::kNoticeJoin),
-             message(L"Dave", L"four")};
+             message(L"Dave", L"four"), message(L"SERVER", L"News")};
+    lines[4].kind = app::kChatBroadcast;
     std::vector<std::wstring> clicked;
     view.onSenderClick = [&](const app::ChatMsg& m) { clicked.push_back(m.senderName); };
     attach();
@@ -248,6 +236,10 @@ TEST_F(ChatViewTest, MousePressesSelectLinesAndReportSenders) {
     view.mouseUp(40, top(2) + 9, 0);
     EXPECT_EQ(clicked.size(), 1u) << "a notice has no sender";
     EXPECT_EQ(view.anchor, 2);
+    view.mouseDown(40, top(4) + 9, 0);
+    view.mouseUp(40, top(4) + 9, 0);
+    EXPECT_EQ(clicked.size(), 1u) << "nor has a broadcast";
+    EXPECT_EQ(view.anchor, 4);
 
     view.mouseDown(300, top(0) + 25, 0);
     holdKeys({VK_LBUTTON});
@@ -257,7 +249,7 @@ TEST_F(ChatViewTest, MousePressesSelectLinesAndReportSenders) {
     EXPECT_EQ(view.anchor, 0);
     EXPECT_EQ(view.end, 1) << "a drag moves the end";
 
-    view.mouseDown(300, 290, 0);
+    view.mouseDown(300, view.contentHeight + 5, 0);
     EXPECT_FALSE(view.hasSelection()) << "a press below every line clears it";
 }
 
