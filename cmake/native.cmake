@@ -48,6 +48,11 @@ if(NOT ZUNA_M32 AND NOT ZUNA_FUZZ)
 endif()
 
 file(GLOB ZUNA_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
+if(ZUNA_M32)
+  # The 32-bit suite is one emulated process: a test that moves its process into
+  # a network namespace of its own and starts a TURN server stays native.
+  list(FILTER ZUNA_UNIT_TESTS EXCLUDE REGEX "/rtc_coturn_test\\.cpp$")
+endif()
 if(ZUNA_UNIT_TESTS AND NOT ZUNA_FUZZ)
   # Each build's tests write their scratch files in a folder of their own, so
   # that builds tested at the same time never share a file.
