@@ -273,7 +273,7 @@ void RoomSession::applySessionMember(const JsonValue& member, bool& changed) {
         session.permissions = next;
         if (permissionsChanged) {
             changed = true;
-            if (!next.sendCamera) fire(hooks.closeViewerNotAllowed);
+            if (!next.sendCamera) fire(hooks.closeCameraNotAllowed);
         }
     }
 }

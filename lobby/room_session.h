@@ -119,7 +119,9 @@ struct RoomHooks {
     std::function<void(const std::wstring& text, const std::wstring& caption)> showMessageBox;
     std::function<void()> leaveRoom;
     std::function<void()> closeCameraWindows;
-    std::function<void()> closeViewerNotAllowed;  // the camera permission was withdrawn
+    // The camera permission was withdrawn: the camera window that needs it
+    // closes with "camera-not-allowed".
+    std::function<void()> closeCameraNotAllowed;
     // Queued lines that a relogin takes out of the outbox, for the window's
     // not-sent path.
     std::function<void(const std::vector<OutboxLine>& lines)> unsentLines;

@@ -141,7 +141,7 @@ public:
         h.refreshUserList = [this] { ++userListRefreshes; };
         h.resetChatMessages = [this] { ++chatResets; };
         h.startTabFlash = [this] { ++flashes; };
-        h.closeViewerNotAllowed = [this] { ++viewerClosings; };
+        h.closeCameraNotAllowed = [this] { ++viewerClosings; };
         h.isForeground = [this] { return foreground; };
         h.isChatAtBottom = [this] { return atBottom; };
     }

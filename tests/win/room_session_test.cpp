@@ -378,7 +378,7 @@ TEST_F(LiveRoom, AnExpiryMakesOneReloginAndANewSessionWithoutHistory) {
             std::move(alive));
     };
     const std::size_t loginsBefore = requests(url, "POST", app::kRoomLoginPath).size();
-    control(url, "POST", "/__test/expire", R"({"sessionId":)" + jsonText(old) + R"(,"holdNameMs":2500})");
+    control(url, "POST", "/__test/expire", R"({"sessionId":)" + jsonText(old) + R"(,"holdNameMs":4000})");
     ASSERT_TRUE(runUntil([&] { return room->session.sessionId != old && room->cursorKnown; }));
     ASSERT_TRUE(runUntil([&] { return !room->reconnectShown; }));
 
