@@ -26,33 +26,14 @@
 
 namespace {
 
-constexpr DWORD kWatchdogMs = 30000;
-
 std::string env(const char* name) {
     char value[4096];
     DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
     return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
 }
 
-// Runs the message loop until `done` holds or the watchdog fires.
-template <typename Done>
-bool pumpUntil(Done done, DWORD limitMs = kWatchdogMs) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done()) return true;
-        if (GetTickCount() - start > limitMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
-void pumpFor(DWORD ms) {
-    pumpUntil([] { return false; }, ms);
-}
+using wintest::pumpFor;
+using wintest::pumpUntil;
 
 struct Pending {
     bool done = false;
@@ -60,8 +41,9 @@ struct Pending {
     DWORD thread = 0;
 };
 
-std::shared_ptr<Pending> start(const std::string& method, const std::string& pathOrUrl, const std::string& body = {},
-                               const net::RequestOptions& options = {}, net::AliveToken alive = {}) {
+std::shared_ptr<Pending> start(const std::string& method, const std::string& pathOrUrl,
+                               const std::string& body = {}, const net::RequestOptions& options = {},
+                               net::AliveToken alive = {}) {
     auto p = std::make_shared<Pending>();
     net::startRequest(
         method, pathOrUrl, body, options,
@@ -126,7 +108,8 @@ void script(const std::string& base, const std::string& json) {
 }
 
 // The requests the service saw for `path` (query included when given).
-std::vector<app::JsonValue> seen(const std::string& base, const std::string& method, const std::string& path) {
+std::vector<app::JsonValue> seen(const std::string& base, const std::string& method,
+                                 const std::string& path) {
     app::JsonValue log;
     std::vector<app::JsonValue> out;
     if (!app::parseJson(control(base, "GET", "/__test/log"), log)) return out;
@@ -179,7 +162,8 @@ protected:
         http = env("ZUNA_TEST_HTTP_URL");
         https = env("ZUNA_TEST_HTTPS_URL");
         closed = env("ZUNA_TEST_CLOSED_URL");
-        if (http.empty() || https.empty()) GTEST_SKIP() << "the local chat service is not running (tests/program/net.sh)";
+        if (http.empty() || https.empty())
+            GTEST_SKIP() << "the local chat service is not running (tests/program/net.sh)";
         ASSERT_TRUE(net::init());
         ASSERT_TRUE(net::setServer(http));
         control(http, "POST", "/__test/reset");
@@ -207,7 +191,8 @@ struct ReplyCase {
 
 std::vector<ReplyCase> replyCases() {
     return {
-        {"okfalse", R"("status":200,"json":{"ok":false,"error":"room-full"})", "POST", false, "room-full", 200},
+        {"okfalse", R"("status":200,"json":{"ok":false,"error":"room-full"})", "POST", false, "room-full",
+         200},
         {"empty", R"("status":200,"body":"")", "GET", true, "", 200},
         {"notfound", R"("status":404,"body":"<html>no such page</html>")", "GET", false, "http-404", 404},
         {"expired", R"("status":401,"json":{"ok":false,"error":"room-session-expired"})", "POST", false,
@@ -218,14 +203,16 @@ std::vector<ReplyCase> replyCases() {
         {"exactlimit", R"("status":200,"mode":"huge","hugeBytes":16777216)", "GET", true, "", 200},
         {"overlimit", R"("status":200,"mode":"huge","hugeBytes":16777217)", "GET", false, "network-error", 0},
         {"dropped", R"("status":200,"mode":"drop")", "GET", false, "network-error", 0},
-        {"truncated", R"("status":200,"mode":"truncated","body":"0123456789")", "GET", false, "network-error", 0},
-        {"dropafterbody", R"("status":200,"mode":"drop-after-body","json":{"ok":true})", "POST", true, "", 200},
-        {"chunkedoverlimit", R"("status":200,"mode":"chunked","hugeBytes":16777217)", "GET", false, "network-error",
+        {"truncated", R"("status":200,"mode":"truncated","body":"0123456789")", "GET", false, "network-error",
          0},
+        {"dropafterbody", R"("status":200,"mode":"drop-after-body","json":{"ok":true})", "POST", true, "",
+         200},
+        {"chunkedoverlimit", R"("status":200,"mode":"chunked","hugeBytes":16777217)", "GET", false,
+         "network-error", 0},
         {"chunkffffffff", R"("status":200,"mode":"chunked","rawChunked":"ffffffff\r\nab")", "GET", false,
          "network-error", 0, true},
-        {"chunknodigits", R"("status":200,"mode":"chunked","rawChunked":"zz\r\nab\r\n0\r\n\r\n")", "GET", false,
-         "network-error", 0, true},
+        {"chunknodigits", R"("status":200,"mode":"chunked","rawChunked":"zz\r\nab\r\n0\r\n\r\n")", "GET",
+         false, "network-error", 0, true},
     };
 }
 
@@ -236,7 +223,8 @@ void checkReplyTable(const std::string& base, bool overFallback) {
     for (const ReplyCase& c : replyCases()) {
         if (c.fallbackOnly && !overFallback) continue;
         std::string path = std::string("/api/v1/t/") + c.name;
-        script(base, std::string(R"({"method":")") + c.method + R"(","path":")" + path + R"(",)" + c.scriptJson + "}");
+        script(base, std::string(R"({"method":")") + c.method + R"(","path":")" + path + R"(",)" +
+                         c.scriptJson + "}");
         running.emplace_back(c, start(c.method, path, c.method == std::string("POST") ? "{}" : ""));
     }
     ASSERT_TRUE(pumpUntil([&] {
@@ -319,7 +307,9 @@ TEST_F(NetService, HandlersAndTasksRunOnTheUiThread) {
 }
 
 TEST_F(NetService, ClearedTokenDropsTheReply) {
-    script(http, R"({"method":"GET","path":"/api/v1/t/slow","status":200,"json":{"ok":true},"delayMs":300,"times":2})");
+    script(
+        http,
+        R"({"method":"GET","path":"/api/v1/t/slow","status":200,"json":{"ok":true},"delayMs":300,"times":2})");
     net::AliveToken token = net::makeAliveToken();
     auto dropped = start("GET", "/api/v1/t/slow", "", {}, token);
     auto delivered = start("GET", "/api/v1/t/slow", "", {}, nullptr);
@@ -376,7 +366,8 @@ TEST_F(NetService, FallbackTakesOverWhenWinHttpRejectsTheCertificate) {
     EXPECT_EQ(count(netLog(), "winhttp error"), 1u) << "WinHTTP was tried again:\n" << netLog();
     std::vector<app::JsonValue> log3 = seen(https, "GET", "/api/v1/t/a");
     ASSERT_EQ(log3.size(), 3u);
-    EXPECT_EQ(log3[1].getString("connection"), log3[0].getString("connection")) << "the connection was not reused";
+    EXPECT_EQ(log3[1].getString("connection"), log3[0].getString("connection"))
+        << "the connection was not reused";
     EXPECT_EQ(log3[2].getString("connection"), log3[0].getString("connection"));
     EXPECT_EQ(net::idleTlsConnections(), 1u);
 }
@@ -406,8 +397,8 @@ TEST_F(NetService, FallbackChecksRootsAndHostDirectly) {
     std::string host = "127.0.0.1";
     unsigned port = static_cast<unsigned>(std::stoul(https.substr(https.rfind(':') + 1)));
     std::string lines = "Accept: application/json\r\n";
-    net::TlsResult good = net::httpOverTls(host, port, "GET", "/api/v1/rooms", lines, "", "", env("ZUNA_TEST_CA_FILE"),
-                                           net::kMaxBodyBytes);
+    net::TlsResult good = net::httpOverTls(host, port, "GET", "/api/v1/rooms", lines, "", "",
+                                           env("ZUNA_TEST_CA_FILE"), net::kMaxBodyBytes);
     EXPECT_TRUE(good.success) << good.error;
     net::TlsResult wrongRoots = net::httpOverTls(host, port, "GET", "/api/v1/rooms", lines, "", "",
                                                  env("ZUNA_TEST_WRONG_CA"), net::kMaxBodyBytes);
@@ -487,8 +478,8 @@ TEST_F(NetService, SessionHeaderStaysWithTheServer) {
 // is followed, except by a request that carries the session id.
 TEST_F(NetService, SessionRequestDoesNotFollowARedirect) {
     const std::string elsewhere = "http://localhost" + http.substr(http.rfind(':'));
-    script(http, R"({"method":"GET","path":"/api/v1/t/moved","status":302,"headers":{"Location":")" + elsewhere +
-                     R"(/landed"},"body":"","times":2})");
+    script(http, R"({"method":"GET","path":"/api/v1/t/moved","status":302,"headers":{"Location":")" +
+                     elsewhere + R"(/landed"},"body":"","times":2})");
     script(http, R"({"method":"GET","path":"/landed","status":200,"json":{"ok":true}})");
     net::Reply followed = call("GET", "/api/v1/t/moved");
     EXPECT_EQ(followed.status, 200);
