@@ -208,4 +208,12 @@ std::wstring errorText(std::string_view code) {
     return translateText(L"Server error ") + utf8ToWide(code.substr(prefix.size()));
 }
 
+std::vector<std::string_view> knownErrorCodes() {
+    std::vector<std::string_view> codes;
+    for (const ErrorRow& row : kErrorTable) {
+        if (findRow(row.code) == &row) codes.push_back(row.code);
+    }
+    return codes;
+}
+
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 
@@ -12,5 +13,8 @@ namespace app {
 // "http-NNN", any other code as it came (untranslated); the named text
 // UnitMain_rsNOPVT for "private-message-rejected".
 std::wstring errorText(std::string_view code);
+
+// Every code that has a text of its own, in table order, each once.
+std::vector<std::string_view> knownErrorCodes();
 
 }  // namespace app

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text.h"
+
 namespace net {
 namespace {
 
@@ -20,13 +22,6 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Reads an unsigned number in the given base after optional blanks, stopping
 // at the first non-digit; values past kSaturated stay there. False without
 // any digit. `next` receives the index after the digits.
@@ -36,7 +31,7 @@ bool readNumber(std::string_view s, int base, std::uint64_t& value, std::size_t&
     std::size_t first = i;
     value = 0;
     for (; i < s.size(); ++i) {
-        int d = hexValue(s[i]);
+        int d = app::hexDigitValue(s[i]);
         if (d < 0 || d >= base) break;
         if (value < kSaturated) value = value * static_cast<unsigned>(base) + static_cast<unsigned>(d);
         if (value > kSaturated) value = kSaturated;
@@ -90,8 +85,9 @@ std::string encodeRequestTarget(std::string_view target) {
     return out;
 }
 
-std::string buildHttpRequest(std::string_view host, unsigned port, std::string_view method, std::string_view target,
-                             std::string_view headerLines, std::string_view contentType, std::string_view body) {
+std::string buildHttpRequest(std::string_view host, unsigned port, std::string_view method,
+                             std::string_view target, std::string_view headerLines,
+                             std::string_view contentType, std::string_view body) {
     std::string text;
     text.reserve(256 + headerLines.size() + body.size());
     text.append(method).append(" ").append(target).append(" HTTP/1.1\r\n");
@@ -209,8 +205,7 @@ bool HttpResponseReader::readHeaders() {
     status_ = static_cast<int>(status);
     if (status_ < 200) return true;
 
-    for (char& c : block)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    block = app::asciiLower(std::move(block));
     bool found = false;
     std::string_view connection = headerValue(block, "connection:", found);
     reusable_ = block.compare(0, 8, "http/1.1") == 0 && connection.find("close") == std::string_view::npos;

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "core/text.h"
+
 namespace app {
 namespace {
 
@@ -41,30 +43,6 @@ constexpr std::array<unsigned char, 256> kClasses = makeClasses();
 
 inline bool is(char c, CharClass cls) {
     return (kClasses[static_cast<unsigned char>(c)] & cls) != 0;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-void appendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        char b[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(b, 2);
-    } else if (cp < 0x10000) {
-        char b[3] = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                     static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(b, 3);
-    } else {
-        char b[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-                     static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(b, 4);
-    }
 }
 
 // The value a decimal conversion reports as out of range: +-infinity when the
@@ -200,7 +178,7 @@ private:
         if (end_ - p_ < 4) return false;
         unit = 0;
         for (int i = 0; i < 4; ++i) {
-            int d = hexDigit(p_[i]);
+            int d = app::hexDigitValue(p_[i]);
             if (d < 0) return false;
             unit = unit * 16 + static_cast<unsigned>(d);
         }
@@ -253,11 +231,11 @@ private:
                         p_ += 2;
                         unsigned low = 0;
                         if (!readHex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-                        appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                        app::appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                        appendUtf8(out, 0xFFFD);
+                        app::appendUtf8(out, 0xFFFD);
                     } else {
-                        appendUtf8(out, unit);
+                        app::appendUtf8(out, unit);
                     }
                     break;
                 }

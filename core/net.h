@@ -10,13 +10,7 @@
 #include <string_view>
 
 #include "core/json.h"
-
-namespace app {
-
-// A deferred call without arguments.
-using Task = std::function<void()>;
-
-}  // namespace app
+#include "core/task.h"
 
 namespace net {
 
@@ -81,10 +75,6 @@ void request(const std::string& method, const std::string& path, const std::stri
              ReplyHandler handler, AliveToken alive = {});
 void startRequest(const std::string& method, const std::string& pathOrUrl, const std::string& body,
                   const RequestOptions& options, ReplyHandler handler, AliveToken alive = {});
-
-// Runs the task later on the UI thread; callable from any thread. A task that
-// cannot be posted is destroyed without running.
-void postToUi(app::Task task);
 
 // Appends "[tick] text" to the file that ZUNA_NET_LOG names, if any.
 void log(const std::string& text);

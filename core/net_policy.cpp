@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/text.h"
+
 namespace net {
 namespace {
 
@@ -9,17 +11,6 @@ namespace {
 // error, invalid certificate authority, revocation check failed, invalid
 // server response, secure channel error, invalid certificate, secure failure.
 constexpr unsigned long kFallbackErrors[] = {12030, 12045, 12057, 12152, 12157, 12169, 12175};
-
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
 
 std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -30,7 +21,7 @@ std::string_view trimBlanks(std::string_view s) {
 }  // namespace
 
 bool sameOrigin(const Endpoint& a, const Endpoint& b) {
-    return a.https == b.https && a.port == b.port && equalsNoCase(a.host, b.host);
+    return a.https == b.https && a.port == b.port && app::equalsIgnoringAsciiCase(a.host, b.host);
 }
 
 bool isAbsoluteUrl(std::string_view pathOrUrl) {
@@ -45,7 +36,8 @@ std::string withoutSessionHeader(std::string_view lines) {
         std::size_t next = end == std::string_view::npos ? lines.size() : end + 1;
         std::string_view line = lines.substr(start, next - start);
         std::size_t colon = line.find(':');
-        bool session = colon != std::string_view::npos && equalsNoCase(trimBlanks(line.substr(0, colon)), kSessionHeaderName);
+        bool session = colon != std::string_view::npos &&
+                       app::equalsIgnoringAsciiCase(trimBlanks(line.substr(0, colon)), kSessionHeaderName);
         if (!session) out.append(line);
         start = next;
     }
@@ -64,7 +56,8 @@ std::string withoutSessionQuery(std::string_view pathOrUrl) {
         std::size_t amp = params.find('&', start);
         if (amp == std::string_view::npos) amp = params.size();
         std::string_view param = params.substr(start, amp - start);
-        if (!equalsNoCase(param.substr(0, param.find('=')), "sessionId")) kept.push_back(param);
+        if (!app::equalsIgnoringAsciiCase(param.substr(0, param.find('=')), "sessionId"))
+            kept.push_back(param);
         start = amp + 1;
     }
     std::string out(pathOrUrl.substr(0, query));
@@ -81,12 +74,13 @@ bool mentionsSessionId(std::string_view body) {
     static constexpr std::string_view kName = "sessionid";
     if (body.size() < kName.size()) return false;
     for (std::size_t i = 0; i + kName.size() <= body.size(); ++i)
-        if (equalsNoCase(body.substr(i, kName.size()), kName)) return true;
+        if (app::equalsIgnoringAsciiCase(body.substr(i, kName.size()), kName)) return true;
     return false;
 }
 
 bool carriesSessionId(std::string_view headerLines, std::string_view pathOrUrl, std::string_view body) {
-    return mentionsSessionId(pathOrUrl) || mentionsSessionId(body) || withoutSessionHeader(headerLines) != headerLines;
+    return mentionsSessionId(pathOrUrl) || mentionsSessionId(body) ||
+           withoutSessionHeader(headerLines) != headerLines;
 }
 
 bool isIdempotent(std::string_view method) {

@@ -21,6 +21,18 @@ std::wstring utf8ToWide(std::string_view utf8);
 // U+FFFD.
 std::string wideToUtf8(std::wstring_view wide);
 
+// Appends one code point as UTF-8 (1 to 4 bytes); the caller keeps it at or
+// below U+10FFFF.
+void appendUtf8(std::string& out, char32_t codePoint);
+
+// The value of a hexadecimal digit (either case); -1 for any other character.
+int hexDigitValue(char c);
+
+// Equal after mapping ASCII A-Z to a-z; other bytes compare as they are.
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+// The text with ASCII A-Z mapped to a-z.
+std::string asciiLower(std::string text);
+
 // Converts the text and undoes up to two layers of UTF-8 that was read as
 // code page 1256 and stored again as UTF-8; correct text comes back as it is.
 std::wstring repairMojibake(std::string_view utf8);

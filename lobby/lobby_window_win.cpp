@@ -371,8 +371,7 @@ void LobbyWindow::enterRoom(int row) {
     opening = true;
     updateStatus();
     if (pnlLoading) pnlLoading->bringToFront();
-    invalidate();
-    UpdateWindow(hwnd);
+    repaintNow();
 
     if (!loadingTimer) {
         loadingTimer = vcl::createTimerCtl(this, 0, 0, 0, 0);

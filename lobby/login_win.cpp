@@ -221,8 +221,7 @@ bool onLoginTimer(LoginCtx& ctx, UINT message, WPARAM wParam, LRESULT& result) {
                 SetWindowLongPtrW(
                     ctx.hwnd, GWL_EXSTYLE,
                     GetWindowLongPtrW(ctx.hwnd, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
-                RedrawWindow(ctx.hwnd, nullptr, nullptr,
-                             RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+                ctx.repaintNow();
             }
             break;
         case kLoginGateTimer:

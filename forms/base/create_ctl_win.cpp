@@ -1,25 +1,11 @@
 #include "forms/base/create_ctl.h"
 
+#include "forms/controls/edit.h"
 #include "forms/controls/image_ctl.h"
 #include "forms/controls/label.h"
 #include "forms/controls/panel.h"
 
 namespace vcl {
-
-namespace {
-
-template <typename T>
-T* createChild(Ctl* parent, int x, int y, int w, int h) {
-    T* control = new T();
-    control->left = x;
-    control->top = y;
-    control->width = w;
-    control->height = h;
-    parent->addChild(control);
-    return control;
-}
-
-}  // namespace
 
 Label* createLabel(Ctl* parent, int x, int y, int w, int h) {
     return createChild<Label>(parent, x, y, w, h);
@@ -31,6 +17,10 @@ Panel* createPanel(Ctl* parent, int x, int y, int w, int h) {
 
 Image* createImage(Ctl* parent, int x, int y, int w, int h) {
     return createChild<Image>(parent, x, y, w, h);
+}
+
+Edit* createEdit(Ctl* parent, int x, int y, int w, int h) {
+    return createChild<Edit>(parent, x, y, w, h);
 }
 
 }  // namespace vcl

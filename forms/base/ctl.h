@@ -4,6 +4,16 @@
 // routes the mouse and the keyboard to them. Plain structure with public
 // fields; every event stays empty until the application binds it. UI thread
 // only.
+//
+// Names of events, everywhere in the widget layer:
+// - `onX` is a hook for the application: a public std::function field, empty
+//   until bound (onClick, onChange, Form::onClose ...);
+// - a bare verb is the virtual a subclass overrides (paint, mouseDown,
+//   keyDown, click, resize ...);
+// - `handleX` is a private step of the framework itself (Form::handleMessage,
+//   Form::handleMouseDown ...), never bound nor overridden.
+// The one exception: Native's virtuals onCommand and onNotify keep the names
+// under which the native controls' notifications are known.
 #pragma once
 
 #include <windows.h>
@@ -139,6 +149,9 @@ struct Ctl {
     // Repaints the control's rectangle soon (no erase); nothing without a
     // form window or while the control is not effectively visible.
     void invalidate();
+    // Repaints the control before returning (a whole form: with its frame and
+    // its native children); nothing without a form window.
+    void repaintNow();
 
     // Paints the visible painted children (and theirs) clipped to `clip`;
     // (originX, originY) is this control's top-left corner.
@@ -158,6 +171,10 @@ struct Ctl {
     // Sets the position, and calls resize only when the size differs.
     void place(const LayoutRect& rect);
 };
+
+// The font of a form-stream node's "Font." properties: Tahoma, -11 and the
+// window text colour where they are absent.
+Font readFontProps(const FormNode& node);
 
 // The cursor of a cursor code; null for codes without a system cursor.
 HCURSOR systemCursor(int code);

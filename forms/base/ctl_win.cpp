@@ -23,6 +23,19 @@ Ctl::~Ctl() {
     children.clear();
 }
 
+Font readFontProps(const FormNode& node) {
+    Font font;
+    font.face = propText(node, "Font.Name", L"Tahoma");
+    font.height = propInt(node, "Font.Height", -11);
+    font.color = parseColor(node.findProp("Font.Color"), GetSysColor(COLOR_WINDOWTEXT));
+    font.bold = propHasFlag(node, "Font.Style", "fsBold");
+    font.italic = propHasFlag(node, "Font.Style", "fsItalic");
+    font.underline = propHasFlag(node, "Font.Style", "fsUnderline");
+    font.strikeOut = propHasFlag(node, "Font.Style", "fsStrikeOut");
+    font.charset = propInt(node, "Font.Charset", 1);
+    return font;
+}
+
 void Ctl::loadProperties(const FormNode& node) {
     className = node.className;
     name = node.name;
@@ -45,15 +58,7 @@ void Ctl::loadProperties(const FormNode& node) {
     const bool parentFont = propBool(node, "ParentFont", !fontProps);
     ownFont = fontProps && !parentFont;
     if (fontProps) {
-        font = Font();
-        font.face = propText(node, "Font.Name", L"Tahoma");
-        font.height = propInt(node, "Font.Height", -11);
-        font.color = parseColor(node.findProp("Font.Color"), GetSysColor(COLOR_WINDOWTEXT));
-        font.bold = propHasFlag(node, "Font.Style", "fsBold");
-        font.italic = propHasFlag(node, "Font.Style", "fsItalic");
-        font.underline = propHasFlag(node, "Font.Style", "fsUnderline");
-        font.strikeOut = propHasFlag(node, "Font.Style", "fsStrikeOut");
-        font.charset = propInt(node, "Font.Charset", 1);
+        font = readFontProps(node);
     }
 
     caption = propText(node, "Caption");
@@ -249,6 +254,17 @@ void Ctl::invalidate() {
     if (!form || !form->hwnd || !isEffectivelyVisible()) return;
     const RECT r = formRect();
     InvalidateRect(form->hwnd, &r, FALSE);
+}
+
+void Ctl::repaintNow() {
+    if (!form || !form->hwnd) return;
+    if (form == this) {
+        RedrawWindow(form->hwnd, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        return;
+    }
+    invalidate();
+    UpdateWindow(form->hwnd);
 }
 
 void Ctl::paintChildren(HDC dc, int originX, int originY, const RECT& clip) {

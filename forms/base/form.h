@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/net.h"
+#include "core/task.h"
 #include "forms/base/ctl.h"
 
 namespace vcl {
@@ -166,27 +166,29 @@ struct Form : Ctl {
 
     static Form* fromHwnd(HWND window);
 
-    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void paintAll(HDC dc, const RECT& rect);
     void ensureBackBuffer(int w, int h);
 
-    void handleMouseDown(int x, int y, int button, bool doubleClick);
-    void handleMouseMove(int x, int y);
-    void handleMouseUp(int x, int y, int button);
-    void handleMouseLeave();
     void showHint(Ctl* control);
     void hideHint();
 
 private:
+    friend LRESULT CALLBACK formWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void handleMouseDown(int x, int y, int button, bool doubleClick);
+    void handleMouseMove(int x, int y);
+    void handleMouseUp(int x, int y, int button);
+    void handleMouseLeave();
     void readRootProperties(const FormNode& root);
     void addImageList(const FormNode& node);
     void freeBackBuffer();
     void setHover(Ctl* target);
-    LRESULT onSetCursor(WPARAM wParam, LPARAM lParam);
-    LRESULT onMinMaxInfo(LPARAM lParam);
-    LRESULT onNcHitTest(LPARAM lParam);
-    void onPaint();
-    void onMouseWheelMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT handleSetCursor(WPARAM wParam, LPARAM lParam);
+    LRESULT handleMinMaxInfo(LPARAM lParam);
+    LRESULT handleNcHitTest(LPARAM lParam);
+    void handlePaint();
+    void handleMouseWheel(WPARAM wParam, LPARAM lParam);
 };
 
 // Registers the window class "ZunaForm" once per process.
@@ -203,5 +205,9 @@ void endModalsOwnedBy(HWND window);
 Form* findModalForm(const std::string& resourceName);
 // Exempts the window from being disabled as the owner of modal forms.
 void setOwnerStaysEnabled(HWND window, bool stays);
+// Takes the form off the modal stack; nothing when it is not on it.
+void leaveModalStack(Form* form);
+// Drops the window's exemption as the owner of modal forms (it is going).
+void forgetExemptOwner(HWND window);
 
 }  // namespace vcl

@@ -4,7 +4,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <set>
 
 #include "core/program_win.h"
 #include "forms/base/factory.h"
@@ -22,25 +21,6 @@ namespace vcl {
 namespace {
 
 constexpr wchar_t kFormClass[] = L"ZunaForm";
-constexpr int kOwnerChainSteps = 16;
-constexpr int kHintMaxWidth = 320;
-constexpr int kHintOffsetX = 12;
-constexpr int kHintOffsetY = 20;
-
-std::vector<Form*>& modalStack() {
-    static std::vector<Form*> stack;
-    return stack;
-}
-
-std::set<HWND>& exemptOwners() {
-    static std::set<HWND> owners;
-    return owners;
-}
-
-void leaveModalStack(Form* form) {
-    auto& stack = modalStack();
-    stack.erase(std::remove(stack.begin(), stack.end(), form), stack.end());
-}
 
 RECT workArea() {
     RECT r = {0, 0, 0, 0};
@@ -81,7 +61,7 @@ Form::~Form() {
     leaveModalStack(this);
     if (hwnd) {
         HWND window = hwnd;
-        exemptOwners().erase(window);
+        forgetExemptOwner(window);
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         hwnd = nullptr;
         DestroyWindow(window);
@@ -156,13 +136,7 @@ void Form::readRootProperties(const FormNode& root) {
     caption = propText(root, "Caption");
     color = parseColor(root.findProp("Color"), GetSysColor(COLOR_BTNFACE));
     parentColor = false;
-    font = Font();
-    font.face = propText(root, "Font.Name", L"Tahoma");
-    font.height = propInt(root, "Font.Height", -11);
-    font.color = parseColor(root.findProp("Font.Color"), GetSysColor(COLOR_WINDOWTEXT));
-    font.bold = propHasFlag(root, "Font.Style", "fsBold");
-    font.italic = propHasFlag(root, "Font.Style", "fsItalic");
-    font.underline = propHasFlag(root, "Font.Style", "fsUnderline");
+    font = readFontProps(root);
     borderStyle = readChoice(root, "BorderStyle",
                              {{"bsNone", bsNone},
                               {"bsSingle", bsSingle},
@@ -318,7 +292,7 @@ void Form::show(int showCommand) {
     }
     syncNatives();
     ShowWindow(hwnd, showCommand);
-    UpdateWindow(hwnd);
+    repaintNow();
     if (onShow) onShow();
 }
 
@@ -339,62 +313,6 @@ void Form::hide() {
 
 void Form::close() {
     if (hwnd) SendMessageW(hwnd, WM_CLOSE, 0, 0);
-}
-
-int Form::showModal(HWND owner) {
-    if (!hwnd) return modalResult;
-    if (!owner) owner = GetActiveWindow();
-    if (owner == hwnd) owner = nullptr;
-    bool exempt = false;
-    if (owner) {
-        Form* ownerForm = fromHwnd(owner);
-        exempt = exemptOwners().count(owner) > 0 || (ownerForm && ownerForm->ownerStaysEnabled);
-    }
-    const bool disabledOwner = owner && (!exempt || forceDisableOwner);
-    if (disabledOwner) EnableWindow(owner, FALSE);
-
-    modalOwner = owner;
-    modalStack().push_back(this);
-    inModalLoop = true;
-    modalResult = 0;
-
-    if (position == poScreenCenter)
-        centerOver(nullptr);
-    else if (position == poOwnerCenter && owner)
-        centerOver(owner);
-    show(SW_SHOW);
-    if (hwnd) SetForegroundWindow(hwnd);
-
-    MSG msg;
-    while (inModalLoop) {
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got == -1) break;
-        if (got == 0) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    inModalLoop = false;
-
-    leaveModalStack(this);
-    if (disabledOwner) {
-        EnableWindow(owner, TRUE);
-        SetForegroundWindow(owner);
-    } else if (owner && hwnd && GetForegroundWindow() == hwnd) {
-        SetForegroundWindow(owner);
-    }
-    if (hwnd) ShowWindow(hwnd, SW_HIDE);
-    return modalResult;
-}
-
-void Form::endModal(int result) {
-    modalResult = result;
-    inModalLoop = false;
-    hide();
-    // The loop ends at its next message; make sure there is one.
-    PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
 }
 
 void Form::setClientSize(int w, int h) {
@@ -602,44 +520,7 @@ void Form::handleMouseLeave() {
     hideHint();
 }
 
-void Form::showHint(Ctl* control) {
-    if (!hwnd || !control) return;
-    TOOLINFOW ti = {};
-    ti.cbSize = sizeof ti;
-    ti.uFlags = TTF_TRACK | TTF_ABSOLUTE;
-    ti.hwnd = hwnd;
-    ti.uId = 1;
-    if (!tooltip) {
-        tooltip = CreateWindowExW(
-            WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, app::programInstance(), nullptr);
-        if (!tooltip) return;
-        ti.lpszText = const_cast<wchar_t*>(L"");
-        SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-        SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, kHintMaxWidth);
-    }
-    ti.lpszText = const_cast<wchar_t*>(control->hint.c_str());
-    SendMessageW(tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
-    POINT pt;
-    GetCursorPos(&pt);
-    SendMessageW(tooltip, TTM_TRACKPOSITION, 0, MAKELPARAM(pt.x + kHintOffsetX, pt.y + kHintOffsetY));
-    SendMessageW(tooltip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
-    tooltipCtl = control;
-}
-
-void Form::hideHint() {
-    if (hwnd) KillTimer(hwnd, kHintTimer);
-    if (tooltip && hwnd) {
-        TOOLINFOW ti = {};
-        ti.cbSize = sizeof ti;
-        ti.hwnd = hwnd;
-        ti.uId = 1;
-        SendMessageW(tooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
-    }
-    tooltipCtl = nullptr;
-}
-
-void Form::onPaint() {
+void Form::handlePaint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     RECT client;
@@ -653,7 +534,7 @@ void Form::onPaint() {
     EndPaint(hwnd, &ps);
 }
 
-LRESULT Form::onSetCursor(WPARAM wParam, LPARAM lParam) {
+LRESULT Form::handleSetCursor(WPARAM wParam, LPARAM lParam) {
     if (LOWORD(lParam) == HTCLIENT && reinterpret_cast<HWND>(wParam) == hwnd) {
         for (Ctl* c = hoverCtl; c && c != this; c = c->parent) {
             if (HCURSOR cur = systemCursor(c->cursor)) {
@@ -665,7 +546,7 @@ LRESULT Form::onSetCursor(WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, WM_SETCURSOR, wParam, lParam);
 }
 
-LRESULT Form::onMinMaxInfo(LPARAM lParam) {
+LRESULT Form::handleMinMaxInfo(LPARAM lParam) {
     auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
     const bool minimum = minWidth > 0 || minHeight > 0;
     if (minimum) {
@@ -688,7 +569,7 @@ LRESULT Form::onMinMaxInfo(LPARAM lParam) {
     return minimum ? 0 : DefWindowProcW(hwnd, WM_GETMINMAXINFO, 0, lParam);
 }
 
-LRESULT Form::onNcHitTest(LPARAM lParam) {
+LRESULT Form::handleNcHitTest(LPARAM lParam) {
     if (borderStyle == bsNone && sizableBorderless && !IsZoomed(hwnd)) {
         RECT w;
         GetWindowRect(hwnd, &w);
@@ -705,7 +586,7 @@ LRESULT Form::onNcHitTest(LPARAM lParam) {
     return DefWindowProcW(hwnd, WM_NCHITTEST, 0, lParam);
 }
 
-void Form::onMouseWheelMessage(WPARAM wParam, LPARAM lParam) {
+void Form::handleMouseWheel(WPARAM wParam, LPARAM lParam) {
     POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ScreenToClient(hwnd, &pt);
     const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
@@ -742,7 +623,7 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_PAINT:
-            onPaint();
+            handlePaint();
             return 0;
         case WM_CLOSE:
             if (onCloseQuery && !onCloseQuery()) return 0;
@@ -756,9 +637,9 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ERASEBKGND:
             return 1;
         case WM_SETCURSOR:
-            return onSetCursor(wParam, lParam);
+            return handleSetCursor(wParam, lParam);
         case WM_GETMINMAXINFO:
-            return onMinMaxInfo(lParam);
+            return handleMinMaxInfo(lParam);
         case WM_MEASUREITEM: {
             auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
             if (!measure || measure->CtlType != ODT_MENU) break;
@@ -779,7 +660,7 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         }
         case WM_NCHITTEST:
-            return onNcHitTest(lParam);
+            return handleNcHitTest(lParam);
         case WM_KEYDOWN:
             if (focusCtl && focusCtl->isEffectivelyVisible() && focusCtl->keyDown(static_cast<int>(wParam)))
                 return 0;
@@ -840,7 +721,7 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                                                     : 2);
             return 0;
         case WM_MOUSEWHEEL:
-            onMouseWheelMessage(wParam, lParam);
+            handleMouseWheel(wParam, lParam);
             return 0;
         case WM_CAPTURECHANGED:
             if (captureCtl && reinterpret_cast<HWND>(lParam) != hwnd) {
@@ -874,61 +755,13 @@ LRESULT CALLBACK formWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     if (!f || f->destroying) return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        exemptOwners().erase(window);
+        forgetExemptOwner(window);
         f->hwnd = nullptr;
         f->tooltip = nullptr;
         f->nativeWindows.clear();
         return DefWindowProcW(window, message, wParam, lParam);
     }
     return f->handleMessage(message, wParam, lParam);
-}
-
-int runMessageLoop() {
-    MSG msg;
-    BOOL got;
-    while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0 && got != -1) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return got;
-}
-
-void pumpMessages() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-void endModalsOwnedBy(HWND window) {
-    const std::vector<Form*> stack = modalStack();
-    for (Form* f : stack) {
-        HWND step = f->modalOwner;
-        for (int i = 0; step && i < kOwnerChainSteps; ++i) {
-            if (step == window) {
-                f->endModal(0);
-                break;
-            }
-            HWND next = GetWindow(step, GW_OWNER);
-            step = next ? next : GetParent(step);
-        }
-    }
-    PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
-}
-
-Form* findModalForm(const std::string& resourceName) {
-    for (Form* f : modalStack())
-        if (f->resourceName == resourceName && f->hwnd && IsWindowVisible(f->hwnd)) return f;
-    return nullptr;
-}
-
-void setOwnerStaysEnabled(HWND window, bool stays) {
-    if (stays)
-        exemptOwners().insert(window);
-    else
-        exemptOwners().erase(window);
-    if (Form* f = Form::fromHwnd(window)) f->ownerStaysEnabled = stays;
 }
 
 }  // namespace vcl

@@ -2,7 +2,7 @@
 // thread timer of the UI thread. A timer never outlives its control.
 #pragma once
 
-#include "core/net.h"
+#include "core/task.h"
 #include "forms/base/ctl.h"
 
 namespace vcl {

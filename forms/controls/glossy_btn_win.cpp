@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/base/create_ctl.h"
 #include "forms/base/form.h"
 #include "forms/draw/draw_win.h"
 #include "forms/draw/image.h"
@@ -261,13 +262,7 @@ void GlossyBtn::paint(HDC dc, int x, int y) {
 }
 
 GlossyBtn* createGlossyBtn(Ctl* parent, int x, int y, int w, int h) {
-    auto* b = new GlossyBtn;
-    b->left = x;
-    b->top = y;
-    b->width = w;
-    b->height = h;
-    if (parent) parent->addChild(b);
-    return b;
+    return createChild<GlossyBtn>(parent, x, y, w, h);
 }
 
 GlossyBtn* GlossyBtn::cloneAt(Ctl* parent, int x, const std::wstring& text) const {

@@ -64,7 +64,7 @@ struct ListView : Native {
     void setImageLists(ImageList* largeList, ImageList* smallList);
 
 private:
-    LRESULT onCustomDraw(void* draw);
+    LRESULT handleCustomDraw(void* draw);
 };
 
 }  // namespace vcl

@@ -110,13 +110,13 @@ LRESULT ListView::onNotify(NMHDR* header) {
         }
         case NM_CUSTOMDRAW:
             if (!itemTextColor && !rowStyle) return 0;
-            return onCustomDraw(header);
+            return handleCustomDraw(header);
         default:
             return 0;
     }
 }
 
-LRESULT ListView::onCustomDraw(void* data) {
+LRESULT ListView::handleCustomDraw(void* data) {
     NMLVCUSTOMDRAW* draw = static_cast<NMLVCUSTOMDRAW*>(data);
     const DWORD stage = draw->nmcd.dwDrawStage;
     const int row = static_cast<int>(draw->nmcd.dwItemSpec);

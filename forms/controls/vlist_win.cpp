@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/base/create_ctl.h"
 #include "forms/controls/scroll_math.h"
 #include "forms/draw/draw_win.h"
 
@@ -123,13 +124,7 @@ void VList::hoverChanged() {
 }
 
 VList* createVList(Ctl* parent, int x, int y, int w, int h) {
-    VList* list = new VList();
-    list->left = x;
-    list->top = y;
-    list->width = w;
-    list->height = h;
-    if (parent) parent->addChild(list);
-    return list;
+    return createChild<VList>(parent, x, y, w, h);
 }
 
 }  // namespace vcl

@@ -132,9 +132,7 @@ std::wstring unescapeLangText(std::wstring text) {
 }
 
 std::string makeFormKey(std::string group, const std::string& key) {
-    for (char& c : group) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    group = app::asciiLower(std::move(group));
     group += '\t';
     group += key;
     return group;

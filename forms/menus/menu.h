@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/net.h"
+#include "core/task.h"
 #include "forms/pack/form_stream.h"
 
 namespace vcl {

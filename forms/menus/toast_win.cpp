@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/net.h"
+#include "core/task.h"
 #include "forms/base/form.h"
 #include "forms/controls/label.h"
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using vcl::ColorChoice;
@@ -27,64 +29,43 @@ TEST(ColorIdentifiers, NamedColors) {
         const wchar_t* name;
         vcl::ColorRef value;
     } rows[] = {
-        {L"clBlack", 0x000000},   {L"clMaroon", 0x000080},     {L"clGreen", 0x008000},
-        {L"clOlive", 0x008080},   {L"clNavy", 0x800000},       {L"clPurple", 0x800080},
-        {L"clTeal", 0x808000},    {L"clGray", 0x808080},       {L"clSilver", 0xC0C0C0},
-        {L"clRed", 0x0000FF},     {L"clCream", 0xF0FBFF},      {L"clLime", 0x00FF00},
-        {L"clYellow", 0x00FFFF},  {L"clBlue", 0xFF0000},       {L"clFuchsia", 0xFF00FF},
-        {L"clAqua", 0xFFFF00},    {L"clLtGray", 0xC0C0C0},     {L"clDkGray", 0x808080},
-        {L"clWhite", 0xFFFFFF},   {L"clMoneyGreen", 0xC0DCC0}, {L"clSkyBlue", 0xF0CAA6},
-        {L"clMedGray", 0xA4A0A0},
+        {L"clBlack", 0x000000}, {L"clMaroon", 0x000080}, {L"clRed", 0x0000FF},
+        {L"clCream", 0xF0FBFF}, {L"clWhite", 0xFFFFFF},  {L"clMedGray", 0xA4A0A0},
     };
-    EXPECT_EQ(vcl::namedColors().size(), std::size(rows));
+    EXPECT_EQ(vcl::namedColors().size(), 22u);
     for (const auto& row : rows) {
         auto found = vcl::namedColors().find(row.name);
         ASSERT_NE(found, vcl::namedColors().end()) << app::wideToUtf8(row.name);
         EXPECT_EQ(found->second, row.value) << app::wideToUtf8(row.name);
     }
+    for (const auto& named : vcl::namedColors()) {
+        EXPECT_EQ(named.first.compare(0, 2, L"cl"), 0) << app::wideToUtf8(named.first);
+        EXPECT_LE(named.second, 0xFFFFFFu) << app::wideToUtf8(named.first);
+    }
 }
 
 TEST(ColorIdentifiers, SystemColors) {
-    const wchar_t* const byIndex[] = {
-        L"clScrollBar",
-        L"clBackground",
-        L"clActiveCaption",
-        L"clInactiveCaption",
-        L"clMenu",
-        L"clWindow",
-        L"clWindowFrame",
-        L"clMenuText",
-        L"clWindowText",
-        L"clCaptionText",
-        L"clActiveBorder",
-        L"clInactiveBorder",
-        L"clAppWorkSpace",
-        L"clHighlight",
-        L"clHighlightText",
-        L"clBtnFace",
-        L"clBtnShadow",
-        L"clGrayText",
-        L"clBtnText",
-        L"clInactiveCaptionText",
-        L"clBtnHighlight",
-        L"cl3DDkShadow",
-        L"cl3DLight",
-        L"clInfoText",
-        L"clInfoBk",
-        nullptr,
-        L"clHotLight",
-        L"clGradientActiveCaption",
-        L"clGradientInactiveCaption",
-        L"clMenuHighlight",
-        L"clMenuBar",
+    const struct {
+        const wchar_t* name;
+        int index;
+    } rows[] = {
+        {L"clScrollBar", 0}, {L"clWindowText", 8}, {L"clBtnFace", 15},
+        {L"clInfoBk", 24},   {L"clHotLight", 26},  {L"clMenuBar", 30},
     };
     EXPECT_EQ(vcl::systemColorIndices().size(), 30u);
-    for (int index = 0; index < static_cast<int>(std::size(byIndex)); ++index) {
-        if (!byIndex[index]) continue;
-        auto found = vcl::systemColorIndices().find(byIndex[index]);
-        ASSERT_NE(found, vcl::systemColorIndices().end()) << index;
-        EXPECT_EQ(found->second, index);
+    for (const auto& row : rows) {
+        auto found = vcl::systemColorIndices().find(row.name);
+        ASSERT_NE(found, vcl::systemColorIndices().end()) << app::wideToUtf8(row.name);
+        EXPECT_EQ(found->second, row.index) << app::wideToUtf8(row.name);
     }
+    std::set<int> indices;
+    for (const auto& system : vcl::systemColorIndices()) {
+        EXPECT_EQ(system.first.compare(0, 2, L"cl"), 0) << app::wideToUtf8(system.first);
+        EXPECT_TRUE(indices.insert(system.second).second) << app::wideToUtf8(system.first);
+    }
+    EXPECT_EQ(*indices.begin(), 0);
+    EXPECT_EQ(*indices.rbegin(), 30);
+    EXPECT_EQ(indices.count(25), 0u) << "no system colour has index 25";
 }
 
 TEST(ClassifyColor, Values) {

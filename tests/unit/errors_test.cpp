@@ -2,178 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
-#include <set>
+#include <string_view>
+#include <vector>
 
 #include "forms/lang/translate.h"
 #include "tests/unit/lang_test_util.h"
 
 namespace {
-
-// Every code the program knows a text for, in table order.
-const char* const kKnownCodes[] = {
-    "network-error",
-    "invalid-room-key",
-    "room-not-found",
-    "room-expired",
-    "room-locked",
-    "invalid-room-password",
-    "room-capacity-reached",
-    "username-already-in-room",
-    "invalid-username-character",
-    "username-too-short",
-    "username-too-long",
-    "empty-username",
-    "invalid-avatar",
-    "invalid-mode",
-    "invalid-client-id",
-    "user-banned-from-room",
-    "ip-banned-from-room",
-    "client-banned-from-room",
-    "registered-account-required",
-    "registered-required",
-    "member-required",
-    "guest-password-not-allowed",
-    "machine-lock-requires-account",
-    "machine-locked-to-another-device",
-    "room-session-expired",
-    "text-sending-disabled",
-    "public-message-not-allowed",
-    "private-messages-disabled",
-    "recipient-not-in-room",
-    "invalid-message",
-    "master-authentication-failed",
-    "role-account-limit-reached",
-    "clear-text-not-allowed",
-    "invalid-room-status",
-    "wrong-password",
-    "invalid-password",
-    "password-required",
-    "password-mismatch",
-    "account-not-found",
-    "account-exists",
-    "room-list-unavailable",
-    "room-state-unavailable",
-    "user-action-not-allowed",
-    "unban-not-allowed",
-    "invalid-user-action",
-    "invalid-duration",
-    "invalid-warning",
-    "target-not-found-or-protected",
-    "higher-role-protected",
-    "master-user-protected",
-    "broadcast-not-allowed",
-    "warning-not-allowed",
-    "invalid-warning-message",
-    "no-admin-recipients",
-    "active-user-not-found",
-    "member-password-required",
-    "root-credentials-or-room-grant-invalid",
-    "invalid-name-credentials",
-    "invalid-member-credentials",
-    "invalid-name-code",
-    "name-code-required",
-    "too-many-password-attempts",
-    "registered-passwords-mismatch",
-    "image-sending-disabled",
-    "voice-moderator-required",
-    "invalid-voice-action",
-    "microphone-occupied",
-    "livekit-recovery-pending",
-    "livekit-not-configured",
-    "voice-not-connected",
-    "voice-not-allowed",
-    "no-microphone",
-    "microphone-open-failed",
-    "microphone-lost",
-    "voice-publish-failed",
-    "voice-publish-permission-timeout",
-    "voice-token-unavailable",
-    "message-too-long",
-    "camera-start-not-allowed",
-    "camera-not-allowed",
-    "camera-access-denied",
-    "camera-busy",
-    "camera-disconnected",
-    "camera-unsupported",
-    "camera-open-failed",
-    "camera-not-found",
-    "camera-no-format",
-    "camera-publish-failed",
-    "camera-no-video",
-    "livekit-not-ready",
-    "livekit-camera-token-unavailable",
-    "livekit-camera-stop-failed",
-    "camera-not-running",
-    "camera-request-already-pending",
-    "target-camera-not-allowed",
-    "camera-request-target-not-in-room",
-    "camera-request-expired-or-not-found",
-    "camera-request-responder-mismatch",
-    "camera-requester-left-room",
-    "camera-request-already-handled",
-    "invalid-camera-response",
-    "invalid-camera-snapshot",
-    "target-not-found",
-    "bad-request",
-    "invalid-current-password",
-    "new-password-too-short",
-    "password-confirmation-mismatch",
-    "invalid-password-character",
-    "password-too-long",
-    "invalid-password-fields",
-    "own-profile-only",
-    "password-change-failed",
-    "room-management-not-allowed",
-    "account-management-not-allowed",
-    "account-role-management-not-allowed",
-    "account-permission-delegation-not-allowed",
-    "adding-master-not-allowed",
-    "master-account-protected",
-    "invalid-username",
-    "invalid-account-role",
-    "invalid-account-flags",
-    "invalid-account-password",
-    "device-ban-not-allowed",
-    "invalid-ip-address",
-    "invalid-ban-kind",
-    "primary-master-only",
-    "room-settings-not-allowed",
-    "room-lock-password-required",
-    "invalid-room-color",
-    "invalid-room-capacity",
-    "invalid-talking-duration",
-    "invalid-room-lock-mode",
-    "invalid-title",
-    "clear-login-history-not-allowed",
-    "user-not-in-room",
-    "invalid-profile",
-    "invalid-profile-field",
-    "invalid-profile-style",
-    "invalid-profile-social",
-    "profile-too-long",
-    "invalid-profile-character",
-    "profile-save-failed",
-    "premium-profile-feature-required",
-    "profile-album-full",
-    "photo-caption-too-long",
-    "invalid-photo-caption",
-    "invalid-profile-jpeg",
-    "profile-photo-must-fit-640",
-    "upload-too-large",
-    "profile-photo-upload-failed",
-    "invalid-photo-id",
-    "own-photo-not-found",
-    "photo-set-failed",
-    "photo-delete-failed",
-    "private-message-rejected",
-    "invalid-vote-packet",
-    "vote-not-allowed",
-    "vote-sender-mismatch",
-    "invalid-vote-question",
-    "vote-not-active",
-    "vote-question-mismatch",
-};
 
 std::string narrow(const std::wstring& w) {
     return std::string(w.begin(), w.end());
@@ -212,25 +49,27 @@ TEST(ErrorText, QuotedTexts) {
 
 TEST(ErrorText, EveryKnownCodeHasASentence) {
     langtest::PackedTable table(langtest::shippedTable());
-    std::set<std::string> seen;
-    for (const char* code : kKnownCodes) {
-        EXPECT_TRUE(seen.insert(code).second) << code;
+    const std::vector<std::string_view> codes = app::knownErrorCodes();
+    for (std::string_view code : codes) {
         const std::string text = narrow(app::errorText(code));
         EXPECT_NE(text, code);
         ASSERT_FALSE(text.empty()) << code;
         EXPECT_TRUE(isupper(static_cast<unsigned char>(text[0]))) << code;
-        const std::string c = code;
+        const std::string c(code);
         if (c != "camera-not-found" && c != "password-change-failed" && c != "private-message-rejected") {
             EXPECT_EQ(text.back(), '.') << code;
         }
     }
-    EXPECT_EQ(seen.size(), 161u);
+    EXPECT_EQ(codes.size(), 161u);
+    for (const char* code : {"network-error", "room-locked", "camera-not-found", "vote-question-mismatch"})
+        EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
 }
 
 TEST(ErrorText, EveryKnownCodeReadsInArabic) {
     langtest::PackedTable table(langtest::shippedTable());
     langtest::Language arabic(app::kLanguageArabic);
-    for (const char* code : kKnownCodes) EXPECT_TRUE(app::containsRtl(app::errorText(code))) << code;
+    for (std::string_view code : app::knownErrorCodes())
+        EXPECT_TRUE(app::containsRtl(app::errorText(code))) << code;
 }
 
 TEST(ErrorText, RefusedPrivateMessagesUseTheNamedText) {

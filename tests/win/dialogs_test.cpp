@@ -25,7 +25,7 @@ void keepPicture(vcl::Form& form, const std::wstring& name) {
     wchar_t folder[MAX_PATH];
     const DWORD n = GetEnvironmentVariableW(L"ZUNA_TEST_PICTURES", folder, MAX_PATH);
     if (n == 0 || n >= MAX_PATH || !form.hwnd) return;
-    UpdateWindow(form.hwnd);
+    form.repaintNow();
     RECT client;
     GetClientRect(form.hwnd, &client);
     HDC windowDc = GetDC(form.hwnd);

@@ -15,6 +15,7 @@
 #include "forms/pack/form_stream.h"
 #include "forms/pack/form_text.h"
 #include "forms/pack/pack.h"
+#include "tests/win/win_test_util.h"
 
 namespace formtest {
 
@@ -93,13 +94,6 @@ private:
     bool fired_ = false;
 };
 
-// Runs the pending messages for about `ms` milliseconds.
-inline void pumpFor(DWORD ms) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms) {
-        vcl::pumpMessages();
-        Sleep(5);
-    }
-}
+using wintest::pumpFor;
 
 }  // namespace formtest

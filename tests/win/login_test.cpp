@@ -16,18 +16,7 @@
 
 namespace {
 
-constexpr DWORD kWatchdogMs = 15000;
-
-template <typename Done>
-bool pumpUntil(Done done, DWORD limitMs = kWatchdogMs) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs) return false;
-        vcl::pumpMessages();
-        Sleep(10);
-    }
-    return true;
-}
+using wintest::pumpUntil;
 
 // An unshown login window of the program's form, fed with replies directly.
 class LoginTest : public ::testing::Test {

@@ -15,13 +15,7 @@
 
 namespace {
 
-void pumpFor(DWORD ms) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms) {
-        vcl::pumpMessages();
-        Sleep(10);
-    }
-}
+using wintest::pumpFor;
 
 // Runs messages until there is no toast, at most 8 s; the milliseconds
 // since `since`.

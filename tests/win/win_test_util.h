@@ -10,6 +10,31 @@
 
 namespace wintest {
 
+// How long a test waits for what a message loop should bring.
+constexpr DWORD kWatchdogMs = 30000;
+
+// Runs the thread's messages until `done` holds (true) or `limitMs` has
+// passed (false).
+template <typename Done>
+bool pumpUntil(Done done, DWORD limitMs = kWatchdogMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done()) return true;
+        if (GetTickCount() - start > limitMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+// Runs the thread's messages for about `ms` milliseconds.
+inline void pumpFor(DWORD ms) {
+    pumpUntil([] { return false; }, ms);
+}
+
 // A Linux path as Wine sees it ("/a/b" -> "Z:\a\b"); Windows paths pass.
 inline std::wstring hostPath(const char* path) {
     std::wstring out;
@@ -20,8 +45,8 @@ inline std::wstring hostPath(const char* path) {
 
 // The whole content of a file; empty when it cannot be opened.
 inline std::string readFile(const std::wstring& path) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return {};
     std::string bytes;
     char buf[65536];

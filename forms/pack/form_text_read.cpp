@@ -1,103 +1,21 @@
+// Reading the text form of form streams into a tree.
 #include "forms/pack/form_text.h"
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
 
+#include "core/text.h"
+
 namespace vcl {
 namespace {
 
 constexpr int kMaxNesting = 200;
 constexpr std::size_t kMaxShortString = 255;
-constexpr std::size_t kHexBytesPerLine = 32;
-constexpr std::uint8_t kPlainFlags = 0xF0;
-constexpr char kIndent[] = "  ";
-
-enum : std::uint8_t {
-    kTypeList = 1,
-    kTypeInt8 = 2,
-    kTypeInt16 = 3,
-    kTypeInt32 = 4,
-    kTypeString = 6,
-    kTypeIdent = 7,
-    kTypeFalse = 8,
-    kTypeTrue = 9,
-    kTypeBinary = 10,
-    kTypeSet = 11,
-    kTypeLongString = 12,
-    kTypeNil = 13,
-    kTypeCollection = 14,
-    kTypeDouble = 17,
-    kTypeWideString = 18,
-    kTypeInt64 = 19,
-    kTypeUtf8String = 20,
-};
-
-bool isSurrogate(std::uint32_t unit) {
-    return unit >= 0xD800 && unit <= 0xDFFF;
-}
-
-// Appends one code point as UTF-8.
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(char(cp));
-    } else if (cp < 0x800) {
-        out.push_back(char(0xC0 | cp >> 6));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(char(0xE0 | cp >> 12));
-        out.push_back(char(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | cp >> 18));
-        out.push_back(char(0x80 | (cp >> 12 & 0x3F)));
-        out.push_back(char(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    }
-}
-
-// The code point that starts at text[i] and how many units it takes; a lone
-// surrogate is returned as itself with a width of 1.
-std::uint32_t codePointAt(const std::wstring& text, std::size_t i, std::size_t* width) {
-    const std::uint32_t unit = std::uint32_t(text[i]);
-    *width = 1;
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size()) {
-        const std::uint32_t next = std::uint32_t(text[i + 1]);
-        if (next >= 0xDC00 && next <= 0xDFFF) {
-            *width = 2;
-            return 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
-        }
-    }
-    return unit;
-}
-
-// UTF-8 of UTF-16 units; false when a lone surrogate or a unit past U+10FFFF
-// has no UTF-8 form (lone surrogates then become U+FFFD).
-bool unitsToUtf8(const std::wstring& text, std::string* out) {
-    bool exact = true;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t width;
-        std::uint32_t cp = codePointAt(text, i, &width);
-        if (isSurrogate(cp) || cp > 0x10FFFF) {
-            cp = 0xFFFD;
-            exact = false;
-        }
-        appendUtf8(*out, cp);
-        i += width;
-    }
-    return exact;
-}
-
-bool isAscii(const std::string& bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
 
 // ---------------------------------------------------------------- text → tree
 
@@ -113,27 +31,9 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // Words that open or close a block and so stand for no name or value.
 bool isKeyword(const std::string& word) {
     return word == "object" || word == "end";
-}
-
-bool equalsIgnoringCase(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return i == a.size() && !b[i];
 }
 
 class TextParser {
@@ -314,10 +214,11 @@ private:
         if (c == '<') return parseCollection(value, depth);
         if (isIdentStart(c) && !isKeyword(nextWord())) {
             std::string word = readWord(true);
-            if (equalsIgnoringCase(word, "True") || equalsIgnoringCase(word, "False")) {
+            if (app::equalsIgnoringAsciiCase(word, "True") || app::equalsIgnoringAsciiCase(word, "False")) {
                 value.kind = FormValueKind::Boolean;
-                value.integer = equalsIgnoringCase(word, "True") ? 1 : 0;
-            } else if (equalsIgnoringCase(word, "nil") || equalsIgnoringCase(word, "Null")) {
+                value.integer = app::equalsIgnoringAsciiCase(word, "True") ? 1 : 0;
+            } else if (app::equalsIgnoringAsciiCase(word, "nil") ||
+                       app::equalsIgnoringAsciiCase(word, "Null")) {
                 value.kind = FormValueKind::Null;
             } else if (word == "NaN") {
                 value.kind = FormValueKind::Float;
@@ -382,8 +283,8 @@ private:
         int digits = 0;
         const bool hex = peek() == '$';
         if (hex) ++pos_;
-        while (!atEnd() && (hex ? hexValue(peek()) >= 0 : isDigit(peek()))) {
-            code = code * (hex ? 16 : 10) + std::uint32_t(hex ? hexValue(peek()) : peek() - '0');
+        while (!atEnd() && (hex ? app::hexDigitValue(peek()) >= 0 : isDigit(peek()))) {
+            code = code * (hex ? 16 : 10) + std::uint32_t(hex ? app::hexDigitValue(peek()) : peek() - '0');
             ++pos_;
             if (++digits > 8) break;
         }
@@ -408,9 +309,9 @@ private:
         if (peek() == '$') {
             ++pos_;
             int digits = 0;
-            while (hexValue(peek()) >= 0) {
+            while (app::hexDigitValue(peek()) >= 0) {
                 if (++digits > 16) overflow = true;
-                magnitude = magnitude << 4 | std::uint64_t(hexValue(text_[pos_++]));
+                magnitude = magnitude << 4 | std::uint64_t(app::hexDigitValue(text_[pos_++]));
             }
             if (digits == 0) return fail("expected hex digits after '$'");
             if (overflow) return fail("integer out of range");
@@ -515,7 +416,7 @@ private:
                 if (!appendFile(bytes)) return false;
                 continue;
             }
-            const int digit = hexValue(c);
+            const int digit = app::hexDigitValue(c);
             if (digit < 0) return fail("expected hex digits or '}' in binary data, found " + found());
             ++pos_;
             if (high < 0) {
@@ -611,302 +512,6 @@ private:
     }
 };
 
-// ---------------------------------------------------------------- tree → text
-
-bool needsCharCode(std::uint32_t cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || isSurrogate(cp) || (cp >= 0x200B && cp <= 0x200F) ||
-           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF || cp > 0x10FFFF;
-}
-
-std::string quoteText(const std::wstring& text) {
-    std::string out;
-    bool open = false;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t width;
-        const std::uint32_t cp = codePointAt(text, i, &width);
-        if (needsCharCode(cp)) {
-            if (open) out.push_back('\'');
-            open = false;
-            for (std::size_t k = 0; k < width; ++k) out += "#" + std::to_string(std::uint32_t(text[i + k]));
-        } else {
-            if (!open) out.push_back('\'');
-            open = true;
-            if (cp == '\'') out.push_back('\'');
-            appendUtf8(out, cp);
-        }
-        i += width;
-    }
-    if (open) out.push_back('\'');
-    if (out.empty()) out = "''";
-    return out;
-}
-
-std::string formatNumber(double number) {
-    if (std::isnan(number)) return "NaN";
-    if (std::isinf(number)) return number < 0 ? "-1e9999" : "1e9999";
-    char buffer[40];
-    if (number == std::trunc(number) && std::fabs(number) < 1e15) {
-        std::snprintf(buffer, sizeof buffer, "%.1f", number);
-        return buffer;
-    }
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", precision, number);
-        if (std::strtod(buffer, nullptr) == number) break;
-    }
-    std::string text = buffer;
-    if (text.find_first_of(".e") == std::string::npos) text += ".0";
-    return text;
-}
-
-std::string narrowName(const std::wstring& text) {
-    std::string out;
-    unitsToUtf8(text, &out);
-    return out;
-}
-
-void writeValueText(std::string& out, const FormValue& value, const std::string& indent);
-
-void writeItemProps(std::string& out, const FormCollectionItem& item, const std::string& indent) {
-    for (const auto& prop : item) {
-        out += "\n" + indent + prop.first + " = ";
-        writeValueText(out, prop.second, indent);
-    }
-}
-
-void writeValueText(std::string& out, const FormValue& value, const std::string& indent) {
-    const std::string inner = indent + kIndent;
-    switch (value.kind) {
-        case FormValueKind::Null:
-            out += "nil";
-            break;
-        case FormValueKind::Integer:
-            out += std::to_string(value.integer);
-            break;
-        case FormValueKind::Float:
-            out += formatNumber(value.number);
-            break;
-        case FormValueKind::String:
-            out += quoteText(value.text);
-            break;
-        case FormValueKind::Identifier:
-            out += narrowName(value.text);
-            break;
-        case FormValueKind::Boolean:
-            out += value.integer ? "True" : "False";
-            break;
-        case FormValueKind::Binary: {
-            static const char kHex[] = "0123456789ABCDEF";
-            out += "{";
-            for (std::uint32_t i = 0; i < value.binary.size; ++i) {
-                if (i % kHexBytesPerLine == 0) out += "\n" + inner;
-                out.push_back(kHex[value.binary.data[i] >> 4]);
-                out.push_back(kHex[value.binary.data[i] & 15]);
-            }
-            out += "}";
-            break;
-        }
-        case FormValueKind::Set:
-            out += "[";
-            for (std::size_t i = 0; i < value.items.size(); ++i) {
-                if (i) out += ", ";
-                out += narrowName(value.items[i].text);
-            }
-            out += "]";
-            break;
-        case FormValueKind::List:
-            out += "(";
-            for (const FormValue& item : value.items) {
-                out += "\n" + inner;
-                writeValueText(out, item, inner);
-            }
-            out += ")";
-            break;
-        case FormValueKind::Collection:
-            out += "<";
-            for (const FormCollectionItem& item : value.collection) {
-                out += "\n" + inner + "item";
-                writeItemProps(out, item, inner + kIndent);
-                out += "\n" + inner + "end";
-            }
-            out += ">";
-            break;
-    }
-}
-
-void writeObjectText(std::string& out, const FormNode& node, const std::string& indent) {
-    out += indent + "object ";
-    out += node.name.empty() ? node.className : node.name + ": " + node.className;
-    out += "\n";
-    const std::string inner = indent + kIndent;
-    for (const FormProp& prop : node.props) {
-        out += inner + prop.name + " = ";
-        writeValueText(out, prop.value, inner);
-        out += "\n";
-    }
-    for (const auto& child : node.children) writeObjectText(out, *child, inner);
-    out += indent + "end\n";
-}
-
-// ---------------------------------------------------------------- tree → binary
-
-class StreamWriter {
-public:
-    explicit StreamWriter(std::vector<std::uint8_t>& out) : out_(out) {}
-
-    std::string error;
-
-    bool component(const FormNode& node, const std::string& path) {
-        if (node.className.empty() || node.className.size() >= kPlainFlags) out_.push_back(kPlainFlags);
-        if (!shortString(node.className, path + ": class name") ||
-            !shortString(node.name, path + ": object name"))
-            return false;
-        for (const FormProp& prop : node.props)
-            if (!property(prop.name, prop.value, path)) return false;
-        out_.push_back(0);
-        for (const auto& child : node.children)
-            if (!component(*child, path + "." + (child->name.empty() ? child->className : child->name)))
-                return false;
-        out_.push_back(0);
-        return true;
-    }
-
-private:
-    std::vector<std::uint8_t>& out_;
-
-    bool fail(const std::string& message) {
-        error = message;
-        return false;
-    }
-
-    void putU32(std::uint64_t v) {
-        for (int i = 0; i < 4; ++i) out_.push_back(std::uint8_t(v >> (8 * i)));
-    }
-
-    void putLittleEndian(std::uint64_t v, int width) {
-        for (int i = 0; i < width; ++i) out_.push_back(std::uint8_t(v >> (8 * i)));
-    }
-
-    bool shortString(const std::string& text, const std::string& what) {
-        if (text.size() > kMaxShortString) return fail(what + " longer than 255 bytes");
-        out_.push_back(std::uint8_t(text.size()));
-        out_.insert(out_.end(), text.begin(), text.end());
-        return true;
-    }
-
-    // One byte per unit, as identifiers and set elements are stored.
-    bool byteName(const std::wstring& text, const std::string& what) {
-        std::string bytes;
-        for (wchar_t unit : text) {
-            if (std::uint32_t(unit) > 0xFF) return fail(what + " has a character outside 0-255");
-            bytes.push_back(char(unit));
-        }
-        return shortString(bytes, what);
-    }
-
-    bool property(const std::string& name, const FormValue& value, const std::string& path) {
-        const std::string where = path + "." + name;
-        if (name.empty()) return fail(path + ": property with an empty name");
-        return shortString(name, where + ": property name") && valueBytes(value, where);
-    }
-
-    void integer(std::int64_t v) {
-        if (v >= INT8_MIN && v <= INT8_MAX) {
-            out_.push_back(kTypeInt8);
-            putLittleEndian(std::uint64_t(v), 1);
-        } else if (v >= INT16_MIN && v <= INT16_MAX) {
-            out_.push_back(kTypeInt16);
-            putLittleEndian(std::uint64_t(v), 2);
-        } else if (v >= INT32_MIN && v <= INT32_MAX) {
-            out_.push_back(kTypeInt32);
-            putLittleEndian(std::uint64_t(v), 4);
-        } else {
-            out_.push_back(kTypeInt64);
-            putLittleEndian(std::uint64_t(v), 8);
-        }
-    }
-
-    bool string(const std::wstring& text, const std::string& where) {
-        std::string bytes;
-        if (!unitsToUtf8(text, &bytes)) {
-            if (text.size() > std::numeric_limits<std::uint32_t>::max())
-                return fail(where + ": string too long");
-            out_.push_back(kTypeWideString);
-            putU32(text.size());
-            for (wchar_t unit : text) putLittleEndian(std::uint32_t(unit), 2);
-            return true;
-        }
-        if (bytes.size() <= kMaxShortString) {
-            out_.push_back(kTypeString);
-            out_.push_back(std::uint8_t(bytes.size()));
-        } else {
-            if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
-                return fail(where + ": string too long");
-            out_.push_back(isAscii(bytes) ? kTypeLongString : kTypeUtf8String);
-            putU32(bytes.size());
-        }
-        out_.insert(out_.end(), bytes.begin(), bytes.end());
-        return true;
-    }
-
-    bool valueBytes(const FormValue& value, const std::string& where) {
-        switch (value.kind) {
-            case FormValueKind::Null:
-                out_.push_back(kTypeNil);
-                return true;
-            case FormValueKind::Integer:
-                integer(value.integer);
-                return true;
-            case FormValueKind::Float: {
-                std::uint64_t bits;
-                static_assert(sizeof bits == sizeof value.number, "double is 64 bits");
-                std::memcpy(&bits, &value.number, sizeof bits);
-                out_.push_back(kTypeDouble);
-                putLittleEndian(bits, 8);
-                return true;
-            }
-            case FormValueKind::String:
-                return string(value.text, where);
-            case FormValueKind::Identifier:
-                out_.push_back(kTypeIdent);
-                return byteName(value.text, where + ": identifier");
-            case FormValueKind::Boolean:
-                out_.push_back(value.integer ? kTypeTrue : kTypeFalse);
-                return true;
-            case FormValueKind::Binary:
-                out_.push_back(kTypeBinary);
-                putU32(value.binary.size);
-                if (value.binary.size)
-                    out_.insert(out_.end(), value.binary.data, value.binary.data + value.binary.size);
-                return true;
-            case FormValueKind::Set:
-                out_.push_back(kTypeSet);
-                for (const FormValue& element : value.items) {
-                    if (element.text.empty()) return fail(where + ": empty set element");
-                    if (!byteName(element.text, where + ": set element")) return false;
-                }
-                out_.push_back(0);
-                return true;
-            case FormValueKind::List:
-                out_.push_back(kTypeList);
-                for (const FormValue& item : value.items)
-                    if (!valueBytes(item, where)) return false;
-                out_.push_back(0);
-                return true;
-            case FormValueKind::Collection:
-                out_.push_back(kTypeCollection);
-                for (const FormCollectionItem& item : value.collection) {
-                    out_.push_back(kTypeList);
-                    for (const auto& prop : item)
-                        if (!property(prop.first, prop.second, where)) return false;
-                    out_.push_back(0);
-                }
-                out_.push_back(0);
-                return true;
-        }
-        return fail(where + ": unknown value kind");
-    }
-};
-
 }  // namespace
 
 std::string FormTextError::describe() const {
@@ -921,22 +526,4 @@ bool parseFormText(const std::string& text, ParsedForm* out, FormTextError* erro
     *out = std::move(parsed);
     return true;
 }
-
-std::string formToText(const FormNode& root) {
-    std::string out;
-    writeObjectText(out, root, std::string());
-    return out;
-}
-
-bool writeFormStream(const FormNode& root, std::vector<std::uint8_t>* out, std::string* error) {
-    std::vector<std::uint8_t> bytes = {'T', 'P', 'F', '0'};
-    StreamWriter writer(bytes);
-    if (!writer.component(root, root.name.empty() ? root.className : root.name)) {
-        *error = writer.error;
-        return false;
-    }
-    out->swap(bytes);
-    return true;
-}
-
 }  // namespace vcl
