@@ -9,23 +9,10 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_util.h"
 #include "core/json.h"
 
 namespace {
-
-// A small deterministic generator, so that every run parses the same text.
-class Random {
-public:
-    std::uint32_t next() {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::uint32_t>(state_ >> 33);
-    }
-    std::uint32_t below(std::uint32_t n) { return next() % n; }
-    bool chance(std::uint32_t percent) { return below(100) < percent; }
-
-private:
-    std::uint64_t state_ = 0x5A554E41ULL;
-};
 
 const char* const kArabicNames[] = {
     "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF",          // محمد
@@ -63,7 +50,7 @@ const char* const kWords[] = {
     "back",
 };
 
-std::string hexColor(Random& r) {
+std::string hexColor(benchutil::Random& r) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string s = "#";
     for (int i = 0; i < 6; ++i) s += kHex[r.below(16)];
@@ -90,7 +77,7 @@ void appendNumber(std::string& out, const char* key, long long value) {
     out += std::to_string(value);
 }
 
-std::string userObject(Random& r, int id) {
+std::string userObject(benchutil::Random& r, int id) {
     std::string name = r.chance(40) ? kArabicNames[r.below(6)] : kLatinNames[r.below(8)];
     name += " " + std::to_string(id % 97);
     std::string out = "{\"id\":" + std::to_string(id);
@@ -117,7 +104,7 @@ std::string userObject(Random& r, int id) {
     return out;
 }
 
-std::string messageText(Random& r) {
+std::string messageText(benchutil::Random& r) {
     std::string text;
     int words = 2 + r.below(14);
     for (int i = 0; i < words; ++i) {
@@ -130,7 +117,7 @@ std::string messageText(Random& r) {
 
 // A room-state reply of 500 users and 200 events.
 std::string roomStateFixture() {
-    Random r;
+    benchutil::Random r;
     std::string out = "{\"ok\":true,\"session\":{\"sessionId\":\"9f1c2a7e4b3d48a6b0e5c1d2f3a4b5c6\",";
     out += "\"roomKey\":\"arabic-lounge\",\"role\":\"member\",\"clientId\":\"c-58213\",\"expiresIn\":3600}";
     out += ",\"room\":{\"id\":412,\"key\":\"arabic-lounge\",\"name\":\"\xD8\xB5\xD8\xA7\xD9\x84\xD8\xA9 ";
@@ -216,36 +203,16 @@ void BM_ReadUsers(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadUsers);
 
-class TimeKeeper : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // Single runs, or the median when runs are repeated.
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            nanoseconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double time(const std::string& name) const {
-        auto it = nanoseconds_.find(name);
-        return it == nanoseconds_.end() ? 0.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> nanoseconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::printf("room-state fixture: %zu bytes\n", fixture().size());
-    TimeKeeper reporter;
+    benchutil::TimeKeeper reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double ours = reporter.time("BM_ParseJson");
-    double theirs = reporter.time("BM_RapidJsonDom");
+    double ours = reporter.nanoseconds("BM_ParseJson");
+    double theirs = reporter.nanoseconds("BM_RapidJsonDom");
     if (ours > 0 && theirs > 0) std::printf("parseJson/rapidjson ratio: %.2f\n", ours / theirs);
     benchmark::Shutdown();
     return 0;

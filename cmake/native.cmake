@@ -25,6 +25,11 @@ if(ZUNA_FUZZ)
   target_compile_options(zuna_pure PRIVATE -fsanitize=fuzzer-no-link)
 endif()
 
+include(cmake/rtc.cmake)
+if(ZUNA_FUZZ)
+  target_compile_options(zuna_rtc PRIVATE -fsanitize=fuzzer-no-link)
+endif()
+
 # GoogleTest from Debian's sources, built with this build's own flags (so the
 # 32-bit and sanitizer builds get a matching library).
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -43,13 +48,18 @@ if(NOT ZUNA_M32 AND NOT ZUNA_FUZZ)
 endif()
 
 file(GLOB ZUNA_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
+if(ZUNA_M32)
+  # The 32-bit suite is one emulated process: a test that moves its process into
+  # a network namespace of its own and starts a TURN server stays native.
+  list(FILTER ZUNA_UNIT_TESTS EXCLUDE REGEX "/rtc_coturn_test\\.cpp$")
+endif()
 if(ZUNA_UNIT_TESTS AND NOT ZUNA_FUZZ)
   # Each build's tests write their scratch files in a folder of their own, so
   # that builds tested at the same time never share a file.
   set(ZUNA_TEST_TMPDIR ${CMAKE_BINARY_DIR}/test-tmp/)
   file(MAKE_DIRECTORY ${ZUNA_TEST_TMPDIR})
   add_executable(zuna_unit_tests ${ZUNA_UNIT_TESTS})
-  target_link_libraries(zuna_unit_tests PRIVATE zuna_pure GTest::gtest_main GTest::gmock)
+  target_link_libraries(zuna_unit_tests PRIVATE zuna_pure zuna_rtc GTest::gtest_main GTest::gmock)
   target_compile_options(zuna_unit_tests PRIVATE ${ZUNA_WARNINGS})
   target_compile_definitions(zuna_unit_tests PRIVATE
     ZUNA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZUNA_TOOLS_DIR="${CMAKE_BINARY_DIR}/tools")
@@ -82,8 +92,13 @@ if(ZUNA_FUZZ)
     add_executable(${f} ${src})
     target_compile_options(${f} PRIVATE -fsanitize=fuzzer)
     target_link_options(${f} PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(${f} PRIVATE zuna_pure)
+    target_link_libraries(${f} PRIVATE zuna_pure zuna_rtc)
   endforeach()
+endif()
+
+# The real-time layer against real peers on loopback (tests/rtc).
+if(NOT ZUNA_M32 AND NOT ZUNA_FUZZ)
+  include(cmake/rtc_interop.cmake)
 endif()
 
 # The local chat service's own tests (Node.js).

@@ -1,6 +1,6 @@
 # The cross-built dependencies that scripts/setup installs into
 # $ZUNA_CACHE/deps/<triple>, as imported targets: zuna_dep::ssl (with
-# zuna_dep::crypto), zuna_dep::opus, zuna_dep::vpx, zuna_dep::gtest,
+# zuna_dep::crypto), zuna_dep::srtp2, zuna_dep::opus, zuna_dep::vpx, zuna_dep::gtest,
 # zuna_dep::gtest_main, zuna_dep::gmock, zuna_dep::gmock_main.
 if(NOT ZUNA_DEPS_PREFIX)
   if(DEFINED ENV{ZUNA_CACHE})
@@ -20,12 +20,12 @@ if(ZUNA_TRIPLE AND _zuna_deps_dir MATCHES "-w64-mingw32$"
 endif()
 
 set(_zuna_dep_missing "")
-foreach(lib ssl crypto opus vpx gtest gtest_main gmock gmock_main)
+foreach(lib ssl crypto srtp2 opus vpx gtest gtest_main gmock gmock_main)
   if(NOT EXISTS "${ZUNA_DEPS_PREFIX}/lib/lib${lib}.a")
     list(APPEND _zuna_dep_missing "lib${lib}.a")
   endif()
 endforeach()
-foreach(header openssl/ssl.h opus/opus.h vpx/vpx_encoder.h gtest/gtest.h gmock/gmock.h)
+foreach(header openssl/ssl.h srtp2/srtp.h opus/opus.h vpx/vpx_encoder.h gtest/gtest.h gmock/gmock.h)
   if(NOT EXISTS "${ZUNA_DEPS_PREFIX}/include/${header}")
     list(APPEND _zuna_dep_missing "${header}")
   endif()
@@ -47,6 +47,7 @@ endfunction()
 
 zuna_dep_import(crypto libcrypto.a ws2_32 gdi32 crypt32 advapi32 user32)
 zuna_dep_import(ssl libssl.a zuna_dep::crypto)
+zuna_dep_import(srtp2 libsrtp2.a zuna_dep::crypto ws2_32)
 zuna_dep_import(opus libopus.a)
 # Both <opus/opus.h> and, as pkg-config has it, <opus.h>.
 set_property(TARGET zuna_dep::opus APPEND PROPERTY

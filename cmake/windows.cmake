@@ -14,6 +14,7 @@ target_compile_options(zuna_pure PRIVATE ${ZUNA_WARNINGS})
 add_link_options(-static -static-libgcc -static-libstdc++)
 
 include(cmake/windeps.cmake)
+include(cmake/rtc.cmake)
 
 set(ZUNA_SYSTEM_LIBS comctl32 gdiplus gdi32 usp10 msimg32 uxtheme winhttp ws2_32 crypt32
   shlwapi shell32 ole32 oleaut32 uuid winmm comdlg32 advapi32 user32 kernel32)
@@ -45,8 +46,11 @@ if(ZUNA_WIN_TESTS)
     # them under Wine would cost a Wine start at every ctest run.
     gtest_add_tests(TARGET zuna_win_tests SOURCES ${ZUNA_WIN_TEST_SOURCES}
       TEST_PREFIX "win." TEST_LIST zuna_win_test_names)
+    # A name that the compiler spells otherwise (a test suite named like a
+    # Windows macro) would select no test at all: that fails.
     set_tests_properties(${zuna_win_test_names} PROPERTIES TIMEOUT 120
-      SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+      SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+      FAIL_REGULAR_EXPRESSION "Running 0 tests")
     # The chat page in real Chromium replays what the recording tests wrote.
     set(ZUNA_CHAT_RECORD ${CMAKE_BINARY_DIR}/chat-record)
     set(chat_record_tests ${zuna_win_test_names})
@@ -67,6 +71,11 @@ if(ZUNA_WIN_TESTS)
     target_link_options(${b} PRIVATE -municode)
     target_link_libraries(${b} PRIVATE zuna_win)
   endforeach()
+  # The floor of the start-up benchmark (scripts/bench): a blank window.
+  add_executable(blank_window WIN32 ${CMAKE_SOURCE_DIR}/bench/startup/blank_window_win.cpp)
+  target_compile_options(blank_window PRIVATE ${ZUNA_WARNINGS})
+  target_link_options(blank_window PRIVATE -municode)
+  target_link_libraries(blank_window PRIVATE shell32 user32)
   # Whole-program tests: each script drives zuna.exe under Wine.
   file(GLOB ZUNA_PROGRAM_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/program/*.sh)
   foreach(t ${ZUNA_PROGRAM_TESTS})
@@ -74,4 +83,5 @@ if(ZUNA_WIN_TESTS)
     add_test(NAME program.${n} COMMAND bash ${t} $<TARGET_FILE:zuna>)
     set_tests_properties(program.${n} PROPERTIES TIMEOUT 120)
   endforeach()
+  include(cmake/rtc_interop.cmake)
 endif()

@@ -16,8 +16,8 @@ std::vector<std::string> originalAvatarNames();
 // The pack picture names of the user-list list, in list order (67 names).
 std::vector<std::string> userListImageNames();
 
-// Builds both lists once from the pack pictures and registers them; later
-// calls do nothing.
+// Builds both lists once and registers them; each pack picture is decoded
+// when it is first needed. Later calls do nothing.
 void buildAvatarImageLists();
 
 }  // namespace app

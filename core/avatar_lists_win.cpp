@@ -10,7 +10,7 @@ vcl::ImageList* makeList(const std::vector<std::string>& names) {
     auto* list = new vcl::ImageList;
     list->cellWidth = kAvatarCellSize;
     list->cellHeight = kAvatarCellSize;
-    for (const std::string& name : names) list->images.push_back(vcl::getPackImage(name));
+    for (const std::string& name : names) list->addDeferred([name] { return vcl::getPackImage(name); });
     return list;
 }
 

@@ -3,6 +3,7 @@
 // thread posts there.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +40,14 @@ struct RequestOptions {
     std::string contentType;   // empty: "application/json; charset=utf-8"
     std::string extraHeaders;  // header lines, each ending with CR LF
     bool raw = false;          // accept any content type, leave the body unparsed
+    // A reply body above this many bytes fails the transport; 0: the
+    // client's own limit (the smaller one counts).
+    std::size_t maxBodyBytes = 0;
+    // Over WinHTTP, each step of the exchange (name, connection, sending,
+    // each wait for data) and the whole reading of the reply within this many
+    // ms; 0: the client's own time-outs. The fallback transport keeps its
+    // own socket time-outs.
+    int timeoutMs = 0;
 };
 
 // Runs on the UI thread.
@@ -68,8 +77,8 @@ bool isReady();
 // been set to false by then; a reply that cannot be handed over is dropped.
 void get(const std::string& path, ReplyHandler handler, AliveToken alive = {});
 void post(const std::string& path, const std::string& body, ReplyHandler handler, AliveToken alive = {});
-void request(const std::string& method, const std::string& path, const std::string& body, ReplyHandler handler,
-             AliveToken alive = {});
+void request(const std::string& method, const std::string& path, const std::string& body,
+             ReplyHandler handler, AliveToken alive = {});
 void startRequest(const std::string& method, const std::string& pathOrUrl, const std::string& body,
                   const RequestOptions& options, ReplyHandler handler, AliveToken alive = {});
 

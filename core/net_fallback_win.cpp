@@ -343,7 +343,7 @@ Reply performOpenSsl(const Request& request) {
     std::string type = contentTypeFor(request.body, request.options.contentType);
     std::string target = encodeRequestTarget(app::wideToUtf8(request.basePath) + request.path);
     TlsResult t = httpOverTls(host, request.port, request.method, target, lines, type, request.body, caBundlePath(),
-                              kMaxBodyBytes);
+                              bodyLimitOf(request.options));
     if (!t.success) {
         log("tls fallback failed for " + host + ": " + t.error);
         return reply;

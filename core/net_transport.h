@@ -28,6 +28,10 @@ struct Request {
     bool withheld = false;
 };
 
+// The body limit of a request: its own when it has a smaller one, else
+// kMaxBodyBytes.
+std::size_t bodyLimitOf(const RequestOptions& options);
+
 struct TlsResult {
     bool success = false;
     int status = 0;

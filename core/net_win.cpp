@@ -342,6 +342,10 @@ void shutdown() {
     DestroyWindow(window);
 }
 
+std::size_t bodyLimitOf(const RequestOptions& options) {
+    return options.maxBodyBytes > 0 && options.maxBodyBytes < kMaxBodyBytes ? options.maxBodyBytes : kMaxBodyBytes;
+}
+
 Reply performWinHttp(const Request& request, WinHttpStep& step, unsigned long& lastError) {
     Reply reply;
     step = WinHttpStep::BeforeSend;
@@ -357,6 +361,12 @@ Reply performWinHttp(const Request& request, WinHttpStep& step, unsigned long& l
     if (!handle) {
         closeHandles(nullptr, connection);
         return reply;
+    }
+    const int timeoutMs = request.options.timeoutMs;
+    if (timeoutMs > 0) {
+        WinHttpSetTimeouts(handle, timeoutMs, timeoutMs, timeoutMs, timeoutMs);
+        DWORD wait = static_cast<DWORD>(timeoutMs);
+        WinHttpSetOption(handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
     }
     if (carriesSessionId(request.options.extraHeaders, request.path, request.body)) {
         DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
@@ -391,6 +401,8 @@ Reply performWinHttp(const Request& request, WinHttpStep& step, unsigned long& l
     reply.transportOk = true;
 
     std::string buffer;
+    const std::size_t limit = bodyLimitOf(request.options);
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
     for (;;) {
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(handle, &available)) {
@@ -398,7 +410,12 @@ Reply performWinHttp(const Request& request, WinHttpStep& step, unsigned long& l
             break;
         }
         if (available == 0) break;
-        if (available > kMaxBodyBytes - reply.body.size()) {
+        if (timeoutMs > 0 && GetTickCount64() > deadline) {
+            log("reply took too long from " + app::wideToUtf8(request.host));
+            reply.transportOk = false;
+            break;
+        }
+        if (available > limit - reply.body.size()) {
             log("reply body over the limit from " + app::wideToUtf8(request.host));
             reply.transportOk = false;
             break;

@@ -10,6 +10,7 @@
 #include "forms/pack/pack.h"
 #include "lobby/lobby_selftest.h"
 #include "lobby/login.h"
+#include "lobby/room_selftests.h"
 #include "media/ca_bundle.h"
 #include "media/media_services.h"
 #include "room/chat_page_selftest.h"
@@ -106,6 +107,10 @@ int runSelfTest(const SelfTestChoice& choice, const std::vector<std::wstring>& a
             return runHtmlSelfTest(choice.outPath);
         case SelfTest::ProfilePage:
             return runProfilePageSelfTest(choice.outPath);
+        case SelfTest::Protocol:
+            return runProtocolSelfTest(choice.outPath);
+        case SelfTest::RoomReconnect:
+            return runRoomReconnectSelfTest(choice.outPath);
         case SelfTest::ChatPage:
             return runChatPageSelfTest(choice.outPath);
         case SelfTest::VidSelfTest:

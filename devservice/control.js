@@ -165,9 +165,26 @@ async function sendScripted(req, res, s) {
     }
 }
 
+// A control route whose body is a JSON object handed to `apply`; answers
+// {"ok":true}, or 400 with `error` when the body is not an object or apply
+// returns false.
+function jsonRoute(error, apply) {
+    return (body) => {
+        let spec;
+        try {
+            spec = JSON.parse(body);
+        } catch {
+            spec = null;
+        }
+        const ok = !!spec && typeof spec === 'object' && !Array.isArray(spec) && apply(spec);
+        return ok ? { status: 200, json: { ok: true } } : { status: 400, json: { ok: false, error } };
+    };
+}
+
 class TestControl {
-    // hooks: resetState (), closeIdle () and setGate (roomKey, pending, outcome)
-    // of the server that owns it.
+    // hooks of the server that owns it: resetState (), closeIdle (),
+    // setGate (roomKey, pending, outcome), and expire, injectEvent, setVoice,
+    // setUser and setRoom, each given the request's object.
     constructor(hooks) {
         this.hooks = hooks;
         this.scripts = [];
@@ -187,17 +204,13 @@ class TestControl {
                 this.hooks.resetState();
                 return { status: 200, json: { ok: true } };
             },
-            'POST /__test/gate': (body) => {
-                let spec;
-                try {
-                    spec = JSON.parse(body);
-                } catch {
-                    spec = null;
-                }
-                const ok = !!spec && typeof spec === 'object'
-                    && this.hooks.setGate(spec.roomKey, spec.pending, spec.outcome);
-                return ok ? { status: 200, json: { ok: true } } : { status: 400, json: { ok: false, error: 'bad-gate' } };
-            },
+            'POST /__test/gate': jsonRoute('bad-gate', (spec) => this.hooks.setGate(spec.roomKey, spec.pending,
+                spec.outcome)),
+            'POST /__test/event': jsonRoute('bad-event', (spec) => this.hooks.injectEvent(spec)),
+            'POST /__test/expire': jsonRoute('bad-expire', (spec) => this.hooks.expire(spec)),
+            'POST /__test/voice': jsonRoute('bad-voice', (spec) => this.hooks.setVoice(spec)),
+            'POST /__test/user': jsonRoute('bad-user', (spec) => this.hooks.setUser(spec)),
+            'POST /__test/room': jsonRoute('bad-room', (spec) => this.hooks.setRoom(spec)),
             'POST /__test/close-idle': () => {
                 this.hooks.closeIdle();
                 return { status: 200, json: { ok: true } };

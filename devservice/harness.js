@@ -43,13 +43,13 @@ function startService(args = [], lines = 1) {
     });
 }
 
-// One HTTP(S) exchange. opts: method, headers, body (string or object, sent
-// as JSON), agent, ca, servername. Resolves to {status, headers, text, json,
-// socket}; rejects on a transport error.
+// One HTTP(S) exchange. opts: method, headers, body (a Buffer sent as it is,
+// a string, or an object sent as JSON), agent, ca, servername. Resolves to
+// {status, headers, text, bytes, json, socket}; rejects on a transport error.
 function request(base, pathAndQuery, opts = {}) {
     const url = new URL(pathAndQuery, base);
     const lib = url.protocol === 'https:' ? https : http;
-    const body = opts.body === undefined ? null
+    const body = opts.body === undefined ? null : Buffer.isBuffer(opts.body) ? opts.body
         : Buffer.from(typeof opts.body === 'string' ? opts.body : JSON.stringify(opts.body));
     return new Promise((resolve, reject) => {
         const req = lib.request(url, {
@@ -64,14 +64,15 @@ function request(base, pathAndQuery, opts = {}) {
             res.on('data', (c) => chunks.push(c));
             res.on('error', reject);
             res.on('end', () => {
-                const text = Buffer.concat(chunks).toString('utf8');
+                const bytes = Buffer.concat(chunks);
+                const text = bytes.toString('utf8');
                 let json;
                 try {
                     json = JSON.parse(text);
                 } catch {
                     json = undefined;
                 }
-                resolve({ status: res.statusCode, headers: res.headers, text, json, socket: res.socket });
+                resolve({ status: res.statusCode, headers: res.headers, text, bytes, json, socket: res.socket });
             });
         });
         req.on('timeout', () => req.destroy(new Error('timeout')));

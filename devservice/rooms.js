@@ -3,6 +3,8 @@
 
 const crypto = require('crypto');
 const demo = require('./demo');
+const { PictureStore, UPLOAD_PREFIX } = require('./pictures');
+const { SpeakingQueue } = require('./voice');
 
 const MAX_NAME_CHARS = 30;
 const MIN_NAME_CHARS = 2;
@@ -16,6 +18,9 @@ const GUEST_PERMISSIONS = {
     clearText: false, sendPhoto: false, manageRoom: false, sendCamera: true,
 };
 const MANAGER_ROLES = new Set(['root', 'master']);
+const SESSION_HEADER = 'x-zuna-session-id';
+const USER_MEMBERS = ['from', 'user', 'actor'];
+const PERMISSION_NAMES = Object.keys(GUEST_PERMISSIONS);
 
 function reply(status, json) {
     return { status, json };
@@ -56,9 +61,10 @@ function userElement(user) {
         avatar: user.avatar,
         status: user.status,
         color: user.color,
+        ...(user.roleCode === undefined ? {} : { roleCode: user.roleCode }),
         cameraPublishing: false,
-        sourceFlags: '',
-        profilePhotoUrl: '',
+        sourceFlags: user.sourceFlags || '',
+        profilePhotoUrl: user.photo || '',
         nameStyle: 0,
         profileMood: user.mood || '',
         identity: { kind: user.identityKind },
@@ -70,12 +76,21 @@ function userElement(user) {
     };
 }
 
+// A user member of an injected event: an object naming a user of the room by
+// "id" gets that user's element under the members it gives itself.
+function filledUser(room, given) {
+    if (!given || typeof given !== 'object' || Array.isArray(given) || typeof given.id !== 'string') return given;
+    const user = room.findUser(given.id);
+    return user ? { ...userElement(user), ...given } : given;
+}
+
 class Room {
     constructor(def, firstResident) {
         Object.assign(this, {
             rid: def.rid, rkey: def.rkey, name: def.name, nat: def.nat, category: def.category,
             featured: !!def.featured, loginMode: def.loginMode || 0, lockMode: def.lockMode || 'open',
-            color: def.color, welcome: def.welcome || '',
+            color: def.color, welcome: def.welcome || '', title: def.name, whoCanTalk: 'all',
+            whoCanStartPrivate: 'all',
         });
         // Join requests: pending replies before the masters decide, and their decision.
         this.gate = { pending: def.gatePending || 0, outcome: def.gateOutcome || 'accept' };
@@ -92,6 +107,9 @@ class Room {
         this.sessions = new Map();
         this.events = [];
         this.cursor = 0;
+        this.voice = new SpeakingQueue();
+        // Names of expired sessions that stay taken until their time: {username, until}.
+        this.heldNames = [];
     }
 
     users() {
@@ -103,7 +121,10 @@ class Room {
     }
 
     nameTaken(username) {
-        return this.users().some((u) => sameName(u.username, username));
+        const now = Date.now();
+        this.heldNames = this.heldNames.filter((h) => h.until > now);
+        return this.users().some((u) => sameName(u.username, username))
+            || this.heldNames.some((h) => sameName(h.username, username));
     }
 
     // Appends an event; visibleTo is null for everyone or a list of user ids.
@@ -131,8 +152,8 @@ class Room {
 
     settings() {
         return {
-            title: this.name, roomLockMode: this.lockMode, whoCanTalk: 'all', whoCanStartPrivate: 'all',
-            welcome: this.welcome,
+            title: this.title, roomLockMode: this.lockMode, whoCanTalk: this.whoCanTalk,
+            whoCanStartPrivate: this.whoCanStartPrivate, welcome: this.welcome,
         };
     }
 }
@@ -149,6 +170,12 @@ class RoomService {
             'POST /api/v1/room/message': (q, b) => this.message(b),
             'POST /api/v1/room/typing': (q, b) => this.typing(b),
             'POST /api/v1/room/leave': (q, b) => this.leave(b),
+            'POST /api/v1/room/clear-text': (q, b) => this.clearText(b),
+            'POST /api/v1/room/user/action': (q, b) => this.userAction(b),
+        };
+        // Routes that take the raw body and the request headers.
+        this.rawRoutes = {
+            'POST /api/v1/room/image': (q, b, h) => this.image(b, h),
         };
     }
 
@@ -162,6 +189,9 @@ class RoomService {
         }
         this.sessions = new Map();
         this.gateRequests = new Map();
+        // Sessions ended by moderation: id -> the "ended" member of their replies.
+        this.endings = new Map();
+        this.pictures = new PictureStore();
     }
 
     // Makes logins to the room wait for `pending` "gate-pending" replies, then
@@ -186,6 +216,7 @@ class RoomService {
             request = {
                 id: crypto.randomBytes(8).toString('hex'), roomKey: room.rkey, left: room.gate.pending,
                 clientId: typeof body.clientId === 'string' ? body.clientId : '', submits: 0,
+                username: typeof body.username === 'string' ? trimBlanks(body.username) : '',
             };
             this.gateRequests.set(request.id, request);
         }
@@ -207,15 +238,20 @@ class RoomService {
         return reply(200, { ok: true, gateRequestId: id });
     }
 
-    // Answers one API request; query is a URLSearchParams, body the raw text.
-    // Returns {status, json}, or null when no route has this method and path.
-    handle(method, pathname, query, body) {
+    // Answers one API request or picture download; query is a
+    // URLSearchParams, body a Buffer, headers with lower-case names. Returns
+    // {status, json} or {status, type, bytes}, or null when no route has this
+    // method and path.
+    handle(method, pathname, query, body, headers = {}) {
+        if (method === 'GET' && pathname.startsWith(UPLOAD_PREFIX)) return this.picture(pathname, headers);
+        const raw = this.rawRoutes[`${method} ${pathname}`];
+        if (raw) return raw(query, body, headers);
         const route = this.routes[`${method} ${pathname}`];
         if (!route) return null;
         let parsed = {};
         if (method === 'POST') {
             try {
-                parsed = JSON.parse(body);
+                parsed = JSON.parse(body.toString('utf8'));
             } catch {
                 return fail(400, 'bad-request');
             }
@@ -304,12 +340,26 @@ class RoomService {
         return typeof id === 'string' ? this.sessions.get(id) : undefined;
     }
 
+    // The 401 reply of an unknown or expired session; with "ended" when
+    // moderation ended it.
+    expired(id) {
+        const ended = typeof id === 'string' ? this.endings.get(id) : undefined;
+        return reply(401, { ok: false, error: 'room-session-expired', ...(ended ? { ended } : {}) });
+    }
+
+    // The join requests of a room that still wait for the masters.
+    pendingGateRequests(room) {
+        return [...this.gateRequests.values()].filter((r) => r.roomKey === room.rkey)
+            .map((r) => ({ id: r.id, username: r.username, clientId: r.clientId }));
+    }
+
     state(query) {
         const session = this.sessionOf(query.get('sessionId'));
-        if (!session) return fail(401, 'room-session-expired');
+        if (!session) return this.expired(query.get('sessionId'));
         const room = session.room;
         const afterText = query.get('after');
         const after = afterText !== null && /^-?\d+$/.test(afterText) ? Number(afterText) : null;
+        const nameOf = (id) => room.findUser(id)?.username || '';
         return reply(200, {
             ok: true,
             session: {
@@ -319,11 +369,8 @@ class RoomService {
             },
             room: { rid: room.rid, rkey: room.rkey, name: room.name, color: room.color, settings: room.settings() },
             users: room.users().map(userElement),
-            voice: {
-                open: true, holderId: '', holderName: '', unlimited: false, remainingSeconds: 0,
-                canManage: MANAGER_ROLES.has(session.role), available: true, transition: false, queue: [], duplex: [],
-            },
-            gateRequests: [],
+            voice: room.voice.state(MANAGER_ROLES.has(session.role), nameOf),
+            gateRequests: MANAGER_ROLES.has(session.role) ? this.pendingGateRequests(room) : [],
             events: room.eventsFor(session.id, after),
             cursor: room.cursor,
         });
@@ -331,7 +378,7 @@ class RoomService {
 
     message(body) {
         const session = this.sessionOf(body.sessionId);
-        if (!session) return fail(401, 'room-session-expired');
+        if (!session) return this.expired(body.sessionId);
         const room = session.room;
         const text = typeof body.text === 'string' ? body.text : '';
         if (!trimBlanks(text)) return fail(400, 'invalid-message');
@@ -355,7 +402,7 @@ class RoomService {
 
     typing(body) {
         const session = this.sessionOf(body.sessionId);
-        if (!session) return fail(401, 'room-session-expired');
+        if (!session) return this.expired(body.sessionId);
         session.room.addEvent({
             type: 'typing', private: false, toUserId: '', fromUserId: session.id, typing: body.typing === true,
         });
@@ -364,12 +411,132 @@ class RoomService {
 
     leave(body) {
         const session = this.sessionOf(body.sessionId);
-        if (!session) return fail(401, 'room-session-expired');
+        if (!session) return this.expired(body.sessionId);
+        const room = session.room;
+        this.removeSession(session);
+        return reply(200, { ok: true });
+    }
+
+    // Takes a session out of its room; the others see it leave.
+    removeSession(session) {
         const room = session.room;
         room.sessions.delete(session.id);
         this.sessions.delete(session.id);
+        room.voice.remove(session.id);
         room.addEvent({ type: 'presence', user: userElement(session), action: 'left' });
+    }
+
+    clearText(body) {
+        const session = this.sessionOf(body.sessionId);
+        if (!session) return this.expired(body.sessionId);
+        if (!session.permissions.clearText) return fail(403, 'clear-text-not-allowed');
+        session.room.addEvent({ type: 'clearText', actor: userElement(session) });
         return reply(200, { ok: true });
+    }
+
+    // A moderator's command on a user; the speaking-queue codes move the queue.
+    userAction(body) {
+        const session = this.sessionOf(body.sessionId);
+        if (!session) return this.expired(body.sessionId);
+        if (body.action !== 'originalCommand' || typeof body.commandPrefix !== 'string') {
+            return fail(400, 'invalid-user-action');
+        }
+        const room = session.room;
+        const userId = typeof body.userId === 'string' ? body.userId : '';
+        if (!room.findUser(userId)) return fail(404, 'user-not-found');
+        if (!MANAGER_ROLES.has(session.role)) return fail(403, 'user-action-not-allowed');
+        if (!room.voice.command(body.commandPrefix, userId)) return fail(400, 'invalid-user-action');
+        return reply(200, { ok: true });
+    }
+
+    // A raw picture upload: the session in its header, the bytes as the body.
+    image(bytes, headers) {
+        const id = headers[SESSION_HEADER];
+        const session = this.sessionOf(id);
+        if (!session) return this.expired(id);
+        if (!session.permissions.sendPhoto) return fail(403, 'image-sending-disabled');
+        const error = PictureStore.check(headers['content-type'], bytes);
+        if (error) return fail(error === 'image-too-large' ? 413 : 415, error);
+        const imagePath = this.pictures.add(headers['content-type'], bytes);
+        session.room.addEvent({ type: 'image', from: userElement(session), imagePath });
+        return reply(200, { ok: true, imagePath });
+    }
+
+    // A stored picture, only for a request that carries a live session.
+    picture(pathname, headers) {
+        const file = this.pictures.get(pathname);
+        if (!file) return fail(404, 'not-found');
+        const id = headers[SESSION_HEADER];
+        if (!this.sessionOf(id)) return this.expired(id);
+        return { status: 200, type: file.type, bytes: file.bytes };
+    }
+
+    // Test control: ends a session as if it had expired; `ended`
+    // ({action, by, origin}) marks an end by moderation, `holdNameMs` keeps its
+    // name taken that long. False for an unknown session or bad values.
+    expire({ sessionId, ended, holdNameMs = 0 } = {}) {
+        const session = this.sessionOf(sessionId);
+        if (!session || !Number.isInteger(holdNameMs) || holdNameMs < 0) return false;
+        if (ended !== undefined && (!ended || typeof ended !== 'object' || Array.isArray(ended))) return false;
+        if (ended) this.endings.set(session.id, ended);
+        if (holdNameMs > 0) session.room.heldNames.push({ username: session.username, until: Date.now() + holdNameMs });
+        this.removeSession(session);
+        return true;
+    }
+
+    // Test control: appends an event to a room as given ("at" added, user
+    // members naming a room user by id filled in), for everyone or for the
+    // user ids of `to` (one id or a list). False for a bad room or event.
+    injectEvent({ roomKey, event, to } = {}) {
+        const room = this.rooms.get(roomKey);
+        if (!room || !event || typeof event !== 'object' || Array.isArray(event)) return false;
+        const visibleTo = to === undefined ? null : [].concat(to);
+        if (visibleTo && !visibleTo.every((id) => typeof id === 'string')) return false;
+        const filled = { ...event };
+        for (const member of USER_MEMBERS) if (member in filled) filled[member] = filledUser(room, filled[member]);
+        const { id, ...rest } = filled;
+        room.addEvent(rest, visibleTo);
+        return true;
+    }
+
+    // Test control: sets members of a room's speaking queue (SpeakingQueue.set).
+    setVoice({ roomKey, ...spec } = {}) {
+        const room = this.rooms.get(roomKey);
+        return !!room && room.voice.set(spec);
+    }
+
+    // Test control: changes a user (a session or a resident) found by `id`:
+    // role, roleCode (null removes it), permissions (merged), photo, flags.
+    setUser({ id, role, roleCode, permissions, photo, flags } = {}) {
+        let user = this.sessions.get(id);
+        for (const room of this.rooms.values()) user = user || room.residents.find((u) => u.id === id);
+        if (!user) return false;
+        if (permissions !== undefined && (!permissions || typeof permissions !== 'object'
+            || !Object.keys(permissions).every((k) => PERMISSION_NAMES.includes(k)))) return false;
+        if (role !== undefined) user.role = String(role);
+        if (roleCode === null) delete user.roleCode;
+        else if (roleCode !== undefined) user.roleCode = roleCode;
+        if (permissions) user.permissions = { ...user.permissions, ...permissions };
+        if (photo !== undefined) user.photo = String(photo);
+        if (flags !== undefined) user.sourceFlags = String(flags);
+        return true;
+    }
+
+    // Test control: changes a room's settings (title, roomLockMode,
+    // whoCanTalk, whoCanStartPrivate, welcome), its name or its colour.
+    setRoom({ roomKey, settings = {}, name, color } = {}) {
+        const room = this.rooms.get(roomKey);
+        if (!room || typeof settings !== 'object') return false;
+        const fields = {
+            title: 'title', roomLockMode: 'lockMode', whoCanTalk: 'whoCanTalk',
+            whoCanStartPrivate: 'whoCanStartPrivate', welcome: 'welcome',
+        };
+        for (const [key, field] of Object.entries(fields)) {
+            if (settings[key] !== undefined) room[field] = String(settings[key]);
+        }
+        if (name !== undefined) room.name = String(name);
+        if (color !== undefined) room.color = String(color);
+        return true;
     }
 }
 

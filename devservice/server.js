@@ -21,6 +21,11 @@ function sendJson(res, status, json) {
     res.end(body);
 }
 
+function sendBytes(res, status, type, bytes) {
+    res.writeHead(status, { 'Content-Type': type, 'Content-Length': bytes.length });
+    res.end(bytes);
+}
+
 class DevService {
     // tlsFiles: {key, cert} paths for https, or null for plain http.
     constructor({ tlsFiles = null, verbose = false } = {}) {
@@ -30,6 +35,11 @@ class DevService {
             resetState: () => this.api.reset(),
             closeIdle: () => this.closeIdleConnections(),
             setGate: (roomKey, pending, outcome) => this.api.setGate(roomKey, pending, outcome),
+            expire: (spec) => this.api.expire(spec),
+            injectEvent: (spec) => this.api.injectEvent(spec),
+            setVoice: (spec) => this.api.setVoice(spec),
+            setUser: (spec) => this.api.setUser(spec),
+            setRoom: (spec) => this.api.setRoom(spec),
         });
         // Open connections: socket -> {id, busy (requests without a finished reply)}.
         this.connections = new Map();
@@ -105,7 +115,7 @@ class DevService {
             chunks.push(chunk);
         });
         req.on('end', () => {
-            this.dispatch(req, res, secure, Buffer.concat(chunks).toString('utf8')).catch((err) => {
+            this.dispatch(req, res, secure, Buffer.concat(chunks)).catch((err) => {
                 process.stderr.write(`devservice: ${err.stack}\n`);
                 if (!res.headersSent) sendJson(res, 500, { ok: false, error: 'internal-error' });
                 else req.socket.destroy();
@@ -113,15 +123,17 @@ class DevService {
         });
     }
 
+    // body: the request's bytes.
     async dispatch(req, res, secure, body) {
         const url = new URL(req.url, 'http://127.0.0.1');
         if (url.pathname.startsWith(CONTROL_PREFIX)) {
-            const answer = this.control.handle(req.method, url.pathname, body);
+            const answer = this.control.handle(req.method, url.pathname, body.toString('utf8'));
             sendJson(res, answer.status, answer.json);
             return;
         }
         this.control.record({
-            method: req.method, path: req.url, headers: { ...req.headers }, body,
+            method: req.method, path: req.url, headers: { ...req.headers }, body: body.toString('utf8'),
+            bytes: body.length,
             connection: this.connections.get(req.socket)?.id ?? 0, tls: secure, at: Date.now(),
         });
         if (this.verbose) {
@@ -136,10 +148,10 @@ class DevService {
             await sendScripted(req, res, script);
             return;
         }
-        const answer = url.pathname.startsWith('/api/')
-            ? this.api.handle(req.method, url.pathname, url.searchParams, body) : null;
-        if (answer) sendJson(res, answer.status, answer.json);
-        else sendJson(res, 404, { ok: false, error: 'not-found' });
+        const answer = this.api.handle(req.method, url.pathname, url.searchParams, body, req.headers);
+        if (!answer) sendJson(res, 404, { ok: false, error: 'not-found' });
+        else if (answer.bytes) sendBytes(res, answer.status, answer.type, answer.bytes);
+        else sendJson(res, answer.status, answer.json);
     }
 }
 

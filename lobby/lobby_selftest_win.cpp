@@ -64,8 +64,8 @@ bool shows(const LobbyWindow& lobby, const std::vector<int>& ids) {
 bool tabPictures(LobbyWindow& lobby, int first, int third) {
     auto* t1 = lobby.findChildAs<vcl::Image>("ImgT1");
     auto* t3 = lobby.findChildAs<vcl::Image>("ImgT3");
-    return lobby.ilBtns && lobby.ilBtns->images.size() > 5 && t1 && t3 &&
-           t1->picture == lobby.ilBtns->images[first] && t3->picture == lobby.ilBtns->images[third];
+    return lobby.ilBtns && lobby.ilBtns->count() > 5 && t1 && t3 &&
+           t1->picture == lobby.ilBtns->image(first) && t3->picture == lobby.ilBtns->image(third);
 }
 
 void search(LobbyWindow& lobby, const std::wstring& text) {
@@ -149,7 +149,7 @@ void runLobbyChecks(SelfTestLog& log, const std::wstring& outPath) {
     log.checkNoFlush(
         countryCategoryIndex(1) == 64 && countryCategoryIndex(2) == 58 && countryCategoryIndex(3) == 66,
         "country categories of UAE, Syria and the United States");
-    log.checkNoFlush(lobby->ilCat && lobby->ilCat->images.size() > 70, "ILCAT holds the flags");
+    log.checkNoFlush(lobby->ilCat && lobby->ilCat->count() > 70, "ILCAT holds the flags");
 
     list->setSelected(20, false);
     list->scrollTo(500);

@@ -465,10 +465,10 @@ void LobbyWindow::applyFilter(const std::string& keep) {
         currentList->invalidate();
     }
     if (ilBtns) {
-        if (auto* tab = findChildAs<vcl::Image>("ImgT1"); tab && ilBtns->images.size() > 1)
-            tab->setPicture(ilBtns->images[favouritesView ? 1 : 0]);
-        if (auto* tab = findChildAs<vcl::Image>("ImgT3"); tab && ilBtns->images.size() > 5)
-            tab->setPicture(ilBtns->images[favouritesView ? 4 : 5]);
+        if (auto* tab = findChildAs<vcl::Image>("ImgT1"); tab && ilBtns->count() > 1)
+            tab->setPicture(ilBtns->image(favouritesView ? 1 : 0));
+        if (auto* tab = findChildAs<vcl::Image>("ImgT3"); tab && ilBtns->count() > 5)
+            tab->setPicture(ilBtns->image(favouritesView ? 4 : 5));
     }
     updateStatus();
 }
@@ -518,8 +518,7 @@ void LobbyWindow::paintCategoryRow(vcl::VList*, HDC dc, const RECT& rect, int ro
                   : hot    ? kRowHover
                            : kWhite);
     const int picture = category.imageIndex < 0 ? kGenericCategoryImage : category.imageIndex;
-    if (ilCat && static_cast<std::size_t>(picture) < ilCat->images.size())
-        ilCat->draw(dc, picture, x + 4, y + 5, 255);
+    if (ilCat) ilCat->draw(dc, picture, x + 4, y + 5, 255);
     vcl::drawText(dc, category.label, x + 42, y + 3, rect.right - 4, y + 19,
                   DT_SINGLELINE | DT_NOPREFIX | readingOrder(category.label), fontOfHeight(13), kBlack);
     if (usersIcon) vcl::drawImage(dc, usersIcon, x + 42, y + 19, 255, false);

@@ -113,8 +113,7 @@ void focusEdit(vcl::Edit* edit) {
 
 vcl::Bitmap* avatarPicture(int index) {
     vcl::ImageList* list = vcl::findImageList("OriginalAvatars");
-    if (list && index >= 0 && index < static_cast<int>(list->images.size()) && list->images[index])
-        return list->images[index];
+    if (vcl::Bitmap* picture = list ? list->image(index) : nullptr) return picture;
     return vcl::getPackImage("U" + std::to_string(index));
 }
 

@@ -1,11 +1,19 @@
-// The identity of the logged-in user in one room: what a successful room
-// login gives and every room request carries. A value record, copied freely.
+// The identity of the logged-in user in one room (what a successful room
+// login gives and every room request carries) and of each user the room
+// lists. Value records, copied freely.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace app {
+
+struct JsonValue;
+
+// Avatar indexes of the room run 0..54.
+constexpr int kMaxRoomAvatar = 54;
+// Role codes the service may send in place of the role's rank.
+constexpr int kMaxRoleCode = 6;
 
 // The rights of a session.
 struct Permissions {
@@ -36,5 +44,35 @@ struct Session {
     std::int32_t loginMode = 0;
     std::string identityKind;
 };
+
+// One user of the room as the room state lists it. Texts are UTF-8 unless
+// wide.
+struct UserRecord {
+    std::string id;  // the user's session id
+    std::string username;
+    std::string role;
+    std::wstring displayName;
+    std::int32_t avatar = 0;  // 0..54
+    std::int32_t status = 0;
+    std::int32_t roleRank = 0;
+    std::uint32_t color = 0;  // 0x00BBGGRR
+    bool sendText = true;
+    bool sendVoice = true;
+    bool sendPrivate = true;
+    bool cameraPublishing = false;
+    bool sourceFlag2 = false;  // the second flag character is '2'
+    std::string identityKind;
+    std::string sourceFlags;
+    std::string profilePhotoUrl;
+    std::int32_t nameStyle = 0;
+    std::wstring profileMood;
+};
+
+// Reads one user element of the room state (or a user object of an event).
+// Never fails: a missing member leaves the record's default.
+UserRecord parseUserRecord(const JsonValue& element);
+
+// An avatar number truncated and clamped to 0..54.
+std::int32_t roomAvatar(double number);
 
 }  // namespace app

@@ -14,8 +14,8 @@ struct PackChatImages : ChatImageSource {
     }
     std::string avatarUrl(int index) override {
         const vcl::ImageList* avatars = vcl::findImageList("Avatars");
-        if (!avatars || index < 0 || index >= static_cast<int>(avatars->images.size())) return std::string();
-        return bitmapDataUrl(avatars->images[static_cast<std::size_t>(index)]);
+        if (!avatars || index < 0 || index >= avatars->count()) return std::string();
+        return bitmapDataUrl(avatars->image(index));
     }
     std::string pictureUrl(const vcl::Bitmap* picture) override { return bitmapDataUrl(picture); }
 };

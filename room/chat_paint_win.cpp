@@ -41,9 +41,9 @@ constexpr int kNoticePoints = 10;
 constexpr int kBadgeSize = 16;
 
 const vcl::Bitmap* avatarPicture(const ChatMsg& line, const vcl::ImageList* avatars) {
-    if (avatars && line.avatar >= 0 && line.avatar < static_cast<int>(avatars->images.size()) &&
-        avatars->images[line.avatar])
-        return avatars->images[line.avatar];
+    if (avatars) {
+        if (const vcl::Bitmap* picture = avatars->image(line.avatar)) return picture;
+    }
     return line.kind == kChatAlertNotice ? vcl::getPackImage("ALERT") : nullptr;
 }
 

@@ -226,7 +226,12 @@ void Form::addImageList(const FormNode& node) {
     if (items && items->kind == FormValueKind::Collection) {
         for (const FormCollectionItem& item : items->collection) {
             auto data = item.find("PngImage.Data");
-            list->images.push_back(data == item.end() ? nullptr : decodePictureData(data->second));
+            if (data == item.end()) {
+                list->add(nullptr);
+            } else {
+                // The bytes belong to the pack; the picture is decoded when first needed.
+                list->addDeferred([value = data->second] { return decodePictureData(value); });
+            }
         }
     }
     ImageList* raw = list.get();

@@ -176,8 +176,7 @@ void paintFace(const GlossyBtn& b, HDC dc, int x, int y, bool pressedLook, bool 
 Content layoutContent(const GlossyBtn& b) {
     Content c;
     const ImageList* list = b.images;
-    c.hasImage = list && b.imageIdx >= 0 && b.imageIdx < static_cast<int>(list->images.size()) &&
-                 list->images[static_cast<std::size_t>(b.imageIdx)];
+    c.hasImage = list && list->image(b.imageIdx);
     if (list) {
         c.cellWidth = list->cellWidth;
         c.cellHeight = list->cellHeight;

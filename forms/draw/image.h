@@ -11,6 +11,7 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,19 +73,30 @@ struct AnimatedImage {
     void computeBounds();
 };
 
-// A named list of pictures drawn centred in cells. The pictures belong to the
-// image cache (an entry may be null); the native list is made on first use.
+// A named list of pictures drawn centred in cells. An entry may be given as a
+// way to make its picture, which then runs when the picture is first needed.
+// The pictures belong to the image cache (an entry may be null); the native
+// list is made on first use.
 struct ImageList {
     std::string name;
     int cellWidth = 16;
     int cellHeight = 16;
-    std::vector<Bitmap*> images;
 
     ImageList() = default;
     // Destroys the native list and leaves the image-list registry.
     ~ImageList();
     ImageList(const ImageList&) = delete;
     ImageList& operator=(const ImageList&) = delete;
+
+    // Appends a picture (may be null).
+    void add(Bitmap* image);
+    // Appends an entry whose picture `make` returns when it is first needed.
+    void addDeferred(std::function<Bitmap*()> make);
+    // The number of entries.
+    int count() const;
+    // The picture of entry `index`, made now if it was deferred; null for a
+    // bad index or an entry without a picture.
+    Bitmap* image(int index) const;
 
     // Draws entry `index` centred in the cell at (x, y), scaled down when it is
     // larger than the cell; nothing for a bad index or a null entry.
@@ -93,6 +105,11 @@ struct ImageList {
     HIMAGELIST handle();
 
 private:
+    struct Entry {
+        Bitmap* image = nullptr;
+        std::function<Bitmap*()> make;  // empty once the picture is made
+    };
+    mutable std::vector<Entry> entries_;
     HIMAGELIST native_ = nullptr;
 };
 

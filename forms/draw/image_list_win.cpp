@@ -13,9 +13,31 @@ ImageList::~ImageList() {
     if (native_) ImageList_Destroy(native_);
 }
 
+void ImageList::add(Bitmap* picture) {
+    entries_.push_back(Entry{picture, {}});
+}
+
+void ImageList::addDeferred(std::function<Bitmap*()> make) {
+    entries_.push_back(Entry{nullptr, std::move(make)});
+}
+
+int ImageList::count() const {
+    return static_cast<int>(entries_.size());
+}
+
+Bitmap* ImageList::image(int index) const {
+    if (index < 0 || index >= count()) return nullptr;
+    Entry& entry = entries_[static_cast<std::size_t>(index)];
+    if (entry.make) {
+        const std::function<Bitmap*()> make = std::move(entry.make);
+        entry.make = nullptr;
+        entry.image = make();
+    }
+    return entry.image;
+}
+
 void ImageList::draw(HDC dc, int index, int x, int y, std::uint8_t alpha) const {
-    if (index < 0 || index >= static_cast<int>(images.size())) return;
-    const Bitmap* image = images[static_cast<std::size_t>(index)];
+    const Bitmap* image = this->image(index);
     if (!image) return;
     PixelRect at = fitInCell(image->width, image->height, cellWidth, cellHeight);
     if (at.width == image->width && at.height == image->height) {
@@ -26,7 +48,11 @@ void ImageList::draw(HDC dc, int index, int x, int y, std::uint8_t alpha) const 
 }
 
 HIMAGELIST ImageList::handle() {
-    if (!native_) native_ = buildImageList(images, cellWidth, cellHeight);
+    if (!native_) {
+        std::vector<Bitmap*> pictures;
+        for (int i = 0; i < count(); ++i) pictures.push_back(image(i));
+        native_ = buildImageList(pictures, cellWidth, cellHeight);
+    }
     return native_;
 }
 

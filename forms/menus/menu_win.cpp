@@ -101,7 +101,7 @@ bool themedLook(const OwnerDrawRecord& record) {
 }
 
 bool holdsImage(const ImageList* list, int index) {
-    return list && index >= 0 && index < static_cast<int>(list->images.size());
+    return list && index >= 0 && index < list->count();
 }
 
 MenuRowSize measureLight(const OwnerDrawRecord& record) {

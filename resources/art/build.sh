@@ -72,7 +72,7 @@ bash "$resources/sounds/build.sh" "$out"
 
 {
     cat "$out/pictures.txt"
-    for name in IM ADD BUMP DOOR ERROR LEAVE MENTION TALK; do
+    for name in IM ADD ALERT BUMP DOOR ERROR LEAVE MENTION TALK; do
         [ -f "$out/$name.wav" ] || fail "sound $name was not made"
         echo "W:$name=$out/$name.wav"
     done

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Synthesises the eight sounds of the resource pack with sox into OUTDIR as
+# Synthesises the nine sounds of the resource pack with sox into OUTDIR as
 # RIFF WAV files (PCM, 16 bits, mono, 44100 Hz, each under one second).
 # Usage: build.sh OUTDIR
 set -euo pipefail
@@ -98,6 +98,14 @@ finish DOOR -6 "$tmp/dk0.wav" "$tmp/dn0.wav" "$tmp/dk1.wav" "$tmp/dn1.wav"
 tone "$tmp/tk1.wav" 0 0.06 0.6 sine 988
 tone "$tmp/tk2.wav" 0.07 0.09 0.6 sine 1480
 finish TALK -11 "$tmp/tk1.wav" "$tmp/tk2.wav"
+
+# ALERT: a warning from a moderator, two firm high strikes over a low
+# buzz, more urgent than IM and unlike the muted ERROR.
+bell "$tmp/al1.wav" 0 0.26 0.9 1760
+bell "$tmp/al2.wav" 0.16 0.4 0.9 1760
+partial "$tmp/al3.x.wav" 0.3 0.5 440 square
+sox "$tmp/al3.x.wav" "$tmp/al3.wav" lowpass 1800 lowpass 1800
+finish ALERT -7 "$tmp/al1.wav" "$tmp/al2.wav" "$tmp/al3.wav"
 
 # BUMP: a playful springy boing.
 sox -n "${fmt[@]}" "$tmp/bp.wav" synth 0.38 sine 240:560 tremolo 15 60 fade q 0.008 0.38 0.25

@@ -15,6 +15,16 @@ winpath() {
     printf 'Z:%s' "${1//\//\\}"
 }
 
+# Runs a Windows program under Wine on the display, or in a virtual one when
+# there is none.
+run_on_display() {
+    if [ -n "${DISPLAY:-}" ]; then
+        "$root/scripts/wine-exec" "$@"
+    else
+        xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/wine-exec" "$@"
+    fi
+}
+
 # start_service NAME LINES ARGS...: runs the local chat service in the
 # background and waits until it has printed LINES lines into $work/NAME.out
 # (line 1 is its base URL).

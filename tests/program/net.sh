@@ -23,20 +23,12 @@ export ZUNA_TEST_WRONG_CA=$(winpath "$wrongca")
 export ZUNA_TEST_CLOSED_URL=http://127.0.0.1:$free_port
 echo "net: service at $http_url and $https_url"
 
-run() {
-    if [ -n "${DISPLAY:-}" ]; then
-        "$root/scripts/wine-exec" "$@"
-    else
-        xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/wine-exec" "$@"
-    fi
-}
-
-names=$(run "$tests" --gtest_list_tests --gtest_filter='NetService.*' | tr -d '\r' | sed -n 's/^  \([A-Za-z0-9_]*\).*/\1/p')
+names=$(run_on_display "$tests" --gtest_list_tests --gtest_filter='NetService.*' | tr -d '\r' | sed -n 's/^  \([A-Za-z0-9_]*\).*/\1/p')
 [ -n "$names" ] || { echo "net: no NetService tests found"; exit 1; }
 passed=0
 failed=0
 for name in $names; do
-    if run "$tests" --gtest_filter="NetService.$name" >"$work/$name.log" 2>&1 &&
+    if run_on_display "$tests" --gtest_filter="NetService.$name" >"$work/$name.log" 2>&1 &&
         grep -q '^\[  PASSED  \] 1 test' "$work/$name.log"; then
         passed=$((passed + 1))
         echo "net: $name passed"

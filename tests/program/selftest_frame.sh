@@ -14,8 +14,8 @@ expect() {
     [ "$rc" -eq "$2" ] || fail "$1 exited $rc, expected $2"
 }
 
-expect --protocol-selftest 2
-grep -q '^FAIL --protocol-selftest is not available in this build' out.txt || fail "no FAIL line: $(cat out.txt)"
+expect --design-selftest 2
+grep -q '^FAIL --design-selftest is not available in this build' out.txt || fail "no FAIL line: $(cat out.txt)"
 expect --vid-selftest 1
 expect --camera-probe 1
 expect --manage-design-selftest 1

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/win/win_test_util.h"
 
@@ -87,7 +88,7 @@ TEST(MeasureText, WidthGrowsWithTheText) {
     EXPECT_GT(vcl::measureText(L"\x0645\x0631\x062D\x0628\x0627", font).cx, 0);
 }
 
-TEST(DrawText, DrawsInsideItsRectangleAndRestoresTheFont) {
+TEST(TextDrawing, DrawsInsideItsRectangleAndRestoresTheFont) {
     wintest::Canvas canvas(120, 40);
     HGDIOBJ before = GetCurrentObject(canvas.dc(), OBJ_FONT);
     vcl::drawText(canvas.dc(), L"Hello", 10, 10, 110, 30, DT_LEFT | DT_TOP | DT_SINGLELINE,
@@ -99,13 +100,13 @@ TEST(DrawText, DrawsInsideItsRectangleAndRestoresTheFont) {
     EXPECT_EQ(canvas.at(108, 28), RGB(255, 255, 255));
 }
 
-TEST(DrawText, EmptyTextDrawsNothing) {
+TEST(TextDrawing, EmptyTextDrawsNothing) {
     wintest::Canvas canvas(40, 20);
     vcl::drawText(canvas.dc(), L"", 0, 0, 40, 20, DT_LEFT, vcl::getFont(vcl::Font()), RGB(0, 0, 0));
     EXPECT_EQ(canvas.ink(), 0);
 }
 
-TEST(DrawText, RightToLeftText) {
+TEST(TextDrawing, RightToLeftText) {
     wintest::Canvas canvas(160, 40);
     const std::wstring text = L"\x0645\x0631\x062D\x0628\x0627 Zuna";
     vcl::drawText(canvas.dc(), text, 0, 0, 160, 40, DT_RIGHT | DT_RTLREADING | DT_SINGLELINE,
@@ -113,6 +114,54 @@ TEST(DrawText, RightToLeftText) {
     EXPECT_GT(canvas.ink(), 0);
     // Right-aligned: the ink sits in the right half.
     EXPECT_GT(canvas.inkIn(80, 0, 160, 40), canvas.inkIn(0, 0, 80, 40));
+}
+
+// The glyph picture of a glyph index of the DC's font, with its metrics.
+std::vector<std::uint8_t> glyphPicture(HDC dc, WORD glyph) {
+    const MAT2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    GLYPHMETRICS metrics = {};
+    const UINT format = GGO_GRAY8_BITMAP | GGO_GLYPH_INDEX;
+    const DWORD size = GetGlyphOutlineW(dc, glyph, format, &metrics, 0, nullptr, &identity);
+    if (size == GDI_ERROR) return {};
+    std::vector<std::uint8_t> picture(size);
+    if (size) GetGlyphOutlineW(dc, glyph, format, &metrics, size, picture.data(), &identity);
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(&metrics);
+    picture.insert(picture.end(), raw, raw + sizeof metrics);
+    return picture;
+}
+
+// Arabic must not fall back to whatever else the machine offers: the form font
+// is Tahoma itself, in both weights, and it has a glyph of its own, not the
+// box, for every Arabic letter.
+TEST(TextDrawing, ArabicLettersHaveGlyphsOfTheirOwnInTheFormFont) {
+    const std::wstring letters =
+        L"\x0621\x0622\x0623\x0624\x0625\x0626\x0627\x0628\x0629\x062A\x062B\x062C\x062D\x062E"
+        L"\x062F\x0630\x0631\x0632\x0633\x0634\x0635\x0636\x0637\x0638\x0639\x063A\x0640\x0641"
+        L"\x0642\x0643\x0644\x0645\x0646\x0647\x0648\x0649\x064A";
+    for (const std::uint8_t bold : {0, 1}) {
+        SCOPED_TRACE(bold ? "bold" : "regular");
+        vcl::Font description;
+        description.bold = bold;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, vcl::getFont(description));
+        wchar_t faceName[LF_FACESIZE] = {};
+        GetTextFaceW(dc, LF_FACESIZE, faceName);
+        EXPECT_EQ(std::wstring(faceName), L"Tahoma");
+
+        std::vector<WORD> glyphs(letters.size());
+        EXPECT_EQ(GetGlyphIndicesW(dc, letters.c_str(), static_cast<int>(letters.size()), glyphs.data(),
+                                   GGI_MARK_NONEXISTING_GLYPHS),
+                  letters.size());
+        const std::vector<std::uint8_t> box = glyphPicture(dc, 0);
+        for (std::size_t i = 0; i < letters.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<int>(letters[i]));
+            EXPECT_NE(glyphs[i], 0xFFFF);
+            EXPECT_NE(glyphs[i], 0);
+            EXPECT_NE(glyphPicture(dc, glyphs[i]), box);
+        }
+        SelectObject(dc, old);
+        DeleteDC(dc);
+    }
 }
 
 TEST(FillRect, RightAndBottomAreExclusive) {

@@ -550,7 +550,7 @@ end)";
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(mine->cellWidth, 24);
     EXPECT_EQ(mine->cellHeight, 20);
-    EXPECT_EQ(mine->images.size(), 2u);
+    EXPECT_EQ(mine->count(), 2);
     EXPECT_NE(second->findImageList("imgTools"), mine) << "each form finds its own list first";
     EXPECT_EQ(vcl::findImageList("imgTools"), mine) << "the bare name belongs to the first form";
 

@@ -419,7 +419,8 @@ TEST_F(Images, DrawingBlendsWithAlpha) {
 TEST_F(Images, ImageListsCentreAndFitTheirPictures) {
     std::unique_ptr<vcl::Bitmap> wide = filled(32, 16, premultiplied(255, 0, 128, 0));
     vcl::ImageList list;
-    list.images = {wide.get(), nullptr};
+    list.add(wide.get());
+    list.add(nullptr);
     std::unique_ptr<vcl::Bitmap> out = drawn(40, 40, [&](HDC dc) {
         list.draw(dc, 0, 10, 10, 255);
         list.draw(dc, 1, 0, 0, 255);
@@ -444,6 +445,30 @@ TEST_F(Images, ImageListsCentreAndFitTheirPictures) {
     EXPECT_EQ(n.bottom, 12);
 }
 
+TEST_F(Images, DeferredPicturesAreMadeOnceWhenFirstAskedFor) {
+    std::unique_ptr<vcl::Bitmap> picture = filled(8, 8, premultiplied(255, 0, 0, 255));
+    int made = 0;
+    vcl::ImageList list;
+    list.addDeferred([&] {
+        ++made;
+        return picture.get();
+    });
+    list.addDeferred([&]() -> vcl::Bitmap* {
+        ++made;
+        return nullptr;
+    });
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(list.image(0), picture.get());
+    EXPECT_EQ(list.image(0), picture.get());
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(list.image(1), nullptr);
+    EXPECT_EQ(list.image(1), nullptr);
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(list.image(2), nullptr);
+    EXPECT_EQ(list.image(-1), nullptr);
+}
+
 TEST_F(Images, RegistryForgetsADestroyedList) {
     auto list = std::make_unique<vcl::ImageList>();
     vcl::registerImageList("Probe.TestList", list.get());
@@ -458,17 +483,17 @@ TEST_F(Images, AvatarListsAreRegistered) {
     app::buildAvatarImageLists();
     vcl::ImageList* original = vcl::findImageList("OriginalAvatars");
     ASSERT_TRUE(original);
-    ASSERT_EQ(original->images.size(), 45u);
-    EXPECT_EQ(original->images[7], vcl::getPackImage("U7"));
+    ASSERT_EQ(original->count(), 45);
+    EXPECT_EQ(original->image(7), vcl::getPackImage("U7"));
     EXPECT_EQ(original->cellWidth, 28);
     vcl::ImageList* users = vcl::findImageList("Avatars");
     ASSERT_TRUE(users);
     EXPECT_EQ(vcl::findImageList("FrmMain.Avatars"), users);
-    ASSERT_EQ(users->images.size(), 67u);
-    EXPECT_EQ(users->images[5], vcl::getPackImage("U5"));
-    EXPECT_EQ(users->images[54], vcl::getPackImage("U54"));
-    EXPECT_EQ(users->images[66], vcl::getPackImage("USERS"));
-    for (vcl::Bitmap* b : users->images) EXPECT_NE(b, nullptr);
+    ASSERT_EQ(users->count(), 67);
+    EXPECT_EQ(users->image(5), vcl::getPackImage("U5"));
+    EXPECT_EQ(users->image(54), vcl::getPackImage("U54"));
+    EXPECT_EQ(users->image(66), vcl::getPackImage("USERS"));
+    for (int i = 0; i < users->count(); ++i) EXPECT_NE(users->image(i), nullptr) << i;
     app::buildAvatarImageLists();
     EXPECT_EQ(vcl::findImageList("Avatars"), users);
 }

@@ -22,37 +22,18 @@
 #include "core/net_transport.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "tests/win/service_util.h"
 #include "tests/win/win_test_util.h"
 
 namespace {
 
-constexpr DWORD kWatchdogMs = 30000;
-
-std::string env(const char* name) {
-    char value[4096];
-    DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
-    return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
-}
-
-// Runs the message loop until `done` holds or the watchdog fires.
-template <typename Done>
-bool pumpUntil(Done done, DWORD limitMs = kWatchdogMs) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done()) return true;
-        if (GetTickCount() - start > limitMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
-void pumpFor(DWORD ms) {
-    pumpUntil([] { return false; }, ms);
-}
+using wintest::control;
+using wintest::hasHeader;
+using wintest::header;
+using wintest::pumpFor;
+using wintest::pumpUntil;
+using wintest::script;
+using wintest::seen;
 
 struct Pending {
     bool done = false;
@@ -60,8 +41,9 @@ struct Pending {
     DWORD thread = 0;
 };
 
-std::shared_ptr<Pending> start(const std::string& method, const std::string& pathOrUrl, const std::string& body = {},
-                               const net::RequestOptions& options = {}, net::AliveToken alive = {}) {
+std::shared_ptr<Pending> start(const std::string& method, const std::string& pathOrUrl,
+                               const std::string& body = {}, const net::RequestOptions& options = {},
+                               net::AliveToken alive = {}) {
     auto p = std::make_shared<Pending>();
     net::startRequest(
         method, pathOrUrl, body, options,
@@ -79,70 +61,6 @@ net::Reply call(const std::string& method, const std::string& pathOrUrl, const s
     auto p = start(method, pathOrUrl, body, options);
     EXPECT_TRUE(pumpUntil([&] { return p->done; })) << "no reply to " << method << " " << pathOrUrl;
     return p->reply;
-}
-
-// A plain request of the test's own to the service's control paths, which
-// the TLS service answers over plain HTTP on the same port too.
-std::string control(const std::string& base, const std::string& method, const std::string& path,
-                    const std::string& body = {}) {
-    std::string plain = base.rfind("https://", 0) == 0 ? "http://" + base.substr(8) : base;
-    std::wstring url = app::utf8ToWide(plain + path);
-    wchar_t host[256] = {}, object[2048] = {};
-    URL_COMPONENTS parts = {};
-    parts.dwStructSize = sizeof parts;
-    parts.lpszHostName = host;
-    parts.dwHostNameLength = 256;
-    parts.lpszUrlPath = object;
-    parts.dwUrlPathLength = 2048;
-    if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) return {};
-    HINTERNET session = WinHttpOpen(L"zuna-test", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0);
-    HINTERNET connection = WinHttpConnect(session, host, parts.nPort, 0);
-    HINTERNET request =
-        WinHttpOpenRequest(connection, app::utf8ToWide(method).c_str(), object, nullptr, nullptr, nullptr, 0);
-    // The client under test must not be handed this test's connections.
-    DWORD noKeepAlive = WINHTTP_DISABLE_KEEP_ALIVE;
-    WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &noKeepAlive, sizeof noKeepAlive);
-    const wchar_t* headers = L"Content-Type: application/json\r\nConnection: close\r\n";
-    std::string text;
-    if (WinHttpSendRequest(request, headers, static_cast<DWORD>(-1), const_cast<char*>(body.data()),
-                           static_cast<DWORD>(body.size()), static_cast<DWORD>(body.size()), 0) &&
-        WinHttpReceiveResponse(request, nullptr)) {
-        DWORD n = 0;
-        while (WinHttpQueryDataAvailable(request, &n) && n > 0) {
-            std::string piece(n, '\0');
-            DWORD read = 0;
-            if (!WinHttpReadData(request, &piece[0], n, &read)) break;
-            text.append(piece.data(), read);
-        }
-    }
-    WinHttpCloseHandle(request);
-    WinHttpCloseHandle(connection);
-    WinHttpCloseHandle(session);
-    return text;
-}
-
-void script(const std::string& base, const std::string& json) {
-    control(base, "POST", "/__test/script", json);
-}
-
-// The requests the service saw for `path` (query included when given).
-std::vector<app::JsonValue> seen(const std::string& base, const std::string& method, const std::string& path) {
-    app::JsonValue log;
-    std::vector<app::JsonValue> out;
-    if (!app::parseJson(control(base, "GET", "/__test/log"), log)) return out;
-    for (const app::JsonValue& entry : log.items)
-        if (entry.getString("method") == method && entry.getString("path") == path) out.push_back(entry);
-    return out;
-}
-
-std::string header(const app::JsonValue& entry, const char* name) {
-    const app::JsonValue* headers = entry.find("headers");
-    return headers ? headers->getString(name) : std::string();
-}
-
-bool hasHeader(const app::JsonValue& entry, const char* name) {
-    const app::JsonValue* headers = entry.find("headers");
-    return headers && headers->find(name);
 }
 
 std::size_t count(const std::string& text, const std::string& what) {
@@ -176,10 +94,11 @@ TEST(NetClient, KeepsOnlyAServerUrlThatSplits) {
 class NetService : public ::testing::Test {
 protected:
     void SetUp() override {
-        http = env("ZUNA_TEST_HTTP_URL");
-        https = env("ZUNA_TEST_HTTPS_URL");
-        closed = env("ZUNA_TEST_CLOSED_URL");
-        if (http.empty() || https.empty()) GTEST_SKIP() << "the local chat service is not running (tests/program/net.sh)";
+        http = wintest::env("ZUNA_TEST_HTTP_URL");
+        https = wintest::env("ZUNA_TEST_HTTPS_URL");
+        closed = wintest::env("ZUNA_TEST_CLOSED_URL");
+        if (http.empty() || https.empty())
+            GTEST_SKIP() << "the local chat service is not running (tests/program/net.sh)";
         ASSERT_TRUE(net::init());
         ASSERT_TRUE(net::setServer(http));
         control(http, "POST", "/__test/reset");
@@ -207,7 +126,8 @@ struct ReplyCase {
 
 std::vector<ReplyCase> replyCases() {
     return {
-        {"okfalse", R"("status":200,"json":{"ok":false,"error":"room-full"})", "POST", false, "room-full", 200},
+        {"okfalse", R"("status":200,"json":{"ok":false,"error":"room-full"})", "POST", false, "room-full",
+         200},
         {"empty", R"("status":200,"body":"")", "GET", true, "", 200},
         {"notfound", R"("status":404,"body":"<html>no such page</html>")", "GET", false, "http-404", 404},
         {"expired", R"("status":401,"json":{"ok":false,"error":"room-session-expired"})", "POST", false,
@@ -218,14 +138,16 @@ std::vector<ReplyCase> replyCases() {
         {"exactlimit", R"("status":200,"mode":"huge","hugeBytes":16777216)", "GET", true, "", 200},
         {"overlimit", R"("status":200,"mode":"huge","hugeBytes":16777217)", "GET", false, "network-error", 0},
         {"dropped", R"("status":200,"mode":"drop")", "GET", false, "network-error", 0},
-        {"truncated", R"("status":200,"mode":"truncated","body":"0123456789")", "GET", false, "network-error", 0},
-        {"dropafterbody", R"("status":200,"mode":"drop-after-body","json":{"ok":true})", "POST", true, "", 200},
-        {"chunkedoverlimit", R"("status":200,"mode":"chunked","hugeBytes":16777217)", "GET", false, "network-error",
+        {"truncated", R"("status":200,"mode":"truncated","body":"0123456789")", "GET", false, "network-error",
          0},
+        {"dropafterbody", R"("status":200,"mode":"drop-after-body","json":{"ok":true})", "POST", true, "",
+         200},
+        {"chunkedoverlimit", R"("status":200,"mode":"chunked","hugeBytes":16777217)", "GET", false,
+         "network-error", 0},
         {"chunkffffffff", R"("status":200,"mode":"chunked","rawChunked":"ffffffff\r\nab")", "GET", false,
          "network-error", 0, true},
-        {"chunknodigits", R"("status":200,"mode":"chunked","rawChunked":"zz\r\nab\r\n0\r\n\r\n")", "GET", false,
-         "network-error", 0, true},
+        {"chunknodigits", R"("status":200,"mode":"chunked","rawChunked":"zz\r\nab\r\n0\r\n\r\n")", "GET",
+         false, "network-error", 0, true},
     };
 }
 
@@ -236,7 +158,8 @@ void checkReplyTable(const std::string& base, bool overFallback) {
     for (const ReplyCase& c : replyCases()) {
         if (c.fallbackOnly && !overFallback) continue;
         std::string path = std::string("/api/v1/t/") + c.name;
-        script(base, std::string(R"({"method":")") + c.method + R"(","path":")" + path + R"(",)" + c.scriptJson + "}");
+        script(base, std::string(R"({"method":")") + c.method + R"(","path":")" + path + R"(",)" +
+                         c.scriptJson + "}");
         running.emplace_back(c, start(c.method, path, c.method == std::string("POST") ? "{}" : ""));
     }
     ASSERT_TRUE(pumpUntil([&] {
@@ -285,6 +208,24 @@ TEST_F(NetService, RawRequestLeavesJsonUnparsed) {
     EXPECT_EQ(header(seen(http, "GET", "/api/v1/t/raw").at(0), "accept"), "*/*");
 }
 
+TEST_F(NetService, ARequestMayLimitItsBodyAndTime) {
+    script(http, R"({"method":"GET","path":"/api/v1/t/exact","status":200,"mode":"huge","hugeBytes":1000})");
+    script(http, R"({"method":"GET","path":"/api/v1/t/over","status":200,"mode":"huge","hugeBytes":1001})");
+    script(http,
+           R"({"method":"GET","path":"/api/v1/t/late","status":200,"json":{"ok":true},"delayMs":3000})");
+    net::RequestOptions limited;
+    limited.raw = true;
+    limited.maxBodyBytes = 1000;
+    limited.timeoutMs = 1000;
+    net::Reply exact = call("GET", "/api/v1/t/exact", "", limited);
+    EXPECT_TRUE(exact.ok());
+    EXPECT_EQ(exact.body.size(), 1000u);
+    EXPECT_EQ(call("GET", "/api/v1/t/over", "", limited).errorCode(), "network-error");
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(call("GET", "/api/v1/t/late", "", limited).errorCode(), "network-error");
+    EXPECT_LT(GetTickCount() - start, 2500u);
+}
+
 TEST_F(NetService, UnsplittableUrlGoesToTheServerAsInvalid) {
     net::Reply r = call("GET", "https://");
     EXPECT_EQ(r.status, 404);
@@ -319,7 +260,9 @@ TEST_F(NetService, HandlersAndTasksRunOnTheUiThread) {
 }
 
 TEST_F(NetService, ClearedTokenDropsTheReply) {
-    script(http, R"({"method":"GET","path":"/api/v1/t/slow","status":200,"json":{"ok":true},"delayMs":300,"times":2})");
+    script(
+        http,
+        R"({"method":"GET","path":"/api/v1/t/slow","status":200,"json":{"ok":true},"delayMs":300,"times":2})");
     net::AliveToken token = net::makeAliveToken();
     auto dropped = start("GET", "/api/v1/t/slow", "", {}, token);
     auto delivered = start("GET", "/api/v1/t/slow", "", {}, nullptr);
@@ -376,7 +319,8 @@ TEST_F(NetService, FallbackTakesOverWhenWinHttpRejectsTheCertificate) {
     EXPECT_EQ(count(netLog(), "winhttp error"), 1u) << "WinHTTP was tried again:\n" << netLog();
     std::vector<app::JsonValue> log3 = seen(https, "GET", "/api/v1/t/a");
     ASSERT_EQ(log3.size(), 3u);
-    EXPECT_EQ(log3[1].getString("connection"), log3[0].getString("connection")) << "the connection was not reused";
+    EXPECT_EQ(log3[1].getString("connection"), log3[0].getString("connection"))
+        << "the connection was not reused";
     EXPECT_EQ(log3[2].getString("connection"), log3[0].getString("connection"));
     EXPECT_EQ(net::idleTlsConnections(), 1u);
 }
@@ -390,7 +334,7 @@ TEST_F(NetService, WrongHostNameIsANetworkError) {
 }
 
 TEST_F(NetService, WrongRootsAreANetworkError) {
-    std::string wrong = env("ZUNA_TEST_WRONG_CA");
+    std::string wrong = wintest::env("ZUNA_TEST_WRONG_CA");
     ASSERT_FALSE(wrong.empty());
     wintest::EnvVar roots(L"ZUNA_TEST_CA_FILE", app::utf8ToWide(wrong));
     ASSERT_TRUE(net::setServer(https));
@@ -406,15 +350,15 @@ TEST_F(NetService, FallbackChecksRootsAndHostDirectly) {
     std::string host = "127.0.0.1";
     unsigned port = static_cast<unsigned>(std::stoul(https.substr(https.rfind(':') + 1)));
     std::string lines = "Accept: application/json\r\n";
-    net::TlsResult good = net::httpOverTls(host, port, "GET", "/api/v1/rooms", lines, "", "", env("ZUNA_TEST_CA_FILE"),
-                                           net::kMaxBodyBytes);
+    net::TlsResult good = net::httpOverTls(host, port, "GET", "/api/v1/rooms", lines, "", "",
+                                           wintest::env("ZUNA_TEST_CA_FILE"), net::kMaxBodyBytes);
     EXPECT_TRUE(good.success) << good.error;
     net::TlsResult wrongRoots = net::httpOverTls(host, port, "GET", "/api/v1/rooms", lines, "", "",
-                                                 env("ZUNA_TEST_WRONG_CA"), net::kMaxBodyBytes);
+                                                 wintest::env("ZUNA_TEST_WRONG_CA"), net::kMaxBodyBytes);
     EXPECT_FALSE(wrongRoots.success);
     EXPECT_EQ(wrongRoots.error.rfind("tls-handshake: ", 0), 0u) << wrongRoots.error;
     net::TlsResult wrongName = net::httpOverTls("localhost", port, "GET", "/api/v1/rooms", lines, "", "",
-                                                env("ZUNA_TEST_CA_FILE"), net::kMaxBodyBytes);
+                                                wintest::env("ZUNA_TEST_CA_FILE"), net::kMaxBodyBytes);
     EXPECT_FALSE(wrongName.success);
     EXPECT_NE(wrongName.error.find("(verify: "), std::string::npos) << wrongName.error;
     net::TlsResult noRoots =
@@ -487,8 +431,8 @@ TEST_F(NetService, SessionHeaderStaysWithTheServer) {
 // is followed, except by a request that carries the session id.
 TEST_F(NetService, SessionRequestDoesNotFollowARedirect) {
     const std::string elsewhere = "http://localhost" + http.substr(http.rfind(':'));
-    script(http, R"({"method":"GET","path":"/api/v1/t/moved","status":302,"headers":{"Location":")" + elsewhere +
-                     R"(/landed"},"body":"","times":2})");
+    script(http, R"({"method":"GET","path":"/api/v1/t/moved","status":302,"headers":{"Location":")" +
+                     elsewhere + R"(/landed"},"body":"","times":2})");
     script(http, R"({"method":"GET","path":"/landed","status":200,"json":{"ok":true}})");
     net::Reply followed = call("GET", "/api/v1/t/moved");
     EXPECT_EQ(followed.status, 200);

@@ -1,0 +1,155 @@
+// Clear text, pictures sent and shown, and the speaking-queue commands.
+#include <algorithm>
+
+#include "admin/admin_services.h"
+#include "core/endpoints.h"
+#include "core/net_policy.h"
+#include "lobby/room_session.h"
+#include "lobby/room_session_parts.h"
+
+namespace app {
+namespace {
+
+// The header line that gives a raw request the room session.
+std::string sessionHeaderLine(const std::string& sessionId) {
+    return std::string(net::kSessionHeaderName) + ": " + sessionId + "\r\n";
+}
+
+}  // namespace
+
+std::string pictureContentType(const std::wstring& fileName) {
+    const std::size_t dot = fileName.rfind(L'.');
+    if (dot == std::wstring::npos) return {};
+    std::wstring extension = fileName.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](wchar_t c) {
+        return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    });
+    if (extension == L"jpg" || extension == L"jpeg") return "image/jpeg";
+    if (extension == L"png") return "image/png";
+    if (extension == L"gif") return "image/gif";
+    if (extension == L"webp") return "image/webp";
+    return {};
+}
+
+void RoomSession::requestClearText() {
+    if (!session.permissions.clearText) {
+        reportError("clear-text-not-allowed");
+        return;
+    }
+    postRoomRequest(kRoomClearTextPath, writeJsonObject({{"sessionId", session.sessionId}}),
+                    [this](const net::Reply&) { pollState(); });
+}
+
+void RoomSession::sendPictureFile(const std::wstring& path) {
+    if (closed) return;
+    if (!session.permissions.sendPhoto) {
+        reportError("image-sending-disabled");
+        return;
+    }
+    net::RequestOptions options;
+    options.contentType = pictureContentType(path);
+    if (options.contentType.empty()) {
+        reportError("invalid-image-type");
+        return;
+    }
+    std::string bytes;
+    const FileRead read =
+        services.readFile ? services.readFile(path, kMaxPictureBytes, bytes) : FileRead::Unreadable;
+    if (read == FileRead::TooLarge || (read == FileRead::Ok && bytes.empty())) {
+        reportError("image-too-large");
+        return;
+    }
+    if (read != FileRead::Ok) {
+        reportError("invalid-image-type");
+        return;
+    }
+    options.extraHeaders = sessionHeaderLine(session.sessionId);
+    fire(
+        services.startRequest, "POST", kRoomImagePath, bytes, options,
+        [this](const net::Reply& reply) {
+            if (closed) return;
+            if (reply.ok()) {
+                pollState();
+            } else if (reply.status == 401) {
+                resync();
+            } else {
+                reportError(reply.errorCode());
+            }
+        },
+        aliveToken);
+}
+
+void RoomSession::fetchChatImage(ChatMsg& line) {
+    // The address comes from another user's event: anything but a path or
+    // an http(s) URL is never requested.
+    if (!isChatPictureAddress(line.picturePath)) {
+        line.pictureRequested = true;
+        return;
+    }
+    const std::string path = line.picturePath;
+    const auto cached = imageCache.find(path);
+    if (cached != imageCache.end()) {
+        if (!cached->second) {
+            line.pictureRequested = true;
+            return;
+        }
+        line.picture = cached->second.get();
+        post([this, token = aliveToken] {
+            if (token && *token && !closed) fire(hooks.refreshChatImages);
+        });
+        return;
+    }
+    if (pendingImages.count(path)) return;
+    pendingImages.insert(path);
+    net::RequestOptions options;
+    options.raw = true;
+    options.extraHeaders = sessionHeaderLine(session.sessionId);
+    fire(
+        services.startRequest, "GET", path, std::string(), options,
+        [this, path](const net::Reply& reply) { onPictureReply(path, reply); }, aliveToken);
+}
+
+void RoomSession::onPictureReply(const std::string& path, const net::Reply& reply) {
+    pendingImages.erase(path);
+    BitmapPtr bitmap;
+    if (reply.ok() && !reply.body.empty() && services.decodeImage) bitmap = services.decodeImage(reply.body);
+    imageCache[path] = bitmap;
+    const auto give = [&](ChatMsg& line) {
+        if (line.kind != kChatPicture || line.picturePath != path) return;
+        if (bitmap) {
+            line.picture = bitmap.get();
+        } else {
+            line.pictureRequested = true;
+        }
+    };
+    for (ChatMsg& line : publicLines) give(line);
+    for (const std::unique_ptr<Conversation>& conversation : conversations)
+        for (ChatMsg& line : conversation->lines) give(line);
+    for (auto& held : heldLines) give(held.second);
+    fire(hooks.refreshChatImages);
+}
+
+void RoomSession::sendVoiceCommand(const std::string& code, const std::string* userId) {
+    if (!userId || userId->empty() || !voiceAvailable || !voiceCanManage || voiceTransition) return;
+    const std::string& id = *userId;
+    const bool hasHolder = !voiceHolderId.empty();
+    const bool holder = hasHolder && voiceHolderId == id;
+    const bool queued = voiceQueue.count(id) > 0;
+    const bool duplex = voiceDuplex.count(id) > 0;
+    const std::size_t active = (hasHolder ? 1 : 0) + voiceQueue.size() + voiceDuplex.size();
+    bool allowed = false;
+    if (code == "UPMT" || code == "UNMT") {
+        allowed = holder && !voiceUnlimited;
+    } else if (code == "LWHD") {
+        allowed = holder || queued || duplex;
+    } else if (code == "LAHB") {
+        allowed = (holder || queued) && active >= 2;
+    } else if (code == "GVMC") {
+        allowed = queued;
+    } else if (code == "DPTK") {
+        allowed = queued && hasHolder;
+    }
+    if (allowed) sendUserCommand(*this, code, id, 0);
+}
+
+}  // namespace app

@@ -1,0 +1,314 @@
+// The session half of the room window, without the window: the records of an
+// open room (session, users, voice, chat lines, private conversations), the
+// state poll and its snapshot, the dispatch of room events, the room's
+// requests with session expiry, relogin and the end of a session, clear
+// text, pictures and the speaking-queue commands. The room window derives
+// from it beside vcl::Form and binds `hooks`; what it needs of the outside
+// world (requests, ticks, decoding, files) goes through `services`, which
+// tests replace. UI thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
+#include "core/net.h"
+#include "core/settings.h"
+#include "lobby/session.h"
+#include "room/chat_msg.h"
+
+namespace vcl {
+struct Bitmap;
+}
+
+namespace app {
+
+class Talk;
+
+// Form timers of the room window that the session layer drives.
+constexpr unsigned kStatePollTimer = 7002;
+constexpr unsigned kStatePollMs = 900;
+constexpr unsigned kRoomTickTimer = 7003;
+constexpr unsigned kRoomTickMs = 300;
+
+constexpr std::uint64_t kReloginSpacingMs = 2000;
+constexpr int kReconnectAttemptCycle = 300;
+constexpr std::size_t kMaxChatLines = 500;
+constexpr std::uint64_t kTypingMarkMs = 600000;
+constexpr std::size_t kMaxPictureBytes = 4194304;
+// A profile photo is another user's address: fetched with these bounds.
+constexpr std::size_t kMaxPhotoBytes = 2 * 1024 * 1024;
+constexpr int kPhotoTimeoutMs = 10000;
+
+// The own mute's private bit.
+constexpr int kMutePrivate = 2;
+
+// A decoded picture, owned; null when a download or decoding failed.
+using BitmapPtr = std::shared_ptr<vcl::Bitmap>;
+
+// One private conversation; the room window gives it a tab.
+struct Conversation {
+    std::string id;      // the other user's id
+    std::wstring title;  // the other user's name when it was opened
+    std::int32_t avatar = 0;
+    std::vector<ChatMsg> lines;  // oldest first, at most 500
+    bool left = false;           // the other user has left the room
+};
+
+// The own mute (written by the room administration's mute handling).
+struct MuteRecord {
+    std::uint64_t endTick = 0;
+    int kinds = 0;  // bit set; kMutePrivate
+    bool active = false;
+    bool permanent = false;
+};
+
+// One queued outgoing chat line: the text and the recipient id (empty for
+// the public chat).
+using OutboxLine = std::pair<std::string, std::string>;
+
+// What the session layer needs of the outside world. The room window binds
+// the program's own (programRoomServices); tests bind fakes. An empty member
+// does nothing and gives an empty or false result.
+struct RoomServices {
+    std::function<void(const std::string& path, net::ReplyHandler, net::AliveToken)> get;
+    std::function<void(const std::string& path, const std::string& body, net::ReplyHandler, net::AliveToken)>
+        post;
+    std::function<void(const std::string& method, const std::string& pathOrUrl, const std::string& body,
+                       const net::RequestOptions&, net::ReplyHandler, net::AliveToken)>
+        startRequest;
+    std::function<bool()> isReady;             // the REST client can send
+    std::function<void(Task)> postToUi;        // runs the task later on the UI thread
+    std::function<std::uint64_t()> tickCount;  // milliseconds, like GetTickCount64
+    // The picture in the bytes, or null when they hold none.
+    std::function<BitmapPtr(const std::string& bytes)> decodeImage;
+    // A whole file of at most maxBytes (FileRead::TooLarge above).
+    std::function<FileRead(const std::wstring& path, std::size_t maxBytes, std::string& bytes)> readFile;
+    // The local "hh:mm" of a UTC time stamp; the current one when it cannot
+    // be read (or is empty).
+    std::function<std::wstring(const std::string& iso)> localTime;
+    std::function<std::wstring(const std::wstring& text)> lowerCase;
+    // An environment variable's value; empty when unset.
+    std::function<std::wstring(const char* name)> environment;
+    // The two-letter network country of the login body; empty when unknown.
+    std::function<std::string()> networkCountry;
+};
+
+// What the session layer asks of the room window. The window binds them in
+// its build; an empty hook does nothing (a question answers false).
+struct RoomHooks {
+    std::function<void()> refreshUserList;     // the users changed
+    std::function<void()> invalidateUserList;  // typing marks or a photo changed
+    std::function<void()> showOwnAvatar;
+    std::function<void()> updateComposer;  // the rights to write may have changed
+    std::function<void()> updatePictureButton;
+    std::function<void()> updateTalkTimer;  // the talk and reconnect strip
+    // The reconnect strip: shown or hidden, the attempt number to show, and
+    // whether it has just appeared (its marquee starts again).
+    std::function<void(bool shown, int attempt, bool justAppeared)> reconnectStrip;
+    std::function<void()> killPollTimer;  // timer 7002
+    std::function<void(const std::wstring& text)> setComposerText;
+    // A modal message box over the room window.
+    std::function<void(const std::wstring& text, const std::wstring& caption)> showMessageBox;
+    std::function<void()> leaveRoom;
+    std::function<void()> closeCameraWindows;
+    // The camera permission was withdrawn: the camera window that needs it
+    // closes with "camera-not-allowed".
+    std::function<void()> closeCameraNotAllowed;
+    // Queued lines that a relogin takes out of the outbox, for the window's
+    // not-sent path.
+    std::function<void(const std::vector<OutboxLine>& lines)> unsentLines;
+
+    std::function<bool()> isChatAtBottom;
+    std::function<bool()> isForeground;  // the room window is the foreground window
+    // The shown conversation's lines changed; `full` when the oldest went.
+    std::function<void(bool full)> chatMessagesChanged;
+    std::function<void()> scrollChatToBottom;
+    std::function<void()> showNewMessagesHint;
+    // The chat view is given the shown conversation's list again.
+    std::function<void()> resetChatMessages;
+    std::function<void()> refreshChatImages;
+    std::function<void()> updateNoFloodPanel;
+    std::function<void(Conversation&)> conversationOpened;         // it needs a tab
+    std::function<void(Conversation&)> conversationAvatarChanged;  // its tab's picture
+    std::function<void(Conversation*)> markUnread;                 // null: the public chat
+    std::function<void()> startTabFlash;
+    // Plays the pack's sound of that name; the sound settings are applied.
+    std::function<void(const std::string& name)> playSound;
+};
+
+class RoomSession {
+public:
+    explicit RoomSession(RoomServices services);
+    ~RoomSession();
+    RoomSession(const RoomSession&) = delete;
+    RoomSession& operator=(const RoomSession&) = delete;
+
+    RoomServices services;
+    RoomHooks hooks;
+
+    Session session;
+    bool closed = false;
+    bool ended = false;
+    bool shown = false;
+    net::AliveToken aliveToken;
+    bool pollInFlight = false;
+    bool pollAgain = false;
+    bool cursorKnown = false;
+    std::int64_t eventCursor = 0;
+    std::int32_t failureCount = 0;
+    bool reloggedIn = false;
+    bool reloginPending = false;
+    bool reloginInFlight = false;
+    std::uint64_t nextReloginTick = 0;
+    std::wstring endMessage;
+    bool reconnectShown = false;
+
+    std::vector<UserRecord> users;
+    std::map<std::string, UserRecord> usersById;
+    std::map<std::string, BitmapPtr> imageCache;
+    std::set<std::string> pendingImages;
+
+    std::wstring roomTitle;
+    std::wstring roomName;
+    std::wstring welcomeText;
+    bool welcomeShown = false;
+    std::string roomColor;
+    std::string roomLockMode = "open";
+    std::string whoCanTalk = "all";
+    std::string whoCanStartPrivate = "all";
+
+    bool voiceOpen = true;
+    std::string voiceHolderId;
+    std::wstring voiceHolderName;
+    bool voiceUnlimited = false;
+    bool voiceCanManage = false;
+    bool voiceAvailable = false;
+    bool voiceTransition = false;
+    std::int32_t voiceRemainingSeconds = 0;
+    std::uint32_t voiceStateTick = 0;
+    std::set<std::string> voiceQueue;
+    std::set<std::string> voiceDuplex;
+
+    std::set<std::string> seenGateRequests;
+    bool gatePromptPosted = false;
+    std::int32_t pendingGateCount = 0;
+    bool joinRequestsOpen = false;
+    std::int32_t modalDepth = 0;
+
+    std::vector<ChatMsg> publicLines;
+    std::vector<std::unique_ptr<Conversation>> conversations;
+    Conversation* activeConversation = nullptr;  // null: the public chat
+    bool chatPaused = false;
+    std::vector<std::pair<Conversation*, ChatMsg>> heldLines;
+    std::map<std::string, std::uint64_t> typingUntil;
+    bool typing = false;
+    std::vector<OutboxLine> outbox;
+    std::set<std::wstring> ignored;  // lower-cased names
+    MuteRecord ownMute;
+
+    std::unique_ptr<Talk> talk;
+
+    // Member-wise copy of the session.
+    void setSession(const Session& value);
+    // The leave's part of the session: closed, the alive token false and
+    // dropped, so that no late reply reaches the room.
+    void closeSession();
+
+    // Asks for the room state, or marks a poll as wanted while one is out.
+    void pollState();
+    void onPollReply(const net::Reply& reply);
+    // One snapshot; `first` when no cursor was known before it.
+    void applyState(const JsonValue& body, bool first);
+    void applyEvent(const JsonValue& event);
+
+    // POSTs a room request; `done` sees only ok replies, 401 resyncs and any
+    // other failure is reported.
+    void postRoomRequest(const std::string& path, const std::string& body, net::ReplyHandler done);
+    void resync();
+    void relogin();
+    void onReloginReply(const net::Reply& reply);
+    std::string buildReloginBody() const;
+    void endSession();
+    void showReconnectStrip(bool show);
+
+    void requestClearText();
+    // The checks and the upload of a picture file the user chose (the room
+    // window's sendPicture asks for the file).
+    void sendPictureFile(const std::wstring& path);
+    void fetchChatImage(ChatMsg& line);
+    void sendVoiceCommand(const std::string& code, const std::string* userId);
+
+    // The chat data the events edit.
+    void addChatMessage(Conversation* conversation, ChatMsg line);
+    void addNotice(Conversation* conversation, const std::wstring& text, int noticeKind, int lineKind);
+    void reportError(const std::string& code);
+    void playSound(const std::string& name);
+    Conversation* findConversation(const std::string& userId);
+    Conversation* findConversationByName(const std::wstring& name);
+    Conversation* openConversation(const UserRecord& user, bool create);
+    bool isIgnored(const std::wstring& name) const;
+    UserRecord* findUser(const std::string& userId);
+
+private:
+    void onPhotoReply(const std::string& address, std::uint64_t startTick, const net::Reply& reply);
+    void onPictureReply(const std::string& path, const net::Reply& reply);
+    void sessionExpired(const net::Reply& reply);
+    void pollFailed();
+    void applySessionMember(const JsonValue& member, bool& changed);
+    void applyRoomMember(const JsonValue& room);
+    void applyUsers(const JsonValue& list);
+    void applyVoice(const JsonValue* voice, bool first);
+    void applyGateRequests(const JsonValue& body);
+    void showWelcome();
+    UserRecord eventUser(const JsonValue& event, const char* member);
+    void applyTyping(const JsonValue& event);
+    void applyMessage(const JsonValue& event);
+    void applyPrivateLine(const UserRecord& sender, const JsonValue& event, ChatMsg line, bool own);
+    void applyPresence(const JsonValue& event);
+    void applyModeration(const JsonValue& event);
+    void applyClearText(const JsonValue& event);
+    void applyImage(const JsonValue& event);
+    void dropTypingMark(const std::string& userId);
+    std::uint64_t now() const;
+    std::wstring localTime(const std::string& iso) const;
+    std::wstring lower(const std::wstring& text) const;
+    void post(Task task);
+};
+
+// A reply whose transport succeeded, with that status and body, parsed.
+net::Reply makeTestReply(int status, const std::string& body);
+
+// ((failureCount - 1) mod 300) + 1, or 0 below 1.
+int reconnectAttempt(int failureCount);
+
+// An address a chat picture may be fetched from: a path beginning "/" or an
+// absolute http(s) URL, without control characters.
+bool isChatPictureAddress(const std::string& address);
+
+// A profile photo address: "/uploads/..." or an absolute http(s) URL,
+// without CR or LF.
+bool isPhotoAddress(const std::string& address);
+
+// The welcome text as shown: '|' as line breaks and each "%name%" (any case)
+// replaced by the name, which is never searched again.
+std::wstring welcomeLine(const std::wstring& text, const std::wstring& name);
+
+// The picture content type of a file name's extension (any case); empty when
+// it is not jpg, jpeg, png, gif or webp.
+std::string pictureContentType(const std::wstring& fileName);
+
+#ifdef _WIN32
+// The REST client, the tick count, GDI+ decoding, files and the local time of
+// the program.
+RoomServices programRoomServices();
+#endif
+
+}  // namespace app

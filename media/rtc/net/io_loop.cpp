@@ -1,0 +1,300 @@
+#include "media/rtc/net/io_loop.h"
+
+#include <atomic>
+#include <chrono>
+
+#include "media/rtc/global.h"
+#include "media/rtc/net/sys.h"
+
+namespace rtc::impl {
+namespace {
+
+std::mutex gSharedMutex;
+std::shared_ptr<IoLoop> gShared;
+
+}  // namespace
+
+struct IoLoop::Core {
+    struct Watch {
+        unsigned events;
+        std::shared_ptr<IoHandler> handler;
+    };
+
+    std::mutex mutex;
+    std::vector<Task> posted;
+    std::map<std::pair<int64_t, TimerId>, Task> timers;  // by due time
+    std::map<TimerId, int64_t> timerDue;
+    TimerId nextTimer = 1;
+    bool stopping = false;
+    std::atomic<bool> running{false};
+    std::thread::id threadId;
+    std::map<SocketHandle, Watch> watches;  // loop thread only
+    sys::WakePair wakePair;
+    std::atomic<bool> wakePending{false};
+
+    // Called with mutex held, so the wake-up pipe cannot close meanwhile.
+    void wake() {
+        if (wakePair.writeEnd == kInvalidSocket || wakePending.exchange(true)) return;
+        sys::wake(wakePair);
+    }
+    int64_t runDueTimers();
+    void runPosted();
+    void run();
+};
+
+IoLoop::IoLoop() : core_(std::make_shared<Core>()) {}
+
+IoLoop::~IoLoop() {
+    stop();
+    std::lock_guard<std::mutex> lock(threadMutex_);
+    // Dropped by one of its own tasks: the thread ends by itself, holding the core.
+    if (thread_.joinable()) thread_.detach();
+}
+
+std::shared_ptr<IoLoop> IoLoop::shared() {
+    std::lock_guard<std::mutex> lock(gSharedMutex);
+    if (!gShared) {
+        auto loop = std::make_shared<IoLoop>();
+        if (!loop->start()) {
+            log(LogLevel::Error, "io: the I/O thread cannot start");
+            return nullptr;
+        }
+        gShared = loop;
+    }
+    return gShared;
+}
+
+std::future<void> IoLoop::stopShared() {
+    std::shared_ptr<IoLoop> loop;
+    {
+        std::lock_guard<std::mutex> lock(gSharedMutex);
+        loop.swap(gShared);
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> result = done->get_future();
+    if (!loop) {
+        done->set_value();
+        return result;
+    }
+    auto finish = [loop, done]() mutable {
+        loop->stop();
+        loop.reset();
+        done->set_value();
+    };
+    try {
+        std::thread(finish).detach();
+    } catch (const std::system_error&) {
+        finish();
+    }
+    return result;
+}
+
+bool IoLoop::start() {
+    std::lock_guard<std::mutex> threadLock(threadMutex_);
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (core_->running || core_->stopping) return core_->running;
+    if (!sys::openWakePair(core_->wakePair)) return false;
+    try {
+        auto core = core_;
+        thread_ = std::thread([core] { core->run(); });
+    } catch (const std::system_error&) {
+        sys::closeWakePair(core_->wakePair);
+        return false;
+    }
+    core_->threadId = thread_.get_id();
+    core_->running = true;
+    return true;
+}
+
+void IoLoop::stop() {
+    std::thread t;
+    {
+        std::lock_guard<std::mutex> threadLock(threadMutex_);
+        {
+            std::lock_guard<std::mutex> lock(core_->mutex);
+            core_->stopping = true;
+            core_->wake();
+        }
+        // On its own thread the loop ends after this task; a later stop() joins it.
+        if (onLoopThread() || !thread_.joinable()) return;
+        t.swap(thread_);
+    }
+    t.join();
+}
+
+bool IoLoop::running() const {
+    return core_->running;
+}
+
+bool IoLoop::onLoopThread() const {
+    return std::this_thread::get_id() == core_->threadId;
+}
+
+bool IoLoop::post(Task task) {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (core_->stopping || !core_->running) return false;
+    core_->posted.push_back(std::move(task));
+    core_->wake();
+    return true;
+}
+
+IoLoop::TimerId IoLoop::addTimer(int64_t delayMs, Task task) {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (core_->stopping || !core_->running) return 0;
+    TimerId id = core_->nextTimer++;
+    int64_t due = nowMs() + (delayMs > 0 ? delayMs : 0);
+    core_->timers.emplace(std::make_pair(due, id), std::move(task));
+    core_->timerDue[id] = due;
+    core_->wake();
+    return id;
+}
+
+void IoLoop::cancelTimer(TimerId id) {
+    Task dropped;  // destroyed after the lock is released
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    auto it = core_->timerDue.find(id);
+    if (it == core_->timerDue.end()) return;
+    auto timer = core_->timers.find(std::make_pair(it->second, id));
+    dropped = std::move(timer->second);
+    core_->timers.erase(timer);
+    core_->timerDue.erase(it);
+}
+
+void IoLoop::watch(SocketHandle s, unsigned events, IoHandler handler) {
+    core_->watches[s] = Core::Watch{events, std::make_shared<IoHandler>(std::move(handler))};
+}
+
+void IoLoop::unwatch(SocketHandle s) {
+    core_->watches.erase(s);
+}
+
+void IoLoop::releaseSocket(SocketHandle s) {
+    if (s == kInvalidSocket) return;
+    std::weak_ptr<Core> weak = core_;
+    auto finish = [weak, s] {
+        if (auto core = weak.lock()) core->watches.erase(s);
+        sys::closeSocket(s);
+    };
+    if (onLoopThread()) {
+        finish();
+    } else if (!post(finish)) {
+        // The loop has stopped: its watches are gone with it.
+        sys::closeSocket(s);
+    }
+}
+
+int64_t IoLoop::nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs the timers that are due; returns the milliseconds until the next one
+// (-1 when there is none).
+int64_t IoLoop::Core::runDueTimers() {
+    for (;;) {
+        Task task;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping || timers.empty()) return -1;
+            auto first = timers.begin();
+            int64_t wait = first->first.first - nowMs();
+            if (wait > 0) return wait;
+            task = std::move(first->second);
+            timerDue.erase(first->first.second);
+            timers.erase(first);
+        }
+        task();
+    }
+}
+
+void IoLoop::Core::runPosted() {
+    std::vector<Task> batch;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        batch.swap(posted);
+    }
+    for (auto& task : batch) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) return;
+        }
+        task();
+        task = nullptr;  // what it holds goes now, on this thread
+    }
+}
+
+void IoLoop::Core::run() {
+    { std::lock_guard<std::mutex> lock(mutex); }  // start() has set threadId
+    std::vector<sys::PollFd> fds;
+    std::vector<std::shared_ptr<IoHandler>> handlers;
+    for (;;) {
+        // Drained before the flag is cleared: a wake-up after this point writes again.
+        sys::drainWake(wakePair);
+        wakePending = false;
+        runPosted();
+        int64_t wait = runDueTimers();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) break;
+            if (!posted.empty()) wait = 0;
+        }
+        fds.clear();
+        handlers.clear();
+        sys::PollFd wakeFd{};
+        wakeFd.fd = sys::toNative(wakePair.readEnd);
+        wakeFd.events = POLLIN;
+        fds.push_back(wakeFd);
+        for (auto& [s, w] : watches) {
+            sys::PollFd p{};
+            p.fd = sys::toNative(s);
+            p.events = static_cast<short>(((w.events & Readable) ? POLLIN : 0) |
+                                          ((w.events & Writable) ? POLLOUT : 0));
+            fds.push_back(p);
+            handlers.push_back(w.handler);
+        }
+        int timeout = wait < 0 ? 1000 : static_cast<int>(wait > 1000 ? 1000 : wait);
+        int n = sys::poll(fds.data(), static_cast<unsigned long>(fds.size()), timeout);
+        if (n < 0) {
+            int err = sys::lastError();
+            if (!sys::interrupted(err)) {
+                log(LogLevel::Error, "io: poll failed: " + sys::errorText(err));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            continue;
+        }
+        for (size_t i = 1; i < fds.size() && n > 0; ++i) {
+            short r = fds[i].revents;
+            if (r == 0) continue;
+            unsigned ev = 0;
+            if (r & POLLIN) ev |= Readable;
+            if (r & POLLOUT) ev |= Writable;
+            if (r & (POLLERR | POLLHUP | POLLNVAL)) ev |= Failed;
+            // A handler may have dropped this watch (or others) while running.
+            auto it = watches.find(static_cast<SocketHandle>(fds[i].fd));
+            if (it == watches.end() || it->second.handler != handlers[i - 1]) continue;
+            auto handler = handlers[i - 1];
+            // A closed handle would wake every poll: it is dropped after its last call.
+            if (r & POLLNVAL) watches.erase(it);
+            (*handler)(ev);
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) break;
+        }
+    }
+    handlers.clear();
+    auto droppedWatches = std::move(watches);
+    watches.clear();
+    std::vector<Task> droppedPosted;
+    std::map<std::pair<int64_t, TimerId>, Task> droppedTimers;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        droppedPosted.swap(posted);
+        droppedTimers.swap(timers);
+        timerDue.clear();
+        running = false;
+        sys::closeWakePair(wakePair);
+    }
+}
+
+}  // namespace rtc::impl
