@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "core/json.h"
 #include "core/settings.h"
 #include "forms/base/form.h"
 #include "forms/html/html_view.h"
@@ -80,10 +79,7 @@ void ChatView::relayout() {
     const bool atBottom = isAtBottom();
     const int w = layoutWidth();
     GdiChatMeasure& measure = sharedChatMeasure();
-    for (ChatMsg& line : *messages) {
-        line.layoutWidth = -1;
-        layoutChatLine(line, measure, g_settings.chatFont, classic, w, rowWidth());
-    }
+    for (ChatMsg& line : *messages) layoutChatLine(line, measure, g_settings.chatFont, classic, w, rowWidth());
     updateRowTops();
     if (atBottom) scrollToBottom();
 }
