@@ -207,6 +207,11 @@ std::string asciiLower(std::string text) {
     return text;
 }
 
+std::wstring asciiLower(std::wstring text) {
+    for (wchar_t& c : text) c = asciiLower(c);
+    return text;
+}
+
 std::wstring utf8ToWide(std::string_view utf8) {
     std::wstring out;
     decodeUtf8(utf8, out, false);

@@ -30,8 +30,12 @@ int hexDigitValue(char c);
 
 // Equal after mapping ASCII A-Z to a-z; other bytes compare as they are.
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
-// The text with ASCII A-Z mapped to a-z.
+// The text with ASCII A-Z mapped to a-z; every other character as it is.
 std::string asciiLower(std::string text);
+std::wstring asciiLower(std::wstring text);
+inline wchar_t asciiLower(wchar_t c) {
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
 
 // Converts the text and undoes up to two layers of UTF-8 that was read as
 // code page 1256 and stored again as UTF-8; correct text comes back as it is.

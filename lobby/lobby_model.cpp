@@ -129,12 +129,6 @@ bool isTrimmed(wchar_t c) {
     return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
 }
 
-std::wstring asciiLower(std::wstring text) {
-    for (wchar_t& c : text)
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    return text;
-}
-
 std::wstring decimal(long long value) {
     return utf8ToWide(std::to_string(value));
 }

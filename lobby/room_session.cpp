@@ -132,9 +132,7 @@ std::wstring RoomSession::localTime(const std::string& iso) const {
 
 std::wstring RoomSession::lower(const std::wstring& text) const {
     if (services.lowerCase) return services.lowerCase(text);
-    std::wstring out = text;
-    std::transform(out.begin(), out.end(), out.begin(), asciiLower);
-    return out;
+    return asciiLower(text);
 }
 
 void RoomSession::post(Task task) {

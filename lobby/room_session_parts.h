@@ -13,11 +13,6 @@ void fire(const F& hook, Args&&... args) {
     if (hook) hook(std::forward<Args>(args)...);
 }
 
-// ASCII letters lower-cased; every other character as it is.
-inline wchar_t asciiLower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
 // The hook's answer; false when it is not bound.
 template <typename F>
 bool ask(const F& hook) {

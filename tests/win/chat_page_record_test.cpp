@@ -120,20 +120,6 @@ void save(const std::wstring& name, const std::string& json) {
     if (!folder.empty()) wintest::writeFile(folder + name, json);
 }
 
-// Pumps messages until `ready` holds or two seconds pass.
-bool pumpUntil(const std::function<bool()>& ready) {
-    const DWORD start = GetTickCount();
-    MSG msg;
-    while (!ready() && GetTickCount() - start < 2000) {
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(1);
-    }
-    return ready();
-}
-
 class ChatPageRecording : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -298,7 +284,7 @@ void recordConversation(Conversation shown, const wchar_t* name) {
     view->setMessages(&shown.lines);
     ASSERT_NE(view->page, nullptr);
     ASSERT_TRUE(form.createWindow(nullptr));
-    ASSERT_TRUE(pumpUntil([view] { return view->pageShown; }));
+    ASSERT_TRUE(wintest::pumpUntil([view] { return view->pageShown; }));
     const RecordingWebView& web = *runtime.web;
     ASSERT_FALSE(web.calls.empty());
     EXPECT_EQ(web.calls.front().rfind("zunaChatSync(\"1\",[", 0), 0u);

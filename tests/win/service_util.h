@@ -1,7 +1,6 @@
 // Helpers of the tests that talk to the local chat service: its address from
-// the environment, the message loop with a watchdog, and plain requests of
-// the test's own (control paths, other users) that never pass through the
-// REST client under test.
+// the environment and plain requests of the test's own (control paths, other
+// users) that never pass through the REST client under test.
 #pragma once
 
 #include <windows.h>
@@ -12,36 +11,15 @@
 
 #include "core/json.h"
 #include "core/text.h"
+#include "tests/win/win_test_util.h"
 
 namespace wintest {
-
-constexpr DWORD kServiceWatchdogMs = 30000;
 
 // An environment variable (ASCII value); empty when unset.
 inline std::string env(const char* name) {
     char value[4096];
     DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
     return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
-}
-
-// Runs the message loop until `done` holds or the watchdog fires; false then.
-template <typename Done>
-bool pumpUntil(Done done, DWORD limitMs = kServiceWatchdogMs) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done()) return true;
-        if (GetTickCount() - start > limitMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
-inline void pumpFor(DWORD ms) {
-    pumpUntil([] { return false; }, ms);
 }
 
 // A plain request of the test's own, without keep-alive; the TLS service
