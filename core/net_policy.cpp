@@ -18,7 +18,72 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
+// 0..255 in decimal, without a sign or a leading zero.
+bool isOctet(std::string_view part) {
+    if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0')) return false;
+    int value = 0;
+    for (char c : part) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value <= 255;
+}
+
+// 127.x.y.z with exactly four octets.
+bool isLoopbackIpv4(std::string_view host) {
+    int parts = 0;
+    while (true) {
+        const std::size_t dot = host.find('.');
+        const std::string_view part = host.substr(0, dot);
+        if (!isOctet(part) || (parts == 0 && part != "127")) return false;
+        ++parts;
+        if (dot == std::string_view::npos) break;
+        host.remove_prefix(dot + 1);
+    }
+    return parts == 4;
+}
+
+// 1..65535 in decimal.
+bool readPort(std::string_view text, unsigned& port) {
+    if (text.empty() || text.size() > 5 || text[0] == '0') return false;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value > 65535) return false;
+    port = value;
+    return true;
+}
+
 }  // namespace
+
+bool localHttpEndpoint(std::string_view url, Endpoint& endpoint) {
+    for (char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte >= 0x7F || c == '@' || c == '\\') return false;
+    }
+    constexpr std::string_view kScheme = "http://";
+    if (url.size() < kScheme.size() || !app::equalsIgnoringAsciiCase(url.substr(0, kScheme.size()), kScheme))
+        return false;
+    url.remove_prefix(kScheme.size());
+    const std::string_view authority = url.substr(0, url.find('/'));
+    std::string_view host = authority;
+    unsigned port = 80;
+    if (!authority.empty() && authority.front() == '[') {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) return false;
+        host = authority.substr(0, close + 1);
+        if (host != "[::1]") return false;
+    } else {
+        host = authority.substr(0, authority.find(':'));
+        if (!isLoopbackIpv4(host) && !app::equalsIgnoringAsciiCase(host, "localhost")) return false;
+    }
+    const std::string_view rest = authority.substr(host.size());
+    if (!rest.empty() && (rest.front() != ':' || !readPort(rest.substr(1), port))) return false;
+    endpoint = Endpoint{std::string(host), port, false};
+    return true;
+}
 
 bool sameOrigin(const Endpoint& a, const Endpoint& b) {
     return a.https == b.https && a.port == b.port && app::equalsIgnoringAsciiCase(a.host, b.host);

@@ -22,6 +22,15 @@ struct Endpoint {
 // case.
 bool sameOrigin(const Endpoint& a, const Endpoint& b);
 
+// True when a server URL names this machine over plain HTTP, and then fills
+// `endpoint`: "http://" (any case), no user part, the host 127.x.y.z (four
+// decimal parts without leading zeros), [::1] or localhost (any case), an
+// optional port 1..65535, then nothing or a path starting with "/". A URL
+// with "@", a backslash, a control character, a blank or a non-ASCII byte
+// anywhere, or "%" before its path, is never local: the REST client might
+// reach another host.
+bool localHttpEndpoint(std::string_view url, Endpoint& endpoint);
+
 // True for a text that starts with "http://" or "https://".
 bool isAbsoluteUrl(std::string_view pathOrUrl);
 

@@ -3,23 +3,19 @@
 #include <algorithm>
 
 #include "core/net.h"
+#include "core/net_policy.h"
 #include "core/text.h"
 
 namespace app {
 
 LoginOptions g_loginOptions;
 
-bool isLoopbackServer(std::string_view url) {
-    constexpr std::string_view kLoopback = "http://127.0.0.1:";
-    constexpr std::string_view kLocalhost = "http://localhost:";
-    return url.substr(0, kLoopback.size()) == kLoopback || url.substr(0, kLocalhost.size()) == kLocalhost;
-}
-
 int readLoginCase(bool readOk, std::string_view bytes, std::string_view serverUrl, LoginOptions& options,
                   std::wstring& roomKey) {
     JsonValue root;
     if (!readOk || !parseJson(bytes, root) || root.kind != JsonKind::Object) return kExitLoginCaseUnreadable;
-    if (!isLoopbackServer(serverUrl)) return kExitLoginCaseNotLocal;
+    net::Endpoint local;
+    if (!net::localHttpEndpoint(serverUrl, local)) return kExitLoginCaseNotLocal;
     roomKey = utf8ToWide(root.getString("roomKey"));
     options.caseActive = true;
     const JsonValue* mode = root.find("mode");

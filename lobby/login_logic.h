@@ -46,12 +46,10 @@ constexpr int kExitLoginFailed = 4;
 constexpr int kExitLoginCaseUnreadable = 6;
 constexpr int kExitLoginCaseNotLocal = 7;
 
-// True only for the exact prefixes "http://127.0.0.1:" and "http://localhost:".
-bool isLoopbackServer(std::string_view url);
-
 // Reads a login case: `readOk` says whether the file could be read. Returns
 // 0 and fills `options` (case active) and `roomKey`, 6 when the file is not
-// readable JSON, 7 when the server is not a loopback address.
+// readable JSON, 7 when the server is not this machine over plain HTTP
+// (net::localHttpEndpoint).
 int readLoginCase(bool readOk, std::string_view bytes, std::string_view serverUrl, LoginOptions& options,
                   std::wstring& roomKey);
 

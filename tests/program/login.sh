@@ -64,6 +64,12 @@ run --server "https://127.0.0.1:1" --login-case "$(winpath "$work/remote.json")"
 [ "$rc" -eq 7 ] || fail "https on the loopback address: exit code $rc"
 run --server "http://zuna.invalid:8080" --login-case "$(winpath "$work/remote.json")"
 [ "$rc" -eq 7 ] || fail "a server elsewhere: exit code $rc"
+# A user part before the service's own address: the REST client would reach
+# the service, but such a server is not taken for a local one.
+control reset '{}'
+run --server "http://127.0.0.1:1@${url#http://}/" --login-case "$(winpath "$work/remote.json")"
+[ "$rc" -eq 7 ] || fail "a server with a user part: exit code $rc"
+[ "$(curl -s "$url/__test/log")" = "[]" ] || fail "a server with a user part: a request reached the service"
 printf '{"roomKey":' >broken.json
 run --server "$url" --login-case "$(winpath "$work/broken.json")"
 [ "$rc" -eq 6 ] || fail "broken case file: exit code $rc"

@@ -27,7 +27,8 @@ TEST(LoginCase, ExitCodesAndFields) {
         {true, "{\"roomKey\":", "http://127.0.0.1:8080", 6},
         {true, "[1]", "http://127.0.0.1:8080", 6},
         {true, "{\"roomKey\":\"k\"}", "https://127.0.0.1:8080", 7},
-        {true, "{\"roomKey\":\"k\"}", "http://127.0.0.2:8080", 7},
+        {true, "{\"roomKey\":\"k\"}", "http://127.0.0.1:1@example.net/", 7},
+        {true, "{\"roomKey\":\"k\"}", "http://127.0.0.2:8080", 0},
         {true, "{\"roomKey\":\"k\"}", "http://localhost.example:8080", 7},
         {true, "{\"roomKey\":\"k\"}", "http://localhost:1", 0},
     };

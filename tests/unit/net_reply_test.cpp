@@ -32,7 +32,8 @@ TEST(Reply, OkAndErrorCode) {
         {"array body", true, 200, "[false]", true, ""},
         {"404 not json", true, 404, "<html>nope</html>", false, "http-404"},
         {"404 empty error", true, 404, R"({"error":""})", false, "http-404"},
-        {"401 with error", true, 401, R"({"ok":false,"error":"room-session-expired"})", false, "room-session-expired"},
+        {"401 with error", true, 401, R"({"ok":false,"error":"room-session-expired"})", false,
+         "room-session-expired"},
         {"401 bare", true, 401, "", false, "http-401"},
         {"302", true, 302, "", false, ""},
         {"500 numeric error", true, 500, R"({"error":7})", false, "7"},
@@ -66,7 +67,7 @@ TEST(UrlEncode, KeepsUnreservedBytesOnly) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"a b", "a%20b"},     {"a/b", "a%2Fb"}, {"\xC3\xA9", "%C3%A9"}, {"~-_.", "~-_."},
+        {"a b", "a%20b"},     {"a/b", "a%2Fb"}, {"\xC3\xA9", "%C3%A9"},       {"~-_.", "~-_."},
         {"AZaz09", "AZaz09"}, {"", ""},         {"&=?%+", "%26%3D%3F%25%2B"},
     };
     for (const Case& c : cases) EXPECT_EQ(net::urlEncode(c.in), c.out) << c.in;
@@ -160,8 +161,9 @@ TEST(RetryPolicy, StaleConnectionRetry) {
         const char* method;
         bool retry;
     } cases[] = {
-        {true, true, false, "POST", true},   {true, false, false, "POST", false}, {true, false, false, "GET", true},
-        {true, false, true, "GET", false},   {false, true, false, "GET", false},  {false, false, false, "GET", false},
+        {true, true, false, "POST", true},  {true, false, false, "POST", false},
+        {true, false, false, "GET", true},  {true, false, true, "GET", false},
+        {false, true, false, "GET", false}, {false, false, false, "GET", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(net::mayRetryOnFreshConnection(c.reused, c.writeFailed, c.replyBytes, c.method), c.retry)
@@ -169,3 +171,70 @@ TEST(RetryPolicy, StaleConnectionRetry) {
 }
 
 }  // namespace
+
+TEST(LocalServer, OnlyThisMachineOverPlainHttp) {
+    struct Case {
+        const char* url;
+        const char* host;  // null: not local
+        unsigned port;
+    } cases[] = {
+        {"http://127.0.0.1:8080", "127.0.0.1", 8080},
+        {"http://127.0.0.1:8080/", "127.0.0.1", 8080},
+        {"http://127.0.0.1:8080/api/base", "127.0.0.1", 8080},
+        {"http://127.1.2.3:9", "127.1.2.3", 9},
+        {"http://127.255.255.255", "127.255.255.255", 80},
+        {"HTTP://LOCALHOST:1", "LOCALHOST", 1},
+        {"http://localhost:65535", "localhost", 65535},
+        {"http://[::1]:8080/", "[::1]", 8080},
+        {"http://127.0.0.1:1@example.net/", nullptr, 0},
+        {"http://127.0.0.1:1@127.0.0.1:2/", nullptr, 0},
+        {"http://example.net@127.0.0.1:2/", nullptr, 0},
+        {"http://127.0.0.1:1/x@example.net", nullptr, 0},
+        {"http://127.0.0.1:1\\@example.net/", nullptr, 0},
+        {"http://127.0.0.1\\.example.net:1/", nullptr, 0},
+        {"http://127.0.0.1:1\\x", nullptr, 0},
+        {"http://127.0.0.1%40example.net/", nullptr, 0},
+        {"http://127.0.0.1%2f@example.net/", nullptr, 0},
+        {"http://localhost%2eexample.net/", nullptr, 0},
+        {"http://%6c%6f%63%61%6c%68%6f%73%74/", nullptr, 0},
+        {"http://localhost.:1", nullptr, 0},
+        {"http://localhost.example:1", nullptr, 0},
+        {"http://127.0.0.1.:1", nullptr, 0},
+        {"http://127.0.0.1.example.net:1", nullptr, 0},
+        {"http://127.1:1", nullptr, 0},
+        {"http://0127.0.0.1:1", nullptr, 0},
+        {"http://127.0.0.256:1", nullptr, 0},
+        {"http://128.0.0.1:1", nullptr, 0},
+        {"http://2130706433:1", nullptr, 0},
+        {"http://0x7f.0.0.1:1", nullptr, 0},
+        {"http://[::1]", "[::1]", 80},
+        {"http://[::2]:1", nullptr, 0},
+        {"http://[::ffff:127.0.0.1]:1", nullptr, 0},
+        {"http://[::1:1", nullptr, 0},
+        {"https://127.0.0.1:8080", nullptr, 0},
+        {"https://localhost:1", nullptr, 0},
+        {"ftp://127.0.0.1:1", nullptr, 0},
+        {"http:/127.0.0.1:1", nullptr, 0},
+        {"//127.0.0.1:1", nullptr, 0},
+        {"http://127.0.0.1:", nullptr, 0},
+        {"http://127.0.0.1:0", nullptr, 0},
+        {"http://127.0.0.1:65536", nullptr, 0},
+        {"http://127.0.0.1:08080", nullptr, 0},
+        {"http://127.0.0.1:80x", nullptr, 0},
+        {"http://127.0.0.1:1?x=1", nullptr, 0},
+        {"http://127.0.0.1:1#frag", nullptr, 0},
+        {"http://127.0.0.1 :1", nullptr, 0},
+        {"http://127.0.0.1:1/a b", nullptr, 0},
+        {"http://127.0.0.1\t:1", nullptr, 0},
+        {"http://", nullptr, 0},
+        {"", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        net::Endpoint endpoint;
+        EXPECT_EQ(net::localHttpEndpoint(c.url, endpoint), c.host != nullptr) << c.url;
+        if (!c.host) continue;
+        EXPECT_EQ(endpoint.host, c.host) << c.url;
+        EXPECT_EQ(endpoint.port, c.port) << c.url;
+        EXPECT_FALSE(endpoint.https) << c.url;
+    }
+}

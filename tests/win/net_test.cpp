@@ -19,6 +19,7 @@
 
 #include "core/http_parse.h"
 #include "core/json.h"
+#include "core/net_policy.h"
 #include "core/net_transport.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -89,6 +90,30 @@ TEST(NetClient, KeepsOnlyAServerUrlThatSplits) {
     EXPECT_EQ(path, L"/a/b");
     net::shutdown();
     EXPECT_FALSE(net::isReady());
+}
+
+// Every server that counts as local is the host and port the REST client
+// itself splits out of it; a user part makes its host the part after "@".
+TEST(NetClient, ALocalServerIsWhereTheClientConnects) {
+    for (const char* url : {"http://127.0.0.1:8080", "http://127.1.2.3:9/base/", "HTTP://LOCALHOST:1",
+                            "http://localhost", "http://[::1]:8080/"}) {
+        net::Endpoint local;
+        ASSERT_TRUE(net::localHttpEndpoint(url, local)) << url;
+        std::wstring host, path;
+        std::uint16_t port = 0;
+        bool https = true;
+        ASSERT_TRUE(net::crackUrl(url, host, port, https, path)) << url;
+        EXPECT_TRUE(app::equalsIgnoringAsciiCase(app::wideToUtf8(host), local.host)) << url;
+        EXPECT_EQ(port, local.port) << url;
+        EXPECT_FALSE(https) << url;
+    }
+    std::wstring host, path;
+    std::uint16_t port = 0;
+    bool https = true;
+    ASSERT_TRUE(net::crackUrl("http://127.0.0.1:1@example.net/", host, port, https, path));
+    EXPECT_EQ(host, L"example.net");
+    net::Endpoint local;
+    EXPECT_FALSE(net::localHttpEndpoint("http://127.0.0.1:1@example.net/", local));
 }
 
 class NetService : public ::testing::Test {
