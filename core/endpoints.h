@@ -1,14 +1,33 @@
-// The service's REST paths.
+// The service's REST paths, the service's web site and the pack entry of the
+// extra certificate roots: each spelled once.
 #pragma once
 
 namespace app {
 
+constexpr char kRoomsPath[] = "/api/v1/rooms";
 constexpr char kRoomLoginPath[] = "/api/v1/room/login";
+// Followed by the percent-encoded room key.
+constexpr char kRoomLoginInfoPath[] = "/api/v1/room/login-info?roomKey=";
+constexpr char kRoomGateCancelPath[] = "/api/v1/room/gate/cancel";
 // Followed by the percent-encoded session id (and "&after=" with the cursor).
 constexpr char kRoomStatePath[] = "/api/v1/room/state?sessionId=";
+constexpr char kRoomMessagePath[] = "/api/v1/room/message";
+constexpr char kRoomTypingPath[] = "/api/v1/room/typing";
+constexpr char kRoomStatusPath[] = "/api/v1/room/status";
+constexpr char kRoomLeavePath[] = "/api/v1/room/leave";
 constexpr char kRoomClearTextPath[] = "/api/v1/room/clear-text";
 // Raw POST of a picture's bytes, the session id in the session header.
 constexpr char kRoomImagePath[] = "/api/v1/room/image";
+constexpr char kRoomProfilePasswordPath[] = "/api/v1/room/profile/password";
 constexpr char kRoomUserActionPath[] = "/api/v1/room/user/action";
+constexpr char kRoomPrivateStatePath[] = "/api/v1/room/private-state";
+
+// The service's web site, where names and services are bought; opened in the
+// default browser by the lobby's menu and the login window.
+constexpr wchar_t kPurchaseSite[] = L"https://zuna.chat/store";
+
+// The pack entry of the certificate roots that the TLS fallback trusts
+// besides the system's.
+constexpr char kPackRootsEntry[] = "L:CAROOTS";
 
 }  // namespace app

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/endpoints.h"
 #include "core/http_parse.h"
 #include "core/net_transport.h"
 #include "core/text.h"
@@ -26,7 +27,6 @@ constexpr long kConnectWaitMs = 6000;
 constexpr DWORD kSocketTimeoutMs = 20000;
 constexpr int kReadPiece = 16384;
 constexpr std::size_t kMaxOpenSslError = 256;
-constexpr char kPackRootsEntry[] = "L:CAROOTS";
 
 struct TlsConnection {
     SOCKET socket = INVALID_SOCKET;
@@ -374,7 +374,7 @@ std::string caBundlePath() {
     std::lock_guard<std::mutex> lock(pathMutex);
     if (path.empty()) {
         std::uint32_t size = 0;
-        const std::uint8_t* roots = app::findPackEntry(kPackRootsEntry, &size);
+        const std::uint8_t* roots = app::findPackEntry(app::kPackRootsEntry, &size);
         std::string extra = roots ? std::string(reinterpret_cast<const char*>(roots), size) : std::string();
         path = app::ensureCaBundle(extra);
     }

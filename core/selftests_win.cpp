@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "admin/admin_services.h"
+#include "core/endpoints.h"
 #include "core/program_win.h"
 #include "core/text.h"
 #include "forms/html/html_view.h"
@@ -53,7 +54,7 @@ int countOccurrences(const std::string& text, const char* needle) {
 
 int runCaBundleTest(const std::wstring& outPath) {
     std::uint32_t extraSize = 0;
-    const std::uint8_t* extra = findPackEntry("L:CAROOTS", &extraSize);
+    const std::uint8_t* extra = findPackEntry(kPackRootsEntry, &extraSize);
     std::string extraText =
         extra ? std::string(reinterpret_cast<const char*>(extra), extraSize) : std::string();
     std::string path = ensureCaBundle(extraText);
