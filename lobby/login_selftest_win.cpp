@@ -64,6 +64,14 @@ const SavedLogin* findSaved(const std::vector<SavedLogin>& list, const std::wstr
     return nullptr;
 }
 
+vcl::Edit* edit(LoginCtx& ctx, LoginInput input) {
+    return ctx.row(input).edit;
+}
+
+vcl::ListView* listNamed(LoginCtx& ctx, const char* name) {
+    return ctx.findChildAs<vcl::ListView>(name);
+}
+
 bool rowsAt(const LoginRow& row, int panelTop, int labelTop) {
     return row.panel && row.label && row.panel->isEffectivelyVisible() && row.panel->top == panelTop &&
            row.label->top == labelTop;
@@ -95,7 +103,7 @@ struct FlowTest {
         }
         switch (stage) {
             case 0:
-                if (ctx.alpha < 255) return;
+                if (ctx.opacity() < 255) return;
                 languageStage(ctx);
                 break;
             case 1:
@@ -105,10 +113,11 @@ struct FlowTest {
                 dropdownStage(ctx);
                 break;
             case 3:
-                if (ctx.UA && ctx.UA->visible) return;
-                log.check(textOf(ctx.nameRow.edit) == kFlowUser &&
-                              textOf(ctx.roomPassRow.edit) == kFixtureRoomSecret &&
-                              textOf(ctx.namePassRow.edit) == kFixtureNameSecret && ctx.mode == 2,
+                if (shown(ctx, "UA")) return;
+                log.check(textOf(edit(ctx, LoginInput::Name)) == kFlowUser &&
+                              textOf(edit(ctx, LoginInput::RoomPassword)) == kFixtureRoomSecret &&
+                              textOf(edit(ctx, LoginInput::NamePassword)) == kFixtureNameSecret &&
+                              ctx.mode() == 2,
                           "picking the saved row restores the account and hides the list");
                 break;
             case 4:
@@ -118,17 +127,17 @@ struct FlowTest {
                 overlayStage(ctx);
                 break;
             case 6:
-                setText(ctx.nameRow.edit, L"NetworkGuest");
+                setText(edit(ctx, LoginInput::Name), L"NetworkGuest");
                 submitLogin(ctx);
-                log.check(ctx.busy && !enabled(ctx, "edtName") && !enabled(ctx, "aVqxaecWQd4415") &&
+                log.check(ctx.busy() && !enabled(ctx, "edtName") && !enabled(ctx, "aVqxaecWQd4415") &&
                               !enabled(ctx, "aVqxaecWQd4412") && !enabled(ctx, "btnNames") &&
                               enabled(ctx, "btnExit"),
                           "while the request runs the inputs are disabled and cancel is not");
                 picture(ctx, L".06-connecting.png");
                 break;
             case 7:
-                if (ctx.busy) return;
-                log.check(enabled(ctx, "edtName") && ctx.lastError == "network-error",
+                if (ctx.busy()) return;
+                log.check(enabled(ctx, "edtName") && ctx.lastError() == "network-error",
                           "a failed request gives network-error and enables the inputs again");
                 picture(ctx, L".07-network-error.png");
                 finished = true;
@@ -155,26 +164,22 @@ struct FlowTest {
         log.check(english && arabic && english->caption == L"English" && arabic->caption == L"العربية",
                   "the language buttons keep their captions");
         picture(ctx, L".01-language.png");
-        if (panel) panel->setVisible(false);
-        ctx.languagePanelShown = false;
-        for (const char* name : {"Panel1", "Panel3", "btnbar"})
-            if (vcl::Ctl* c = ctx.findChild(name)) c->setVisible(true);
-        layoutLoginMode(ctx);
+        ctx.closeLanguagePanel();
     }
 
     void registeredStage(LoginCtx& ctx) {
         clickNamed(ctx, "chkReg");
-        log.check(ctx.mode == 2 && ctx.height == 277 && rowsAt(ctx.namePassRow, 157, 162) &&
-                      rowsAt(ctx.roomPassRow, 187, 192),
+        log.check(ctx.mode() == 2 && ctx.height == 277 &&
+                      rowsAt(ctx.row(LoginInput::NamePassword), 157, 162) &&
+                      rowsAt(ctx.row(LoginInput::RoomPassword), 187, 192),
                   "chkReg selects registered mode: height 277, rows at 157 and 187");
         vcl::Ctl* buy = ctx.findChild("btnBuyNick");
         log.check(buy && buy->isEffectivelyVisible() && buy->parent && buy->parent->name == "btnbar",
                   "registered mode shows btnBuyNick in the button bar");
-        setText(ctx.nameRow.edit, kFlowUser);
-        setText(ctx.roomPassRow.edit, kFixtureRoomSecret);
-        setText(ctx.namePassRow.edit, kFixtureNameSecret);
-        ctx.avatar = 9;
-        showLoginAvatar(ctx);
+        setText(edit(ctx, LoginInput::Name), kFlowUser);
+        setText(edit(ctx, LoginInput::RoomPassword), kFixtureRoomSecret);
+        setText(edit(ctx, LoginInput::NamePassword), kFixtureNameSecret);
+        for (int i = 0; i < kLoginAvatarCount && ctx.avatar() != 9; ++i) clickNamed(ctx, "btn2");
         clickNamed(ctx, "aVqxaecWQd4415");
         const std::vector<SavedLogin> stored = savedLoginsForRoom(kFlowRoomKey);
         const SavedLogin* saved = findSaved(stored, kFlowUser);
@@ -191,48 +196,51 @@ struct FlowTest {
 
     void dropdownStage(LoginCtx& ctx) {
         clickNamed(ctx, "btnNames");
+        vcl::ListView* accounts = listNamed(ctx, "UA");
         int row = -1;
-        if (ctx.UA)
-            for (int i = 0; i < ctx.UA->itemCount(); ++i)
-                if (ctx.UA->itemText(i, 0) == kFlowUser) row = i;
-        log.check(ctx.UA && ctx.UA->isEffectivelyVisible() && row >= 0,
+        if (accounts)
+            for (int i = 0; i < accounts->itemCount(); ++i)
+                if (accounts->itemText(i, 0) == kFlowUser) row = i;
+        log.check(accounts && accounts->isEffectivelyVisible() && row >= 0,
                   "btnNames shows the account list with the saved account");
         picture(ctx, L".03-saved-dropdown.png");
-        setText(ctx.nameRow.edit, L"");
-        setText(ctx.roomPassRow.edit, L"");
-        setText(ctx.namePassRow.edit, L"");
-        if (ctx.UA && row >= 0) ctx.UA->selectItem(row);
+        setText(edit(ctx, LoginInput::Name), L"");
+        setText(edit(ctx, LoginInput::RoomPassword), L"");
+        setText(edit(ctx, LoginInput::NamePassword), L"");
+        if (accounts && row >= 0) accounts->selectItem(row);
     }
 
     void deleteAndAvatarStage(LoginCtx& ctx) {
         clickNamed(ctx, "aVqxaecWQd4412");
         log.check(!findSaved(savedLoginsForRoom(kFlowRoomKey), kFlowUser) &&
-                      textOf(ctx.nameRow.edit).empty() && textOf(ctx.roomPassRow.edit).empty() &&
-                      textOf(ctx.namePassRow.edit).empty(),
+                      textOf(edit(ctx, LoginInput::Name)).empty() &&
+                      textOf(edit(ctx, LoginInput::RoomPassword)).empty() &&
+                      textOf(edit(ctx, LoginInput::NamePassword)).empty(),
                   "delete removes the saved login and empties the edits");
         log.check(g_loginTestHook && g_loginTestHook->message == L"Account deleted",
                   "delete says \"Account deleted\"");
         clickNamed(ctx, "chkGuest");
         clickNamed(ctx, "Image3");
-        log.check(ctx.avatarListShown && ctx.height == 368 && ctx.lstIcons && ctx.lstIcons->top == 195 &&
-                      ctx.lstIcons->height == 127 && ctx.lstIcons->itemCount() == 45,
+        vcl::ListView* avatars = listNamed(ctx, "lstIcons");
+        log.check(ctx.avatarListShown() && ctx.height == 368 && avatars && avatars->top == 195 &&
+                      avatars->height == 127 && avatars->itemCount() == 45,
                   "Image3 opens the avatar list: height 368, list at 195 with 127 pixels and 45 items");
         picture(ctx, L".04-avatars.png");
-        if (ctx.lstIcons) ctx.lstIcons->selectItem(5);
-        log.check(!ctx.avatarListShown && ctx.height == 240 && ctx.avatar == 5,
+        if (avatars) avatars->selectItem(5);
+        log.check(!ctx.avatarListShown() && ctx.height == 240 && ctx.avatar() == 5,
                   "choosing an avatar closes the list and restores height 240");
         clickNamed(ctx, "Image3");
-        const bool opened = ctx.avatarListShown;
+        const bool opened = ctx.avatarListShown();
         clickNamed(ctx, "Image3");
-        log.check(opened && !ctx.avatarListShown && ctx.height == 240,
+        log.check(opened && !ctx.avatarListShown() && ctx.height == 240,
                   "Image3 opens and closes the list again");
     }
 
     void overlayStage(LoginCtx& ctx) {
-        setText(ctx.nameRow.edit, L"");
+        setText(edit(ctx, LoginInput::Name), L"");
         submitLogin(ctx);
-        vcl::Ctl* overlay = ctx.overlay;
-        log.check(isLoginOverlayShown(ctx) && boxOf(overlay) == Box{7, 90, 343, 143},
+        vcl::Ctl* overlay = ctx.findChild("loginErrorOverlay");
+        log.check(ctx.isLoginOverlayShown() && boxOf(overlay) == Box{7, 90, 343, 143},
                   "an empty name opens the error overlay at (7, 90, 343, 143)");
         vcl::Ctl* title = overlay ? overlay->findChild("lblError") : nullptr;
         vcl::Ctl* message = overlay ? overlay->findChild("lblError2") : nullptr;
@@ -242,10 +250,10 @@ struct FlowTest {
                   "overlay parts at (10, 10), (15, 40) and (260, 110)");
         log.check(!shown(ctx, "edtName") && !shown(ctx, "Panel1") && !shown(ctx, "btnbar"),
                   "the overlay hides the inputs");
-        log.check(ctx.lastError == "empty-username", "the empty name is \"empty-username\"");
+        log.check(ctx.lastError() == "empty-username", "the empty name is \"empty-username\"");
         picture(ctx, L".05-source-error.png");
         if (ok) ok->click();
-        log.check(!isLoginOverlayShown(ctx) && shown(ctx, "edtName") && shown(ctx, "Panel1") &&
+        log.check(!ctx.isLoginOverlayShown() && shown(ctx, "edtName") && shown(ctx, "Panel1") &&
                       shown(ctx, "btnbar"),
                   "btnOk closes the overlay and brings the inputs back");
     }
@@ -258,9 +266,9 @@ void runLoginDesignChecks(SelfTestLog& log, const std::wstring& outPath) {
     room.rkey = kDesignRoomKey;
     room.name = std::wstring(200, L'W') + L" very long room name";
     Session session;
-    auto ctx = std::make_unique<LoginCtx>();
-    const bool built = buildLoginWindow(*ctx, room, nullptr, session);
-    log.checkNoFlush(built && !ctx->requestToken && !ctx->dialogToken, "login form loads without a request");
+    auto ctx = std::make_unique<LoginWindow>(room, session);
+    const bool built = ctx->build(nullptr);
+    log.checkNoFlush(built && !ctx->requestPending(), "login form loads without a request");
     if (!built) return;
 
     auto* title = ctx->findChildAs<vcl::Label>("lblTitle");
@@ -269,7 +277,8 @@ void runLoginDesignChecks(SelfTestLog& log, const std::wstring& outPath) {
                          title->caption == L"Zuna - " + translateText(L"Login"),
                      "the title stops before the close image and names no room");
 
-    const LoginRow* rows[] = {&ctx->nameRow, &ctx->roomPassRow, &ctx->namePassRow};
+    const LoginRow* rows[] = {&ctx->row(LoginInput::Name), &ctx->row(LoginInput::RoomPassword),
+                              &ctx->row(LoginInput::NamePassword)};
     bool found = true;
     bool strips = true;
     for (const LoginRow* row : rows) {
@@ -285,21 +294,23 @@ void runLoginDesignChecks(SelfTestLog& log, const std::wstring& outPath) {
     log.checkNoFlush(found && strips, "a row's strip turns blue on focus and grey again on focus loss");
 
     for (int mode = 0; mode < 3; ++mode) {
-        selectLoginMode(*ctx, mode);
+        ctx->selectLoginMode(mode);
         const LoginLayout layout = loginLayout(mode);
-        bool placed = ctx->height == layout.clientHeight && rowsAt(ctx->nameRow, 129, 132);
-        if (mode == 0) placed = placed && rowHidden(ctx->roomPassRow) && rowHidden(ctx->namePassRow);
-        if (mode == 1) placed = placed && rowsAt(ctx->roomPassRow, 157, 162) && rowHidden(ctx->namePassRow);
-        if (mode == 2)
-            placed = placed && rowsAt(ctx->namePassRow, 157, 162) && rowsAt(ctx->roomPassRow, 187, 192);
+        const LoginRow& roomPass = ctx->row(LoginInput::RoomPassword);
+        const LoginRow& namePass = ctx->row(LoginInput::NamePassword);
+        bool placed = ctx->height == layout.clientHeight && rowsAt(ctx->row(LoginInput::Name), 129, 132);
+        if (mode == 0) placed = placed && rowHidden(roomPass) && rowHidden(namePass);
+        if (mode == 1) placed = placed && rowsAt(roomPass, 157, 162) && rowHidden(namePass);
+        if (mode == 2) placed = placed && rowsAt(namePass, 157, 162) && rowsAt(roomPass, 187, 192);
         log.checkNoFlush(placed, "mode " + std::to_string(mode) + ": height " +
                                      std::to_string(layout.clientHeight) + " and its rows");
-        showAvatarList(*ctx, true);
-        log.checkNoFlush(ctx->height == 368 && ctx->lstIcons && ctx->lstIcons->top == layout.listTop &&
-                             ctx->lstIcons->height == layout.listHeight && ctx->lblStat &&
-                             !ctx->lblStat->visible,
+        ctx->showAvatarList(true);
+        vcl::ListView* avatars = listNamed(*ctx, "lstIcons");
+        vcl::Ctl* status = ctx->findChild("lblStat");
+        log.checkNoFlush(ctx->height == 368 && avatars && avatars->top == layout.listTop &&
+                             avatars->height == layout.listHeight && status && !status->visible,
                          "mode " + std::to_string(mode) + ": the avatar list opens at height 368");
-        showAvatarList(*ctx, false);
+        ctx->showAvatarList(false);
     }
     ctx->saveSnapshot(outPath + L".login.png");
 
@@ -311,32 +322,35 @@ void runLoginDesignChecks(SelfTestLog& log, const std::wstring& outPath) {
     fixture.avatar = 17;
     fixture.mode = 2;
     log.checkNoFlush(storeSavedLogin(fixture), "the fixture login is stored");
-    fillAccountList(*ctx);
+    ctx->fillAccountList();
+    vcl::ListView* accounts = listNamed(*ctx, "UA");
     int row = -1;
     bool hiddenColumnsEmpty = true;
-    if (ctx->UA) {
-        for (int i = 0; i < ctx->UA->itemCount(); ++i) {
-            if (ctx->UA->itemText(i, 0) == fixture.username) row = i;
+    if (accounts) {
+        for (int i = 0; i < accounts->itemCount(); ++i) {
+            if (accounts->itemText(i, 0) == fixture.username) row = i;
             hiddenColumnsEmpty =
-                hiddenColumnsEmpty && ctx->UA->itemText(i, 1).empty() && ctx->UA->itemText(i, 2).empty();
+                hiddenColumnsEmpty && accounts->itemText(i, 1).empty() && accounts->itemText(i, 2).empty();
         }
     }
-    log.checkNoFlush(ctx->UA && ctx->UA->itemCount() == static_cast<int>(ctx->accounts.size()) && row >= 0,
-                     "the account list has one row per account");
+    log.checkNoFlush(
+        accounts && accounts->itemCount() == static_cast<int>(ctx->accounts().size()) && row >= 0,
+        "the account list has one row per account");
     log.checkNoFlush(row >= 0 && hiddenColumnsEmpty, "no password reaches the hidden columns");
-    if (row >= 0) applySavedLogin(*ctx, ctx->accounts[row]);
-    log.checkNoFlush(ctx->mode == 2 && textOf(ctx->nameRow.edit) == fixture.username &&
-                         textOf(ctx->namePassRow.edit) == fixture.nameSecret &&
-                         textOf(ctx->roomPassRow.edit) == fixture.roomSecret && ctx->avatar == 17,
+    if (row >= 0) ctx->applySavedLogin(ctx->accounts()[row]);
+    log.checkNoFlush(ctx->mode() == 2 && textOf(edit(*ctx, LoginInput::Name)) == fixture.username &&
+                         textOf(edit(*ctx, LoginInput::NamePassword)) == fixture.nameSecret &&
+                         textOf(edit(*ctx, LoginInput::RoomPassword)) == fixture.roomSecret &&
+                         ctx->avatar() == 17,
                      "applying the saved login restores mode 2, name, passwords and avatar 17");
     SavedLogin legacy;
     legacy.username = L"LegacyGuest";
     legacy.roomKey = kDesignRoomKey;
     legacy.mode = 2;
-    applySavedLogin(*ctx, legacy);
-    log.checkNoFlush(
-        ctx->mode == 0 && textOf(ctx->roomPassRow.edit).empty() && textOf(ctx->namePassRow.edit).empty(),
-        "an account without secrets gives guest mode with empty passwords");
+    ctx->applySavedLogin(legacy);
+    log.checkNoFlush(ctx->mode() == 0 && textOf(edit(*ctx, LoginInput::RoomPassword)).empty() &&
+                         textOf(edit(*ctx, LoginInput::NamePassword)).empty(),
+                     "an account without secrets gives guest mode with empty passwords");
     removeSavedLogin(kDesignRoomKey, fixture.username);
     log.checkNoFlush(!findSaved(savedLoginsForRoom(kDesignRoomKey), fixture.username),
                      "the fixture login is removed");

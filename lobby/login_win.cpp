@@ -1,26 +1,23 @@
 #include "lobby/login.h"
 
-#include <mmsystem.h>
 #include <shellapi.h>
 
 #include <algorithm>
 
+#include "core/endpoints.h"
 #include "core/errors.h"
 #include "core/program_win.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "forms/base/create_ctl.h"
 #include "forms/controls/decor.h"
 #include "forms/controls/edit.h"
 #include "forms/controls/glossy_btn.h"
 #include "forms/controls/image_ctl.h"
 #include "forms/controls/label.h"
 #include "forms/controls/list_view.h"
-#include "forms/controls/panel.h"
 #include "forms/controls/progress_marquee.h"
 #include "forms/draw/image.h"
 #include "forms/lang/translate.h"
-#include "forms/menus/dialogs.h"
 #include "forms/pack/pack.h"
 
 namespace app {
@@ -29,29 +26,13 @@ LoginTestHook* g_loginTestHook = nullptr;
 
 namespace {
 
-constexpr wchar_t kServiceSite[] = L"https://zuna.chat/store";
 constexpr int kTitleWidth = 313;
 constexpr int kAvatarCell = 34;
-constexpr int kStartAlpha = 15;
-constexpr UINT kFadeStepMs = 10;
+constexpr int kStatusWidth = 330;
 constexpr UINT kSnapDelayMs = 900;
 constexpr UINT kCaseDelayMs = 150;
 constexpr UINT kTestStepMs = 200;
 constexpr COLORREF kErrorColor = RGB(200, 30, 30);
-constexpr COLORREF kOverlayTitleColor = RGB(193, 0, 0);
-
-// Names of the controls that the window body hides behind the language panel
-// and the error overlay.
-constexpr const char* kBodyParts[] = {"Panel1",   "Panel3",  "btnbar",  "pnl1",    "pnlPass",
-                                      "pnlPass2", "lblname", "lblpass", "lblpass2"};
-
-bool inputsLocked(const LoginCtx& ctx) {
-    return ctx.busy || ctx.waitingGate;
-}
-
-void setVisibleNamed(LoginCtx& ctx, const char* name, bool visible) {
-    if (vcl::Ctl* c = ctx.findChild(name)) c->setVisible(visible);
-}
 
 void placeRow(const LoginRow& row, bool shown, int panelTop, int labelTop) {
     if (row.panel) {
@@ -72,13 +53,93 @@ void paintStrip(vcl::Shape* strip, COLORREF color) {
     strip->invalidate();
 }
 
+vcl::Bitmap* avatarPicture(int index) {
+    vcl::ImageList* list = vcl::findImageList("OriginalAvatars");
+    if (vcl::Bitmap* picture = list ? list->image(index) : nullptr) return picture;
+    return vcl::getPackImage("U" + std::to_string(index));
+}
+
+void chooseLanguage(int language) {
+    g_settings.language = language;
+    g_settings.languageChosen = true;
+    saveSettings();
+    restartProgram();
+}
+
+}  // namespace
+
+LoginWindow::LoginWindow(const RoomInfo& room, Session& out) : room_(room), out_(&out) {}
+
+LoginWindow::~LoginWindow() {
+    dropTokens();
+}
+
+bool LoginWindow::build(HWND owner) {
+    if (!load("TFRMLOGIN", owner)) return false;
+    for (const char* name : {"lstIcons", "PLNG", "pnlRequest", "UA", "LoginTab", "I1", "I2", "Image1",
+                             "lblError", "lblError2", "txticon", "btnOk", "btnExit2", "btnBuyNick"})
+        setVisibleNamed(name, false);
+    setLoginTitle();
+    bindTitleBar();
+    bindControls();
+    bindRows();
+    bindModeBar();
+    bindAvatarBox();
+    bindAccountButtons();
+    bindButtonBar();
+    bindKeys();
+    return true;
+}
+
+void LoginWindow::setLoginTitle() {
+    auto* title = findChildAs<vcl::Label>("lblTitle");
+    if (!title) return;
+    title->autoSize = false;
+    title->ellipsis = true;
+    title->width = kTitleWidth;
+    title->setCaption(L"Zuna - " + translateText(L"Login"));
+}
+
+// A left press on the title bar or the logo drags the window.
+void LoginWindow::bindTitleBar() {
+    for (const char* name : {"pnlTT", "lblTitle", "Image2"}) {
+        if (vcl::Ctl* c = findChild(name))
+            c->onMouseDown = [this](vcl::Ctl*, int, int, int button) {
+                if (button == 0) startDrag();
+            };
+    }
+    if (auto* logo = findChildAs<vcl::Image>("Image2")) {
+        logo->stretch = true;
+        logo->proportional = true;
+        logo->setBounds(7, 32, width - 14, 54);
+        logo->setPicture(vcl::getPackImage("ZUNA_LOGO_WIDE"));
+    }
+}
+
+void LoginWindow::bindControls() {
+    chkGuest_ = findChildAs<vcl::Image>("chkGuest");
+    chkMember_ = findChildAs<vcl::Image>("chkMember");
+    chkReg_ = findChildAs<vcl::Image>("chkReg");
+    chkd_ = findChildAs<vcl::Image>("chkd");
+    nchk_ = findChildAs<vcl::Image>("nchk");
+    avatarImage_ = findChildAs<vcl::Image>("Image3");
+    lblStat_ = findChildAs<vcl::Label>("lblStat");
+    marquee_ = findChildAs<vcl::ProgressMarquee>("vstprbr1");
+    lstIcons_ = findChildAs<vcl::ListView>("lstIcons");
+    accountList_ = findChildAs<vcl::ListView>("UA");
+    btnLogin_ = findChildAs<vcl::GlossyBtn>("btnLogin");
+    btnExit_ = findChildAs<vcl::GlossyBtn>("btnExit");
+    vcl::ImageList* avatars = vcl::findImageList("OriginalAvatars");
+    if (lstIcons_ && avatars) lstIcons_->setImageLists(avatars, avatars);
+}
+
 // The row's panel, label and edit, and the 5-pixel strip at the panel's
 // left edge, coloured by the edit's focus.
-LoginRow bindRowHover(LoginCtx& ctx, const char* label, const char* panel, const char* edit) {
+LoginRow LoginWindow::bindRow(const char* label, const char* panel, const char* edit) {
     LoginRow row;
-    row.label = ctx.findChildAs<vcl::Label>(label);
-    row.panel = ctx.findChild(panel);
-    row.edit = ctx.findChildAs<vcl::Edit>(edit);
+    row.label = findChildAs<vcl::Label>(label);
+    row.panel = findChild(panel);
+    row.edit = findChildAs<vcl::Edit>(edit);
     if (row.panel) {
         for (auto& child : row.panel->children) {
             auto* shape = dynamic_cast<vcl::Shape*>(child.get());
@@ -97,148 +158,186 @@ LoginRow bindRowHover(LoginCtx& ctx, const char* label, const char* panel, const
     return row;
 }
 
-std::wstring editText(const vcl::Edit* edit) {
-    return edit ? edit->getText() : std::wstring();
-}
-
-void setEditText(vcl::Edit* edit, const std::wstring& text) {
-    if (edit) edit->setText(text);
-}
-
-void focusEdit(vcl::Edit* edit) {
-    if (!edit) return;
-    edit->setFocus();
-    edit->selectAll();
-}
-
-vcl::Bitmap* avatarPicture(int index) {
-    vcl::ImageList* list = vcl::findImageList("OriginalAvatars");
-    if (vcl::Bitmap* picture = list ? list->image(index) : nullptr) return picture;
-    return vcl::getPackImage("U" + std::to_string(index));
-}
-
-void setLayeredAlpha(HWND window, int alpha) {
-    if (!window) return;
-    SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
-    SetLayeredWindowAttributes(window, 0, static_cast<BYTE>(alpha), LWA_ALPHA);
-}
-
-void reportAccountMessage(LoginCtx& ctx, const std::wstring& message) {
-    if (g_loginTestHook) {
-        g_loginTestHook->message = message;
-        return;
+// The three rows, the remembered name and avatar, not busy and "Ready.".
+void LoginWindow::bindRows() {
+    rows_[static_cast<int>(LoginInput::Name)] = bindRow("lblname", "pnl1", "edtName");
+    rows_[static_cast<int>(LoginInput::RoomPassword)] = bindRow("lblpass", "pnlPass", "edtPass");
+    rows_[static_cast<int>(LoginInput::NamePassword)] = bindRow("lblpass2", "pnlPass2", "edtPass2");
+    if (vcl::Edit* name = row(LoginInput::Name).edit) {
+        name->maxLength = kLoginMaxNameChars;
+        if (name->hwnd) SendMessageW(name->hwnd, EM_SETLIMITTEXT, kLoginMaxNameChars, 0);
+        name->setText(g_settings.username);
     }
-    if (!message.empty()) showTaskDialog(ctx.hwnd, message);
+    avatar_ = std::clamp(g_settings.avatar, 0, kLoginAvatarCount - 1);
+    showLoginAvatar();
+    setLoginBusy(false);
+    setLoginStatus(translateText(L"Ready."), false);
 }
 
-void playErrorSound() {
-    std::uint32_t size = 0;
-    const std::uint8_t* sound = findPackEntry("W:ERROR", &size);
-    if (sound && size)
-        PlaySoundW(reinterpret_cast<LPCWSTR>(sound), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
+void LoginWindow::bindModeClick(const char* name, int mode) {
+    vcl::Ctl* c = findChild(name);
+    if (!c) return;
+    c->onClick = [this, c, mode](vcl::Ctl*) {
+        if (!c->enabled || inputsLocked() || isLoginOverlayShown()) return;
+        selectLoginMode(mode);
+    };
 }
 
-// The edit that has the keyboard focus among the three; -1 when none.
-int focusedEditIndex(LoginCtx& ctx, vcl::Ctl* sender) {
-    if (sender == ctx.nameRow.edit) return 0;
-    if (sender == ctx.namePassRow.edit) return 1;
-    if (sender == ctx.roomPassRow.edit) return 2;
-    return -1;
+// Guest and registered only where the room allows them; the captions of the
+// form's texts; the initial mode.
+void LoginWindow::bindModeBar() {
+    const bool membersOnly = room_.loginMode == 2;
+    for (const char* name : {"chkGuest", "Label1", "chkReg", "Label8"})
+        if (vcl::Ctl* c = findChild(name)) c->setEnabled(!membersOnly);
+    const std::pair<const char*, const wchar_t*> labels[] = {
+        {"Label1", L"Guest"}, {"Label2", L"Member"}, {"Label8", L"Registered"}};
+    for (const auto& [name, fallback] : labels)
+        if (vcl::Ctl* c = findChild(name))
+            c->setCaption(
+                translateFormKey("TfrmLogin", std::string("Panel1.") + name + ".Caption", fallback));
+    bindModeClick("chkGuest", kLoginModeGuest);
+    bindModeClick("Label1", kLoginModeGuest);
+    bindModeClick("chkMember", kLoginModeMember);
+    bindModeClick("Label2", kLoginModeMember);
+    bindModeClick("chkReg", kLoginModeRegistered);
+    bindModeClick("Label8", kLoginModeRegistered);
+    selectLoginMode(initialLoginMode(g_settings.loginMode, room_.loginMode));
 }
 
-bool onLoginEditKey(LoginCtx& ctx, vcl::Ctl* sender, int key) {
+// The avatar list and its toggle, and the previous and next buttons.
+void LoginWindow::bindAvatarBox() {
+    if (lstIcons_) {
+        for (int i = 0; i < kLoginAvatarCount; ++i) lstIcons_->addItem(L"", i);
+        if (HWND list = lstIcons_->hwnd) {
+            SetWindowLongPtrW(list, GWL_STYLE, GetWindowLongPtrW(list, GWL_STYLE) | LVS_AUTOARRANGE);
+            relayoutLogin();
+        }
+        lstIcons_->onSelectItem = [this](vcl::Ctl*, int index) {
+            if (!avatarListShown_ || index < 0 || index >= kLoginAvatarCount) return;
+            avatar_ = index;
+            showLoginAvatar();
+            showAvatarList(false);
+        };
+    }
+    if (avatarImage_)
+        avatarImage_->onClick = [this](vcl::Ctl*) {
+            if (!inputsLocked()) showAvatarList(!avatarListShown_);
+        };
+    const std::pair<const char*, int> steps[] = {{"btn1", kLoginAvatarCount - 1}, {"btn2", 1}};
+    for (const auto& [name, step] : steps)
+        if (vcl::Ctl* button = findChild(name))
+            button->onClick = [this, step = step](vcl::Ctl*) {
+                if (inputsLocked()) return;
+                avatar_ = (avatar_ + step) % kLoginAvatarCount;
+                showLoginAvatar();
+            };
+}
+
+// The language buttons, the close image, Cancel, Login and the service site.
+void LoginWindow::bindButtonBar() {
+    if (vcl::Ctl* english = findChild("btnEnglish")) english->onClick = [](vcl::Ctl*) { chooseLanguage(0); };
+    if (vcl::Ctl* arabic = findChild("btnArabic")) arabic->onClick = [](vcl::Ctl*) { chooseLanguage(1); };
+    onMouseDown = [this](vcl::Ctl* control) {
+        if (!control && accountList_) accountList_->setVisible(false);
+    };
+    if (vcl::Ctl* close = findChild("Image6")) close->onClick = [this](vcl::Ctl*) { cancelLogin(*this); };
+    if (btnExit_) {
+        btnExit_->setCaption(translateText(L"Cancel"));
+        btnExit_->onClick = [this](vcl::Ctl*) { cancelLogin(*this); };
+    }
+    if (btnLogin_) {
+        btnLogin_->setCaption(translateText(L"Login"));
+        btnLogin_->onClick = [this](vcl::Ctl*) { submitLogin(*this); };
+    }
+    if (vcl::Ctl* buy = findChild("btnBuyNick"))
+        buy->onClick = [this](vcl::Ctl*) {
+            ShellExecuteW(hwnd, L"open", kPurchaseSite, nullptr, nullptr, SW_SHOWNORMAL);
+        };
+}
+
+// The keys of the edits and of the form, the first show and the timers.
+void LoginWindow::bindKeys() {
+    for (const LoginRow& input : rows_)
+        if (input.edit)
+            input.edit->onKeyDown = [this](vcl::Ctl* sender, int key) { return onEditKey(sender, key); };
+    onKeyDown = [this](int key) {
+        if (key == VK_RETURN) {
+            if (!isLoginOverlayShown()) return false;
+            closeLoginOverlay();
+            return true;
+        }
+        if (key == VK_ESCAPE) {
+            cancelLogin(*this);
+            return true;
+        }
+        return false;
+    };
+    onShow = [this] { onShown(); };
+    onMessage = [this](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+        return onTimer(message, wParam, result);
+    };
+}
+
+bool LoginWindow::onEditKey(vcl::Ctl* sender, int key) {
     if (key == VK_RETURN) {
-        submitLogin(ctx);
+        submitLogin(*this);
         return true;
     }
     if (key == VK_ESCAPE) {
-        cancelLogin(ctx);
+        cancelLogin(*this);
         return true;
     }
-    if (key == VK_TAB && ctx.mode == kLoginModeRegistered) {
-        const int current = focusedEditIndex(ctx, sender);
-        if (current < 0) return false;
-        const int next = nextLoginEdit(current, GetKeyState(VK_SHIFT) < 0);
-        focusEdit(next == 0 ? ctx.nameRow.edit : next == 1 ? ctx.namePassRow.edit : ctx.roomPassRow.edit);
+    if (key != VK_TAB || mode_ != kLoginModeRegistered) return false;
+    for (int current = 0; current < 3; ++current) {
+        if (rows_[current].edit != sender) continue;
+        focusInput(static_cast<LoginInput>(nextLoginEdit(current, GetKeyState(VK_SHIFT) < 0)));
         return true;
     }
     return false;
 }
 
-void onAccountPicked(LoginCtx& ctx, int index) {
-    if (ctx.fillingAccounts || index < 0 || index >= static_cast<int>(ctx.accounts.size())) return;
-    applySavedLogin(ctx, ctx.accounts[index]);
-    showLoginAvatar(ctx);
-    selectLoginMode(ctx, ctx.mode);
-}
-
-void bindModeClick(LoginCtx& ctx, const char* name, int mode) {
-    vcl::Ctl* c = ctx.findChild(name);
-    if (!c) return;
-    c->onClick = [&ctx, c, mode](vcl::Ctl*) {
-        if (!c->enabled || inputsLocked(ctx) || isLoginOverlayShown(ctx)) return;
-        selectLoginMode(ctx, mode);
-    };
-}
-
-void chooseLanguage(int language) {
-    g_settings.language = language;
-    g_settings.languageChosen = true;
-    saveSettings();
-    restartProgram();
-}
-
-void onLoginShown(LoginCtx& ctx) {
-    ctx.alpha = kStartAlpha;
-    setLayeredAlpha(ctx.hwnd, ctx.alpha);
-    ctx.setTimer(kLoginFadeTimer, kFadeStepMs);
-    focusEdit(ctx.nameRow.edit);
+void LoginWindow::onShown() {
+    beginFade();
+    setTimer(kLoginFadeTimer, kLoginFadeMs);
+    focusInput(LoginInput::Name);
     const LoginOptions& options = g_loginOptions;
     if (!options.snapPath.empty()) {
-        if (options.mode >= 0) selectLoginMode(ctx, options.mode);
-        if (options.picker) showAvatarList(ctx, true);
-        ctx.setTimer(kLoginSnapTimer, kSnapDelayMs);
+        if (options.mode >= 0) selectLoginMode(options.mode);
+        if (options.picker) showAvatarList(true);
+        setTimer(kLoginSnapTimer, kSnapDelayMs);
     }
     if (options.caseActive) {
-        if (options.mode >= 0) selectLoginMode(ctx, std::clamp(options.mode, 0, 2));
-        setEditText(ctx.nameRow.edit, options.caseUser);
-        setEditText(ctx.roomPassRow.edit, options.caseRoomSecret);
-        setEditText(ctx.namePassRow.edit, options.caseNameSecret);
-        ctx.setTimer(kLoginCaseTimer, kCaseDelayMs);
+        if (options.mode >= 0) selectLoginMode(std::clamp(options.mode, 0, 2));
+        setInputText(LoginInput::Name, options.caseUser);
+        setInputText(LoginInput::RoomPassword, options.caseRoomSecret);
+        setInputText(LoginInput::NamePassword, options.caseNameSecret);
+        setTimer(kLoginCaseTimer, kCaseDelayMs);
     }
-    if (!g_settings.languageChosen && !options.caseActive) showLanguagePanel(ctx);
-    if (g_loginTestHook) ctx.setTimer(kLoginTestTimer, kTestStepMs);
+    if (!g_settings.languageChosen && !options.caseActive) showLanguagePanel();
+    if (g_loginTestHook) setTimer(kLoginTestTimer, kTestStepMs);
 }
 
-bool onLoginTimer(LoginCtx& ctx, UINT message, WPARAM wParam, LRESULT& result) {
+bool LoginWindow::onTimer(UINT message, WPARAM wParam, LRESULT& result) {
     if (message != WM_TIMER) return false;
     switch (wParam) {
         case kLoginFadeTimer:
-            ctx.alpha = nextFadeAlpha(ctx.alpha);
-            SetLayeredWindowAttributes(ctx.hwnd, 0, static_cast<BYTE>(ctx.alpha), LWA_ALPHA);
-            if (ctx.alpha >= 255) {
-                ctx.killTimer(kLoginFadeTimer);
-                SetWindowLongPtrW(
-                    ctx.hwnd, GWL_EXSTYLE,
-                    GetWindowLongPtrW(ctx.hwnd, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
-                ctx.repaintNow();
-            }
+            stepFade();
             break;
         case kLoginGateTimer:
-            if (!ctx.busy) submitLogin(ctx);
+            if (!busy_) submitLogin(*this);
             break;
         case kLoginCaseTimer:
-            ctx.killTimer(kLoginCaseTimer);
-            if (!ctx.busy) submitLogin(ctx);
+            killTimer(kLoginCaseTimer);
+            if (!busy_) submitLogin(*this);
             break;
         case kLoginSnapTimer:
-            ctx.killTimer(kLoginSnapTimer);
-            ctx.saveSnapshot(g_loginOptions.snapPath);
-            ctx.endModal(0);
+            killTimer(kLoginSnapTimer);
+            saveSnapshot(g_loginOptions.snapPath);
+            endModal(0);
             break;
         case kLoginTestTimer:
             if (!g_loginTestHook) return false;
-            if (g_loginTestHook->step) g_loginTestHook->step(ctx);
+            if (g_loginTestHook->step) g_loginTestHook->step(*this);
             break;
         default:
             return false;
@@ -247,291 +346,112 @@ bool onLoginTimer(LoginCtx& ctx, UINT message, WPARAM wParam, LRESULT& result) {
     return true;
 }
 
-void writeCaseResult(const LoginCtx& ctx, int modalResult) {
+int LoginWindow::run(HWND owner) {
+    if (!dialogToken_) dialogToken_ = net::makeAliveToken();
+    net::get(
+        kRoomLoginInfoPath + net::urlEncode(room_.rkey),
+        [this](const net::Reply& reply) { onLoginInfoReply(*this, reply); }, dialogToken_);
+    centerOver(owner);
+    beginFade();
+    const int result = showModal(owner);
+    writeCaseResult(result);
+    dropTokens();
+    return result;
+}
+
+void LoginWindow::writeCaseResult(int modalResult) const {
     LoginOptions& options = g_loginOptions;
     if (!options.caseActive || options.caseResultFile.empty()) return;
-    options.caseResult = modalResult == 1 && ctx.succeeded;
-    const std::string text =
-        loginCaseResultJson(ctx.out ? *ctx.out : Session{}, ctx.lastError, options.caseResult);
+    options.caseResult = modalResult == 1 && succeeded_;
+    const std::string text = loginCaseResultJson(out_ ? *out_ : Session{}, lastError_, options.caseResult);
     if (std::FILE* file = openFile(utf8ToWide(options.caseResultFile), L"wb")) {
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
     }
 }
 
-}  // namespace
-
-void setLoginTitle(LoginCtx& ctx) {
-    auto* title = ctx.findChildAs<vcl::Label>("lblTitle");
-    if (!title) return;
-    title->autoSize = false;
-    title->ellipsis = true;
-    title->width = kTitleWidth;
-    title->setCaption(L"Zuna - " + translateText(L"Login"));
-}
-
-bool buildLoginWindow(LoginCtx& ctx, const RoomInfo& room, HWND owner, Session& out) {
-    ctx.room = room;
-    ctx.out = &out;
-    if (!ctx.load("TFRMLOGIN", owner)) return false;
-    for (const char* name : {"lstIcons", "PLNG", "pnlRequest", "UA", "LoginTab", "I1", "I2", "Image1",
-                             "lblError", "lblError2", "txticon", "btnOk", "btnExit2", "btnBuyNick"})
-        setVisibleNamed(ctx, name, false);
-    setLoginTitle(ctx);
-
-    for (const char* name : {"pnlTT", "lblTitle", "Image2"}) {
-        if (vcl::Ctl* c = ctx.findChild(name))
-            c->onMouseDown = [&ctx](vcl::Ctl*, int, int, int button) {
-                if (button == 0) ctx.startDrag();
-            };
-    }
-    if (auto* logo = ctx.findChildAs<vcl::Image>("Image2")) {
-        logo->stretch = true;
-        logo->proportional = true;
-        logo->setBounds(7, 32, ctx.width - 14, 54);
-        logo->setPicture(vcl::getPackImage("ZUNA_LOGO_WIDE"));
-    }
-
-    ctx.chkGuest = ctx.findChildAs<vcl::Image>("chkGuest");
-    ctx.chkMember = ctx.findChildAs<vcl::Image>("chkMember");
-    ctx.chkReg = ctx.findChildAs<vcl::Image>("chkReg");
-    ctx.chkd = ctx.findChildAs<vcl::Image>("chkd");
-    ctx.nchk = ctx.findChildAs<vcl::Image>("nchk");
-    ctx.Image3 = ctx.findChildAs<vcl::Image>("Image3");
-    ctx.lblStat = ctx.findChildAs<vcl::Label>("lblStat");
-    ctx.vstprbr1 = ctx.findChildAs<vcl::ProgressMarquee>("vstprbr1");
-    ctx.lstIcons = ctx.findChildAs<vcl::ListView>("lstIcons");
-    ctx.UA = ctx.findChildAs<vcl::ListView>("UA");
-    ctx.btnLogin = ctx.findChildAs<vcl::GlossyBtn>("btnLogin");
-    ctx.btnExit = ctx.findChildAs<vcl::GlossyBtn>("btnExit");
-    vcl::ImageList* avatars = vcl::findImageList("OriginalAvatars");
-    if (ctx.lstIcons && avatars) ctx.lstIcons->setImageLists(avatars, avatars);
-
-    ctx.nameRow = bindRowHover(ctx, "lblname", "pnl1", "edtName");
-    ctx.roomPassRow = bindRowHover(ctx, "lblpass", "pnlPass", "edtPass");
-    ctx.namePassRow = bindRowHover(ctx, "lblpass2", "pnlPass2", "edtPass2");
-
-    if (ctx.nameRow.edit) {
-        ctx.nameRow.edit->maxLength = kLoginMaxNameChars;
-        if (ctx.nameRow.edit->hwnd)
-            SendMessageW(ctx.nameRow.edit->hwnd, EM_SETLIMITTEXT, kLoginMaxNameChars, 0);
-        ctx.nameRow.edit->setText(g_settings.username);
-    }
-    ctx.avatar = std::clamp(g_settings.avatar, 0, kLoginAvatarCount - 1);
-    showLoginAvatar(ctx);
-    setLoginBusy(ctx, false);
-    setLoginStatus(ctx, translateText(L"Ready."), false);
-
-    const bool membersOnly = room.loginMode == 2;
-    for (const char* name : {"chkGuest", "Label1", "chkReg", "Label8"})
-        if (vcl::Ctl* c = ctx.findChild(name)) c->setEnabled(!membersOnly);
-    const std::pair<const char*, const wchar_t*> labels[] = {
-        {"Label1", L"Guest"}, {"Label2", L"Member"}, {"Label8", L"Registered"}};
-    for (const auto& [name, fallback] : labels)
-        if (vcl::Ctl* c = ctx.findChild(name))
-            c->setCaption(
-                translateFormKey("TfrmLogin", std::string("Panel1.") + name + ".Caption", fallback));
-    bindModeClick(ctx, "chkGuest", kLoginModeGuest);
-    bindModeClick(ctx, "Label1", kLoginModeGuest);
-    bindModeClick(ctx, "chkMember", kLoginModeMember);
-    bindModeClick(ctx, "Label2", kLoginModeMember);
-    bindModeClick(ctx, "chkReg", kLoginModeRegistered);
-    bindModeClick(ctx, "Label8", kLoginModeRegistered);
-    selectLoginMode(ctx, initialLoginMode(g_settings.loginMode, room.loginMode));
-
-    if (ctx.lstIcons) {
-        for (int i = 0; i < kLoginAvatarCount; ++i) ctx.lstIcons->addItem(L"", i);
-        if (ctx.lstIcons->hwnd) {
-            HWND list = ctx.lstIcons->hwnd;
-            SetWindowLongPtrW(list, GWL_STYLE, GetWindowLongPtrW(list, GWL_STYLE) | LVS_AUTOARRANGE);
-            relayoutLogin(ctx);
-        }
-        ctx.lstIcons->onSelectItem = [&ctx](vcl::Ctl*, int index) {
-            if (!ctx.avatarListShown || index < 0 || index >= kLoginAvatarCount) return;
-            ctx.avatar = index;
-            showLoginAvatar(ctx);
-            showAvatarList(ctx, false);
-        };
-    }
-    if (ctx.Image3)
-        ctx.Image3->onClick = [&ctx](vcl::Ctl*) {
-            if (!inputsLocked(ctx)) showAvatarList(ctx, !ctx.avatarListShown);
-        };
-    if (vcl::Ctl* prev = ctx.findChild("btn1"))
-        prev->onClick = [&ctx](vcl::Ctl*) {
-            if (inputsLocked(ctx)) return;
-            ctx.avatar = (ctx.avatar + kLoginAvatarCount - 1) % kLoginAvatarCount;
-            showLoginAvatar(ctx);
-        };
-    if (vcl::Ctl* next = ctx.findChild("btn2"))
-        next->onClick = [&ctx](vcl::Ctl*) {
-            if (inputsLocked(ctx)) return;
-            ctx.avatar = (ctx.avatar + 1) % kLoginAvatarCount;
-            showLoginAvatar(ctx);
-        };
-    if (ctx.UA) ctx.UA->onSelectItem = [&ctx](vcl::Ctl*, int index) { onAccountPicked(ctx, index); };
-
-    if (auto* names = ctx.findChildAs<vcl::Image>("btnNames")) {
-        if (names->parent) names->setBounds(names->parent->width - 24, 0, 24, names->parent->height);
-        names->center = true;
-        names->onClick = [&ctx](vcl::Ctl*) {
-            if (inputsLocked(ctx) || !ctx.UA) return;
-            if (ctx.UA->visible) {
-                ctx.UA->setVisible(false);
-                return;
-            }
-            fillAccountList(ctx);
-            ctx.UA->setVisible(true);
-            ctx.UA->bringToFront();
-            ctx.syncNatives();
-            if (ctx.UA->hwnd)
-                SetWindowPos(ctx.UA->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        };
-    }
-    if (vcl::Ctl* save = ctx.findChild("aVqxaecWQd4415"))
-        save->onClick = [&ctx](vcl::Ctl*) {
-            if (!inputsLocked(ctx)) reportAccountMessage(ctx, saveAccount(ctx));
-        };
-    if (vcl::Ctl* remove = ctx.findChild("aVqxaecWQd4412"))
-        remove->onClick = [&ctx](vcl::Ctl*) {
-            if (!inputsLocked(ctx)) reportAccountMessage(ctx, deleteSavedAccount(ctx));
-        };
-    if (vcl::Ctl* english = ctx.findChild("btnEnglish"))
-        english->onClick = [](vcl::Ctl*) { chooseLanguage(0); };
-    if (vcl::Ctl* arabic = ctx.findChild("btnArabic")) arabic->onClick = [](vcl::Ctl*) { chooseLanguage(1); };
-
-    ctx.onMouseDown = [&ctx](vcl::Ctl* control) {
-        if (!control && ctx.UA) ctx.UA->setVisible(false);
-    };
-    if (vcl::Ctl* close = ctx.findChild("Image6")) close->onClick = [&ctx](vcl::Ctl*) { cancelLogin(ctx); };
-    if (ctx.btnExit) {
-        ctx.btnExit->setCaption(translateText(L"Cancel"));
-        ctx.btnExit->onClick = [&ctx](vcl::Ctl*) { cancelLogin(ctx); };
-    }
-    if (ctx.btnLogin) {
-        ctx.btnLogin->setCaption(translateText(L"Login"));
-        ctx.btnLogin->onClick = [&ctx](vcl::Ctl*) { submitLogin(ctx); };
-    }
-    if (vcl::Ctl* buy = ctx.findChild("btnBuyNick"))
-        buy->onClick = [&ctx](vcl::Ctl*) {
-            ShellExecuteW(ctx.hwnd, L"open", kServiceSite, nullptr, nullptr, SW_SHOWNORMAL);
-        };
-    for (vcl::Edit* edit : {ctx.nameRow.edit, ctx.roomPassRow.edit, ctx.namePassRow.edit})
-        if (edit)
-            edit->onKeyDown = [&ctx](vcl::Ctl* sender, int key) { return onLoginEditKey(ctx, sender, key); };
-    ctx.onKeyDown = [&ctx](int key) {
-        if (key == VK_RETURN) {
-            if (!isLoginOverlayShown(ctx)) return false;
-            closeLoginOverlay(ctx);
-            return true;
-        }
-        if (key == VK_ESCAPE) {
-            cancelLogin(ctx);
-            return true;
-        }
-        return false;
-    };
-    ctx.onShow = [&ctx] { onLoginShown(ctx); };
-    ctx.onMessage = [&ctx](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
-        return onLoginTimer(ctx, message, wParam, result);
-    };
-    return true;
-}
-
-bool runLoginDialog(const RoomInfo& room, HWND owner, Session& out) {
-    LoginCtx ctx;
-    if (!buildLoginWindow(ctx, room, owner, out)) return false;
-    ctx.dialogToken = net::makeAliveToken();
-    net::get(
-        "/api/v1/room/login-info?roomKey=" + net::urlEncode(room.rkey),
-        [&ctx](const net::Reply& reply) { onLoginInfoReply(ctx, reply); }, ctx.dialogToken);
-    ctx.centerOver(owner);
-    setLayeredAlpha(ctx.hwnd, kStartAlpha);
-    const int result = ctx.showModal(owner);
-    writeCaseResult(ctx, result);
-    for (net::AliveToken* token : {&ctx.requestToken, &ctx.dialogToken}) {
+void LoginWindow::dropTokens() {
+    for (net::AliveToken* token : {&requestToken_, &dialogToken_}) {
         if (*token) **token = false;
         token->reset();
     }
-    return result == 1 && ctx.succeeded;
 }
 
-void selectLoginMode(LoginCtx& ctx, int mode) {
-    ctx.mode = std::clamp(mode, 0, 2);
-    showAvatarList(ctx, false);
-    vcl::Bitmap* on = ctx.chkd ? ctx.chkd->picture : nullptr;
-    vcl::Bitmap* off = ctx.nchk ? ctx.nchk->picture : nullptr;
-    vcl::Image* marks[] = {ctx.chkGuest, ctx.chkMember, ctx.chkReg};
+void LoginWindow::selectLoginMode(int mode) {
+    mode_ = std::clamp(mode, 0, 2);
+    showAvatarList(false);
+    vcl::Bitmap* on = chkd_ ? chkd_->picture : nullptr;
+    vcl::Bitmap* off = nchk_ ? nchk_->picture : nullptr;
+    vcl::Image* marks[] = {chkGuest_, chkMember_, chkReg_};
     for (int i = 0; i < 3; ++i)
-        if (marks[i]) marks[i]->setPicture(i == ctx.mode ? on : off);
-    layoutLoginMode(ctx);
-    ctx.invalidate();
+        if (marks[i]) marks[i]->setPicture(i == mode_ ? on : off);
+    layoutLoginMode();
+    invalidate();
 }
 
-void showAvatarList(LoginCtx& ctx, bool show) {
-    const bool changed = ctx.avatarListShown != show;
-    ctx.avatarListShown = show;
-    if (ctx.lstIcons) ctx.lstIcons->setVisible(show);
-    if (changed) relayoutLogin(ctx);
+void LoginWindow::showAvatarList(bool show) {
+    const bool changed = avatarListShown_ != show;
+    avatarListShown_ = show;
+    if (lstIcons_) lstIcons_->setVisible(show);
+    if (changed) relayoutLogin();
 }
 
-void setLoginBusy(LoginCtx& ctx, bool busy) {
-    ctx.busy = busy;
-    if (ctx.vstprbr1) {
-        ctx.vstprbr1->running = busy;
-        ctx.vstprbr1->setVisible(busy);
+void LoginWindow::setLoginBusy(bool busy) {
+    busy_ = busy;
+    if (marquee_) {
+        marquee_->running = busy;
+        marquee_->setVisible(busy);
     }
-    if (ctx.btnLogin) ctx.btnLogin->setEnabled(!busy);
-    const bool open = !inputsLocked(ctx);
-    for (vcl::Ctl* c :
-         std::initializer_list<vcl::Ctl*>{ctx.nameRow.edit, ctx.roomPassRow.edit, ctx.namePassRow.edit})
-        if (c) c->setEnabled(open);
+    if (btnLogin_) btnLogin_->setEnabled(!busy);
+    const bool open = !inputsLocked();
+    for (const LoginRow& input : rows_)
+        if (input.edit) input.edit->setEnabled(open);
     for (const char* name : {"btn1", "btn2", "btnNames", "aVqxaecWQd4412", "aVqxaecWQd4415"})
-        if (vcl::Ctl* c = ctx.findChild(name)) c->setEnabled(open);
-    if (!open && ctx.UA) ctx.UA->setVisible(false);
-    ctx.syncNatives();
+        if (vcl::Ctl* c = findChild(name)) c->setEnabled(open);
+    if (!open && accountList_) accountList_->setVisible(false);
+    syncNatives();
 }
 
-void setLoginStatus(LoginCtx& ctx, const std::wstring& text, bool isError) {
-    vcl::Label* status = ctx.lblStat;
+void LoginWindow::setLoginStatus(const std::wstring& text, bool isError) {
+    vcl::Label* status = lblStat_;
     if (!status) return;
     status->font = status->effectiveFont();
     status->ownFont = true;
     status->font.color = isError ? kErrorColor : RGB(0, 0, 0);
     status->autoSize = false;
     status->ellipsis = true;
-    status->width = 330;
+    status->width = kStatusWidth;
     status->setCaption(text);
     status->invalidate();
 }
 
-void showLoginAvatar(LoginCtx& ctx) {
-    if (!ctx.Image3) return;
-    ctx.Image3->center = true;
-    ctx.Image3->setPicture(avatarPicture(ctx.avatar));
+void LoginWindow::showLoginAvatar() {
+    if (!avatarImage_) return;
+    avatarImage_->center = true;
+    avatarImage_->setPicture(avatarPicture(avatar_));
 }
 
-void layoutLoginMode(LoginCtx& ctx) {
-    const LoginLayout layout = loginLayout(ctx.mode);
-    placeRow(ctx.nameRow, true, layout.namePanelTop, layout.nameLabelTop);
-    placeRow(ctx.roomPassRow, ctx.mode >= kLoginModeMember, layout.roomPassPanelTop, layout.roomPassLabelTop);
-    placeRow(ctx.namePassRow, ctx.mode == kLoginModeRegistered, layout.namePassPanelTop,
+void LoginWindow::layoutLoginMode() {
+    const LoginLayout layout = loginLayout(mode_);
+    placeRow(row(LoginInput::Name), true, layout.namePanelTop, layout.nameLabelTop);
+    placeRow(row(LoginInput::RoomPassword), mode_ >= kLoginModeMember, layout.roomPassPanelTop,
+             layout.roomPassLabelTop);
+    placeRow(row(LoginInput::NamePassword), mode_ == kLoginModeRegistered, layout.namePassPanelTop,
              layout.namePassLabelTop);
-    setVisibleNamed(ctx, "btnBuyNick", ctx.mode == kLoginModeRegistered);
-    relayoutLogin(ctx);
-    if (ctx.languagePanelShown)
-        for (const char* name : kBodyParts) setVisibleNamed(ctx, name, false);
-    ctx.syncNatives();
+    setVisibleNamed("btnBuyNick", mode_ == kLoginModeRegistered);
+    relayoutLogin();
+    if (languagePanelShown_) hideBody();
+    syncNatives();
 }
 
-void relayoutLogin(LoginCtx& ctx) {
-    const LoginLayout layout = loginLayout(ctx.mode);
-    const int wanted = ctx.avatarListShown ? kLoginListClientHeight : layout.clientHeight;
-    if (ctx.height != wanted || ctx.width != kLoginClientWidth) ctx.setClientSize(kLoginClientWidth, wanted);
-    if (ctx.lstIcons) {
-        ctx.lstIcons->setBounds(7, layout.listTop, 344, layout.listHeight);
-        if (HWND list = ctx.lstIcons->hwnd) {
-            ctx.syncNatives();
+void LoginWindow::relayoutLogin() {
+    const LoginLayout layout = loginLayout(mode_);
+    const int wanted = avatarListShown_ ? kLoginListClientHeight : layout.clientHeight;
+    if (height != wanted || width != kLoginClientWidth) setClientSize(kLoginClientWidth, wanted);
+    if (lstIcons_) {
+        lstIcons_->setBounds(7, layout.listTop, 344, layout.listHeight);
+        if (HWND list = lstIcons_->hwnd) {
+            syncNatives();
             RECT client = {};
             GetClientRect(list, &client);
             const int w = client.right - client.left;
@@ -541,197 +461,51 @@ void relayoutLogin(LoginCtx& ctx) {
             SendMessageW(list, LVM_ARRANGE, LVA_DEFAULT, 0);
         }
     }
-    if (vcl::Ctl* line = ctx.findChild("TL")) {
+    if (vcl::Ctl* line = findChild("TL")) {
         line->setBounds(7, layout.listTop - 1, -1, -1);
-        line->setVisible(ctx.avatarListShown);
+        line->setVisible(avatarListShown_);
     }
-    if (ctx.lblStat) {
-        ctx.lblStat->setBounds(13, layout.clientHeight - 62, -1, -1);
-        ctx.lblStat->setVisible(!ctx.avatarListShown);
+    if (lblStat_) {
+        lblStat_->setBounds(13, layout.clientHeight - 62, -1, -1);
+        lblStat_->setVisible(!avatarListShown_);
     }
-    ctx.relayout();
+    relayout();
 }
 
-void fillAccountList(LoginCtx& ctx) {
-    ctx.fillingAccounts = true;
-    if (ctx.UA) ctx.UA->clear();
-    ctx.accounts = accountRows(savedLoginsForRoom(ctx.room.rkey), g_settings.name, ctx.room.rkey);
-    if (ctx.UA)
-        for (const SavedLogin& account : ctx.accounts) ctx.UA->addItem(account.username, -1);
-    ctx.fillingAccounts = false;
+void LoginWindow::setVisibleNamed(const char* name, bool visible) {
+    if (vcl::Ctl* c = findChild(name)) c->setVisible(visible);
 }
 
-void applySavedLogin(LoginCtx& ctx, const SavedLogin& login) {
-    setEditText(ctx.nameRow.edit, login.username);
-    setEditText(ctx.roomPassRow.edit, login.roomSecret);
-    setEditText(ctx.namePassRow.edit, login.nameSecret);
-    ctx.avatar = std::clamp(login.avatar, 0, kLoginAvatarCount - 1);
-    ctx.mode = modeOfAccount(login);
-    showAvatarList(ctx, false);
-    if (ctx.UA) ctx.UA->setVisible(false);
-    layoutLoginMode(ctx);
+std::wstring LoginWindow::inputText(LoginInput input) const {
+    const vcl::Edit* edit = row(input).edit;
+    return edit ? edit->getText() : std::wstring();
 }
 
-std::wstring saveAccount(LoginCtx& ctx) {
-    if (!ctx.nameRow.edit) return {};
-    SavedLogin login;
-    login.username = editText(ctx.nameRow.edit);
-    login.roomKey = ctx.room.rkey;
-    if (login.username.empty()) return {};
-    const std::vector<SavedLogin> existing = savedLoginsForRoom(ctx.room.rkey);
-    const bool existed = std::any_of(existing.begin(), existing.end(), [&](const SavedLogin& saved) {
-        return sameUserName(saved.username, login.username);
-    });
-    if (ctx.mode >= kLoginModeMember) login.roomSecret = editText(ctx.roomPassRow.edit);
-    if (ctx.mode == kLoginModeRegistered) login.nameSecret = editText(ctx.namePassRow.edit);
-    login.mode = ctx.mode;
-    login.avatar = ctx.avatar;
-    const bool stored = storeSavedLogin(login);
-    wipeText(login.roomSecret);
-    wipeText(login.nameSecret);
-    if (!stored) return resourceString("UnitLogin_rsLError");
-    frontRecentName(g_settings.name, login.username, kRecentNamesOnSave);
-    saveSettings();
-    fillAccountList(ctx);
-    return resourceString(existed ? "UnitLogin_rsLAEDTD" : "UnitLogin_rsASVD");
+void LoginWindow::setInputText(LoginInput input, const std::wstring& text) {
+    if (vcl::Edit* edit = row(input).edit) edit->setText(text);
 }
 
-std::wstring deleteSavedAccount(LoginCtx& ctx) {
-    if (!ctx.nameRow.edit) return {};
-    const std::wstring name = editText(ctx.nameRow.edit);
-    if (name.empty()) return {};
-    const std::vector<SavedLogin> existing = savedLoginsForRoom(ctx.room.rkey);
-    const bool saved = std::any_of(existing.begin(), existing.end(), [&](const SavedLogin& login) {
-        return sameUserName(login.username, name);
-    });
-    const bool dropped = dropRecentName(g_settings.name, name);
-    if (!saved && !dropped) return {};
-    if (!removeSavedLogin(ctx.room.rkey, name)) return resourceString("UnitLogin_rsLError");
-    saveSettings();
-    setEditText(ctx.nameRow.edit, L"");
-    setEditText(ctx.roomPassRow.edit, L"");
-    setEditText(ctx.namePassRow.edit, L"");
-    if (ctx.UA) ctx.UA->setVisible(false);
-    fillAccountList(ctx);
-    return resourceString("UnitLogin_rsLADeld");
+void LoginWindow::focusInput(LoginInput input) {
+    vcl::Edit* edit = row(input).edit;
+    if (!edit) return;
+    edit->setFocus();
+    edit->selectAll();
 }
 
-void showLanguagePanel(LoginCtx& ctx) {
-    ctx.languagePanelShown = true;
-    showAvatarList(ctx, false);
-    if (ctx.UA) ctx.UA->setVisible(false);
-    layoutLoginMode(ctx);
-    if (vcl::Ctl* panel = ctx.findChild("PLNG")) {
-        panel->setBounds(7, 90, ctx.width - 15, ctx.height - 98);
-        panel->setVisible(true);
-        panel->bringToFront();
-    }
-    ctx.relayout();
-    ctx.invalidate();
-}
-
-void showLoginErrorOverlay(LoginCtx& ctx, const std::wstring& text) {
-    showAvatarList(ctx, false);
-    if (ctx.UA) ctx.UA->setVisible(false);
-    relayoutLogin(ctx);
-    if (!ctx.overlay) {
-        vcl::Panel* panel = vcl::createPanel(&ctx, 7, 90, ctx.width - 15, ctx.height - 97);
-        panel->name = "loginErrorOverlay";
-        panel->color = ctx.color;
-        panel->parentColor = false;
-        panel->bevelOuter = 0;
-        panel->showCaption = false;
-        for (const char* name : {"Image1", "btnOk", "lblError", "lblError2"}) {
-            vcl::Ctl* part = ctx.findChild(name);
-            if (!part || !part->parent) continue;
-            std::unique_ptr<vcl::Ctl> owned = part->parent->removeChild(part);
-            panel->addChild(std::move(owned));
-        }
-        if (vcl::Ctl* ok = panel->findChild("btnOk"))
-            ok->onClick = [&ctx](vcl::Ctl*) { closeLoginOverlay(ctx); };
-        ctx.overlay = panel;
-    }
-    vcl::Ctl* overlay = ctx.overlay;
-    overlay->setBounds(7, 90, ctx.width - 15, ctx.height - 97);
-    overlay->bringToFront();
-    for (const char* name : kBodyParts) setVisibleNamed(ctx, name, false);
-    if (auto* back = dynamic_cast<vcl::Image*>(overlay->findChild("Image1"))) {
-        back->stretch = true;
-        back->setBounds(0, 0, overlay->width, overlay->height);
-        back->setVisible(true);
-    }
-    if (auto* title = dynamic_cast<vcl::Label*>(overlay->findChild("lblError"))) {
-        title->transparent = true;
-        title->autoSize = true;
-        title->font = title->effectiveFont();
-        title->ownFont = true;
-        title->font.color = kOverlayTitleColor;
-        title->setBounds(10, 10, -1, -1);
-        title->setCaption(resourceString("UnitLogin_rsLError"));
-        title->applyAutoSize();
-        title->setVisible(true);
-    }
-    if (auto* message = dynamic_cast<vcl::Label*>(overlay->findChild("lblError2"))) {
-        message->transparent = true;
-        message->autoSize = true;
-        message->setBounds(15, 40, -1, -1);
-        message->setCaption(text);
-        message->applyAutoSize();
-        message->setVisible(true);
-    }
-    if (vcl::Ctl* ok = overlay->findChild("btnOk")) {
-        ok->setCaption(resourceString("UnitLogin_rsLOK"));
-        ok->setBounds(ctx.btnLogin ? ctx.btnLogin->left : 260, overlay->height - 33, -1, -1);
-        ok->setVisible(true);
-        ok->setEnabled(true);
-    }
-    overlay->setVisible(true);
-    overlay->alignChildren();
-    ctx.relayout();
-    ctx.syncNatives();
-    if (ctx.hwnd) SetFocus(ctx.hwnd);
-    ctx.invalidate();
-    if (g_settings.soundAlerts && !g_loginTestHook) playErrorSound();
-    shakeWindow(ctx);
-}
-
-void closeLoginOverlay(LoginCtx& ctx) {
-    if (ctx.overlay) ctx.overlay->setVisible(false);
-    for (const char* name : {"Panel1", "Panel3", "btnbar"}) setVisibleNamed(ctx, name, true);
-    layoutLoginMode(ctx);
-    focusEdit(ctx.nameRow.edit);
-    ctx.invalidate();
-}
-
-bool isLoginOverlayShown(const LoginCtx& ctx) {
-    return ctx.overlay && ctx.overlay->visible;
-}
-
-void shakeWindow(vcl::Form& form) {
-    if (!form.hwnd) return;
-    RECT rect = {};
-    GetWindowRect(form.hwnd, &rect);
-    std::uint32_t seed = GetTickCount();
-    constexpr UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
-    for (int i = 0; i < 1000; ++i)
-        SetWindowPos(form.hwnd, nullptr, shakeLeft(seed, rect.left), rect.top, 0, 0, flags);
-    SetWindowPos(form.hwnd, nullptr, rect.left, rect.top, 0, 0, flags);
-}
-
-void onLoginReply(LoginCtx& ctx, const LoginCapture& capture, const net::Reply& reply) {
-    setLoginBusy(ctx, false);
+void onLoginReply(LoginCtx& window, const LoginCapture& capture, const net::Reply& reply) {
+    window.setLoginBusy(false);
     switch (classifyLoginReply(reply)) {
         case LoginOutcome::Success: {
             Session session;
-            if (ctx.out) session = *ctx.out;
+            if (window.out_) session = *window.out_;
             fillSessionFromLogin(reply.json, session);
             session.roomSecret = capture.roomSecret;
             session.nameSecret = capture.nameSecret;
             session.clientId = g_settings.clientId;
-            session.roomDisplayName = ctx.room.name;
-            if (ctx.out) *ctx.out = session;
+            session.roomDisplayName = window.room_.name;
+            if (window.out_) *window.out_ = session;
             if (session.sessionId.empty()) {
-                showLoginError(ctx, "room-state-unavailable");
+                showLoginError(window, "room-state-unavailable");
                 return;
             }
             const std::wstring wideName = utf8ToWide(capture.name);
@@ -742,7 +516,7 @@ void onLoginReply(LoginCtx& ctx, const LoginCapture& capture, const net::Reply& 
             saveSettings();
             SavedLogin login;
             login.username = wideName;
-            login.roomKey = ctx.room.rkey;
+            login.roomKey = window.room_.rkey;
             login.roomSecret = utf8ToWide(capture.roomSecret);
             login.nameSecret = utf8ToWide(capture.nameSecret);
             login.avatar = capture.avatar;
@@ -750,98 +524,104 @@ void onLoginReply(LoginCtx& ctx, const LoginCapture& capture, const net::Reply& 
             storeSavedLogin(login);
             wipeText(login.roomSecret);
             wipeText(login.nameSecret);
-            ctx.killTimer(kLoginGateTimer);
-            ctx.gateRequestId.clear();
-            ctx.waitingGate = false;
-            ctx.succeeded = true;
-            ctx.endModal(1);
+            window.killTimer(kLoginGateTimer);
+            window.gateRequestId_.clear();
+            window.waitingGate_ = false;
+            window.succeeded_ = true;
+            window.endModal(1);
             return;
         }
-        case LoginOutcome::GatePending: {
-            ctx.gateRequestId = reply.json.getString("gateRequestId");
-            ctx.waitingGate = true;
-            setLoginBusy(ctx, false);
-            setLoginStatus(ctx, resourceString("UnitMain_rsRequesting"), false);
-            ctx.setTimer(kLoginGateTimer, kLoginGateMs);
+        case LoginOutcome::GatePending:
+            window.gateRequestId_ = reply.json.getString("gateRequestId");
+            window.waitingGate_ = true;
+            window.setLoginBusy(false);
+            window.setLoginStatus(resourceString("UnitMain_rsRequesting"), false);
+            window.setTimer(kLoginGateTimer, kLoginGateMs);
             return;
-        }
         case LoginOutcome::Failure:
-            ctx.killTimer(kLoginGateTimer);
-            ctx.waitingGate = false;
-            setLoginBusy(ctx, false);
-            showLoginError(ctx, reply.errorCode());
+            window.killTimer(kLoginGateTimer);
+            window.waitingGate_ = false;
+            window.setLoginBusy(false);
+            showLoginError(window, reply.errorCode());
             return;
     }
 }
 
-void submitLogin(LoginCtx& ctx) {
-    if (ctx.busy) return;
-    if (isLoginOverlayShown(ctx)) {
-        closeLoginOverlay(ctx);
+void submitLogin(LoginCtx& window) {
+    if (window.busy_) return;
+    if (window.isLoginOverlayShown()) {
+        window.closeLoginOverlay();
         return;
     }
-    if (ctx.avatarListShown) showAvatarList(ctx, false);
-    const std::string name = trimWhitespace(wideToUtf8(editText(ctx.nameRow.edit)));
+    if (window.avatarListShown_) window.showAvatarList(false);
+    const std::string name = trimWhitespace(wideToUtf8(window.inputText(LoginInput::Name)));
     const std::string problem = checkLoginName(name);
     if (!problem.empty()) {
-        showLoginError(ctx, problem);
+        showLoginError(window, problem);
         return;
     }
+    const int mode = window.mode_;
     const std::string roomSecret =
-        ctx.mode >= kLoginModeMember ? wideToUtf8(editText(ctx.roomPassRow.edit)) : std::string();
+        mode >= kLoginModeMember ? wideToUtf8(window.inputText(LoginInput::RoomPassword)) : std::string();
     const std::string nameSecret =
-        ctx.mode == kLoginModeRegistered ? wideToUtf8(editText(ctx.namePassRow.edit)) : std::string();
+        mode == kLoginModeRegistered ? wideToUtf8(window.inputText(LoginInput::NamePassword)) : std::string();
     const std::string body = withGateRequestId(
-        buildLoginBody(ctx.room.rkey, name, ctx.mode, ctx.avatar, g_settings, roomSecret, nameSecret),
-        ctx.gateRequestId);
-    setLoginBusy(ctx, true);
-    setLoginStatus(ctx, translateText(L"Connecting..."), false);
-    if (ctx.requestToken) *ctx.requestToken = false;
-    ctx.requestToken = net::makeAliveToken();
-    const LoginCapture capture{name, roomSecret, nameSecret, ctx.mode, ctx.avatar};
-    LoginCtx* window = &ctx;
+        buildLoginBody(window.room_.rkey, name, mode, window.avatar_, g_settings, roomSecret, nameSecret),
+        window.gateRequestId_);
+    window.setLoginBusy(true);
+    window.setLoginStatus(translateText(L"Connecting..."), false);
+    if (window.requestToken_) *window.requestToken_ = false;
+    window.requestToken_ = net::makeAliveToken();
+    const LoginCapture capture{name, roomSecret, nameSecret, mode, window.avatar_};
+    LoginCtx* target = &window;
     net::post(
-        "/api/v1/room/login", body,
-        [window, capture](const net::Reply& reply) { onLoginReply(*window, capture, reply); },
-        ctx.requestToken);
+        kRoomLoginPath, body,
+        [target, capture](const net::Reply& reply) { onLoginReply(*target, capture, reply); },
+        window.requestToken_);
 }
 
-void cancelLogin(LoginCtx& ctx) {
-    ctx.killTimer(kLoginGateTimer);
-    if (ctx.requestToken) *ctx.requestToken = false;
-    ctx.requestToken.reset();
-    if (ctx.gateRequestId.empty()) {
-        ctx.endModal(0);
+void cancelLogin(LoginCtx& window) {
+    window.killTimer(kLoginGateTimer);
+    if (window.requestToken_) *window.requestToken_ = false;
+    window.requestToken_.reset();
+    if (window.gateRequestId_.empty()) {
+        window.endModal(0);
         return;
     }
-    if (!ctx.dialogToken) ctx.dialogToken = net::makeAliveToken();
-    LoginCtx* window = &ctx;
+    if (!window.dialogToken_) window.dialogToken_ = net::makeAliveToken();
+    LoginCtx* target = &window;
     net::post(
-        "/api/v1/room/gate/cancel", gateCancelBody(ctx.gateRequestId, ctx.room.rkey, g_settings.clientId),
-        [window](const net::Reply&) { window->endModal(0); }, ctx.dialogToken);
+        kRoomGateCancelPath, gateCancelBody(window.gateRequestId_, window.room_.rkey, g_settings.clientId),
+        [target](const net::Reply&) { target->endModal(0); }, window.dialogToken_);
 }
 
-void onLoginInfoReply(LoginCtx& ctx, const net::Reply& reply) {
+void onLoginInfoReply(LoginCtx& window, const net::Reply& reply) {
     if (reply.ok() && reply.parsed) {
         if (reply.json.getString("roomLockMode") == "locked")
-            setLoginStatus(ctx, errorText("room-locked"), true);
-        layoutLoginMode(ctx);
+            window.setLoginStatus(errorText("room-locked"), true);
+        window.layoutLoginMode();
     } else if (!reply.ok() && reply.transportOk) {
-        setLoginStatus(ctx, errorText(reply.errorCode()), true);
+        window.setLoginStatus(errorText(reply.errorCode()), true);
     } else if (!reply.transportOk) {
-        setLoginStatus(ctx, errorText("network-error"), true);
+        window.setLoginStatus(errorText("network-error"), true);
     }
 }
 
-void showLoginError(LoginCtx& ctx, const std::string& code) {
-    ctx.lastError = code;
+void showLoginError(LoginCtx& window, const std::string& code) {
+    window.lastError_ = code;
     const std::wstring text = errorText(code);
-    setLoginStatus(ctx, text, true);
+    window.setLoginStatus(text, true);
     if (g_loginOptions.caseActive) {
-        ctx.endModal(0);
+        window.endModal(0);
         return;
     }
-    showLoginErrorOverlay(ctx, text);
+    window.showLoginErrorOverlay(text);
+}
+
+bool runLoginDialog(const RoomInfo& room, HWND owner, Session& out) {
+    LoginWindow window(room, out);
+    if (!window.build(owner)) return false;
+    return window.run(owner) == 1 && window.succeeded();
 }
 
 int runLoginMode(const std::wstring& roomKey) {

@@ -10,6 +10,7 @@
 #include "forms/controls/edit.h"
 #include "forms/controls/glossy_btn.h"
 #include "forms/controls/label.h"
+#include "forms/controls/list_view.h"
 #include "forms/lang/translate.h"
 #include "tests/win/program_pack.h"
 #include "tests/win/win_test_util.h"
@@ -43,8 +44,8 @@ protected:
     }
 
     void build() {
-        ctx = std::make_unique<app::LoginCtx>();
-        ASSERT_TRUE(app::buildLoginWindow(*ctx, room, nullptr, session));
+        ctx = std::make_unique<app::LoginWindow>(room, session);
+        ASSERT_TRUE(ctx->build(nullptr));
     }
 
     static net::Reply reply(int status, const std::string& body) {
@@ -61,15 +62,32 @@ protected:
         return c && c->isEffectivelyEnabled();
     }
 
-    std::wstring status() const { return ctx->lblStat ? ctx->lblStat->caption : L"<missing>"; }
-    COLORREF statusColor() const { return ctx->lblStat ? ctx->lblStat->font.color : CLR_INVALID; }
+    vcl::Edit* edit(const char* name) { return ctx->findChildAs<vcl::Edit>(name); }
+    void click(const char* name) { ctx->findChild(name)->click(); }
+
+    std::wstring status() const {
+        auto* label = ctx->findChildAs<vcl::Label>("lblStat");
+        return label ? label->caption : L"<missing>";
+    }
+    COLORREF statusColor() const {
+        auto* label = ctx->findChildAs<vcl::Label>("lblStat");
+        return label ? label->font.color : CLR_INVALID;
+    }
+
+    // Puts the window into the join-request wait for the id.
+    void waitForGate(const char* id) {
+        app::onLoginReply(*ctx, {"Waiter", "", "", 0, 0},
+                          reply(202, std::string(R"({"ok":false,"error":"gate-pending","gateRequestId":")") +
+                                         id + R"("})"));
+        ASSERT_TRUE(ctx->waitingGate());
+    }
 
     wintest::ScratchDir dir_;
     wintest::EnvVar env_;
     app::Settings saved_ = app::g_settings;
     app::RoomInfo room;
     app::Session session;
-    std::unique_ptr<app::LoginCtx> ctx;
+    std::unique_ptr<app::LoginWindow> ctx;
 };
 
 TEST_F(LoginTest, MemberOnlyRoomOpensInMemberMode) {
@@ -77,33 +95,36 @@ TEST_F(LoginTest, MemberOnlyRoomOpensInMemberMode) {
     for (int settingsMode : {0, 2}) {
         app::g_settings.loginMode = settingsMode;
         build();
-        EXPECT_EQ(ctx->mode, 1) << settingsMode;
+        EXPECT_EQ(ctx->mode(), 1) << settingsMode;
         EXPECT_FALSE(enabled("chkGuest"));
         EXPECT_FALSE(enabled("chkReg"));
         EXPECT_FALSE(enabled("Label8"));
         EXPECT_TRUE(enabled("chkMember"));
         ctx->findChild("chkGuest")->onClick(ctx->findChild("chkGuest"));
         ctx->findChild("Label8")->onClick(ctx->findChild("Label8"));
-        EXPECT_EQ(ctx->mode, 1);
+        EXPECT_EQ(ctx->mode(), 1);
     }
 }
 
 TEST_F(LoginTest, AvatarButtonsWrapAround) {
     build();
-    ctx->findChild("btn1")->click();
-    EXPECT_EQ(ctx->avatar, 44);
-    ctx->findChild("btn2")->click();
-    EXPECT_EQ(ctx->avatar, 0);
+    click("btn1");
+    EXPECT_EQ(ctx->avatar(), 44);
+    click("btn2");
+    EXPECT_EQ(ctx->avatar(), 0);
 }
 
 TEST_F(LoginTest, RegisteredModeTabCycle) {
     build();
-    app::selectLoginMode(*ctx, 0);
-    EXPECT_FALSE(ctx->nameRow.edit->onKeyDown(ctx->nameRow.edit, VK_TAB));
-    app::selectLoginMode(*ctx, 2);
-    EXPECT_TRUE(ctx->nameRow.edit->onKeyDown(ctx->nameRow.edit, VK_TAB));
-    EXPECT_TRUE(ctx->roomPassRow.edit->onKeyDown(ctx->roomPassRow.edit, VK_TAB));
-    EXPECT_FALSE(ctx->nameRow.edit->onKeyDown(ctx->nameRow.edit, 'A'));
+    vcl::Edit* name = edit("edtName");
+    vcl::Edit* roomPass = edit("edtPass");
+    click("chkGuest");
+    EXPECT_FALSE(name->onKeyDown(name, VK_TAB));
+    click("chkReg");
+    EXPECT_EQ(ctx->mode(), 2);
+    EXPECT_TRUE(name->onKeyDown(name, VK_TAB));
+    EXPECT_TRUE(roomPass->onKeyDown(roomPass, VK_TAB));
+    EXPECT_FALSE(name->onKeyDown(name, 'A'));
 }
 
 TEST_F(LoginTest, NameChecksShowTheirErrorInTheOverlay) {
@@ -115,15 +136,15 @@ TEST_F(LoginTest, NameChecksShowTheirErrorInTheOverlay) {
                  {L" a ", "username-too-short"},
                  {L"abcdefghijabcdefghijabcdefghijk", "username-too-long"}};
     for (const Case& c : cases) {
-        ctx->nameRow.edit->setText(c.name);
+        edit("edtName")->setText(c.name);
         app::submitLogin(*ctx);
-        EXPECT_EQ(ctx->lastError, c.code);
-        EXPECT_FALSE(ctx->busy);
-        EXPECT_TRUE(app::isLoginOverlayShown(*ctx));
+        EXPECT_EQ(ctx->lastError(), c.code);
+        EXPECT_FALSE(ctx->busy());
+        EXPECT_TRUE(ctx->isLoginOverlayShown());
         EXPECT_EQ(status(), app::errorText(c.code));
         EXPECT_EQ(statusColor(), RGB(200, 30, 30));
         EXPECT_TRUE(ctx->onKeyDown(VK_RETURN));
-        EXPECT_FALSE(app::isLoginOverlayShown(*ctx));
+        EXPECT_FALSE(ctx->isLoginOverlayShown());
         EXPECT_FALSE(ctx->onKeyDown(VK_RETURN));
     }
 }
@@ -133,43 +154,42 @@ TEST_F(LoginTest, JoinRequestWaitKeepsItsIdUntilTheServerAnswers) {
     app::LoginCapture capture{"Waiter", "", "", 0, 3};
     app::onLoginReply(*ctx, capture,
                       reply(202, R"({"ok":false,"error":"gate-pending","gateRequestId":"g1"})"));
-    EXPECT_TRUE(ctx->waitingGate);
-    EXPECT_EQ(ctx->gateRequestId, "g1");
-    EXPECT_FALSE(ctx->busy);
+    EXPECT_TRUE(ctx->waitingGate());
+    EXPECT_EQ(ctx->gateRequestId(), "g1");
+    EXPECT_FALSE(ctx->busy());
     EXPECT_EQ(status(), L"Requesting ...");
     EXPECT_FALSE(enabled("edtName"));
     EXPECT_FALSE(enabled("btnNames"));
     EXPECT_FALSE(enabled("aVqxaecWQd4415"));
     EXPECT_TRUE(enabled("btnLogin"));
-    ctx->findChild("Image3")->click();
-    EXPECT_FALSE(ctx->avatarListShown);
+    click("Image3");
+    EXPECT_FALSE(ctx->avatarListShown());
 
     app::onLoginReply(*ctx, capture, reply(403, R"({"ok":false,"error":"room-locked"})"));
-    EXPECT_FALSE(ctx->waitingGate);
-    EXPECT_EQ(ctx->gateRequestId, "g1");
-    EXPECT_EQ(ctx->lastError, "room-locked");
-    EXPECT_TRUE(app::isLoginOverlayShown(*ctx));
+    EXPECT_FALSE(ctx->waitingGate());
+    EXPECT_EQ(ctx->gateRequestId(), "g1");
+    EXPECT_EQ(ctx->lastError(), "room-locked");
+    EXPECT_TRUE(ctx->isLoginOverlayShown());
     EXPECT_TRUE(enabled("aVqxaecWQd4415"));
 
     app::onLoginReply(*ctx, capture, reply(202, R"({"ok":false,"error":"gate-pending"})"));
-    EXPECT_TRUE(ctx->waitingGate);
-    EXPECT_EQ(ctx->gateRequestId, "");
+    EXPECT_TRUE(ctx->waitingGate());
+    EXPECT_EQ(ctx->gateRequestId(), "");
 }
 
 TEST_F(LoginTest, SuccessFillsTheSessionTheSettingsAndTheSavedLogin) {
     app::g_settings.name = {L"First", L"Layla"};
     build();
-    ctx->gateRequestId = "g1";
-    ctx->waitingGate = true;
+    waitForGate("g1");
     app::LoginCapture capture{"Layla", "room-pass", "", 1, 12};
     app::onLoginReply(
         *ctx, capture,
         reply(200, R"({"ok":true,"sessionId":"s1","roomKey":"us1002","username":"Layla",)"
                    R"("role":"admin","roomId":1002,"avatar":12,"color":"#FF0000","loginMode":1,)"
                    R"("identityKind":"member","permissions":{"sendText":false}})"));
-    EXPECT_TRUE(ctx->succeeded);
-    EXPECT_FALSE(ctx->waitingGate);
-    EXPECT_TRUE(ctx->gateRequestId.empty());
+    EXPECT_TRUE(ctx->succeeded());
+    EXPECT_FALSE(ctx->waitingGate());
+    EXPECT_TRUE(ctx->gateRequestId().empty());
     EXPECT_EQ(session.sessionId, "s1");
     EXPECT_EQ(session.role, "admin");
     EXPECT_EQ(session.roomSecret, "room-pass");
@@ -192,10 +212,10 @@ TEST_F(LoginTest, SuccessFillsTheSessionTheSettingsAndTheSavedLogin) {
 TEST_F(LoginTest, SuccessWithoutSessionIsAnError) {
     build();
     app::onLoginReply(*ctx, {"Tester", "", "", 0, 0}, reply(200, R"({"ok":true})"));
-    EXPECT_FALSE(ctx->succeeded);
-    EXPECT_EQ(ctx->lastError, "room-state-unavailable");
+    EXPECT_FALSE(ctx->succeeded());
+    EXPECT_EQ(ctx->lastError(), "room-state-unavailable");
     app::onLoginReply(*ctx, {"Tester", "", "", 0, 0}, reply(200, "not json"));
-    EXPECT_EQ(ctx->lastError, "");
+    EXPECT_EQ(ctx->lastError(), "");
     EXPECT_EQ(status(), app::errorText(""));
 }
 
@@ -205,8 +225,8 @@ TEST_F(LoginTest, LoginCaseErrorClosesWithoutTheOverlay) {
     ctx->modalResult = -1;
     app::onLoginReply(*ctx, {"Tester", "", "", 0, 0},
                       reply(409, R"({"ok":false,"error":"username-already-in-room"})"));
-    EXPECT_EQ(ctx->lastError, "username-already-in-room");
-    EXPECT_FALSE(app::isLoginOverlayShown(*ctx));
+    EXPECT_EQ(ctx->lastError(), "username-already-in-room");
+    EXPECT_FALSE(ctx->isLoginOverlayShown());
     EXPECT_EQ(ctx->modalResult, 0);
 }
 
@@ -217,7 +237,7 @@ TEST_F(LoginTest, LoginInfoShowsALockedRoomInTheStatusLine) {
     app::onLoginInfoReply(*ctx, reply(200, R"({"ok":true,"roomLockMode":"locked"})"));
     EXPECT_EQ(status(), app::errorText("room-locked"));
     EXPECT_EQ(statusColor(), RGB(200, 30, 30));
-    EXPECT_FALSE(app::isLoginOverlayShown(*ctx));
+    EXPECT_FALSE(ctx->isLoginOverlayShown());
     app::onLoginInfoReply(*ctx, reply(404, R"({"ok":false,"error":"room-not-found"})"));
     EXPECT_EQ(status(), app::errorText("room-not-found"));
     app::onLoginInfoReply(*ctx, net::Reply{});
@@ -228,27 +248,28 @@ TEST_F(LoginTest, LoginInfoShowsALockedRoomInTheStatusLine) {
 TEST_F(LoginTest, SavingAndDeletingAccounts) {
     app::g_settings.name = {L"x", L"layla"};
     build();
-    app::selectLoginMode(*ctx, 1);
-    ctx->nameRow.edit->setText(L"Layla");
-    ctx->roomPassRow.edit->setText(L"secret");
-    ctx->namePassRow.edit->setText(L"ignored");
-    EXPECT_EQ(app::saveAccount(*ctx), L"Account saved");
+    click("chkMember");
+    edit("edtName")->setText(L"Layla");
+    edit("edtPass")->setText(L"secret");
+    edit("edtPass2")->setText(L"ignored");
+    EXPECT_EQ(ctx->saveAccount(), L"Account saved");
     EXPECT_EQ(app::g_settings.name, (std::vector<std::wstring>{L"Layla", L"x"}));
     auto saved = app::savedLoginsForRoom("us1002");
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].roomSecret, L"secret");
     EXPECT_TRUE(saved[0].nameSecret.empty());
-    EXPECT_EQ(app::saveAccount(*ctx), L"Account edited");
-    ASSERT_EQ(ctx->accounts.size(), 2u);
-    EXPECT_EQ(ctx->accounts[1].username, L"x");
+    EXPECT_EQ(ctx->saveAccount(), L"Account edited");
+    auto* accounts = ctx->findChildAs<vcl::ListView>("UA");
+    ASSERT_EQ(accounts->itemCount(), 2);
+    EXPECT_EQ(accounts->itemText(1, 0), L"x");
 
-    ctx->nameRow.edit->setText(L"Nobody");
-    EXPECT_EQ(app::deleteSavedAccount(*ctx), L"");
-    ctx->nameRow.edit->setText(L"LAYLA");
-    EXPECT_EQ(app::deleteSavedAccount(*ctx), L"Account deleted");
+    edit("edtName")->setText(L"Nobody");
+    EXPECT_EQ(ctx->deleteSavedAccount(), L"");
+    edit("edtName")->setText(L"LAYLA");
+    EXPECT_EQ(ctx->deleteSavedAccount(), L"Account deleted");
     EXPECT_TRUE(app::savedLoginsForRoom("us1002").empty());
     EXPECT_EQ(app::g_settings.name, (std::vector<std::wstring>{L"x"}));
-    EXPECT_TRUE(ctx->nameRow.edit->getText().empty());
+    EXPECT_TRUE(edit("edtName")->getText().empty());
 }
 
 TEST_F(LoginTest, AccountWithOnlyARoomPasswordSelectsMemberMode) {
@@ -259,16 +280,16 @@ TEST_F(LoginTest, AccountWithOnlyARoomPasswordSelectsMemberMode) {
     account.roomSecret = L"omar123";
     account.avatar = 60;
     account.mode = 2;
-    app::applySavedLogin(*ctx, account);
-    EXPECT_EQ(ctx->mode, 1);
-    EXPECT_EQ(ctx->avatar, 44);
+    ctx->applySavedLogin(account);
+    EXPECT_EQ(ctx->mode(), 1);
+    EXPECT_EQ(ctx->avatar(), 44);
     EXPECT_EQ(ctx->height, 248);
 }
 
 TEST_F(LoginTest, ArabicCaptions) {
     app::setLanguage(app::kLanguageArabic);
     build();
-    EXPECT_EQ(ctx->btnLogin->caption, L"دخول");
+    EXPECT_EQ(ctx->findChild("btnLogin")->caption, L"دخول");
     EXPECT_EQ(ctx->findChild("Label1")->caption, L"زائر");
     EXPECT_EQ(ctx->findChild("lblTitle")->caption, L"Zuna - دخول");
     app::setLanguage(app::kLanguageEnglish);
@@ -278,7 +299,7 @@ TEST_F(LoginTest, CancelClosesEvenWhenTheCancelRequestFails) {
     ASSERT_TRUE(net::init());
     ASSERT_TRUE(net::setServer("http://127.0.0.1:1"));
     build();
-    ctx->gateRequestId = "g1";
+    waitForGate("g1");
     ctx->modalResult = -1;
     app::cancelLogin(*ctx);
     EXPECT_EQ(ctx->modalResult, -1);
@@ -338,15 +359,15 @@ protected:
 TEST_F(LoginService, JoinRequestResubmitsWithItsIdAndCancels) {
     ASSERT_EQ(call("/__test/gate", R"({"roomKey":"us1002","pending":10})").status, 200);
     build();
-    ctx->nameRow.edit->setText(L"SvcWaiter");
+    edit("edtName")->setText(L"SvcWaiter");
     app::submitLogin(*ctx);
-    EXPECT_TRUE(ctx->busy);
-    ASSERT_TRUE(pumpUntil([&] { return ctx->waitingGate && !ctx->busy; }));
-    const std::string id = ctx->gateRequestId;
+    EXPECT_TRUE(ctx->busy());
+    ASSERT_TRUE(pumpUntil([&] { return ctx->waitingGate() && !ctx->busy(); }));
+    const std::string id = ctx->gateRequestId();
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(pumpUntil([&] { return bodiesOf("/api/v1/room/login").size() >= 3; }));
-    EXPECT_TRUE(ctx->waitingGate);
-    EXPECT_EQ(ctx->gateRequestId, id);
+    EXPECT_TRUE(ctx->waitingGate());
+    EXPECT_EQ(ctx->gateRequestId(), id);
 
     ctx->modalResult = -1;
     app::cancelLogin(*ctx);
@@ -373,11 +394,11 @@ TEST_F(LoginService, LockedRoomShowsInTheStatusLineAndTheLoginIsRefused) {
     ASSERT_TRUE(call("/api/v1/room/login-info?roomKey=gb1009", "").ok());
     app::onLoginInfoReply(*ctx, call("/api/v1/room/login-info?roomKey=gb1009", ""));
     EXPECT_EQ(status(), app::errorText("room-locked"));
-    ctx->nameRow.edit->setText(L"LockedOut");
+    edit("edtName")->setText(L"LockedOut");
     app::submitLogin(*ctx);
-    ASSERT_TRUE(pumpUntil([&] { return !ctx->busy; }));
-    EXPECT_EQ(ctx->lastError, "room-locked");
-    EXPECT_FALSE(ctx->succeeded);
+    ASSERT_TRUE(pumpUntil([&] { return !ctx->busy(); }));
+    EXPECT_EQ(ctx->lastError(), "room-locked");
+    EXPECT_FALSE(ctx->succeeded());
 }
 
 }  // namespace
