@@ -37,39 +37,49 @@ std::string sizeLabel(int w, int h) {
     return std::to_string(w) + "x" + std::to_string(h);
 }
 
-std::vector<RoomInfo> fixtureRooms() {
-    std::vector<RoomInfo> rooms;
+// The room-list reply of the fixture: three countries and 45 featured
+// rooms with falling user counts.
+net::Reply fixtureReply() {
+    std::string rooms;
     for (int n = 1; n <= kFixtureRooms; ++n) {
-        RoomInfo room;
-        room.rid = n;
-        room.rkey = "RK" + std::to_string(n);
-        room.users = 101 - n;
-        room.nat = 1 + (n - 1) % 3;
-        room.featured = true;
-        room.name = n == 1   ? std::wstring(kDecoratedArabicName)
-                    : n == 2 ? std::wstring(L"A & B")
-                             : L"Test Room " + utf8ToWide(std::to_string(n));
-        rooms.push_back(room);
+        const std::wstring name = n == 1   ? std::wstring(kDecoratedArabicName)
+                                  : n == 2 ? std::wstring(L"A & B")
+                                           : L"Test Room " + utf8ToWide(std::to_string(n));
+        if (n > 1) rooms += ",";
+        rooms += writeJsonObject({{"rkey", "RK" + std::to_string(n)}, {"name", wideToUtf8(name)}},
+                                 {{"rid", n}, {"users", 101 - n}, {"nat", 1 + (n - 1) % 3}, {"featured", 1}});
     }
-    return rooms;
+    net::Reply reply;
+    reply.transportOk = true;
+    reply.status = 200;
+    reply.body = R"({"ok":true,"countries":{"1":"UAE","2":)" + quoteJson(wideToUtf8(L"سوريا")) +
+                 R"(,"3":"United States"},"rooms":[)" + rooms + "]}";
+    reply.parsed = parseJson(reply.body, reply.json);
+    return reply;
 }
 
 bool shows(const LobbyWindow& lobby, const std::vector<int>& ids) {
-    if (lobby.shownRows.size() != ids.size()) return false;
+    const LobbyModel& model = lobby.model();
+    if (model.shownRows.size() != ids.size()) return false;
     for (std::size_t i = 0; i < ids.size(); ++i)
-        if (lobby.rooms[lobby.shownRows[i]].rid != ids[i]) return false;
+        if (model.rooms[model.shownRows[i]].rid != ids[i]) return false;
     return true;
 }
 
 bool tabPictures(LobbyWindow& lobby, int first, int third) {
     auto* t1 = lobby.findChildAs<vcl::Image>("ImgT1");
     auto* t3 = lobby.findChildAs<vcl::Image>("ImgT3");
-    return lobby.ilBtns && lobby.ilBtns->count() > 5 && t1 && t3 &&
-           t1->picture == lobby.ilBtns->image(first) && t3->picture == lobby.ilBtns->image(third);
+    vcl::ImageList* tabs = lobby.findImageList("ILBTNS");
+    return tabs && tabs->count() > 5 && t1 && t3 && t1->picture == tabs->image(first) &&
+           t3->picture == tabs->image(third);
+}
+
+vcl::Edit* searchEdit(LobbyWindow& lobby) {
+    return lobby.findChildAs<vcl::Edit>("edtSearch");
 }
 
 void search(LobbyWindow& lobby, const std::wstring& text) {
-    lobby.edtSearch->setText(text);
+    searchEdit(lobby)->setText(text);
     lobby.applyFilter("");
 }
 
@@ -78,34 +88,30 @@ void search(LobbyWindow& lobby, const std::wstring& text) {
 void runLobbyChecks(SelfTestLog& log, const std::wstring& outPath) {
     auto lobby = std::make_unique<LobbyWindow>();
     const bool built = lobby->build();
-    log.checkNoFlush(
-        built && lobby->categoryList && lobby->roomsList && lobby->favouritesList && lobby->searchList,
-        "lobby builds with its category list and three room lists");
+    log.checkNoFlush(built && lobby->categoryList() && lobby->roomList(LobbyView::Category) &&
+                         lobby->roomList(LobbyView::Favourites) && lobby->roomList(LobbyView::Search),
+                     "lobby builds with its category list and three room lists");
     if (!built) return;
     lobby->killTimer(kLobbyRefreshTimer);
 
     for (auto [w, h] : {std::pair{650, 320}, {832, 621}, {1000, 800}, {1400, 900}}) {
         lobby->setClientSize(w, h);
         lobby->layoutPanels();
-        const Box find = formBox(lobby->pnlFind);
-        log.checkNoFlush(find == formBox(lobby->p1),
+        const Box find = formBox(lobby->findChild("pnlFind"));
+        log.checkNoFlush(find == formBox(lobby->findChild("p1")),
                          "search panel takes the room panel's bounds at " + sizeLabel(w, h));
-        const Box list = formBox(lobby->searchList);
+        const Box list = formBox(lobby->roomList(LobbyView::Search));
         log.checkNoFlush(list == Box{find.left, find.top + 24, find.width, find.height - 24},
                          "search list fills the search panel below its heading at " + sizeLabel(w, h));
     }
 
-    setCountryNames({{1, L"UAE"}, {2, L"سوريا"}, {3, L"United States"}});
-    lobby->rooms = fixtureRooms();
-    lobby->totalUsers = 0;
-    for (const RoomInfo& room : lobby->rooms) lobby->totalUsers += room.users;
-    lobby->listState = kListLoaded;
-    lobby->rebuildCategories();
-    lobby->applyFilter("");
+    lobby->onRoomsReply(fixtureReply());
+    log.checkNoFlush(lobby->listState() == kListLoaded && lobby->model().rooms.size() == kFixtureRooms,
+                     "the fixture's 45 rooms are listed");
 
     lobby->setClientSize(1000, 800);
     lobby->layoutPanels();
-    vcl::Ctl* loading = lobby->pnlLoading;
+    vcl::Ctl* loading = lobby->findChild("pnlLoading");
     vcl::Ctl* logo = loading ? loading->findChild("Image1") : nullptr;
     log.checkNoFlush(loading && loading->left == 8 && loading->top == 29 &&
                          loading->width == lobby->width - 16 && loading->height == lobby->height - 37,
@@ -114,7 +120,7 @@ void runLobbyChecks(SelfTestLog& log, const std::wstring& outPath) {
                          logo->top + logo->height / 2 == loading->height / 2 - 120,
                      "loading logo centred and 120 pixels above the middle");
 
-    RoomList* list = lobby->roomsList;
+    RoomList* list = lobby->roomList(LobbyView::Category);
     int opened = 0;
     int openedRow = -1;
     vcl::ItemEvent activate = list->onActivate;
@@ -135,45 +141,43 @@ void runLobbyChecks(SelfTestLog& log, const std::wstring& outPath) {
     lobby->applyFilter("");
     list->onActivate = activate;
 
-    lobby->opening = true;
-    lobby->updateStatus();
-    loading->bringToFront();
+    lobby->setOpening(true);
     const bool onTop = lobby->children.back().get() == loading;
-    log.checkNoFlush(loading->visible && onTop && !lobby->edtSearch->visible,
+    log.checkNoFlush(loading->visible && onTop && !searchEdit(*lobby)->visible,
                      "opening shows the loading panel on top");
     log.checkNoFlush(lobby->saveSnapshot(outPath + L".loading.png"), "picture of the loading panel saved");
-    lobby->opening = false;
-    lobby->updateStatus();
-    log.checkNoFlush(!loading->visible && lobby->edtSearch->visible, "the loading panel hides again");
+    lobby->setOpening(false);
+    log.checkNoFlush(!loading->visible && searchEdit(*lobby)->visible, "the loading panel hides again");
 
     log.checkNoFlush(
         countryCategoryIndex(1) == 64 && countryCategoryIndex(2) == 58 && countryCategoryIndex(3) == 66,
         "country categories of UAE, Syria and the United States");
-    log.checkNoFlush(lobby->ilCat && lobby->ilCat->count() > 70, "ILCAT holds the flags");
+    vcl::ImageList* flags = lobby->findImageList("ILCAT");
+    log.checkNoFlush(flags && flags->count() > 70, "ILCAT holds the flags");
 
     list->setSelected(20, false);
     list->scrollTo(500);
     lobby->applyFilter("");
-    log.checkNoFlush(lobby->currentList == list && list->selected == 20 && list->scrollOffset == 500,
+    log.checkNoFlush(lobby->currentList() == list && list->selected == 20 && list->scrollOffset == 500,
                      "filtering the same view keeps the selection and the scroll position");
 
     search(*lobby, kPlainArabicName);
     log.checkNoFlush(shows(*lobby, {1}), "undecorated Arabic name finds room 1");
     search(*lobby, L"A & B");
-    log.checkNoFlush(shows(*lobby, {2}) && lobby->lblSRFind &&
-                         lobby->lblSRFind->caption.find(L"A & B") != std::wstring::npos,
+    vcl::Ctl* heading = lobby->findChild("lblSRFind");
+    log.checkNoFlush(shows(*lobby, {2}) && heading && heading->caption.find(L"A & B") != std::wstring::npos,
                      "\"A & B\" finds room 2 and heads the results as typed");
     search(*lobby, L"45");
     log.checkNoFlush(shows(*lobby, {45}), "\"45\" finds room 45");
 
     g_settings.fav = {"RK2"};
     if (vcl::Ctl* tab = lobby->findChild("ImgT3")) tab->click();
-    log.checkNoFlush(lobby->edtSearch->getText().empty() && shows(*lobby, {2}) && tabPictures(*lobby, 1, 4),
+    log.checkNoFlush(searchEdit(*lobby)->getText().empty() && shows(*lobby, {2}) && tabPictures(*lobby, 1, 4),
                      "favourites tab empties the search and shows the favourite");
     lobby->toggleFavourite("RK2");
-    log.checkNoFlush(lobby->shownRows.empty(), "removing the favourite empties the favourites list");
+    log.checkNoFlush(lobby->model().shownRows.empty(), "removing the favourite empties the favourites list");
     if (vcl::Ctl* tab = lobby->findChild("ImgT1")) tab->click();
-    log.checkNoFlush(lobby->shownRows.size() == kFixtureRooms && tabPictures(*lobby, 0, 5),
+    log.checkNoFlush(lobby->model().shownRows.size() == kFixtureRooms && tabPictures(*lobby, 0, 5),
                      "rooms tab shows the featured rooms");
 
     int logins = 0;
@@ -190,11 +194,11 @@ void runLobbyChecks(SelfTestLog& log, const std::wstring& outPath) {
     };
     lobby->enterRoom(0);
     lobby->enterRoom(1);
-    log.checkNoFlush(logins == 2 && sessions.size() == 2 && sessions[0] != sessions[1] && !lobby->busy,
+    log.checkNoFlush(logins == 2 && sessions.size() == 2 && sessions[0] != sessions[1] && !lobby->busy(),
                      "entering two rooms opens two sessions and leaves the lobby idle");
     lobby->loginHandler = [](const RoomInfo&, HWND, Session&) { return false; };
     lobby->enterRoom(2);
-    log.checkNoFlush(!lobby->busy, "a failed login leaves the lobby idle");
+    log.checkNoFlush(!lobby->busy(), "a failed login leaves the lobby idle");
 
     lobby->onDestroy = nullptr;
     setCountryNames({});

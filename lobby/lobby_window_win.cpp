@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "core/automation.h"
+#include "core/endpoints.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -21,9 +22,6 @@
 
 namespace app {
 namespace {
-
-constexpr char kRoomsPath[] = "/api/v1/rooms";
-constexpr wchar_t kPurchaseSite[] = L"https://zuna.chat/store";
 
 constexpr COLORREF kOldAccent = RGB(202, 109, 156);
 constexpr COLORREF kAccent = RGB(32, 111, 105);
@@ -103,7 +101,7 @@ void showAlert(HWND owner, const std::wstring& text) {
 LobbyWindow::LobbyWindow() : loginHandler(runLoginDialog) {}
 
 LobbyWindow::~LobbyWindow() {
-    if (token) *token = false;
+    dropRoomsRequest();
 }
 
 bool LobbyWindow::build() {
@@ -119,54 +117,93 @@ bool LobbyWindow::build() {
     setClientSize(size.width, size.height);
     centerOver(nullptr);
 
-    p1 = findChild("p1");
-    sbzFav = findChild("SBZ_FAV");
-    pnlFind = findChild("pnlFind");
-    pnlLoading = findChild("pnlLoading");
-    edtSearch = findChildAs<vcl::Edit>("edtSearch");
-    lblUCount = findChildAs<vcl::Label>("lblUCount");
-    lblRCount = findChildAs<vcl::Label>("lblRCount");
-    lblSRFind = findChildAs<vcl::Label>("lblSRFind");
-    vcl::Ctl* sbx = findChild("SBX");
-    if (!p1 || !sbzFav || !pnlFind || !edtSearch || !sbx) return false;
+    if (!bindPanels()) return false;
+    bindImages();
+    bindLists();
+    if (!roomsList_ || !favouritesList_ || !searchList_) return false;
+    bindTitleBar();
+    bindSearch();
+    bindMenu();
+    bindKeys();
+
+    model_.categoryKind = kCategoryFeatured;
+    relayoutTree();
+    layoutPanels();
+    setTimer(kLobbyRefreshTimer, kLobbyRefreshMs);
+    rebuildCategories();
+    applyFilter("");
+    return true;
+}
+
+// The panels the views switch between, without borders; false when one
+// that the lobby needs is missing.
+bool LobbyWindow::bindPanels() {
+    p1_ = findChild("p1");
+    sbzFav_ = findChild("SBZ_FAV");
+    pnlFind_ = findChild("pnlFind");
+    pnlLoading_ = findChild("pnlLoading");
+    edtSearch_ = findChildAs<vcl::Edit>("edtSearch");
+    lblUCount_ = findChildAs<vcl::Label>("lblUCount");
+    lblRCount_ = findChildAs<vcl::Label>("lblRCount");
+    lblSRFind_ = findChildAs<vcl::Label>("lblSRFind");
+    if (!p1_ || !sbzFav_ || !pnlFind_ || !edtSearch_ || !findChild("SBX")) return false;
     layoutPanels();
     onResize = [this](int, int) { layoutPanels(); };
-
     for (const char* host : {"SBX", "SBZ", "SBZ_FAV", "SBZ_FIND"})
         if (vcl::Ctl* control = findChild(host)) removeBorders(control);
     for (const char* hidden : {"P2", "PLNG", "Label1"})
         if (vcl::Ctl* control = findChild(hidden)) control->setVisible(false);
+    if (pnlLoading_) {
+        pnlLoading_->setCaption(lobbyText(LobbyText::Loading, languageId()));
+        if (auto* logo = pnlLoading_->findChildAs<vcl::Image>("Image1")) {
+            logo->stretch = true;
+            logo->proportional = true;
+            logo->setPicture(vcl::getPackImage("ZUNA_LOGO"));
+        }
+    }
+    return true;
+}
 
-    ilSbz = findImageList("ILSBZ");
-    ilCat = findImageList("ILCAT");
-    ilBtns = findImageList("ILBTNS");
-
+// The image lists of the rows and tabs, and the count pictures of the
+// category rows (from the category form).
+void LobbyWindow::bindImages() {
+    ilSbz_ = findImageList("ILSBZ");
+    ilCat_ = findImageList("ILCAT");
+    ilBtns_ = findImageList("ILBTNS");
     std::uint32_t catSize = 0;
     if (const std::uint8_t* cat = findPackEntry("F:TFRMLOBBYCAT", &catSize)) {
         if (std::unique_ptr<vcl::FormNode> form = vcl::readFormStream(cat, catSize)) {
-            usersIcon = pictureOf(*form, "Image2");
-            roomsIcon = pictureOf(*form, "Image3");
+            usersIcon_ = pictureOf(*form, "Image2");
+            roomsIcon_ = pictureOf(*form, "Image3");
         }
     }
+}
 
-    categoryList = vcl::createVList(sbx, 0, 0, sbx->width, sbx->height);
-    categoryList->align = vcl::alClient;
-    categoryList->rowHeight = kCategoryRowHeight;
-    categoryList->showDividers = false;
-    categoryList->backColor = kWhite;
-    categoryList->selectedColor = kCategorySelected;
-    categoryList->hoverColor = kRowHover;
-    categoryList->onDrawItem = [this](vcl::VList* list, HDC dc, const RECT& rect, int row, bool selected,
-                                      bool hot) { paintCategoryRow(list, dc, rect, row, selected, hot); };
-    categoryList->onSelect = [this](vcl::VList*, int row) { selectCategory(row); };
+// The category list in SBX and the three room lists; the tabs that switch
+// between the category view and the favourites.
+void LobbyWindow::bindLists() {
+    vcl::Ctl* sbx = findChild("SBX");
+    categoryList_ = vcl::createVList(sbx, 0, 0, sbx->width, sbx->height);
+    categoryList_->align = vcl::alClient;
+    categoryList_->rowHeight = kCategoryRowHeight;
+    categoryList_->showDividers = false;
+    categoryList_->backColor = kWhite;
+    categoryList_->selectedColor = kCategorySelected;
+    categoryList_->hoverColor = kRowHover;
+    categoryList_->onDrawItem = [this](vcl::VList* list, HDC dc, const RECT& rect, int row, bool selected,
+                                       bool hot) { paintCategoryRow(list, dc, rect, row, selected, hot); };
+    categoryList_->onSelect = [this](vcl::VList*, int row) { selectCategory(row); };
 
-    roomsList = makeRoomList("SBZ");
-    favouritesList = makeRoomList("SBZ_FAV");
-    searchList = makeRoomList("SBZ_FIND");
-    if (!roomsList || !favouritesList || !searchList) return false;
-    currentList = roomsList;
+    roomsList_ = makeRoomList("SBZ");
+    favouritesList_ = makeRoomList("SBZ_FAV");
+    searchList_ = makeRoomList("SBZ_FIND");
+    currentList_ = roomsList_;
+    if (vcl::Ctl* tab = findChild("ImgT1")) tab->onClick = [this](vcl::Ctl*) { showAllRooms(); };
+    if (vcl::Ctl* tab = findChild("ImgT3")) tab->onClick = [this](vcl::Ctl*) { showFavourites(); };
+}
 
-    const int language = languageId();
+// Dragging by the title bar and the logo; close, minimise and maximise.
+void LobbyWindow::bindTitleBar() {
     auto dragOnPress = [this](vcl::Ctl*, int, int, int button) {
         if (button == 0) startDrag();
     };
@@ -185,71 +222,70 @@ bool LobbyWindow::build() {
         maximise->onClick = [this](vcl::Ctl*) {
             ShowWindow(hwnd, IsZoomed(hwnd) ? SW_RESTORE : SW_MAXIMIZE);
         };
+}
 
-    if (pnlLoading) {
-        pnlLoading->setCaption(lobbyText(LobbyText::Loading, language));
-        if (auto* logo = pnlLoading->findChildAs<vcl::Image>("Image1")) {
-            logo->stretch = true;
-            logo->proportional = true;
-            logo->setPicture(vcl::getPackImage("ZUNA_LOGO"));
-        }
-    }
-
-    if (vcl::Ctl* tab = findChild("ImgT1")) tab->onClick = [this](vcl::Ctl*) { showAllRooms(); };
-    if (vcl::Ctl* tab = findChild("ImgT3")) tab->onClick = [this](vcl::Ctl*) { showFavourites(); };
-
-    edtSearch->textHint = lobbyText(LobbyText::SearchCue, language);
-    if (edtSearch->hwnd)
-        SendMessageW(edtSearch->hwnd, EM_SETCUEBANNER, TRUE,
-                     reinterpret_cast<LPARAM>(edtSearch->textHint.c_str()));
-    edtSearch->onChange = [this](vcl::Ctl*) { applyFilter(""); };
+// The search edit with its cue, its keys and the find button.
+void LobbyWindow::bindSearch() {
+    edtSearch_->textHint = lobbyText(LobbyText::SearchCue, languageId());
+    if (edtSearch_->hwnd)
+        SendMessageW(edtSearch_->hwnd, EM_SETCUEBANNER, TRUE,
+                     reinterpret_cast<LPARAM>(edtSearch_->textHint.c_str()));
+    edtSearch_->onChange = [this](vcl::Ctl*) { applyFilter(""); };
     // The edit's own window gets the keys while it has the focus: the lobby's
     // keys (F5, Ctrl+F) go on to the form's hook.
-    edtSearch->onKeyDown = [this](vcl::Ctl*, int key) {
+    edtSearch_->onKeyDown = [this](vcl::Ctl*, int key) {
         return onSearchKey(key) || (onKeyDown && onKeyDown(key));
     };
     if (vcl::Ctl* find = findChild("Image12")) find->onClick = [this](vcl::Ctl*) { applyFilter(""); };
+}
 
-    if (vcl::PopupMenu* menu = findMenu("PopupMenu1")) {
-        auto switchLanguage = [](int wanted) {
-            if (g_settings.language == wanted) return;
-            g_settings.language = wanted;
-            saveSettings();
-            restartProgram();
-        };
-        if (vcl::MenuItem* item = menu->findItem("N1"))
-            item->onClick = [switchLanguage](vcl::MenuItem*) { switchLanguage(kLanguageArabic); };
-        if (vcl::MenuItem* item = menu->findItem("English1"))
-            item->onClick = [switchLanguage](vcl::MenuItem*) { switchLanguage(kLanguageEnglish); };
-        if (vcl::MenuItem* item = menu->findItem("Item41")) {
-            item->caption = lobbyText(LobbyText::Refresh, language);
-            item->onClick = [this](vcl::MenuItem*) { requestRooms(false); };
-        }
-        if (vcl::MenuItem* item = menu->findItem("BuyNickname1")) {
-            item->caption = lobbyText(LobbyText::BuyService, language);
-            item->onClick = [this](vcl::MenuItem*) {
-                ShellExecuteW(hwnd, L"open", kPurchaseSite, nullptr, nullptr, SW_SHOWNORMAL);
-            };
-        }
-        if (vcl::MenuItem* item = menu->findItem("SalesRoom1")) {
-            item->caption = lobbyText(LobbyText::SalesRoom, language);
-            item->onClick = [this](vcl::MenuItem*) { enterSalesRoom(); };
-        }
-        if (vcl::MenuItem* item = menu->findItem("itmAbout")) {
-            item->caption = lobbyText(LobbyText::About, language);
-            item->onClick = [this](vcl::MenuItem*) { showLobbyAbout(*this); };
-        }
-        if (vcl::Ctl* button = findChild("btnMenu")) {
-            button->onMouseDown = [menu, button](vcl::Ctl*, int, int, int pressed) {
-                if (pressed == 0) menu->showAt(button, 0, button->height);
-            };
-        }
+// The menu of btnMenu: the two languages, refresh, the purchase site, the
+// sales room and About.
+void LobbyWindow::bindMenu() {
+    vcl::PopupMenu* menu = findMenu("PopupMenu1");
+    if (!menu) return;
+    const int language = languageId();
+    auto switchLanguage = [](int wanted) {
+        if (g_settings.language == wanted) return;
+        g_settings.language = wanted;
+        saveSettings();
+        restartProgram();
+    };
+    if (vcl::MenuItem* item = menu->findItem("N1"))
+        item->onClick = [switchLanguage](vcl::MenuItem*) { switchLanguage(kLanguageArabic); };
+    if (vcl::MenuItem* item = menu->findItem("English1"))
+        item->onClick = [switchLanguage](vcl::MenuItem*) { switchLanguage(kLanguageEnglish); };
+    if (vcl::MenuItem* item = menu->findItem("Item41")) {
+        item->caption = lobbyText(LobbyText::Refresh, language);
+        item->onClick = [this](vcl::MenuItem*) { requestRooms(false); };
     }
+    if (vcl::MenuItem* item = menu->findItem("BuyNickname1")) {
+        item->caption = lobbyText(LobbyText::BuyService, language);
+        item->onClick = [this](vcl::MenuItem*) {
+            ShellExecuteW(hwnd, L"open", kPurchaseSite, nullptr, nullptr, SW_SHOWNORMAL);
+        };
+    }
+    if (vcl::MenuItem* item = menu->findItem("SalesRoom1")) {
+        item->caption = lobbyText(LobbyText::SalesRoom, language);
+        item->onClick = [this](vcl::MenuItem*) { enterSalesRoom(); };
+    }
+    if (vcl::MenuItem* item = menu->findItem("itmAbout")) {
+        item->caption = lobbyText(LobbyText::About, language);
+        item->onClick = [this](vcl::MenuItem*) { showLobbyAbout(*this); };
+    }
+    if (vcl::Ctl* button = findChild("btnMenu")) {
+        button->onMouseDown = [menu, button](vcl::Ctl*, int, int, int pressed) {
+            if (pressed == 0) menu->showAt(button, 0, button->height);
+        };
+    }
+}
 
+// The end of the program with the window, the refresh timer, F5 and Ctrl+F.
+void LobbyWindow::bindKeys() {
     onDestroy = [] { PostQuitMessage(0); };
     onMessage = [this](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
         if (message != WM_TIMER || wParam != kLobbyRefreshTimer) return false;
-        if (IsWindowVisible(hwnd) && !busy && !IsIconic(hwnd)) requestRooms(true);
+        if (IsWindowVisible(hwnd) && !busy_ && !IsIconic(hwnd)) requestRooms(true);
         result = 0;
         return true;
     };
@@ -259,19 +295,11 @@ bool LobbyWindow::build() {
             return true;
         }
         if (key == 'F' && (GetKeyState(VK_CONTROL) & 0x8000)) {
-            edtSearch->setFocus();
+            edtSearch_->setFocus();
             return true;
         }
         return false;
     };
-
-    categoryKind = kCategoryFeatured;
-    relayoutTree();
-    layoutPanels();
-    setTimer(kLobbyRefreshTimer, kLobbyRefreshMs);
-    rebuildCategories();
-    applyFilter("");
-    return true;
 }
 
 RoomList* LobbyWindow::makeRoomList(const std::string& hostName) {
@@ -290,41 +318,56 @@ RoomList* LobbyWindow::makeRoomList(const std::string& hostName) {
     list->onDrawEmpty = [this](vcl::VList*, HDC dc, const RECT& rect) { paintEmptyList(dc, rect); };
     list->onActivate = [this](vcl::VList*, int row) { enterRoom(row); };
     list->onStar = [this](int row) {
-        if (const RoomInfo* room = roomAtRow(row)) toggleFavourite(room->rkey);
+        if (const RoomInfo* room = model_.roomAtRow(row)) toggleFavourite(room->rkey);
     };
     list->onDblClick = nullptr;
     host->alignChildren();
     return list;
 }
 
+RoomList* LobbyWindow::roomList(LobbyView view) const {
+    switch (view) {
+        case LobbyView::Search:
+            return searchList_;
+        case LobbyView::Favourites:
+            return favouritesList_;
+        default:
+            return roomsList_;
+    }
+}
+
 std::wstring LobbyWindow::searchText() const {
-    return edtSearch ? edtSearch->getText() : std::wstring();
+    return edtSearch_ ? edtSearch_->getText() : std::wstring();
 }
 
 std::string LobbyWindow::selectedRoomKey() const {
-    const RoomInfo* room = currentList ? roomAtRow(currentList->selected) : nullptr;
+    const RoomInfo* room = currentList_ ? model_.roomAtRow(currentList_->selected) : nullptr;
     return room ? room->rkey : std::string();
 }
 
 void LobbyWindow::requestRooms(bool silent) {
-    silentRefresh = silent && !rooms.empty();
-    if (!silent) listState = kListLoading;
+    silentRefresh_ = silent && !model_.rooms.empty();
+    if (!silent) listState_ = kListLoading;
     updateStatus();
-    if (currentList) currentList->invalidate();
-    if (token) *token = false;
-    token = net::makeAliveToken();
+    if (currentList_) currentList_->invalidate();
+    dropRoomsRequest();
+    token_ = net::makeAliveToken();
     net::get(
-        kRoomsPath, [this](const net::Reply& reply) { onRoomsReply(reply); }, token);
+        kRoomsPath, [this](const net::Reply& reply) { onRoomsReply(reply); }, token_);
+}
+
+void LobbyWindow::dropRoomsRequest() {
+    if (token_) *token_ = false;
 }
 
 void LobbyWindow::onRoomsReply(const net::Reply& reply) {
-    const bool wasSilent = silentRefresh;
-    silentRefresh = false;
+    const bool wasSilent = silentRefresh_;
+    silentRefresh_ = false;
     const JsonValue* list = reply.ok() && reply.parsed ? reply.json.find("rooms") : nullptr;
     if (list && list->kind == JsonKind::Array) {
         const std::string keep = selectedRoomKey();
-        takeRoomsReply(reply.json);
-        listState = kListLoaded;
+        model_.takeRoomsReply(reply.json);
+        listState_ = kListLoaded;
         rebuildCategories();
         applyFilter(keep);
         scheduleSnapshot();
@@ -334,67 +377,77 @@ void LobbyWindow::onRoomsReply(const net::Reply& reply) {
         updateStatus();
         return;
     }
-    listState = kListFailed;
-    listMessage = errorText(reply.ok() ? "room-list-unavailable" : reply.errorCode());
-    if (currentList) currentList->invalidate();
+    listState_ = kListFailed;
+    listMessage_ = errorText(reply.ok() ? "room-list-unavailable" : reply.errorCode());
+    if (currentList_) currentList_->invalidate();
     updateStatus();
     scheduleSnapshot();
 }
 
 void LobbyWindow::updateStatus() {
     const int language = languageId();
-    if (lblUCount) lblUCount->setCaption(decimal(totalUsers) + lobbyText(LobbyText::Users, language));
-    if (lblRCount)
-        lblRCount->setCaption(decimal(static_cast<long long>(rooms.size())) +
-                              lobbyText(LobbyText::Rooms, language));
-    const bool loading = opening || (listState == kListLoading && !silentRefresh);
-    if (pnlLoading) pnlLoading->setVisible(loading);
-    if (edtSearch) edtSearch->setVisible(!loading);
+    if (lblUCount_)
+        lblUCount_->setCaption(decimal(model_.totalUsers) + lobbyText(LobbyText::Users, language));
+    if (lblRCount_)
+        lblRCount_->setCaption(decimal(static_cast<long long>(model_.rooms.size())) +
+                               lobbyText(LobbyText::Rooms, language));
+    const bool loading = opening_ || (listState_ == kListLoading && !silentRefresh_);
+    if (pnlLoading_) pnlLoading_->setVisible(loading);
+    if (edtSearch_) edtSearch_->setVisible(!loading);
 }
 
 void LobbyWindow::layoutPanels() {
-    if (pnlFind && p1) pnlFind->setBounds(p1->left, p1->top, p1->width, p1->height);
-    if (!pnlLoading) return;
-    pnlLoading->setBounds(8, 29, width - 16, height - 37);
-    if (vcl::Ctl* logo = pnlLoading->findChild("Image1")) {
-        logo->setBounds((pnlLoading->width - logo->width) / 2,
-                        pnlLoading->height / 2 - kLogoAboveMiddle - logo->height / 2, -1, -1);
+    if (pnlFind_ && p1_) pnlFind_->setBounds(p1_->left, p1_->top, p1_->width, p1_->height);
+    if (!pnlLoading_) return;
+    pnlLoading_->setBounds(8, 29, width - 16, height - 37);
+    if (vcl::Ctl* logo = pnlLoading_->findChild("Image1")) {
+        logo->setBounds((pnlLoading_->width - logo->width) / 2,
+                        pnlLoading_->height / 2 - kLogoAboveMiddle - logo->height / 2, -1, -1);
     }
 }
 
 void LobbyWindow::enterRoom(int row) {
-    if (busy) return;
-    const RoomInfo* chosen = roomAtRow(row);
+    if (busy_) return;
+    const RoomInfo* chosen = model_.roomAtRow(row);
     if (!chosen) return;
-    busy = true;
+    busy_ = true;
     const RoomInfo room = *chosen;
-    opening = true;
-    updateStatus();
-    if (pnlLoading) pnlLoading->bringToFront();
+    setOpening(true);
     repaintNow();
 
-    if (!loadingTimer) {
-        loadingTimer = vcl::createTimerCtl(this, 0, 0, 0, 0);
-        loadingTimer->onTimer = [this] {
-            loadingTimer->setEnabled(false);
-            opening = false;
-            updateStatus();
+    if (!loadingTimer_) {
+        loadingTimer_ = vcl::createTimerCtl(this, 0, 0, 0, 0);
+        loadingTimer_->onTimer = [this] {
+            loadingTimer_->setEnabled(false);
+            setOpening(false);
         };
     }
-    loadingTimer->setInterval(kLoadingShowMs);
-    loadingTimer->setEnabled(true);
+    loadingTimer_->setInterval(kLoadingShowMs);
+    loadingTimer_->setEnabled(true);
 
     Session session;
     if (!loginHandler || !loginHandler(room, hwnd, session)) {
-        busy = false;
+        busy_ = false;
         return;
     }
     const bool opened = roomOpener && roomOpener(session, [this] { showAndRefresh(); });
-    busy = false;
+    busy_ = false;
     if (!opened) {
         showAndRefresh();
         showAlert(hwnd, errorText("room-state-unavailable"));
     }
+}
+
+void LobbyWindow::setOpening(bool opening) {
+    opening_ = opening;
+    updateStatus();
+    if (opening_ && pnlLoading_) pnlLoading_->bringToFront();
+}
+
+void LobbyWindow::start() {
+    show(SW_SHOW);
+    edtSearch_->setFocus();
+    requestRooms(false);
 }
 
 void LobbyWindow::showAndRefresh() {
@@ -404,9 +457,9 @@ void LobbyWindow::showAndRefresh() {
 }
 
 void LobbyWindow::enterSalesRoom() {
-    const RoomInfo* sales = findSalesRoom();
-    if (!sales || busy) return;
-    busy = true;
+    const RoomInfo* sales = model_.findSalesRoom();
+    if (!sales || busy_) return;
+    busy_ = true;
     const RoomInfo room = *sales;
     auto backToLobby = [this] {
         ShowWindow(hwnd, SW_SHOW);
@@ -416,7 +469,7 @@ void LobbyWindow::enterSalesRoom() {
     if (loginHandler && loginHandler(room, hwnd, session)) {
         if (!roomOpener || !roomOpener(session, backToLobby)) backToLobby();
     }
-    busy = false;
+    busy_ = false;
 }
 
 void LobbyWindow::scheduleSnapshot() {
@@ -430,61 +483,51 @@ void LobbyWindow::scheduleSnapshot() {
 }
 
 void LobbyWindow::rebuildCategories() {
-    const int row = buildCategories(languageId());
-    if (!categoryList) return;
-    categoryList->setCount(static_cast<int>(categories.size()), true);
-    categoryList->setSelected(row, false);
-    categoryList->invalidate();
+    const int row = model_.buildCategories(languageId());
+    if (!categoryList_) return;
+    categoryList_->setCount(static_cast<int>(model_.categories.size()), true);
+    categoryList_->setSelected(row, false);
+    categoryList_->invalidate();
 }
 
 void LobbyWindow::applyFilter(const std::string& keep) {
     const std::wstring text = searchText();
     const FilterOutcome outcome =
-        filterRows(text, keep, currentList ? currentList->selected : -1, g_settings.fav);
-    if (p1) p1->setVisible(outcome.view == LobbyView::Category);
-    if (sbzFav) sbzFav->setVisible(outcome.view == LobbyView::Favourites);
-    if (pnlFind) pnlFind->setVisible(outcome.view == LobbyView::Search);
-    switch (outcome.view) {
-        case LobbyView::Search:
-            currentList = searchList;
-            break;
-        case LobbyView::Favourites:
-            currentList = favouritesList;
-            break;
-        default:
-            currentList = roomsList;
-            break;
-    }
+        model_.filterRows(text, keep, currentList_ ? currentList_->selected : -1, g_settings.fav);
+    if (p1_) p1_->setVisible(outcome.view == LobbyView::Category);
+    if (sbzFav_) sbzFav_->setVisible(outcome.view == LobbyView::Favourites);
+    if (pnlFind_) pnlFind_->setVisible(outcome.view == LobbyView::Search);
+    currentList_ = roomList(outcome.view);
     const int language = languageId();
-    if (lblSRFind) lblSRFind->setCaption(lobbyText(LobbyText::SearchResultsFor, language) + text);
-    if (currentList) {
-        currentList->setCount(static_cast<int>(shownRows.size()), outcome.sameView);
-        currentList->selected = -1;
-        if (outcome.selectRow >= 0) currentList->setSelected(outcome.selectRow, false);
-        currentList->invalidate();
+    if (lblSRFind_) lblSRFind_->setCaption(lobbyText(LobbyText::SearchResultsFor, language) + text);
+    if (currentList_) {
+        currentList_->setCount(static_cast<int>(model_.shownRows.size()), outcome.sameView);
+        currentList_->selected = -1;
+        if (outcome.selectRow >= 0) currentList_->setSelected(outcome.selectRow, false);
+        currentList_->invalidate();
     }
-    if (ilBtns) {
-        if (auto* tab = findChildAs<vcl::Image>("ImgT1"); tab && ilBtns->count() > 1)
-            tab->setPicture(ilBtns->image(favouritesView ? 1 : 0));
-        if (auto* tab = findChildAs<vcl::Image>("ImgT3"); tab && ilBtns->count() > 5)
-            tab->setPicture(ilBtns->image(favouritesView ? 4 : 5));
+    if (ilBtns_) {
+        if (auto* tab = findChildAs<vcl::Image>("ImgT1"); tab && ilBtns_->count() > 1)
+            tab->setPicture(ilBtns_->image(model_.favouritesView ? 1 : 0));
+        if (auto* tab = findChildAs<vcl::Image>("ImgT3"); tab && ilBtns_->count() > 5)
+            tab->setPicture(ilBtns_->image(model_.favouritesView ? 4 : 5));
     }
     updateStatus();
 }
 
 void LobbyWindow::selectCategory(int row) {
-    if (chooseCategory(row)) applyFilter("");
+    if (model_.chooseCategory(row)) applyFilter("");
 }
 
 void LobbyWindow::showAllRooms() {
-    favouritesView = false;
-    if (edtSearch) edtSearch->setText(L"");
+    model_.favouritesView = false;
+    if (edtSearch_) edtSearch_->setText(L"");
     applyFilter("");
 }
 
 void LobbyWindow::showFavourites() {
-    favouritesView = true;
-    if (edtSearch) edtSearch->setText(L"");
+    model_.favouritesView = true;
+    if (edtSearch_) edtSearch_->setText(L"");
     applyFilter("");
 }
 
@@ -494,7 +537,7 @@ bool LobbyWindow::onSearchKey(int key) {
         return true;
     }
     if (key == VK_ESCAPE) {
-        if (edtSearch) edtSearch->setText(L"");
+        if (edtSearch_) edtSearch_->setText(L"");
         return true;
     }
     return false;
@@ -508,8 +551,8 @@ void LobbyWindow::toggleFavourite(const std::string& roomKey) {
 }
 
 void LobbyWindow::paintCategoryRow(vcl::VList*, HDC dc, const RECT& rect, int row, bool selected, bool hot) {
-    if (row < 0 || static_cast<std::size_t>(row) >= categories.size()) return;
-    const LobbyCategory& category = categories[row];
+    if (row < 0 || static_cast<std::size_t>(row) >= model_.categories.size()) return;
+    const LobbyCategory& category = model_.categories[row];
     const int x = rect.left;
     const int y = rect.top;
     vcl::fillRect(dc, rect.left, rect.top, rect.right, rect.bottom,
@@ -517,11 +560,11 @@ void LobbyWindow::paintCategoryRow(vcl::VList*, HDC dc, const RECT& rect, int ro
                   : hot    ? kRowHover
                            : kWhite);
     const int picture = category.imageIndex < 0 ? kGenericCategoryImage : category.imageIndex;
-    if (ilCat) ilCat->draw(dc, picture, x + 4, y + 5, 255);
+    if (ilCat_) ilCat_->draw(dc, picture, x + 4, y + 5, 255);
     vcl::drawText(dc, category.label, x + 42, y + 3, rect.right - 4, y + 19,
                   DT_SINGLELINE | DT_NOPREFIX | readingOrder(category.label), fontOfHeight(13), kBlack);
-    if (usersIcon) vcl::drawImage(dc, usersIcon, x + 42, y + 19, 255, false);
-    if (roomsIcon) vcl::drawImage(dc, roomsIcon, x + 151, y + 19, 255, false);
+    if (usersIcon_) vcl::drawImage(dc, usersIcon_, x + 42, y + 19, 255, false);
+    if (roomsIcon_) vcl::drawImage(dc, roomsIcon_, x + 151, y + 19, 255, false);
     const int language = languageId();
     const HFONT small = fontOfHeight(12);
     const std::wstring users = decimal(category.users) + lobbyText(LobbyText::Users, language);
@@ -534,7 +577,7 @@ void LobbyWindow::paintCategoryRow(vcl::VList*, HDC dc, const RECT& rect, int ro
 }
 
 void LobbyWindow::paintRoomRow(vcl::VList*, HDC dc, const RECT& rect, int row, bool selected, bool hot) {
-    const RoomInfo* room = roomAtRow(row);
+    const RoomInfo* room = model_.roomAtRow(row);
     if (!room) return;
     const int x = rect.left;
     const int y = rect.top;
@@ -542,10 +585,10 @@ void LobbyWindow::paintRoomRow(vcl::VList*, HDC dc, const RECT& rect, int row, b
                   hot || selected  ? kRowHover
                   : room->featured ? kFeaturedRow
                                    : kWhite);
-    if (ilSbz) {
-        ilSbz->draw(dc, room->featured ? kFeaturedRoomPicture : kRoomPicture, x + 3, y + 2, 255);
-        ilSbz->draw(dc, isFavourite(g_settings.fav, room->rkey) ? kStarOn : kStarOff, rect.right - 80, y + 1,
-                    255);
+    if (ilSbz_) {
+        ilSbz_->draw(dc, room->featured ? kFeaturedRoomPicture : kRoomPicture, x + 3, y + 2, 255);
+        ilSbz_->draw(dc, isFavourite(g_settings.fav, room->rkey) ? kStarOn : kStarOff, rect.right - 80, y + 1,
+                     255);
     }
     vcl::drawText(dc, room->name, x + 39, y + 10, rect.right - 90, y + 40,
                   DT_WORDBREAK | DT_NOPREFIX | readingOrder(room->name), fontOfHeight(13), kBlack);
@@ -556,8 +599,8 @@ void LobbyWindow::paintRoomRow(vcl::VList*, HDC dc, const RECT& rect, int row, b
 
 void LobbyWindow::paintEmptyList(HDC dc, const RECT& rect) {
     std::wstring message;
-    if (listState == kListFailed) {
-        message = listMessage;
+    if (listState_ == kListFailed) {
+        message = listMessage_;
     } else if (!nameMatchKey(searchText()).empty()) {
         message = lobbyText(LobbyText::NoResults, languageId());
     }
@@ -575,11 +618,9 @@ void runLobby(LoginHandler loginHandler, RoomOpener roomOpener) {
         showAlert(nullptr, translateText(L"Resources missing."));
         return;
     }
-    lobby->show(SW_SHOW);
-    lobby->edtSearch->setFocus();
-    lobby->requestRooms(false);
+    lobby->start();
     vcl::runMessageLoop();
-    if (lobby->token) *lobby->token = false;
+    lobby->dropRoomsRequest();
     lobby->onDestroy = nullptr;
 }
 

@@ -110,11 +110,20 @@ protected:
         return r;
     }
 
+    vcl::Edit* search() { return lobby->findChildAs<vcl::Edit>("edtSearch"); }
+    std::wstring caption(const char* name) { return lobby->findChild(name)->caption; }
+    bool visible(const char* name) { return lobby->findChild(name)->visible; }
+    app::RoomList* list(app::LobbyView view) { return lobby->roomList(view); }
+
     wintest::ScratchDir dir_;
     wintest::EnvVar env_;
     app::Settings saved_ = app::g_settings;
     std::unique_ptr<app::LobbyWindow> lobby;
 };
+
+constexpr app::LobbyView kCategoryView = app::LobbyView::Category;
+constexpr app::LobbyView kFavouritesView = app::LobbyView::Favourites;
+constexpr app::LobbyView kSearchView = app::LobbyView::Search;
 
 constexpr char kRooms[] = R"({"ok":true,"countries":{"20":"Egypt","x":"Other","966":"Saudi Arabia"},"rooms":[
     {"rkey":"eg1","rid":1,"name":"Nile","users":7,"nat":20,"featured":true},
@@ -124,20 +133,21 @@ constexpr char kRooms[] = R"({"ok":true,"countries":{"20":"Egypt","x":"Other","9
 
 TEST_F(LobbyTest, ReplyFillsListsAndCounts) {
     lobby->onRoomsReply(reply(200, kRooms));
-    EXPECT_EQ(lobby->listState, app::kListLoaded);
-    EXPECT_EQ(lobby->rooms.size(), 3u);
-    EXPECT_EQ(lobby->totalUsers, 17);
-    EXPECT_EQ(lobby->lblUCount->caption, L"17 Users");
-    EXPECT_EQ(lobby->lblRCount->caption, L"3 Rooms");
-    ASSERT_EQ(lobby->categories.size(), 3u);
-    EXPECT_EQ(lobby->categories[1].key, 966);
-    EXPECT_EQ(lobby->categories[2].key, 20);
-    EXPECT_EQ(lobby->categoryList->count, 3);
-    EXPECT_EQ(lobby->categoryList->selected, 0);
-    EXPECT_EQ(lobby->roomsList->count, 1);
+    EXPECT_EQ(lobby->listState(), app::kListLoaded);
+    EXPECT_EQ(lobby->model().rooms.size(), 3u);
+    EXPECT_EQ(lobby->model().totalUsers, 17);
+    EXPECT_EQ(caption("lblUCount"), L"17 Users");
+    EXPECT_EQ(caption("lblRCount"), L"3 Rooms");
+    const std::vector<app::LobbyCategory>& categories = lobby->model().categories;
+    ASSERT_EQ(categories.size(), 3u);
+    EXPECT_EQ(categories[1].key, 966);
+    EXPECT_EQ(categories[2].key, 20);
+    EXPECT_EQ(lobby->categoryList()->count, 3);
+    EXPECT_EQ(lobby->categoryList()->selected, 0);
+    EXPECT_EQ(list(kCategoryView)->count, 1);
     EXPECT_EQ(app::countryLabel(0), L"Other");
-    EXPECT_FALSE(lobby->pnlLoading->visible);
-    EXPECT_TRUE(lobby->edtSearch->visible);
+    EXPECT_FALSE(visible("pnlLoading"));
+    EXPECT_TRUE(search()->visible);
 }
 
 TEST_F(LobbyTest, FailuresShowTheirTextUnlessSilent) {
@@ -151,104 +161,117 @@ TEST_F(LobbyTest, FailuresShowTheirTextUnlessSilent) {
         {net::Reply(), L"Cannot reach the server. Check your connection."},
     };
     for (const Case& c : cases) {
-        lobby->listState = app::kListLoading;
+        lobby->requestRooms(false);
+        lobby->dropRoomsRequest();
         lobby->onRoomsReply(c.reply);
-        EXPECT_EQ(lobby->listState, app::kListFailed);
-        EXPECT_EQ(lobby->listMessage, c.message);
+        EXPECT_EQ(lobby->listState(), app::kListFailed);
+        EXPECT_EQ(lobby->listMessage(), c.message);
     }
 
     lobby->onRoomsReply(reply(200, kRooms));
-    lobby->silentRefresh = true;
+    lobby->requestRooms(true);
+    lobby->dropRoomsRequest();
+    ASSERT_TRUE(lobby->silentRefresh());
     lobby->onRoomsReply(reply(500, "{}"));
-    EXPECT_EQ(lobby->listState, app::kListLoaded);
-    EXPECT_EQ(lobby->rooms.size(), 3u);
-    EXPECT_FALSE(lobby->silentRefresh);
+    EXPECT_EQ(lobby->listState(), app::kListLoaded);
+    EXPECT_EQ(lobby->model().rooms.size(), 3u);
+    EXPECT_FALSE(lobby->silentRefresh());
 }
 
 TEST_F(LobbyTest, ChosenCountryWithoutRoomsFallsBackToFeatured) {
     lobby->onRoomsReply(reply(200, kRooms));
-    lobby->categoryList->setSelected(1, true);
-    EXPECT_EQ(lobby->categoryKind, app::kCategoryCountry);
-    EXPECT_EQ(lobby->categoryKey, 966);
-    EXPECT_EQ(lobby->roomsList->count, 1);
-    lobby->roomsList->setSelected(0, false);
+    lobby->categoryList()->setSelected(1, true);
+    EXPECT_EQ(lobby->model().categoryKind, app::kCategoryCountry);
+    EXPECT_EQ(lobby->model().categoryKey, 966);
+    EXPECT_EQ(list(kCategoryView)->count, 1);
+    list(kCategoryView)->setSelected(0, false);
 
     lobby->onRoomsReply(reply(200, kRooms));
-    EXPECT_EQ(lobby->categoryList->selected, 1);
-    EXPECT_EQ(lobby->roomsList->selected, 0);
+    EXPECT_EQ(lobby->categoryList()->selected, 1);
+    EXPECT_EQ(list(kCategoryView)->selected, 0);
 
     lobby->onRoomsReply(
         reply(200, R"({"rooms":[{"rkey":"eg1","rid":1,"users":7,"nat":20,"featured":true}]})"));
-    EXPECT_EQ(lobby->categoryKind, app::kCategoryFeatured);
-    EXPECT_EQ(lobby->categoryList->selected, 0);
+    EXPECT_EQ(lobby->model().categoryKind, app::kCategoryFeatured);
+    EXPECT_EQ(lobby->categoryList()->selected, 0);
 }
 
 TEST_F(LobbyTest, RefreshTickSkipsHiddenOrBusyLobby) {
     lobby->onRoomsReply(reply(200, kRooms));
-    const net::AliveToken before = lobby->token;
+    const net::AliveToken before = lobby->roomsRequest();
     LRESULT result = 1;
     ASSERT_TRUE(lobby->onMessage(WM_TIMER, app::kLobbyRefreshTimer, 0, result));
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(lobby->token, before);
+    EXPECT_EQ(lobby->roomsRequest(), before);
 
     lobby->show(SW_SHOWNOACTIVATE);
-    lobby->busy = true;
-    ASSERT_TRUE(lobby->onMessage(WM_TIMER, app::kLobbyRefreshTimer, 0, result));
-    EXPECT_EQ(lobby->token, before);
+    int logins = 0;
+    lobby->loginHandler = [&](const app::RoomInfo&, HWND, app::Session&) {
+        ++logins;
+        EXPECT_TRUE(lobby->busy());
+        LRESULT busyResult = 1;
+        EXPECT_TRUE(lobby->onMessage(WM_TIMER, app::kLobbyRefreshTimer, 0, busyResult));
+        EXPECT_EQ(lobby->roomsRequest(), before);
+        return false;
+    };
+    lobby->enterRoom(0);
+    EXPECT_EQ(logins, 1);
     lobby->hide();
 }
 
 TEST_F(LobbyTest, ForegroundRequestReplacesSilentOne) {
     lobby->onRoomsReply(reply(200, kRooms));
     lobby->requestRooms(true);
-    const net::AliveToken silent = lobby->token;
-    EXPECT_TRUE(lobby->silentRefresh);
-    EXPECT_FALSE(lobby->pnlLoading->visible);
+    const net::AliveToken silent = lobby->roomsRequest();
+    EXPECT_TRUE(lobby->silentRefresh());
+    EXPECT_FALSE(visible("pnlLoading"));
     lobby->requestRooms(false);
     EXPECT_FALSE(*silent);
-    EXPECT_FALSE(lobby->silentRefresh);
-    EXPECT_EQ(lobby->listState, app::kListLoading);
-    EXPECT_TRUE(lobby->pnlLoading->visible);
-    EXPECT_FALSE(lobby->edtSearch->visible);
-    *lobby->token = false;
+    EXPECT_FALSE(lobby->silentRefresh());
+    EXPECT_EQ(lobby->listState(), app::kListLoading);
+    EXPECT_TRUE(visible("pnlLoading"));
+    EXPECT_FALSE(search()->visible);
+    lobby->dropRoomsRequest();
 }
 
 TEST_F(LobbyTest, SearchEditKeys) {
     lobby->onRoomsReply(reply(200, kRooms));
-    ASSERT_NE(lobby->edtSearch->hwnd, nullptr);
-    lobby->edtSearch->setText(L"Najd");
-    SendMessageW(lobby->edtSearch->hwnd, WM_KEYDOWN, VK_RETURN, 0);
-    EXPECT_EQ(lobby->currentList, lobby->searchList);
-    EXPECT_EQ(lobby->searchList->count, 1);
-    SendMessageW(lobby->edtSearch->hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
-    EXPECT_TRUE(lobby->edtSearch->getText().empty());
-    EXPECT_EQ(lobby->currentList, lobby->roomsList);
+    vcl::Edit* edit = search();
+    ASSERT_NE(edit->hwnd, nullptr);
+    edit->setText(L"Najd");
+    SendMessageW(edit->hwnd, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(lobby->currentList(), list(kSearchView));
+    EXPECT_EQ(list(kSearchView)->count, 1);
+    SendMessageW(edit->hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(edit->getText().empty());
+    EXPECT_EQ(lobby->currentList(), list(kCategoryView));
 
-    const net::AliveToken before = lobby->token;
-    SendMessageW(lobby->edtSearch->hwnd, WM_KEYDOWN, VK_F5, 0);
-    EXPECT_NE(lobby->token, before);
-    EXPECT_EQ(lobby->listState, app::kListLoading);
-    *lobby->token = false;
+    const net::AliveToken before = lobby->roomsRequest();
+    SendMessageW(edit->hwnd, WM_KEYDOWN, VK_F5, 0);
+    EXPECT_NE(lobby->roomsRequest(), before);
+    EXPECT_EQ(lobby->listState(), app::kListLoading);
+    lobby->dropRoomsRequest();
 }
 
 TEST_F(LobbyTest, StarInTheFavouritesViewRemovesTheRow) {
     lobby->onRoomsReply(reply(200, kRooms));
     app::g_settings.fav = {"sa3", "xx4"};
     lobby->showFavourites();
-    EXPECT_EQ(lobby->currentList, lobby->favouritesList);
-    EXPECT_EQ(lobby->favouritesList->count, 2);
-    lobby->favouritesList->onStar(0);
+    app::RoomList* favourites = list(kFavouritesView);
+    EXPECT_EQ(lobby->currentList(), favourites);
+    EXPECT_EQ(favourites->count, 2);
+    favourites->onStar(0);
     EXPECT_EQ(app::g_settings.fav, std::vector<std::string>{"xx4"});
-    EXPECT_EQ(lobby->favouritesList->count, 1);
+    EXPECT_EQ(favourites->count, 1);
 
-    lobby->edtSearch->setText(L"Lost");
+    search()->setText(L"Lost");
     lobby->applyFilter("");
-    EXPECT_EQ(lobby->currentList, lobby->searchList);
-    EXPECT_TRUE(lobby->pnlFind->visible);
-    EXPECT_FALSE(lobby->sbzFav->visible);
+    EXPECT_EQ(lobby->currentList(), list(kSearchView));
+    EXPECT_TRUE(visible("pnlFind"));
+    EXPECT_FALSE(visible("SBZ_FAV"));
     EXPECT_TRUE(lobby->onSearchKey(VK_ESCAPE));
     lobby->applyFilter("");
-    EXPECT_EQ(lobby->currentList, lobby->favouritesList);
+    EXPECT_EQ(lobby->currentList(), favourites);
     EXPECT_FALSE(lobby->onSearchKey('A'));
 }
 
@@ -311,8 +334,8 @@ TEST_F(LobbyTest, RoomThatDoesNotOpenIsReported) {
     int logins = 0;
     lobby->loginHandler = [&](const app::RoomInfo& room, HWND owner, app::Session& out) {
         ++logins;
-        EXPECT_TRUE(lobby->busy);
-        EXPECT_TRUE(lobby->opening);
+        EXPECT_TRUE(lobby->busy());
+        EXPECT_TRUE(lobby->opening());
         EXPECT_EQ(owner, lobby->hwnd);
         lobby->enterRoom(0);
         out.sessionId = room.rkey;
@@ -325,10 +348,10 @@ TEST_F(LobbyTest, RoomThatDoesNotOpenIsReported) {
     SetTimer(nullptr, 0, 50, &AlertProbe::tick);
     lobby->enterRoom(0);
     EXPECT_EQ(logins, 1);
-    EXPECT_FALSE(lobby->busy);
+    EXPECT_FALSE(lobby->busy());
     EXPECT_EQ(AlertProbe::text, L"The room is unavailable.");
-    EXPECT_TRUE(lobby->silentRefresh);
-    *lobby->token = false;
+    EXPECT_TRUE(lobby->silentRefresh());
+    lobby->dropRoomsRequest();
 }
 
 TEST(LobbyStart, MissingFormSaysResourcesMissing) {
@@ -373,21 +396,21 @@ TEST_F(LobbyTest, SalesRoomIsFoundByName) {
         {"rkey":"c","name":"Sales"}]})"));
     lobby->enterSalesRoom();
     EXPECT_EQ(entered, std::vector<std::string>{"b"});
-    EXPECT_FALSE(lobby->busy);
+    EXPECT_FALSE(lobby->busy());
     ASSERT_TRUE(closed);
     closed();
     EXPECT_TRUE(IsWindowVisible(lobby->hwnd));
-    EXPECT_TRUE(lobby->silentRefresh);
-    *lobby->token = false;
+    EXPECT_TRUE(lobby->silentRefresh());
+    lobby->dropRoomsRequest();
     lobby->hide();
 }
 
 TEST_F(LobbyTest, ArabicLabels) {
     app::setLanguage(app::kLanguageArabic);
     lobby->onRoomsReply(reply(200, kRooms));
-    EXPECT_EQ(lobby->categories[0].label, L"الغرف المميزة");
-    EXPECT_EQ(lobby->categories[2].label, L"مصر");
-    EXPECT_EQ(lobby->lblRCount->caption, L"3 غرفة");
+    EXPECT_EQ(lobby->model().categories[0].label, L"الغرف المميزة");
+    EXPECT_EQ(lobby->model().categories[2].label, L"مصر");
+    EXPECT_EQ(caption("lblRCount"), L"3 غرفة");
     app::setLanguage(app::kLanguageEnglish);
 }
 
