@@ -149,7 +149,7 @@ private:
     void bindButtonBar();
     void bindKeys();
     void bindModeClick(const char* name, int mode);
-    LoginRow bindRow(const char* label, const char* panel, const char* edit);
+    LoginRow bindRowHover(const char* label, const char* panel, const char* edit);
 
     void setLoginTitle();
     void setLoginBusy(bool busy);
@@ -167,9 +167,9 @@ private:
     void onAccountPicked(int index);
     void toggleAccountList();
     void reportAccountMessage(const std::wstring& message);
-    bool onEditKey(vcl::Ctl* sender, int key);
-    void onShown();
-    bool onTimer(UINT message, WPARAM wParam, LRESULT& result);
+    bool onLoginEditKey(vcl::Ctl* sender, int key);
+    void onLoginShown();
+    bool onLoginTimer(UINT message, WPARAM wParam, LRESULT& result);
     void writeCaseResult(int modalResult) const;
 
     bool inputsLocked() const { return busy_ || waitingGate_; }

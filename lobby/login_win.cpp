@@ -135,7 +135,7 @@ void LoginWindow::bindControls() {
 
 // The row's panel, label and edit, and the 5-pixel strip at the panel's
 // left edge, coloured by the edit's focus.
-LoginRow LoginWindow::bindRow(const char* label, const char* panel, const char* edit) {
+LoginRow LoginWindow::bindRowHover(const char* label, const char* panel, const char* edit) {
     LoginRow row;
     row.label = findChildAs<vcl::Label>(label);
     row.panel = findChild(panel);
@@ -160,9 +160,9 @@ LoginRow LoginWindow::bindRow(const char* label, const char* panel, const char* 
 
 // The three rows, the remembered name and avatar, not busy and "Ready.".
 void LoginWindow::bindRows() {
-    rows_[static_cast<int>(LoginInput::Name)] = bindRow("lblname", "pnl1", "edtName");
-    rows_[static_cast<int>(LoginInput::RoomPassword)] = bindRow("lblpass", "pnlPass", "edtPass");
-    rows_[static_cast<int>(LoginInput::NamePassword)] = bindRow("lblpass2", "pnlPass2", "edtPass2");
+    rows_[static_cast<int>(LoginInput::Name)] = bindRowHover("lblname", "pnl1", "edtName");
+    rows_[static_cast<int>(LoginInput::RoomPassword)] = bindRowHover("lblpass", "pnlPass", "edtPass");
+    rows_[static_cast<int>(LoginInput::NamePassword)] = bindRowHover("lblpass2", "pnlPass2", "edtPass2");
     if (vcl::Edit* name = row(LoginInput::Name).edit) {
         name->maxLength = kLoginMaxNameChars;
         if (name->hwnd) SendMessageW(name->hwnd, EM_SETLIMITTEXT, kLoginMaxNameChars, 0);
@@ -259,7 +259,7 @@ void LoginWindow::bindButtonBar() {
 void LoginWindow::bindKeys() {
     for (const LoginRow& input : rows_)
         if (input.edit)
-            input.edit->onKeyDown = [this](vcl::Ctl* sender, int key) { return onEditKey(sender, key); };
+            input.edit->onKeyDown = [this](vcl::Ctl* sender, int key) { return onLoginEditKey(sender, key); };
     onKeyDown = [this](int key) {
         if (key == VK_RETURN) {
             if (!isLoginOverlayShown()) return false;
@@ -272,13 +272,13 @@ void LoginWindow::bindKeys() {
         }
         return false;
     };
-    onShow = [this] { onShown(); };
+    onShow = [this] { onLoginShown(); };
     onMessage = [this](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
-        return onTimer(message, wParam, result);
+        return onLoginTimer(message, wParam, result);
     };
 }
 
-bool LoginWindow::onEditKey(vcl::Ctl* sender, int key) {
+bool LoginWindow::onLoginEditKey(vcl::Ctl* sender, int key) {
     if (key == VK_RETURN) {
         submitLogin(*this);
         return true;
@@ -296,7 +296,7 @@ bool LoginWindow::onEditKey(vcl::Ctl* sender, int key) {
     return false;
 }
 
-void LoginWindow::onShown() {
+void LoginWindow::onLoginShown() {
     beginFade();
     setTimer(kLoginFadeTimer, kLoginFadeMs);
     focusInput(LoginInput::Name);
@@ -317,7 +317,7 @@ void LoginWindow::onShown() {
     if (g_loginTestHook) setTimer(kLoginTestTimer, kTestStepMs);
 }
 
-bool LoginWindow::onTimer(UINT message, WPARAM wParam, LRESULT& result) {
+bool LoginWindow::onLoginTimer(UINT message, WPARAM wParam, LRESULT& result) {
     if (message != WM_TIMER) return false;
     switch (wParam) {
         case kLoginFadeTimer:
