@@ -92,6 +92,17 @@ vcl::Bitmap* pictureOf(const vcl::FormNode& form, const std::string& imageName) 
     return nullptr;
 }
 
+// A list that fills its host: rows of that height on white without
+// dividers, light blue under the pointer.
+void styleList(vcl::VList* list, int rowHeight, COLORREF selected) {
+    list->align = vcl::alClient;
+    list->rowHeight = rowHeight;
+    list->showDividers = false;
+    list->backColor = kWhite;
+    list->selectedColor = selected;
+    list->hoverColor = kRowHover;
+}
+
 void showAlert(HWND owner, const std::wstring& text) {
     showMessageDialog(owner, text, L"");
 }
@@ -184,12 +195,7 @@ void LobbyWindow::bindImages() {
 void LobbyWindow::bindLists() {
     vcl::Ctl* sbx = findChild("SBX");
     categoryList_ = vcl::createVList(sbx, 0, 0, sbx->width, sbx->height);
-    categoryList_->align = vcl::alClient;
-    categoryList_->rowHeight = kCategoryRowHeight;
-    categoryList_->showDividers = false;
-    categoryList_->backColor = kWhite;
-    categoryList_->selectedColor = kCategorySelected;
-    categoryList_->hoverColor = kRowHover;
+    styleList(categoryList_, kCategoryRowHeight, kCategorySelected);
     categoryList_->onDrawItem = [this](vcl::VList* list, HDC dc, const RECT& rect, int row, bool selected,
                                        bool hot) { paintCategoryRow(list, dc, rect, row, selected, hot); };
     categoryList_->onSelect = [this](vcl::VList*, int row) { selectCategory(row); };
@@ -306,12 +312,7 @@ RoomList* LobbyWindow::makeRoomList(const std::string& hostName) {
     vcl::Ctl* host = findChild(hostName);
     if (!host) return nullptr;
     RoomList* list = createRoomList(host, 0, 0, host->width, host->height);
-    list->align = vcl::alClient;
-    list->rowHeight = kRoomRowHeight;
-    list->showDividers = false;
-    list->backColor = kWhite;
-    list->selectedColor = kRowHover;
-    list->hoverColor = kRowHover;
+    styleList(list, kRoomRowHeight, kRowHover);
     list->onDrawItem = [this](vcl::VList* l, HDC dc, const RECT& rect, int row, bool selected, bool hot) {
         paintRoomRow(l, dc, rect, row, selected, hot);
     };
