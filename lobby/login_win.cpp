@@ -59,6 +59,27 @@ vcl::Bitmap* avatarPicture(int index) {
     return vcl::getPackImage("U" + std::to_string(index));
 }
 
+// A successful login's name, avatar and mode become the settings' choice
+// and the room's saved login.
+void rememberLogin(const LoginCapture& capture, const std::string& roomKey) {
+    const std::wstring wideName = utf8ToWide(capture.name);
+    g_settings.username = wideName;
+    g_settings.avatar = capture.avatar;
+    g_settings.loginMode = capture.mode;
+    rememberLoginName(g_settings.name, wideName, kRecentNamesOnLogin);
+    saveSettings();
+    SavedLogin login;
+    login.username = wideName;
+    login.roomKey = roomKey;
+    login.roomSecret = utf8ToWide(capture.roomSecret);
+    login.nameSecret = utf8ToWide(capture.nameSecret);
+    login.avatar = capture.avatar;
+    login.mode = capture.mode;
+    storeSavedLogin(login);
+    wipeText(login.roomSecret);
+    wipeText(login.nameSecret);
+}
+
 void chooseLanguage(int language) {
     g_settings.language = language;
     g_settings.languageChosen = true;
@@ -508,22 +529,7 @@ void onLoginReply(LoginCtx& window, const LoginCapture& capture, const net::Repl
                 showLoginError(window, "room-state-unavailable");
                 return;
             }
-            const std::wstring wideName = utf8ToWide(capture.name);
-            g_settings.username = wideName;
-            g_settings.avatar = capture.avatar;
-            g_settings.loginMode = capture.mode;
-            rememberLoginName(g_settings.name, wideName, kRecentNamesOnLogin);
-            saveSettings();
-            SavedLogin login;
-            login.username = wideName;
-            login.roomKey = window.room_.rkey;
-            login.roomSecret = utf8ToWide(capture.roomSecret);
-            login.nameSecret = utf8ToWide(capture.nameSecret);
-            login.avatar = capture.avatar;
-            login.mode = capture.mode;
-            storeSavedLogin(login);
-            wipeText(login.roomSecret);
-            wipeText(login.nameSecret);
+            rememberLogin(capture, window.room_.rkey);
             window.killTimer(kLoginGateTimer);
             window.gateRequestId_.clear();
             window.waitingGate_ = false;
