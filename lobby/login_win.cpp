@@ -18,7 +18,6 @@
 #include "forms/controls/progress_marquee.h"
 #include "forms/draw/image.h"
 #include "forms/lang/translate.h"
-#include "forms/pack/pack.h"
 
 namespace app {
 
