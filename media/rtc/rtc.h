@@ -5,6 +5,7 @@
 #include "media/rtc/configuration.h"
 #include "media/rtc/description.h"
 #include "media/rtc/media_handler.h"
+#include "media/rtc/peer_connection.h"
 #include "media/rtc/pli_handler.h"
 #include "media/rtc/rtcp_nack_responder.h"
 #include "media/rtc/rtcp_receiving_session.h"
