@@ -1,60 +1,80 @@
 #include "media/rtc/peer_connection.h"
 
-#include <stdexcept>
+#include "media/rtc/pc/peer_connection_impl.h"
 
 namespace rtc {
 
-namespace impl {
-class PeerConnectionImpl {};
-}  // namespace impl
-
 PeerConnection::PeerConnection() : PeerConnection(Configuration{}) {}
 
-PeerConnection::PeerConnection(Configuration) {
-    throw std::runtime_error("Peer connections are not available");
+PeerConnection::PeerConnection(Configuration config)
+    : impl_(std::make_shared<impl::PeerConnectionImpl>(std::move(config))) {}
+
+PeerConnection::~PeerConnection() {
+    impl_->setCallback([](impl::PeerConnectionImpl::Callbacks& c) { c = {}; });
+    impl_->close();
 }
 
-PeerConnection::~PeerConnection() = default;
-
-void PeerConnection::close() {}
+void PeerConnection::close() {
+    impl_->close();
+}
 
 PeerConnection::State PeerConnection::state() const {
-    return State::Closed;
+    return impl_->state();
 }
 
 PeerConnection::GatheringState PeerConnection::gatheringState() const {
-    return GatheringState::New;
+    return impl_->gatheringState();
 }
 
 std::optional<Description> PeerConnection::localDescription() const {
-    return std::nullopt;
+    return impl_->localDescription();
 }
 
 std::optional<Description> PeerConnection::remoteDescription() const {
-    return std::nullopt;
+    return impl_->remoteDescription();
 }
 
-void PeerConnection::setLocalDescription(Description::Type) {
-    throw std::logic_error("Peer connection is closed");
+void PeerConnection::setLocalDescription(Description::Type type) {
+    impl_->setLocalDescription(type);
 }
 
-void PeerConnection::setRemoteDescription(Description) {
-    throw std::logic_error("Peer connection is closed");
+void PeerConnection::setRemoteDescription(Description description) {
+    impl_->setRemoteDescription(std::move(description));
 }
 
-void PeerConnection::addRemoteCandidate(Candidate) {
-    throw std::logic_error("Peer connection is closed");
+void PeerConnection::addRemoteCandidate(Candidate candidate) {
+    impl_->addRemoteCandidate(candidate);
 }
 
-std::shared_ptr<Track> PeerConnection::addTrack(Description::Media) {
-    throw std::logic_error("Peer connection is closed");
+std::shared_ptr<Track> PeerConnection::addTrack(Description::Media description) {
+    return impl_->addTrack(std::move(description));
 }
 
-void PeerConnection::onLocalDescription(std::function<void(Description)>) {}
-void PeerConnection::onLocalCandidate(std::function<void(Candidate)>) {}
-void PeerConnection::onStateChange(std::function<void(State)>) {}
-void PeerConnection::onGatheringStateChange(std::function<void(GatheringState)>) {}
-void PeerConnection::onTrack(std::function<void(std::shared_ptr<Track>)>) {}
-void PeerConnection::resetCallbacks() {}
+void PeerConnection::onLocalDescription(std::function<void(Description description)> callback) {
+    impl_->setCallback(
+        [&](impl::PeerConnectionImpl::Callbacks& c) { c.localDescription = std::move(callback); });
+}
+
+void PeerConnection::onLocalCandidate(std::function<void(Candidate candidate)> callback) {
+    impl_->setCallback(
+        [&](impl::PeerConnectionImpl::Callbacks& c) { c.localCandidate = std::move(callback); });
+}
+
+void PeerConnection::onStateChange(std::function<void(State state)> callback) {
+    impl_->setCallback([&](impl::PeerConnectionImpl::Callbacks& c) { c.stateChange = std::move(callback); });
+}
+
+void PeerConnection::onGatheringStateChange(std::function<void(GatheringState state)> callback) {
+    impl_->setCallback(
+        [&](impl::PeerConnectionImpl::Callbacks& c) { c.gatheringStateChange = std::move(callback); });
+}
+
+void PeerConnection::onTrack(std::function<void(std::shared_ptr<Track> track)> callback) {
+    impl_->setCallback([&](impl::PeerConnectionImpl::Callbacks& c) { c.track = std::move(callback); });
+}
+
+void PeerConnection::resetCallbacks() {
+    impl_->setCallback([](impl::PeerConnectionImpl::Callbacks& c) { c = {}; });
+}
 
 }  // namespace rtc
