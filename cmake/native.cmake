@@ -81,7 +81,7 @@ if(ZUNA_BENCH)
   foreach(src ${ZUNA_BENCH_SOURCES})
     get_filename_component(b ${src} NAME_WE)
     add_executable(${b} ${src})
-    target_link_libraries(${b} PRIVATE zuna_pure benchmark::benchmark)
+    target_link_libraries(${b} PRIVATE zuna_pure zuna_rtc benchmark::benchmark)
   endforeach()
 endif()
 

@@ -79,7 +79,9 @@ public:
     void onLocalCandidate(std::function<void(Candidate candidate)> callback);
     void onStateChange(std::function<void(State state)> callback);
     void onGatheringStateChange(std::function<void(GatheringState state)> callback);
-    // A track that a remote offer brought, before its first packet.
+    // A track that a remote offer brought (a section with no track of
+    // addTrack's under its mid), before its first packet; its description
+    // is the section as offered, with the sender's SSRCs.
     void onTrack(std::function<void(std::shared_ptr<Track> track)> callback);
     // Drops every callback; one already running finishes.
     void resetCallbacks();

@@ -366,7 +366,9 @@ std::string runCall(const CallOptions& options) {
         auto body = signal.wait("stats", 5s);
         double arrived = body ? number(parseStats(*body), "in.audio.last") : 0;
         if (arrived > 0)
-            std::printf("rtc: measured Opus one-way delay %.2f ms\n", arrived - lastAudioSentMs.load());
+            std::printf(
+                "rtc: measured Opus one-way delay %.2f ms (coarse: the browser rounds its arrival time)\n",
+                arrived - lastAudioSentMs.load());
     }
     signal.send("stop", "");
     pc->close();
