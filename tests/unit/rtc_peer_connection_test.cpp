@@ -232,6 +232,22 @@ TEST_F(PeerConnectionTest, AnswerRejectsDataChannelsAndKeepsMediaBundled) {
     EXPECT_TRUE(answer->fingerprint() && answer->iceUfrag() && answer->icePwd());
 }
 
+TEST_F(PeerConnectionTest, WithoutAutoNegotiationTheAnswerWaitsForTheApplication) {
+    rtc::Configuration manual;
+    manual.disableAutoNegotiation = true;
+    Side offerer, answerer(manual);
+    offerer.pc->addTrack(audioSection("a1", 0x5555));
+    offerer.pc->setLocalDescription();
+    EXPECT_EQ(offerer.pc->localDescription()->type(), Description::Type::Offer);
+    answerer.pc->setRemoteDescription(Description(offerer.pc->localDescription()->generateSdp()));
+    EXPECT_FALSE(answerer.pc->localDescription()) << "answered by itself";
+    answerer.pc->setLocalDescription();
+    ASSERT_TRUE(answerer.pc->localDescription());
+    EXPECT_EQ(answerer.pc->localDescription()->type(), Description::Type::Answer);
+    offerer.pc->setRemoteDescription(Description(answerer.pc->localDescription()->generateSdp()));
+    EXPECT_EQ(offerer.pc->remoteDescription()->type(), Description::Type::Answer);
+}
+
 TEST_F(PeerConnectionTest, WrongFingerprintFailsTheConnection) {
     Side offerer, answerer;
     signal(offerer, answerer);
