@@ -8,18 +8,26 @@
 # under Wine, given Windows paths.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+driver=$1
 if [ -z "${RTC_PRIVATE_NETWORK:-}" ]; then
-    RTC_PRIVATE_NETWORK=1 exec unshare -n bash "${BASH_SOURCE[0]}" "$@"
+    RTC_PRIVATE_NETWORK=1 exec unshare -n -m bash "${BASH_SOURCE[0]}" "$@"
 fi
+shift
 ip link set lo up || { echo "rtc: cannot bring up lo in the private network"; exit 1; }
 source "$here/../../scripts/env.sh"
-driver=$1
-shift
+if [[ $driver == *.exe ]]; then
+    # Wine's sockets are made by its wine server, so the driver needs a server
+    # of its own in this network: a /tmp of its own hides the one outside (if
+    # any) with its display, which the console driver does not use.
+    mount -t tmpfs -o mode=1777 tmpfs /tmp || { echo "rtc: cannot give Wine a server of its own"; exit 1; }
+    unset DISPLAY
+fi
 modules=$ZUNA_CACHE/rtc-npm/node_modules
 [ -d "$modules/ws" ] || { echo "rtc: the npm packages are missing from $modules: run scripts/setup"; exit 1; }
 work=$(mktemp -d)
 pids=()
 cleanup() {
+    [[ $driver == *.exe ]] && /usr/lib/wine/wineserver -k 2>/dev/null
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
     for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
     rm -rf "$work"
