@@ -1,0 +1,11 @@
+# The media client's signalling coder against the media double's protobuf
+# code, and the double's media path, both with Node (tests/media).
+add_executable(lk_codec_probe ${CMAKE_SOURCE_DIR}/tests/media/lk_codec_probe.cpp)
+target_compile_options(lk_codec_probe PRIVATE ${ZUNA_WARNINGS})
+target_link_libraries(lk_codec_probe PRIVATE zuna_pure)
+add_test(NAME media.codec COMMAND node --test ${CMAKE_SOURCE_DIR}/tests/media/codec.test.js)
+set_tests_properties(media.codec PROPERTIES TIMEOUT 120
+  ENVIRONMENT "LK_CODEC_PROBE=$<TARGET_FILE:lk_codec_probe>")
+add_test(NAME media.double COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/netns.sh
+  node --test --test-force-exit ${CMAKE_SOURCE_DIR}/tests/media/double_media.test.js)
+set_tests_properties(media.double PROPERTIES TIMEOUT 120)
