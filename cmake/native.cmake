@@ -51,9 +51,9 @@ endif()
 
 file(GLOB ZUNA_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
 if(ZUNA_M32)
-  # The 32-bit suite is one emulated process: a test that moves its process into
-  # a network namespace of its own and starts a TURN server stays native.
-  list(FILTER ZUNA_UNIT_TESTS EXCLUDE REGEX "/rtc_coturn_test\\.cpp$")
+  # The 32-bit suite is one emulated process: the tests that move their process
+  # into a network namespace of its own stay native.
+  list(FILTER ZUNA_UNIT_TESTS EXCLUDE REGEX "/rtc_(coturn|peer_connection)_test\\.cpp$")
 endif()
 if(ZUNA_UNIT_TESTS AND NOT ZUNA_FUZZ)
   # Each build's tests write their scratch files in a folder of their own, so

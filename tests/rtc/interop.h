@@ -17,6 +17,9 @@ struct Case {
 };
 
 std::vector<Case> webSocketCases();
+// Calls with headless Chromium (through the relay of RTC_RELAY_URL) and,
+// relayed, through the TURN server of RTC_TURN_URL.
+std::vector<Case> browserCases();
 
 // The value of an environment variable, empty when unset.
 std::string env(const char* name);

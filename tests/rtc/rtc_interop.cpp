@@ -23,6 +23,7 @@ std::string env(const char* name) {
 
 int main(int argc, char** argv) {
     std::vector<interop::Case> cases = interop::webSocketCases();
+    for (auto& c : interop::browserCases()) cases.push_back(c);
     if (argc > 1 && std::strcmp(argv[1], "--list") == 0) {
         for (const auto& c : cases) std::printf("%s\n", c.name);
         return 0;

@@ -1,38 +1,70 @@
 #!/usr/bin/env bash
-# Interop tests of the real-time layer: starts the peers on loopback, then
-# runs every case of the driver (argument 1; further arguments name cases).
-# The driver prints "rtc: NAME passed" per case and "rtc: P passed, F failed".
-# A Windows driver (name ending in .exe) runs under Wine, given Windows paths.
+# Interop tests of the real-time layer, in a network namespace of their own
+# where only `lo` is up: starts the peers on loopback (the WebSocket servers,
+# coturn, the signalling relay and headless Chromium with its fake microphone
+# and camera), then runs the cases of the driver (argument 1; further
+# arguments name cases). The driver prints "rtc: NAME passed" per case and
+# "rtc: P passed, F failed". A Windows driver (name ending in .exe) runs
+# under Wine, given Windows paths.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+if [ -z "${RTC_PRIVATE_NETWORK:-}" ]; then
+    RTC_PRIVATE_NETWORK=1 exec unshare -n bash "${BASH_SOURCE[0]}" "$@"
+fi
+ip link set lo up || { echo "rtc: cannot bring up lo in the private network"; exit 1; }
 source "$here/../../scripts/env.sh"
 driver=$1
 shift
 modules=$ZUNA_CACHE/rtc-npm/node_modules
 [ -d "$modules/ws" ] || { echo "rtc: the npm packages are missing from $modules: run scripts/setup"; exit 1; }
 work=$(mktemp -d)
-server_pid=
+pids=()
 cleanup() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-NODE_PATH=$modules node "$here/ws_server.js" "$ZUNA_CACHE/devservice" >"$work/ws.out" 2>"$work/ws.err" &
-server_pid=$!
-for _ in $(seq 100); do
-    grep -q '^silent=' "$work/ws.out" 2>/dev/null && break
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
-done
-grep -q '^silent=' "$work/ws.out" || { echo "rtc: the ws server did not start"; cat "$work/ws.err"; exit 1; }
-value() { sed -n "s/^$1=//p" "$work/ws.out"; }
-path() { if [[ $driver == *.exe ]]; then printf 'Z:%s' "$(value "$1" | tr / '\\')"; else value "$1"; fi; }
-export RTC_WS_URL=$(value ws) RTC_WSS_URL=$(value wss) RTC_SILENT_URL=$(value silent)
+# Starts a peer in the background; its first lines of output are its addresses.
+peer() {
+    local name=$1 ready=$2
+    shift 2
+    "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    pids+=($!)
+    for _ in $(seq 100); do
+        grep -q "$ready" "$work/$name.out" 2>/dev/null && return 0
+        kill -0 "${pids[-1]}" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "rtc: $name did not start"
+    cat "$work/$name.err"
+    exit 1
+}
+value() { sed -n "s/^$2=//p" "$work/$1.out"; }
+path() { if [[ $driver == *.exe ]]; then printf 'Z:%s' "$(value ws "$1" | tr / '\\')"; else value ws "$1"; fi; }
+
+peer ws '^silent=' env NODE_PATH="$modules" node "$here/ws_server.js" "$ZUNA_CACHE/devservice"
+export RTC_WS_URL=$(value ws ws) RTC_WSS_URL=$(value ws wss) RTC_SILENT_URL=$(value ws silent)
 export RTC_CA_FILE=$(path ca) RTC_WRONG_CA_FILE=$(path wrongca)
 
+export RTC_TURN_URL=turn:127.0.0.1:3478?transport=udp RTC_TURN_USER=zuna RTC_TURN_PASSWORD=relay-secret
+peer turn 'Total General servers' turnserver -n --listening-ip=127.0.0.1 --listening-port=3478 \
+    --relay-ip=127.0.0.1 --min-port=49152 --max-port=49999 --lt-cred-mech \
+    --user="$RTC_TURN_USER:$RTC_TURN_PASSWORD" --realm=zuna.test --allow-loopback-peers --no-tls --no-dtls \
+    --no-tcp --no-cli --log-file=stdout --simple-log --pidfile="$work/turn.pid" --db="$work/turn.db"
+
+peer relay '^page=' env NODE_PATH="$modules" node "$here/browser_relay.js"
+export RTC_RELAY_URL=$(value relay relay)
+# The page says hello through the relay once it runs; the driver waits for that.
+chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir="$work/chromium" \
+    --use-fake-device-for-media-stream --use-fake-ui-for-media-stream --allow-loopback-in-peer-connection \
+    --autoplay-policy=no-user-gesture-required "$(value relay page)?relay=$RTC_RELAY_URL" \
+    >"$work/chromium.out" 2>&1 &
+pids+=($!)
+
 if [[ $driver == *.exe ]]; then
-    ZUNA_WINE_TIMEOUT=150 "$here/../../scripts/wine-exec" "$driver" "$@" | tr -d '\r'
+    ZUNA_WINE_TIMEOUT=220 "$here/../../scripts/wine-exec" "$driver" "$@" | tr -d '\r'
     exit "${PIPESTATUS[0]}"
 fi
-timeout 150 "$driver" "$@"
+timeout 220 "$driver" "$@"

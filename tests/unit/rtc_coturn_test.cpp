@@ -2,12 +2,9 @@
 // private network namespace (the test process unshares its own).
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,6 +23,7 @@
 
 #include "media/rtc/ice/agent.h"
 #include "media/rtc/ice/turn_client.h"
+#include "tests/unit/rtc_private_network.h"
 
 namespace {
 
@@ -136,25 +134,11 @@ private:
     std::vector<Ticker> tickers_;
 };
 
-// Puts the process in a network namespace of its own with only `lo` up.
-bool enterPrivateNetwork() {
-    static bool entered = false;
-    if (entered) return true;
-    if (unshare(CLONE_NEWNET) != 0) return false;
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &ifr) == 0 && ((ifr.ifr_flags |= IFF_UP), true) &&
-              ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
-    if (fd >= 0) close(fd);
-    entered = up;
-    return up;
-}
-
 class Coturn : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(enterPrivateNetwork()) << "cannot make a network namespace: " << std::strerror(errno);
+        ASSERT_TRUE(rtc_test::enterPrivateNetwork())
+            << "cannot make a network namespace: " << std::strerror(errno);
         const char* base = std::getenv("TEST_TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp/") + "coturn-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);

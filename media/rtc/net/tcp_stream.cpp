@@ -3,33 +3,13 @@
 #include <thread>
 
 #include "media/rtc/global.h"
+#include "media/rtc/net/resolve.h"
 #include "media/rtc/net/sys.h"
 
 namespace rtc::impl {
 namespace {
 
 constexpr size_t kReadChunk = 16384;
-
-// The addresses of host (blocking); empty with *error set on failure.
-std::vector<SocketAddress> resolve(const std::string& host, uint16_t port, std::string* error) {
-    std::vector<SocketAddress> out;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* list = nullptr;
-    int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
-    if (rc != 0) {
-        *error = "tcp: cannot resolve " + host + " (" + std::to_string(rc) + ")";
-        return out;
-    }
-    for (addrinfo* i = list; i; i = i->ai_next) {
-        if (auto a = SocketAddress::fromSockaddr(i->ai_addr, i->ai_addrlen)) out.push_back(*a);
-    }
-    freeaddrinfo(list);
-    if (out.empty()) *error = "tcp: no address for " + host;
-    return out;
-}
 
 }  // namespace
 
@@ -56,7 +36,8 @@ void TcpStream::open() {
     uint16_t port = port_;
     auto lookup = [weak, loop, host, port] {
         std::string error;
-        auto found = resolve(host, port, &error);
+        auto found = resolveHost(host, port, Transport::Tcp, &error);
+        if (found.empty()) error = "tcp: " + error;
         loop->post([weak, found, error] {
             auto self = weak.lock();
             if (!self || self->closing_ || self->socket_ != kInvalidSocket) return;
