@@ -9,3 +9,13 @@ set_tests_properties(media.codec PROPERTIES TIMEOUT 120
 add_test(NAME media.double COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/netns.sh
   node --test --test-force-exit ${CMAKE_SOURCE_DIR}/tests/media/double_media.test.js)
 set_tests_properties(media.double PROPERTIES TIMEOUT 120)
+# The media client against the double, natively.
+add_executable(lk_client_cases ${CMAKE_SOURCE_DIR}/tests/media/lk_client_cases.cpp)
+target_compile_options(lk_client_cases PRIVATE ${ZUNA_WARNINGS})
+target_link_libraries(lk_client_cases PRIVATE zuna_pure)
+add_test(NAME media.client COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/client_cases.sh $<TARGET_FILE:lk_client_cases>)
+set_tests_properties(media.client PROPERTIES TIMEOUT 200 FAIL_REGULAR_EXPRESSION "FAILED")
+add_test(NAME media.client_log_folder_missing COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/client_cases.sh
+  $<TARGET_FILE:lk_client_cases> join)
+set_tests_properties(media.client_log_folder_missing PROPERTIES TIMEOUT 60 FAIL_REGULAR_EXPRESSION "FAILED"
+  ENVIRONMENT "MEDIA_RTC_LOG=${CMAKE_BINARY_DIR}/no-such-folder/rtc.log")

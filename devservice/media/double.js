@@ -207,10 +207,10 @@ class Participant {
     async offer() {
         await this.sub.setLocalDescription(await this.sub.createOffer());
         this.subOfferId += 1;
-        this.send({
-            case: 'offer',
-            value: new lk.SessionDescription({ type: 'offer', sdp: this.sub.localDescription.sdp, id: this.subOfferId }),
-        });
+        // Like a real server, candidates go by trickle and the offer does
+        // not end them.
+        const sdp = this.sub.localDescription.sdp.replace(/a=end-of-candidates\r\n/g, '');
+        this.send({ case: 'offer', value: new lk.SessionDescription({ type: 'offer', sdp, id: this.subOfferId }) });
     }
 
     close() {
