@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -282,6 +283,7 @@ std::string runCall(const CallOptions& options) {
 
     // Media both ways for a while: 20 ms Opus, a VP8 frame every 50 ms.
     std::atomic<bool> sending{true};
+    std::atomic<double> lastAudioSentMs{0};
     std::thread sender([&] {
         ToneEncoder tone;
         Vp8Encoder vp8;
@@ -291,6 +293,10 @@ std::string runCall(const CallOptions& options) {
             audio.config->timestamp = audio.config->startTimestamp + uint32_t(samples);
             samples += ToneEncoder::kFrameSamples;
             audio.track->send(tone.next());
+            lastAudioSentMs = double(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count()) /
+                              1000;
             if (tick % 5 == 0 && vp8.ok()) {
                 video.config->timestamp = video.config->startTimestamp + uint32_t(tick * 20 * 90);
                 video.track->send(vp8.next(keyFrameWanted.exchange(false)));
@@ -352,6 +358,16 @@ std::string runCall(const CallOptions& options) {
     if (problem.empty() && options.layerRelayOnly && stats["pair.remote"] != "relay")
         problem = "the layer's candidate is not relayed: " + stats["pair.remote"];
     stop();
+    // The one-way delay of the last Opus packet: the layer's send call to the
+    // browser's arrival time, both on this machine's clock; printed, not judged.
+    if (problem.empty()) {
+        std::this_thread::sleep_for(300ms);
+        signal.send("stats", "");
+        auto body = signal.wait("stats", 5s);
+        double arrived = body ? number(parseStats(*body), "in.audio.last") : 0;
+        if (arrived > 0)
+            std::printf("rtc: measured Opus one-way delay %.2f ms\n", arrived - lastAudioSentMs.load());
+    }
     signal.send("stop", "");
     pc->close();
     return problem;

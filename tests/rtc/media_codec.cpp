@@ -10,6 +10,7 @@ namespace interop {
 namespace {
 
 constexpr int kRate = 48000;
+constexpr double kPi = 3.14159265358979323846;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr size_t kMaxPiece = 1100;
@@ -31,7 +32,7 @@ rtc::binary ToneEncoder::next() {
     if (!encoder_) return {};
     opus_int16 pcm[kFrameSamples];
     for (int i = 0; i < kFrameSamples; ++i, ++sample_)
-        pcm[i] = static_cast<opus_int16>(8000 * std::sin(2 * M_PI * 440.0 * double(sample_) / kRate));
+        pcm[i] = static_cast<opus_int16>(8000 * std::sin(2 * kPi * 440.0 * double(sample_) / kRate));
     unsigned char out[1500];
     int n = opus_encode(encoder_, pcm, kFrameSamples, out, sizeof out);
     if (n <= 0) return {};

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/rtc/peer_connection.h"
@@ -51,6 +52,16 @@ struct Seen {
         return std::find(states.begin(), states.end(), s) != states.end();
     }
 };
+
+// Polls a condition that no callback announces (a track's open state).
+bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 10s) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
 
 rtc::binary rtpPacket(uint8_t payloadType, uint32_t ssrc, uint16_t sequence, uint8_t fill) {
     rtc::impl::RtpHeader header;
@@ -146,7 +157,7 @@ TEST_F(PeerConnectionTest, MediaFlowsIntoTheTracksOfItsSectionsAndKeyFramesAreAs
     ASSERT_TRUE(remoteVideo);
     auto session = std::make_shared<rtc::RtcpReceivingSession>();
     remoteVideo->setMediaHandler(session);
-    ASSERT_TRUE(answerer.seen.waitFor([&] { return remoteVideo->isOpen(); }));
+    ASSERT_TRUE(eventually([&] { return remoteVideo->isOpen(); }));
 
     // SSRC announced for audio; the video packets are found by their
     // payload type too, as the SSRC comes first from an unannounced stream.
@@ -166,6 +177,36 @@ TEST_F(PeerConnectionTest, MediaFlowsIntoTheTracksOfItsSectionsAndKeyFramesAreAs
 
     EXPECT_TRUE(remoteVideo->requestKeyframe());
     EXPECT_TRUE(offerer.seen.waitFor([&] { return offerer.seen.keyFrameRequests >= 1; })) << "no PLI arrived";
+}
+
+TEST_F(PeerConnectionTest, ATrackAddedLaterOpensAfterTheNextOfferOnTheSameTransport) {
+    Side offerer, answerer;
+    signal(offerer, answerer);
+    auto audio = offerer.pc->addTrack(audioSection("a1", 0x1111));
+    offerer.pc->setLocalDescription(Description::Type::Offer);
+    ASSERT_TRUE(answerer.seen.waitFor([&] { return answerer.seen.tracks.size() == 1; }));
+    ASSERT_TRUE(offerer.seen.waitFor([&] { return offerer.seen.reached(PeerConnection::State::Connected); }));
+
+    auto video = offerer.pc->addTrack(videoSection("v2", 0x2222));
+    EXPECT_FALSE(video->isOpen());
+    offerer.pc->setLocalDescription(Description::Type::Offer);
+    ASSERT_TRUE(answerer.seen.waitFor([&] { return answerer.seen.tracks.size() == 2; }));
+
+    ASSERT_TRUE(eventually([&] { return video->isOpen(); }));
+    std::shared_ptr<rtc::Track> remoteVideo;
+    {
+        std::lock_guard<std::mutex> lock(answerer.seen.mutex);
+        remoteVideo = answerer.seen.tracks[1];
+    }
+    EXPECT_EQ(remoteVideo->mid(), "v2");
+    ASSERT_TRUE(eventually([&] { return remoteVideo->isOpen(); }));
+    for (uint16_t i = 0; i < 10; ++i) EXPECT_TRUE(video->send(rtpPacket(96, 0x2222, i, 0xC3)));
+    EXPECT_TRUE(answerer.seen.waitFor([&] { return answerer.packetsOn("v2", 0xC3) >= 8; }));
+    std::lock_guard<std::mutex> lock(offerer.seen.mutex);
+    EXPECT_EQ(
+        std::count(offerer.seen.states.begin(), offerer.seen.states.end(), PeerConnection::State::Connected),
+        1)
+        << "the transport was made again";
 }
 
 TEST_F(PeerConnectionTest, AnswerRejectsDataChannelsAndKeepsMediaBundled) {
