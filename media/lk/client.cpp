@@ -13,6 +13,10 @@ namespace {
 
 constexpr auto kConnectTimeout = std::chrono::milliseconds(12000);
 constexpr const char* kHexDigits = "0123456789abcdef";
+constexpr uint32_t kDefaultPingIntervalMs = 10000;
+constexpr uint32_t kDefaultPingTimeoutMs = 15000;
+constexpr uint32_t kMinPingMs = 1000;
+constexpr int64_t kMinSilenceMs = 15000;
 
 uint64_t tickSeed() {
     return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -26,6 +30,18 @@ void hide(std::string& text, const std::string& secret) {
 }
 
 }  // namespace
+
+PingTimes pingTimesAfterJoin(const JoinResponse& join, PingTimes current) {
+    if (join.hasPingInterval) current.intervalMs = join.pingIntervalMs;
+    if (join.hasPingTimeout) current.timeoutMs = join.pingTimeoutMs;
+    if (current.intervalMs < kMinPingMs) current.intervalMs = kDefaultPingIntervalMs;
+    if (current.timeoutMs < kMinPingMs) current.timeoutMs = kDefaultPingTimeoutMs;
+    return current;
+}
+
+int64_t silenceLimitMs(uint32_t pingTimeoutMs) {
+    return 2 * std::max<int64_t>(pingTimeoutMs, kMinSilenceMs);
+}
 
 int64_t monotonicMs() {
     using namespace std::chrono;
@@ -210,31 +226,33 @@ void Client::Impl::sendSignal(const std::string& request) {
     socket->send(reinterpret_cast<const std::byte*>(request.data()), request.size());
 }
 
+std::string Client::Impl::redact(const std::string& text) const {
+    std::string safe = redactToken(text);
+    hide(safe, config.token);
+    hide(safe, urlEncode(config.token));
+    return safe;
+}
+
 void Client::Impl::fail(const std::string& reason) {
     if (closing || closedReported) return;
     closedReported = true;
-    if (callbacks.onClosed) callbacks.onClosed(reason);
+    if (callbacks.onClosed) callbacks.onClosed(redact(reason));
 }
 
 void Client::Impl::log(const std::string& line) {
-    if (!callbacks.onLog || closing) return;
-    std::string safe = redactToken(line);
-    hide(safe, config.token);
-    hide(safe, urlEncode(config.token));
-    callbacks.onLog(safe);
+    if (callbacks.onLog && !closing) callbacks.onLog(redact(line));
 }
 
 void Client::Impl::checkPing() {
     if (closing) return;
     int64_t now = monotonicMs();
     if (joined && nextPingMs != 0 && now >= nextPingMs) {
-        nextPingMs = now + pingIntervalMs;
+        nextPingMs = now + ping.intervalMs;
         auto [ping, pingReq] = writePingRequests(systemMs());
         sendSignal(ping);
         sendSignal(pingReq);
     }
-    int64_t limit = 2 * std::max<int64_t>(pingTimeoutMs, kMinSilenceMs);
-    if (lastReceivedMs != 0 && now - lastReceivedMs > limit) {
+    if (lastReceivedMs != 0 && now - lastReceivedMs > silenceLimitMs(ping.timeoutMs)) {
         lastReceivedMs = 0;
         fail("ping-timeout");
     }
@@ -245,32 +263,9 @@ void Client::Impl::dispatch(const std::string& message) {
     lastReceivedMs = monotonicMs();
     for (const Response& r : readSignalResponse(message)) {
         switch (r.kind) {
-            case ResponseKind::Join: {
-                const JoinResponse& j = r.join;
-                for (const ParticipantInfo& p : j.participants) handleParticipant(p);
-                iceServers.clear();
-                for (const IceServerUrl& u : usableIceServers(j.iceServers)) {
-                    try {
-                        rtc::IceServer server(u.url);
-                        if (!u.username.empty()) server.username = u.username;
-                        if (!u.credential.empty()) server.password = u.credential;
-                        iceServers.push_back(std::move(server));
-                    } catch (const std::exception&) {
-                    }
-                }
-                if (j.hasSubscriberPrimary) subscriberPrimary = j.subscriberPrimary;
-                if (j.hasPingInterval) pingIntervalMs = j.pingIntervalMs;
-                if (j.hasPingTimeout) pingTimeoutMs = j.pingTimeoutMs;
-                if (pingIntervalMs < 1000) pingIntervalMs = kDefaultPingIntervalMs;
-                if (pingTimeoutMs < 1000) pingTimeoutMs = kDefaultPingTimeoutMs;
-                joined = true;
-                int64_t now = monotonicMs();
-                lastReceivedMs = now;
-                nextPingMs = now + pingIntervalMs;
-                log("joined as " + identity + (subscriberPrimary ? " (subscriber primary)" : ""));
-                if (callbacks.onJoined) callbacks.onJoined(identity, subscriberPrimary);
+            case ResponseKind::Join:
+                onJoin(r.join);
                 break;
-            }
             case ResponseKind::Update:
                 for (const ParticipantInfo& p : r.participants) handleParticipant(p);
                 break;
@@ -295,6 +290,28 @@ void Client::Impl::dispatch(const std::string& message) {
                 break;
         }
     }
+}
+
+void Client::Impl::onJoin(const JoinResponse& j) {
+    for (const ParticipantInfo& p : j.participants) handleParticipant(p);
+    iceServers.clear();
+    for (const IceServerUrl& u : usableIceServers(j.iceServers)) {
+        try {
+            rtc::IceServer server(u.url);
+            if (!u.username.empty()) server.username = u.username;
+            if (!u.credential.empty()) server.password = u.credential;
+            iceServers.push_back(std::move(server));
+        } catch (const std::exception&) {
+        }
+    }
+    if (j.hasSubscriberPrimary) subscriberPrimary = j.subscriberPrimary;
+    ping = pingTimesAfterJoin(j, ping);
+    joined = true;
+    int64_t now = monotonicMs();
+    lastReceivedMs = now;
+    nextPingMs = now + ping.intervalMs;
+    log("joined as " + identity + (subscriberPrimary ? " (subscriber primary)" : ""));
+    if (callbacks.onJoined) callbacks.onJoined(identity, subscriberPrimary);
 }
 
 void Client::Impl::handleParticipant(const ParticipantInfo& p) {

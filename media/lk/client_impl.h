@@ -29,15 +29,23 @@ struct PendingPublication {
     int32_t height = 0;
 };
 
+struct PingTimes {
+    uint32_t intervalMs;
+    uint32_t timeoutMs;
+};
+// The ping times after a JoinResponse: its values where present, and any
+// value under 1000 ms replaced by the default (10000 interval, 15000 timeout).
+PingTimes pingTimesAfterJoin(const JoinResponse& join, PingTimes current);
+// Silence longer than this ends a session: twice the larger of the ping
+// timeout and 15000 ms, in 64 bits.
+int64_t silenceLimitMs(uint32_t pingTimeoutMs);
+
 // Monotonic milliseconds, for the ping schedule and the silence rule.
 int64_t monotonicMs();
 // Milliseconds since 1970 of the system clock, the value a ping carries.
 int64_t systemMs();
 
 struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
-    static constexpr uint32_t kDefaultPingIntervalMs = 10000;
-    static constexpr uint32_t kDefaultPingTimeoutMs = 15000;
-    static constexpr int64_t kMinSilenceMs = 15000;
     static constexpr int64_t kMaxWaitMs = 500;
     static constexpr uint32_t kMaxMids = 24;
 
@@ -57,8 +65,7 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     bool canPublish = false;
     std::string identity;
     std::string participantSid;
-    uint32_t pingIntervalMs = kDefaultPingIntervalMs;
-    uint32_t pingTimeoutMs = kDefaultPingTimeoutMs;
+    PingTimes ping = pingTimesAfterJoin({}, {0, 0});
     int64_t lastReceivedMs = 0;  // monotonic; 0: none
     int64_t nextPingMs = 0;      // monotonic; 0: none
     std::vector<rtc::IceServer> iceServers;
@@ -106,8 +113,11 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     void dispatch(const std::string& message);
     void sendSignal(const std::string& request);
     void fail(const std::string& reason);
+    // The text without the access token, raw or percent-encoded.
+    std::string redact(const std::string& text) const;
     void log(const std::string& line);
     void checkPing();
+    void onJoin(const JoinResponse& join);
     void handleParticipant(const ParticipantInfo& p);
     void publish(Kind kind, int32_t width, int32_t height);
     void onTrackPublished(const std::string& cid);

@@ -32,11 +32,21 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 grep -q '^wrongca=' "$work/tls" || { echo "media: the services did not start"; cat "$work"/*.err; exit 1; }
+# A Windows driver (name ending in .exe) runs under Wine, given Windows paths.
+winpath() { if [[ $driver == *.exe ]]; then printf 'Z:%s' "$(tr / '\\' <<<"$1")"; else printf '%s' "$1"; fi; }
+rtc_log=${MEDIA_RTC_LOG:-$work/rtc.log}
 export MEDIA_URL=$(head -n 1 "$work/plain") MEDIA_TLS_URL=$(head -n 1 "$work/tls")
-export MEDIA_CA=$(sed -n 's/^ca=//p' "$work/tls") MEDIA_WRONG_CA=$(sed -n 's/^wrongca=//p' "$work/tls")
-export ZUNA_RTC_LOG=${MEDIA_RTC_LOG:-$work/rtc.log}
-timeout 170 "$driver" "$@"
-rc=$?
+export MEDIA_CA=$(winpath "$(sed -n 's/^ca=//p' "$work/tls")")
+export MEDIA_WRONG_CA=$(winpath "$(sed -n 's/^wrongca=//p' "$work/tls")")
+export ZUNA_RTC_LOG=$(winpath "$rtc_log")
+if [[ $driver == *.exe ]]; then
+    ZUNA_WINE_TIMEOUT=170 "$ZUNA_ROOT/scripts/wine-exec" "$driver" "$@" | tr -d '\r'
+    rc=${PIPESTATUS[0]}
+else
+    timeout 170 "$driver" "$@"
+    rc=$?
+fi
+ZUNA_RTC_LOG=$rtc_log
 # The layer's log: filled and never with a token; in a missing folder, not
 # written at all (and the cases still pass).
 if [ ! -d "$(dirname "$ZUNA_RTC_LOG")" ]; then

@@ -3,10 +3,14 @@
 // and MEDIA_WRONG_CA (the https one). Arguments name cases (all without).
 // Prints "media: NAME passed" or "media: NAME FAILED: why" per case, then
 // "media: P passed, F failed".
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <condition_variable>
@@ -33,13 +37,27 @@ std::string env(const char* name) {
     return v ? v : "";
 }
 
+#ifdef _WIN32
+using Socket = SOCKET;
+constexpr Socket kNoSocket = INVALID_SOCKET;
+void closeSocket(Socket s) {
+    closesocket(s);
+}
+#else
+using Socket = int;
+constexpr Socket kNoSocket = -1;
+void closeSocket(Socket s) {
+    ::close(s);
+}
+#endif
+
 // One HTTP/1.1 request to 127.0.0.1 (the control API); the reply body, or
 // empty on any failure.
 std::string http(const std::string& base, const std::string& method, const std::string& path,
                  const std::string& body = {}) {
     int port = std::atoi(base.substr(base.rfind(':') + 1).c_str());
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return {};
+    Socket fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd == kNoSocket) return {};
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -49,13 +67,14 @@ std::string http(const std::string& base, const std::string& method, const std::
         std::string req = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                           "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                           "\r\n\r\n" + body;
-        if (send(fd, req.data(), req.size(), 0) == static_cast<ssize_t>(req.size())) {
+        if (send(fd, req.data(), static_cast<int>(req.size()), 0) == static_cast<int>(req.size())) {
             char buf[4096];
-            ssize_t n;
-            while ((n = recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<size_t>(n));
+            int n;
+            while ((n = static_cast<int>(recv(fd, buf, sizeof buf, 0))) > 0)
+                reply.append(buf, static_cast<size_t>(n));
         }
     }
-    close(fd);
+    closeSocket(fd);
     size_t split = reply.find("\r\n\r\n");
     return split == std::string::npos ? std::string() : reply.substr(split + 4);
 }
@@ -422,6 +441,10 @@ struct Case {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+#endif
     Fixture f;
     const Case cases[] = {
         {"join", caseJoin},
