@@ -117,9 +117,16 @@ public:
                 std::to_string(static_cast<int>(k)));
         };
         if (withMedia) {
-            cb.onMedia = [this](const std::string& mid, lk::Kind k, const uint8_t*, unsigned) {
+            cb.onMedia = [this](const std::string& mid, lk::Kind k, const uint8_t* data, unsigned length) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 ++packets_[static_cast<int>(k)];
+                // RTP (not RTCP: payload types 72 to 76) of the audio: sequence and timestamp.
+                if (k == lk::Kind::Audio && length >= 12 &&
+                    ((data[1] & 0x7F) < 72 || (data[1] & 0x7F) > 76)) {
+                    audioRtp_.push_back(
+                        {static_cast<uint16_t>(data[2] << 8 | data[3]),
+                         static_cast<uint32_t>(data[4]) << 24 | data[5] << 16 | data[6] << 8 | data[7]});
+                }
                 cv_.notify_all();
             };
         }
@@ -165,6 +172,17 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return logs_;
     }
+    // True when every two audio packets in sequence are `step` apart in time.
+    bool audioStep(uint32_t step) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int pairs = 0;
+        for (size_t i = 1; i < audioRtp_.size(); ++i) {
+            if (static_cast<uint16_t>(audioRtp_[i - 1].first + 1) != audioRtp_[i].first) continue;
+            if (audioRtp_[i].second - audioRtp_[i - 1].second != step) return false;
+            ++pairs;
+        }
+        return pairs > 0;
+    }
     std::string event(const std::string& prefix) {
         std::lock_guard<std::mutex> lock(mutex_);
         int i = findLocked(prefix);
@@ -184,6 +202,7 @@ private:
     std::vector<std::string> events_;
     std::vector<std::string> logs_;
     std::map<int, int> packets_;
+    std::vector<std::pair<uint16_t, uint32_t>> audioRtp_;
 };
 
 struct Fixture {
@@ -368,6 +387,7 @@ void caseMedia(Fixture& f) {
     }
     expect(rx.waitPackets(0, 10, 1ms), "no audio packets: " + rx.events());
     expect(rx.waitPackets(1, 10, 1ms), "no video packets: " + rx.events());
+    expect(rx.audioStep(960), "audio RTP time does not advance by 960 a packet");
     expect(rx.count("track ") >= 2, "tracks: " + rx.events());
     // The mid of the remote video section, from "track MID zuna-tx sid 1".
     std::string all = rx.events();
