@@ -132,6 +132,9 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
 
     // Peer connections and tracks (client_peers.cpp).
     rtc::Configuration makeRtcConfig(bool forSubscriber) const;
+    // Local candidates out as trickle to target; the publisher's offers and
+    // the subscriber's answers out to the server.
+    void hookSignalling(rtc::PeerConnection& pc, Target target);
     void ensurePublisher();
     void ensureSubscriber();
     void resetPublisher(bool keepWanted);

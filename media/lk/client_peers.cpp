@@ -50,19 +50,33 @@ rtc::Configuration Client::Impl::makeRtcConfig(bool forSubscriber) const {
     return c;
 }
 
+void Client::Impl::hookSignalling(rtc::PeerConnection& pc, Target target) {
+    std::weak_ptr<Impl> weak = weak_from_this();
+    bool toPublisher = target == Target::Publisher;
+    pc.onLocalCandidate([weak, target](rtc::Candidate c) {
+        if (auto self = lockAlive(weak)) self->post([c, target](Impl& s) { s.sendTrickle(c, target); });
+    });
+    pc.onLocalDescription([weak, toPublisher](rtc::Description d) {
+        auto wanted = toPublisher ? rtc::Description::Type::Offer : rtc::Description::Type::Answer;
+        auto self = lockAlive(weak);
+        if (!self || d.type() != wanted) return;
+        self->post([sdp = d.generateSdp(), toPublisher](Impl& s) {
+            if (toPublisher) {
+                s.sendOffer(sdp);
+            } else {
+                s.sendAnswer(sdp);
+            }
+        });
+    });
+}
+
 void Client::Impl::ensurePublisher() {
     if (publisher && !ended(publisher->state())) return;
     if (publisher) resetPublisher(true);
     publisher = std::make_shared<rtc::PeerConnection>(makeRtcConfig(false));
     publisherRemoteSet = false;
+    hookSignalling(*publisher, Target::Publisher);
     std::weak_ptr<Impl> weak = weak_from_this();
-    publisher->onLocalCandidate([weak](rtc::Candidate c) {
-        if (auto self = lockAlive(weak)) self->post([c](Impl& s) { s.sendTrickle(c, Target::Publisher); });
-    });
-    publisher->onLocalDescription([weak](rtc::Description d) {
-        if (d.type() != rtc::Description::Type::Offer) return;
-        if (auto self = lockAlive(weak)) self->post([sdp = d.generateSdp()](Impl& s) { s.sendOffer(sdp); });
-    });
     publisher->onStateChange([weak](State state) {
         auto self = lockAlive(weak);
         if (!self) return;
@@ -197,14 +211,8 @@ void Client::Impl::onAnswer(const std::string& sdp) {
 void Client::Impl::ensureSubscriber() {
     if (subscriber) return;
     subscriber = std::make_shared<rtc::PeerConnection>(makeRtcConfig(true));
+    hookSignalling(*subscriber, Target::Subscriber);
     std::weak_ptr<Impl> weak = weak_from_this();
-    subscriber->onLocalCandidate([weak](rtc::Candidate c) {
-        if (auto self = lockAlive(weak)) self->post([c](Impl& s) { s.sendTrickle(c, Target::Subscriber); });
-    });
-    subscriber->onLocalDescription([weak](rtc::Description d) {
-        if (d.type() != rtc::Description::Type::Answer) return;
-        if (auto self = lockAlive(weak)) self->post([sdp = d.generateSdp()](Impl& s) { s.sendAnswer(sdp); });
-    });
     subscriber->onStateChange([weak](State state) {
         auto self = lockAlive(weak);
         if (!self) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/json.h"
+#include "core/net.h"
 #include "media/lk/proto.h"
 
 namespace lk {
@@ -22,6 +23,14 @@ constexpr uint64_t kSourceCamera = 1;
 constexpr uint64_t kSourceMicrophone = 2;
 
 constexpr uint64_t kMsPerSecond = 1000;
+
+// Calls fn for each field of a message until its end or a malformed field.
+template <typename F>
+void forEachField(std::string_view bytes, F&& fn) {
+    ProtoReader reader(bytes);
+    ProtoField field;
+    while (reader.nextField(field)) fn(field);
+}
 
 std::string writeSessionDescription(std::string_view type, std::string_view sdp, uint32_t id) {
     ProtoWriter w;
@@ -49,9 +58,7 @@ uint32_t secondsToMs(uint64_t seconds) {
 ParticipantInfo readParticipant(std::string_view bytes, bool local) {
     ParticipantInfo p;
     p.local = local;
-    ProtoReader r(bytes);
-    ProtoField f;
-    while (r.nextField(f)) {
+    forEachField(bytes, [&](const ProtoField& f) {
         switch (f.number) {
             case 1:
                 p.sid.assign(f.payload());
@@ -63,47 +70,39 @@ ParticipantInfo readParticipant(std::string_view bytes, bool local) {
                 p.state = f.value;
                 break;
             case 4: {
-                ProtoReader track(f.payload());
-                ProtoField t;
-                while (track.nextField(t)) {
+                forEachField(f.payload(), [&](const ProtoField& t) {
                     if (t.number == 1) p.trackSids.emplace_back(t.payload());
-                }
+                });
                 break;
             }
             case 11: {
                 p.hasPermission = true;
                 p.canPublish = false;
-                ProtoReader perm(f.payload());
-                ProtoField t;
-                while (perm.nextField(t)) {
+                forEachField(f.payload(), [&](const ProtoField& t) {
                     if (t.number == 2) p.canPublish = isTrue(t);
-                }
+                });
                 break;
             }
             default:
                 break;
         }
-    }
+    });
     return p;
 }
 
 IceServerInfo readIceServer(std::string_view bytes) {
     IceServerInfo s;
-    ProtoReader r(bytes);
-    ProtoField f;
-    while (r.nextField(f)) {
+    forEachField(bytes, [&](const ProtoField& f) {
         if (f.number == 1) s.urls.emplace_back(f.payload());
         if (f.number == 2) s.username.assign(f.payload());
         if (f.number == 3) s.credential.assign(f.payload());
-    }
+    });
     return s;
 }
 
 JoinResponse readJoin(std::string_view bytes) {
     JoinResponse j;
-    ProtoReader r(bytes);
-    ProtoField f;
-    while (r.nextField(f)) {
+    forEachField(bytes, [&](const ProtoField& f) {
         switch (f.number) {
             case 2:
             case 3:
@@ -127,58 +126,48 @@ JoinResponse readJoin(std::string_view bytes) {
             default:
                 break;
         }
-    }
+    });
     return j;
 }
 
 void readSessionDescription(std::string_view bytes, Response& out) {
-    ProtoReader r(bytes);
-    ProtoField f;
-    while (r.nextField(f)) {
+    forEachField(bytes, [&](const ProtoField& f) {
         if (f.number == 2) out.sdp.assign(f.payload());
         if (f.number == 3) out.offerId = static_cast<uint32_t>(f.value);
-    }
+    });
 }
 
 void readTrickle(std::string_view bytes, Response& out) {
-    ProtoReader r(bytes);
-    ProtoField f;
-    while (r.nextField(f)) {
+    forEachField(bytes, [&](const ProtoField& f) {
         if (f.number == 1) out.candidateInit.assign(f.payload());
         if (f.number == 2) out.target = f.value == 0 ? Target::Publisher : Target::Subscriber;
-    }
+    });
 }
 
 std::vector<ParticipantInfo> readUpdate(std::string_view bytes) {
     std::vector<ParticipantInfo> list;
-    ProtoReader r(bytes);
-    ProtoField f;
-    while (r.nextField(f)) {
+    forEachField(bytes, [&](const ProtoField& f) {
         if (f.number == 1) list.push_back(readParticipant(f.payload(), false));
-    }
+    });
     return list;
 }
 
 std::string readTrackPublished(std::string_view bytes) {
     std::string cid;
-    ProtoReader r(bytes);
-    ProtoField f;
-    while (r.nextField(f)) {
+    forEachField(bytes, [&](const ProtoField& f) {
         if (f.number == 1) cid.assign(f.payload());
-    }
+    });
     return cid;
 }
 
 RequestResponse readRequestResponse(std::string_view bytes) {
     RequestResponse rr;
-    ProtoReader r(bytes);
-    ProtoField f;
-    while (r.nextField(f)) {
+    forEachField(bytes, [&](const ProtoField& f) {
         if (f.number == 2) rr.reason = f.value;
         if (f.number == 3) rr.message.assign(f.payload());
         if (f.number >= 4) rr.requestField = f.number;
         if (f.number == 5) rr.addTrack = true;
-    }
+    });
     return rr;
 }
 
@@ -238,10 +227,8 @@ std::pair<std::string, std::string> writePingRequests(int64_t nowMs) {
 
 std::vector<Response> readSignalResponse(std::string_view message) {
     std::vector<Response> out;
-    ProtoReader r(message);
-    ProtoField f;
-    while (r.nextField(f)) {
-        if (f.wireType != 2) continue;
+    forEachField(message, [&](const ProtoField& f) {
+        if (f.wireType != 2) return;
         Response resp;
         std::string_view body = f.payload();
         switch (f.number) {
@@ -277,27 +264,15 @@ std::vector<Response> readSignalResponse(std::string_view message) {
                 resp.request = readRequestResponse(body);
                 break;
             default:
-                continue;
+                return;
         }
         out.push_back(std::move(resp));
-    }
+    });
     return out;
 }
 
 std::string urlEncode(std::string_view text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (isUnreserved(c)) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
+    return net::urlEncode(text);
 }
 
 std::string joinUrl(std::string_view serverUrl, std::string_view token, bool autoSubscribe) {
