@@ -142,13 +142,17 @@ class Participant {
         });
     }
 
+    // A refused answer still ends the exchange, so later changes are offered.
     async onAnswer(desc) {
         if (!this.sub || !this.negotiating) return;
-        await this.sub.setRemoteDescription({ type: 'answer', sdp: desc.sdp });
-        this.answers += 1;
-        await this.flush(this.sub, this.subQueue);
-        this.negotiating = false;
-        if (this.renegotiate) this.negotiate();
+        try {
+            await this.sub.setRemoteDescription({ type: 'answer', sdp: desc.sdp });
+            this.answers += 1;
+            await this.flush(this.sub, this.subQueue);
+        } finally {
+            this.negotiating = false;
+            if (this.renegotiate) this.negotiate();
+        }
     }
 
     async onTrickle(req) {

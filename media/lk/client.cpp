@@ -89,7 +89,8 @@ void Client::connect(const Config& config, const Callbacks& callbacks) {
     impl->config = config;
     impl->callbacks = callbacks;
     try {
-        impl->worker = std::thread([impl] { impl->run(); });
+        // Not owning: shutdown joins the worker before the Impl can go.
+        impl->worker = std::thread([raw = impl.get()] { raw->run(); });
     } catch (const std::exception&) {
         if (callbacks.onClosed) callbacks.onClosed("ws-error: worker");
         return;
