@@ -26,6 +26,8 @@ if(ZUNA_FUZZ)
 endif()
 
 include(cmake/rtc.cmake)
+# The media client (media/lk) builds on the real-time layer.
+target_link_libraries(zuna_pure PUBLIC zuna_rtc)
 if(ZUNA_FUZZ)
   target_compile_options(zuna_rtc PRIVATE -fsanitize=fuzzer-no-link)
 endif()
@@ -96,9 +98,11 @@ if(ZUNA_FUZZ)
   endforeach()
 endif()
 
-# The real-time layer against real peers on loopback (tests/rtc).
+# The real-time layer against real peers on loopback (tests/rtc), and the
+# media client against the media double (tests/media).
 if(NOT ZUNA_M32 AND NOT ZUNA_FUZZ)
   include(cmake/rtc_interop.cmake)
+  include(cmake/media_tests.cmake)
 endif()
 
 # The local chat service's own tests (Node.js).

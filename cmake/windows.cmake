@@ -15,6 +15,8 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 
 include(cmake/windeps.cmake)
 include(cmake/rtc.cmake)
+# The media client (media/lk) builds on the real-time layer.
+target_link_libraries(zuna_pure PUBLIC zuna_rtc)
 
 set(ZUNA_SYSTEM_LIBS comctl32 gdiplus gdi32 usp10 msimg32 uxtheme winhttp ws2_32 crypt32
   shlwapi shell32 ole32 oleaut32 uuid winmm comdlg32 advapi32 user32 kernel32)
@@ -84,4 +86,5 @@ if(ZUNA_WIN_TESTS)
     set_tests_properties(program.${n} PROPERTIES TIMEOUT 120)
   endforeach()
   include(cmake/rtc_interop.cmake)
+  include(cmake/media_tests.cmake)
 endif()

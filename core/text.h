@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace app {
 
@@ -33,6 +34,10 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // The text with ASCII A-Z mapped to a-z; every other character as it is.
 std::string asciiLower(std::string text);
 std::wstring asciiLower(std::wstring text);
+// The same for the media code's narrow texts (codec names).
+inline std::string toLower(std::string text) {
+    return asciiLower(std::move(text));
+}
 inline wchar_t asciiLower(wchar_t c) {
     return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
 }

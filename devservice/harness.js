@@ -2,6 +2,8 @@
 // Test harness: starts the dev service as its own process and talks to it.
 
 const { spawn } = require('child_process');
+const { createRequire } = require('module');
+const os = require('os');
 const http = require('http');
 const https = require('https');
 const net = require('net');
@@ -9,6 +11,9 @@ const path = require('path');
 
 const SCRIPT = path.resolve(__dirname, '..', 'scripts', 'devservice');
 const START_TIMEOUT_MS = 20000;
+// The npm packages of the media double, as scripts/setup installs them.
+const MEDIA_MODULES = path.join(process.env.ZUNA_CACHE || path.join(os.homedir(), '.cache', 'zuna'), 'media-npm');
+const mediaRequire = createRequire(path.join(MEDIA_MODULES, 'index.js'));
 
 // Runs scripts/devservice with args and waits for its first `lines` lines of
 // output. Resolves to {url, port, lines, proc, output(), stop()}.
@@ -120,4 +125,4 @@ function getRequest(pathAndQuery) {
     return `GET ${pathAndQuery} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n`;
 }
 
-module.exports = { startService, request, rawExchange, getRequest, SCRIPT };
+module.exports = { startService, request, rawExchange, getRequest, mediaRequire, SCRIPT };

@@ -14,6 +14,18 @@ const CONTROL_PREFIX = '/__test/';
 const MAX_REQUEST_BYTES = 64 * 1024 * 1024;
 const KEEP_ALIVE_MS = 15000;
 const TLS_HANDSHAKE_BYTE = 0x16;
+const MEDIA_CONTROL_PREFIX = '/__test/media/';
+
+// The media-server double needs the npm packages that scripts/setup installs
+// (found through NODE_PATH); without them the service runs without "/rtc".
+function loadMediaDouble() {
+    try {
+        for (const name of ['ws', 'werift', '@livekit/protocol']) require.resolve(name);
+    } catch {
+        return null;
+    }
+    return require('./media/double').MediaDouble;
+}
 
 function sendJson(res, status, json) {
     const body = Buffer.from(JSON.stringify(json));
@@ -32,7 +44,10 @@ class DevService {
         this.verbose = verbose;
         this.api = new RoomService();
         this.control = new TestControl({
-            resetState: () => this.api.reset(),
+            resetState: () => {
+                this.api.reset();
+                this.media?.reset();
+            },
             closeIdle: () => this.closeIdleConnections(),
             setGate: (roomKey, pending, outcome) => this.api.setGate(roomKey, pending, outcome),
             expire: (spec) => this.api.expire(spec),
@@ -60,6 +75,14 @@ class DevService {
         this.httpServer.on('connection', (socket) => this.track(socket));
         this.tlsServer?.on('secureConnection', (socket) => this.track(socket));
         this.httpServer.keepAliveTimeout = KEEP_ALIVE_MS;
+        const MediaDouble = loadMediaDouble();
+        if (MediaDouble) {
+            this.media = new MediaDouble({
+                urlOf: () => `${this.secure ? 'wss' : 'ws'}://127.0.0.1:${this.front.address().port}`,
+            });
+            this.httpServer.on('upgrade', (req, socket, head) => this.onUpgrade(req, socket, head, false));
+            this.tlsServer?.on('upgrade', (req, socket, head) => this.onUpgrade(req, socket, head, true));
+        }
         if (this.tlsServer) this.tlsServer.keepAliveTimeout = KEEP_ALIVE_MS;
     }
 
@@ -88,6 +111,13 @@ class DevService {
                 socket.resume();
             }
         });
+    }
+
+    // A WebSocket upgrade: "/rtc" of the media double, over TLS in https mode.
+    onUpgrade(req, socket, head, secure) {
+        socket.on('error', () => socket.destroy());
+        if (this.secure === secure && this.media.upgrade(req, socket, head)) return;
+        socket.end('HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n');
     }
 
     // Starts listening on 127.0.0.1; resolves to the port.
@@ -126,6 +156,13 @@ class DevService {
     // body: the request's bytes.
     async dispatch(req, res, secure, body) {
         const url = new URL(req.url, 'http://127.0.0.1');
+        if (url.pathname.startsWith(MEDIA_CONTROL_PREFIX)) {
+            const name = url.pathname.slice(MEDIA_CONTROL_PREFIX.length);
+            const answer = this.media ? this.media.control(req.method, name, body.toString('utf8'))
+                : { status: 503, json: { ok: false, error: 'media-double-missing' } };
+            sendJson(res, answer.status, answer.json);
+            return;
+        }
         if (url.pathname.startsWith(CONTROL_PREFIX)) {
             const answer = this.control.handle(req.method, url.pathname, body.toString('utf8'));
             sendJson(res, answer.status, answer.json);

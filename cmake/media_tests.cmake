@@ -1,0 +1,30 @@
+# The media client against the local service's media double (tests/media):
+# natively all its cases, under Wine (the 64-bit Windows build) those that
+# need no half-minute of silence. Natively also the signalling coder against
+# the double's protobuf code and the double's own media path, with Node.
+add_executable(lk_client_cases ${CMAKE_SOURCE_DIR}/tests/media/lk_client_cases.cpp)
+target_compile_options(lk_client_cases PRIVATE ${ZUNA_WARNINGS})
+target_link_libraries(lk_client_cases PRIVATE zuna_pure)
+set(_media_cases ${CMAKE_SOURCE_DIR}/tests/media/client_cases.sh)
+if(WIN32)
+  target_link_libraries(lk_client_cases PRIVATE ws2_32)
+  add_test(NAME media.client_wine COMMAND bash ${_media_cases} $<TARGET_FILE:lk_client_cases>
+    join wrong-ca leave close-right-after-connect permission rejected-add-track media remote-track-gone)
+  set_tests_properties(media.client_wine PROPERTIES TIMEOUT 200 FAIL_REGULAR_EXPRESSION "FAILED")
+  return()
+endif()
+add_test(NAME media.client COMMAND bash ${_media_cases} $<TARGET_FILE:lk_client_cases>)
+set_tests_properties(media.client PROPERTIES TIMEOUT 200 FAIL_REGULAR_EXPRESSION "FAILED")
+add_test(NAME media.client_log_folder_missing COMMAND bash ${_media_cases} $<TARGET_FILE:lk_client_cases> join)
+set_tests_properties(media.client_log_folder_missing PROPERTIES TIMEOUT 60 FAIL_REGULAR_EXPRESSION "FAILED"
+  ENVIRONMENT "MEDIA_RTC_LOG=${CMAKE_BINARY_DIR}/no-such-folder/rtc.log")
+
+add_executable(lk_codec_probe ${CMAKE_SOURCE_DIR}/tests/media/lk_codec_probe.cpp)
+target_compile_options(lk_codec_probe PRIVATE ${ZUNA_WARNINGS})
+target_link_libraries(lk_codec_probe PRIVATE zuna_pure)
+add_test(NAME media.codec COMMAND node --test ${CMAKE_SOURCE_DIR}/tests/media/codec.test.js)
+set_tests_properties(media.codec PROPERTIES TIMEOUT 120
+  ENVIRONMENT "LK_CODEC_PROBE=$<TARGET_FILE:lk_codec_probe>")
+add_test(NAME media.double COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/netns.sh
+  node --test --test-force-exit ${CMAKE_SOURCE_DIR}/tests/media/double_media.test.js)
+set_tests_properties(media.double PROPERTIES TIMEOUT 120)

@@ -1,0 +1,446 @@
+'use strict';
+// The media-server double: the LiveKit signalling protocol (version 15) on a
+// "/rtc" WebSocket, through the generated messages of @livekit/protocol, an
+// SFU on werift behind it, and the test controls under /__test/media/.
+
+const crypto = require('crypto');
+const { WebSocketServer } = require('ws');
+const lk = require('@livekit/protocol');
+const { makeToken, verifyToken } = require('./token');
+const { makePeer, isLoopbackCandidate, Forward, MediaStream } = require('./peers');
+
+const PROTOCOL = 15;
+const DEFAULT_PING = { timeout: 15, interval: 5 };
+const MAX_LOG = 5000;
+
+const sid = (prefix) => `${prefix}_${crypto.randomBytes(6).toString('hex')}`;
+const DISCONNECTED = lk.ParticipantInfo_State.DISCONNECTED;
+const ACTIVE = lk.ParticipantInfo_State.ACTIVE;
+
+class Participant {
+    constructor(double, ws, claims) {
+        this.double = double;
+        this.ws = ws;
+        this.sid = sid('PA');
+        this.identity = claims.sub;
+        this.name = claims.name || claims.sub;
+        this.room = claims.video.room;
+        this.canPublish = claims.video.canPublish !== false;
+        this.silent = false;
+        this.joinedAt = 0;
+        this.gone = false;
+        this.pending = new Map();     // cid -> TrackInfo (AddTrack accepted, no media yet)
+        this.published = new Map();   // track sid -> {info, forward}
+        this.midToTrackId = new Map();
+        this.subscriptions = new Map(); // forward sid -> {transceiver, track, forward}
+        this.pub = null;
+        this.sub = null;
+        this.pubQueue = [];
+        this.subQueue = [];
+        this.subOfferId = 0;
+        this.negotiating = false;
+        this.renegotiate = false;
+        this.answers = 0;
+    }
+
+    send(message) {
+        if (this.silent || this.gone || this.ws.readyState !== 1) return;
+        this.ws.send(new lk.SignalResponse({ message }).toBinary());
+    }
+
+    info() {
+        return new lk.ParticipantInfo({
+            sid: this.sid, identity: this.identity, name: this.name, state: this.gone ? DISCONNECTED : ACTIVE,
+            tracks: [...this.published.values()].map((p) => p.info),
+            permission: new lk.ParticipantPermission({ canPublish: this.canPublish, canSubscribe: true }),
+            joinedAt: BigInt(Math.floor(this.joinedAt / 1000)),
+        });
+    }
+
+    // The publisher and subscriber peers, made on first use.
+    peer(target) {
+        const subscriber = target === lk.SignalTarget.SUBSCRIBER;
+        const key = subscriber ? 'sub' : 'pub';
+        if (this[key]) return this[key];
+        const pc = makePeer(subscriber);
+        this[key] = pc;
+        pc.onIceCandidate.subscribe((c) => {
+            if (!c || !isLoopbackCandidate(c.candidate)) return;
+            const init = JSON.stringify({ candidate: c.candidate, sdpMid: c.sdpMid, sdpMLineIndex: c.sdpMLineIndex });
+            this.send({ case: 'trickle', value: new lk.TrickleRequest({ candidateInit: init, target }) });
+        });
+        if (!subscriber) pc.onTrack.subscribe((track) => this.onPublisherTrack(track));
+        return pc;
+    }
+
+    onPublisherTrack(track) {
+        const transceiver = this.pub.getTransceivers().find((t) => t.receiver.tracks.includes(track));
+        if (!transceiver) return;
+        const cid = this.midToTrackId.get(transceiver.mid) ?? track.id;
+        const info = this.pending.get(cid);
+        if (!info) return;
+        this.pending.delete(cid);
+        const forward = new Forward({
+            sid: info.sid, kind: track.kind, ownerSid: this.sid, source: track, receiver: transceiver.receiver,
+        });
+        forward.mid = transceiver.mid;
+        forward.cid = cid;
+        this.published.set(info.sid, { info, forward });
+        this.double.onPublished(this, forward);
+    }
+
+    async onRequest(request) {
+        const { case: kind, value } = request.message;
+        switch (kind) {
+        case 'addTrack': return this.onAddTrack(value);
+        case 'offer': return this.onOffer(value);
+        case 'answer': return this.onAnswer(value);
+        case 'trickle': return this.onTrickle(value);
+        case 'leave': return this.double.remove(this, false);
+        case 'ping':
+            return this.send({ case: 'pong', value: value });
+        case 'pingReq':
+            return this.send({
+                case: 'pongResp',
+                value: new lk.Pong({ lastPingTimestamp: value.timestamp, timestamp: BigInt(Date.now()) }),
+            });
+        default:
+            return undefined;
+        }
+    }
+
+    onAddTrack(req) {
+        const rejectAll = !this.canPublish;
+        if (rejectAll || this.double.takeRejection(this.identity)) {
+            this.send({
+                case: 'requestResponse',
+                value: new lk.RequestResponse({
+                    reason: lk.RequestResponse_Reason.NOT_ALLOWED,
+                    message: rejectAll ? 'does not have permission to publish' : 'rejected by test',
+                    request: { case: 'addTrack', value: req },
+                }),
+            });
+            return;
+        }
+        const info = new lk.TrackInfo({
+            sid: sid('TR'), type: req.type, name: req.name, source: req.source, width: req.width,
+            height: req.height, mimeType: req.type === lk.TrackType.VIDEO ? 'video/VP8' : 'audio/opus',
+        });
+        this.pending.set(req.cid, info);
+        this.send({ case: 'trackPublished', value: new lk.TrackPublishedResponse({ cid: req.cid, track: info }) });
+    }
+
+    async onOffer(desc) {
+        for (const [mid, trackId] of Object.entries(desc.midToTrackId)) this.midToTrackId.set(mid, trackId);
+        const pc = this.peer(lk.SignalTarget.PUBLISHER);
+        await pc.setRemoteDescription({ type: 'offer', sdp: desc.sdp });
+        await this.flush(pc, this.pubQueue);
+        await pc.setLocalDescription(await pc.createAnswer());
+        this.send({
+            case: 'answer',
+            value: new lk.SessionDescription({ type: 'answer', sdp: pc.localDescription.sdp, id: desc.id }),
+        });
+    }
+
+    // A refused answer still ends the exchange, so later changes are offered.
+    async onAnswer(desc) {
+        if (!this.sub || !this.negotiating) return;
+        try {
+            await this.sub.setRemoteDescription({ type: 'answer', sdp: desc.sdp });
+            this.answers += 1;
+            await this.flush(this.sub, this.subQueue);
+        } finally {
+            this.negotiating = false;
+            if (this.renegotiate) this.negotiate();
+        }
+    }
+
+    async onTrickle(req) {
+        let init;
+        try {
+            init = JSON.parse(req.candidateInit);
+        } catch {
+            return;
+        }
+        if (!init || !isLoopbackCandidate(init.candidate)) return;
+        const subscriber = req.target === lk.SignalTarget.SUBSCRIBER;
+        const pc = subscriber ? this.sub : this.pub;
+        const queue = subscriber ? this.subQueue : this.pubQueue;
+        if (pc && pc.remoteDescription) await pc.addIceCandidate(init).catch(() => {});
+        else queue.push(init);
+    }
+
+    async flush(pc, queue) {
+        for (const init of queue.splice(0)) await pc.addIceCandidate(init).catch(() => {});
+    }
+
+    subscribe(forward) {
+        const pc = this.peer(lk.SignalTarget.SUBSCRIBER);
+        const track = forward.output();
+        const stream = new MediaStream({ id: `${forward.ownerSid}|${forward.sid}` });
+        const transceiver = pc.addTransceiver(track, { direction: 'sendonly', streams: [stream] });
+        transceiver.sender.trackId = forward.sid;
+        forward.bindSender(transceiver.sender);
+        this.subscriptions.set(forward.sid, { transceiver, track, forward });
+        this.negotiate();
+    }
+
+    unsubscribe(forwardSid) {
+        const s = this.subscriptions.get(forwardSid);
+        if (!s) return;
+        this.subscriptions.delete(forwardSid);
+        s.forward.drop(s.track);
+        s.transceiver.setDirection('inactive');
+        this.negotiate();
+    }
+
+    // One subscriber offer at a time; a change while one is out makes another.
+    negotiate() {
+        if (this.gone || !this.sub) return;
+        if (this.negotiating) {
+            this.renegotiate = true;
+            return;
+        }
+        this.negotiating = true;
+        this.renegotiate = false;
+        this.offer().catch((err) => {
+            if (!this.gone) process.stderr.write(`media: subscriber offer of ${this.identity}: ${err.message}\n`);
+        });
+    }
+
+    async offer() {
+        await this.sub.setLocalDescription(await this.sub.createOffer());
+        this.subOfferId += 1;
+        // Like a real server, candidates go by trickle and the offer does
+        // not end them.
+        const sdp = this.sub.localDescription.sdp.replace(/a=end-of-candidates\r\n/g, '');
+        this.send({ case: 'offer', value: new lk.SessionDescription({ type: 'offer', sdp, id: this.subOfferId }) });
+    }
+
+    close() {
+        this.gone = true;
+        for (const s of this.subscriptions.values()) s.forward.drop(s.track);
+        this.subscriptions.clear();
+        for (const pc of [this.pub, this.sub]) if (pc) pc.close().catch(() => {});
+        try {
+            this.ws.close();
+        } catch {
+            // already closed
+        }
+    }
+
+    state() {
+        return {
+            sid: this.sid, identity: this.identity, room: this.room, canPublish: this.canPublish,
+            joined: this.joinedAt > 0, silent: this.silent, subscriberOffers: this.subOfferId, subscriberAnswers: this.answers,
+            midToTrackId: Object.fromEntries(this.midToTrackId),
+            tracks: [...this.published.values()].map(({ info, forward }) => ({
+                sid: info.sid, cid: forward.cid, mid: forward.mid, kind: forward.kind, name: info.name,
+                width: info.width, height: info.height, rtp: forward.rtp, plis: forward.plis,
+            })),
+            subscriptions: [...this.subscriptions.values()].map((s) => ({
+                track: s.forward.sid, mid: s.transceiver.mid, kind: s.forward.kind,
+            })),
+            publisherState: this.pub?.connectionState ?? '', subscriberState: this.sub?.connectionState ?? '',
+        };
+    }
+}
+
+class MediaDouble {
+    // urlOf(): the ws:// or wss:// base URL of the listener.
+    constructor({ urlOf }) {
+        this.urlOf = urlOf;
+        this.wss = new WebSocketServer({ noServer: true, maxPayload: 1 << 20 });
+        this.reset();
+    }
+
+    reset() {
+        for (const p of this.participants?.values() ?? []) p.close();
+        this.participants = new Map(); // identity -> Participant
+        this.log = [];
+        this.neverJoin = false;
+        this.rejections = [];           // identities ('' for anyone) whose next AddTrack fails
+        this.ping = { ...DEFAULT_PING };
+        this.iceServers = [];
+    }
+
+    // An HTTP upgrade for /rtc: a valid token gets a session, anything else 401.
+    upgrade(req, socket, head) {
+        const url = new URL(req.url, 'http://127.0.0.1');
+        if (url.pathname.replace(/\/+$/, '') !== '/rtc') return false;
+        const claims = verifyToken(url.searchParams.get('access_token'));
+        if (!claims) {
+            socket.end('HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n');
+            return true;
+        }
+        this.wss.handleUpgrade(req, socket, head, (ws) => this.open(ws, claims, url));
+        return true;
+    }
+
+    open(ws, claims, url) {
+        const p = new Participant(this, ws, claims);
+        p.query = Object.fromEntries(url.searchParams);
+        delete p.query.access_token;
+        const old = this.participants.get(p.identity);
+        if (old) this.remove(old, true);
+        this.participants.set(p.identity, p);
+        ws.on('message', (data, isBinary) => {
+            if (!isBinary || p.gone) return;
+            let request;
+            try {
+                request = lk.SignalRequest.fromBinary(new Uint8Array(data));
+            } catch (err) {
+                this.record(p, { error: String(err.message) });
+                return;
+            }
+            this.record(p, request.toJson());
+            p.onRequest(request).catch((err) => process.stderr.write(`media: ${err.stack}\n`));
+        });
+        ws.on('close', () => { if (!p.gone && this.participants.get(p.identity) === p) this.remove(p, false); });
+        ws.on('error', () => {});
+        if (!this.neverJoin) this.join(p);
+    }
+
+    join(p) {
+        const others = this.roomOf(p).filter((o) => o !== p);
+        p.joinedAt = Date.now();
+        p.send({
+            case: 'join',
+            value: new lk.JoinResponse({
+                room: new lk.Room({ sid: `RM_${p.room}`, name: p.room }),
+                participant: p.info(),
+                otherParticipants: others.map((o) => o.info()),
+                serverVersion: '1.9.0',
+                iceServers: this.iceServers.map((s) => new lk.ICEServer(s)),
+                subscriberPrimary: true,
+                pingTimeout: this.ping.timeout,
+                pingInterval: this.ping.interval,
+                serverInfo: new lk.ServerInfo({ version: '1.9.0', protocol: PROTOCOL }),
+            }),
+        });
+        this.broadcast(p);
+        for (const o of others) for (const { forward } of o.published.values()) p.subscribe(forward);
+    }
+
+    roomOf(p) {
+        return [...this.participants.values()].filter((o) => o.room === p.room && !o.gone);
+    }
+
+    // Tells the others of p's room (and p itself, with `self`) about p.
+    broadcast(p, self = false) {
+        const update = new lk.ParticipantUpdate({ participants: [p.info()] });
+        for (const o of this.roomOf(p)) {
+            if ((o !== p || self) && o.joinedAt) o.send({ case: 'update', value: update });
+        }
+    }
+
+    onPublished(p, forward) {
+        this.broadcast(p);
+        for (const o of this.roomOf(p)) if (o !== p && o.joinedAt) o.subscribe(forward);
+    }
+
+    remove(p, kicked) {
+        if (kicked) {
+            p.send({ case: 'leave', value: new lk.LeaveRequest({ reason: lk.DisconnectReason.DUPLICATE_IDENTITY }) });
+        }
+        const room = this.roomOf(p);
+        p.close();
+        if (this.participants.get(p.identity) === p) this.participants.delete(p.identity);
+        for (const o of room) {
+            if (o === p) continue;
+            for (const trackSid of p.published.keys()) o.unsubscribe(trackSid);
+        }
+        const update = new lk.ParticipantUpdate({ participants: [p.info()] });
+        for (const o of room) if (o !== p && o.joinedAt) o.send({ case: 'update', value: update });
+    }
+
+    takeRejection(identity) {
+        const i = this.rejections.findIndex((r) => r === '' || r === identity);
+        if (i < 0) return false;
+        this.rejections.splice(i, 1);
+        return true;
+    }
+
+    record(p, request) {
+        if (this.log.length >= MAX_LOG) this.log.shift();
+        this.log.push({ at: Date.now(), identity: p.identity, afterJoin: p.joinedAt > 0, request });
+    }
+
+    // The routes under /__test/media/; answers {status, json}.
+    control(method, name, body) {
+        const bad = (error) => ({ status: 400, json: { ok: false, error } });
+        const ok = (more = {}) => ({ status: 200, json: { ok: true, ...more } });
+        if (method === 'GET' && name === 'state') {
+            return ok({ participants: [...this.participants.values()].map((p) => p.state()) });
+        }
+        if (method === 'GET' && name === 'log') return ok({ requests: this.log });
+        if (method !== 'POST') return { status: 404, json: { ok: false, error: 'not-found' } };
+        let spec;
+        try {
+            spec = body ? JSON.parse(body) : {};
+        } catch {
+            return bad('bad-json');
+        }
+        if (!spec || typeof spec !== 'object') return bad('bad-json');
+        const who = () => this.participants.get(spec.identity);
+        switch (name) {
+        case 'token': {
+            if (typeof spec.identity !== 'string' || !spec.identity) return bad('bad-identity');
+            const token = makeToken({
+                identity: spec.identity, room: spec.room || 'demo', canPublish: spec.canPublish !== false,
+                ttlSeconds: Number.isFinite(spec.ttlSeconds) ? spec.ttlSeconds : 3600, name: spec.name,
+            });
+            return ok({ url: this.urlOf(), token });
+        }
+        case 'permission': {
+            const p = who();
+            if (!p || typeof spec.canPublish !== 'boolean') return bad('bad-permission');
+            p.canPublish = spec.canPublish;
+            this.broadcast(p, true);
+            return ok();
+        }
+        case 'reject-add-track':
+            this.rejections.push(typeof spec.identity === 'string' ? spec.identity : '');
+            return ok();
+        case 'leave': {
+            const p = who();
+            if (!p) return bad('bad-identity');
+            p.send({ case: 'leave', value: new lk.LeaveRequest({ reason: lk.DisconnectReason.SERVER_SHUTDOWN }) });
+            this.remove(p, false);
+            return ok();
+        }
+        case 'silent': {
+            const p = who();
+            if (!p) return bad('bad-identity');
+            p.silent = spec.silent !== false;
+            return ok();
+        }
+        case 'never-join':
+            this.neverJoin = spec.on !== false;
+            return ok();
+        case 'drop': {
+            const p = who();
+            if (!p) return bad('bad-identity');
+            p.ws.terminate();
+            return ok();
+        }
+        case 'ping':
+            if (!Number.isInteger(spec.timeout) || !Number.isInteger(spec.interval)) return bad('bad-ping');
+            this.ping = { timeout: spec.timeout, interval: spec.interval };
+            return ok();
+        case 'ice-servers':
+            if (!Array.isArray(spec.servers)) return bad('bad-ice-servers');
+            this.iceServers = spec.servers.map((s) => ({
+                urls: [].concat(s.urls ?? []), username: s.username ?? '', credential: s.credential ?? '',
+            }));
+            return ok();
+        case 'reset':
+            this.reset();
+            return ok();
+        default:
+            return { status: 404, json: { ok: false, error: 'not-found' } };
+        }
+    }
+}
+
+module.exports = { MediaDouble, PROTOCOL };

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The media client's cases (argument 1: the driver; further arguments name
+# cases) against the media double of two local services, plain and https,
+# inside a network namespace with only loopback.
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+if [ -z "${MEDIA_NETNS:-}" ]; then
+    MEDIA_NETNS=1 exec bash "$here/netns.sh" bash "${BASH_SOURCE[0]}" "$@"
+fi
+source "$here/../../scripts/env.sh"
+driver=$1
+shift
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# start NAME ARGS...: a service whose first lines land in $work/NAME.
+start() {
+    local name=$1
+    shift
+    "$ZUNA_ROOT/scripts/devservice" "$@" >"$work/$name" 2>"$work/$name.err" &
+    pids+=($!)
+}
+start plain
+start tls --https
+for _ in $(seq 200); do
+    [ -s "$work/plain" ] && grep -q '^wrongca=' "$work/tls" 2>/dev/null && break
+    sleep 0.1
+done
+grep -q '^wrongca=' "$work/tls" || { echo "media: the services did not start"; cat "$work"/*.err; exit 1; }
+# A Windows driver (name ending in .exe) runs under Wine, given Windows paths.
+winpath() { if [[ $driver == *.exe ]]; then printf 'Z:%s' "$(tr / '\\' <<<"$1")"; else printf '%s' "$1"; fi; }
+rtc_log=${MEDIA_RTC_LOG:-$work/rtc.log}
+export MEDIA_URL=$(head -n 1 "$work/plain") MEDIA_TLS_URL=$(head -n 1 "$work/tls")
+export MEDIA_CA=$(winpath "$(sed -n 's/^ca=//p' "$work/tls")")
+export MEDIA_WRONG_CA=$(winpath "$(sed -n 's/^wrongca=//p' "$work/tls")")
+export ZUNA_RTC_LOG=$(winpath "$rtc_log")
+if [[ $driver == *.exe ]]; then
+    ZUNA_WINE_TIMEOUT=170 "$ZUNA_ROOT/scripts/wine-exec" "$driver" "$@" | tr -d '\r'
+    rc=${PIPESTATUS[0]}
+else
+    timeout 170 "$driver" "$@"
+    rc=$?
+fi
+ZUNA_RTC_LOG=$rtc_log
+# The layer's log: filled and never with a token; in a missing folder, not
+# written at all (and the cases still pass).
+if [ ! -d "$(dirname "$ZUNA_RTC_LOG")" ]; then
+    [ -e "$ZUNA_RTC_LOG" ] && { echo "media: rtc-log FAILED: written into a missing folder"; rc=1; }
+elif [ ! -s "$ZUNA_RTC_LOG" ]; then
+    echo "media: rtc-log FAILED: empty"
+    rc=1
+elif grep -q 'access_token=[^*&]' "$ZUNA_RTC_LOG"; then
+    echo "media: rtc-log FAILED: a token in the layer's log"
+    rc=1
+fi
+exit $rc

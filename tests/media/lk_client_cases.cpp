@@ -1,0 +1,499 @@
+// The media client against the local service's media double, natively.
+// Environment: MEDIA_URL (the plain service), MEDIA_TLS_URL with MEDIA_CA
+// and MEDIA_WRONG_CA (the https one). Arguments name cases (all without).
+// Prints "media: NAME passed" or "media: NAME FAILED: why" per case, then
+// "media: P passed, F failed".
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/json.h"
+#include "media/lk/client.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+#ifdef _WIN32
+using Socket = SOCKET;
+constexpr Socket kNoSocket = INVALID_SOCKET;
+void closeSocket(Socket s) {
+    closesocket(s);
+}
+#else
+using Socket = int;
+constexpr Socket kNoSocket = -1;
+void closeSocket(Socket s) {
+    ::close(s);
+}
+#endif
+
+// One HTTP/1.1 request to 127.0.0.1 (the control API); the reply body, or
+// empty on any failure.
+std::string http(const std::string& base, const std::string& method, const std::string& path,
+                 const std::string& body = {}) {
+    int port = std::atoi(base.substr(base.rfind(':') + 1).c_str());
+    Socket fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd == kNoSocket) return {};
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        std::string req = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                          "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                          "\r\n\r\n" + body;
+        if (send(fd, req.data(), static_cast<int>(req.size()), 0) == static_cast<int>(req.size())) {
+            char buf[4096];
+            int n;
+            while ((n = static_cast<int>(recv(fd, buf, sizeof buf, 0))) > 0)
+                reply.append(buf, static_cast<size_t>(n));
+        }
+    }
+    closeSocket(fd);
+    size_t split = reply.find("\r\n\r\n");
+    return split == std::string::npos ? std::string() : reply.substr(split + 4);
+}
+
+app::JsonValue control(const std::string& base, const std::string& name, const std::string& body = "{}") {
+    app::JsonValue v;
+    app::parseJson(http(base, body.empty() ? "GET" : "POST", "/__test/media/" + name, body), v);
+    return v;
+}
+
+struct Token {
+    std::string url;
+    std::string token;
+};
+
+Token token(const std::string& base, const std::string& identity, bool canPublish = true) {
+    app::JsonValue v =
+        control(base, "token",
+                "{\"identity\":\"" + identity + "\",\"canPublish\":" + (canPublish ? "true" : "false") + "}");
+    return {v.getString("url"), v.getString("token")};
+}
+
+// Everything one client reported, as lines ("joined u1", "closed ws-closed", ...).
+class Recorder {
+public:
+    lk::Client::Callbacks callbacks(bool withMedia = true) {
+        lk::Client::Callbacks cb;
+        cb.onJoined = [this](const std::string& id, bool primary) {
+            add("joined " + id + (primary ? " primary" : ""));
+        };
+        cb.onClosed = [this](const std::string& reason) { add("closed " + reason); };
+        cb.onPermission = [this](bool can) { add(std::string("permission ") + (can ? "1" : "0")); };
+        cb.onPublished = [this](lk::Kind k) { add("published " + std::to_string(static_cast<int>(k))); };
+        cb.onPublishFailed = [this](lk::Kind k) {
+            add("publish-failed " + std::to_string(static_cast<int>(k)));
+        };
+        cb.onTrack = [this](const std::string& mid, const std::string& id, const std::string& sid,
+                            lk::Kind k) {
+            add("track " + mid + " " + id + " " + (sid.empty() ? "-" : "sid") + " " +
+                std::to_string(static_cast<int>(k)));
+        };
+        if (withMedia) {
+            cb.onMedia = [this](const std::string& mid, lk::Kind k, const uint8_t* data, unsigned length) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                ++packets_[static_cast<int>(k)];
+                // RTP (not RTCP: payload types 72 to 76) of the audio: sequence and timestamp.
+                if (k == lk::Kind::Audio && length >= 12 &&
+                    ((data[1] & 0x7F) < 72 || (data[1] & 0x7F) > 76)) {
+                    audioRtp_.push_back(
+                        {static_cast<uint16_t>(data[2] << 8 | data[3]),
+                         static_cast<uint32_t>(data[4]) << 24 | data[5] << 16 | data[6] << 8 | data[7]});
+                }
+                cv_.notify_all();
+            };
+        }
+        cb.onKeyFrameRequest = [this] { add("keyframe-request"); };
+        cb.onLog = [this](const std::string& line) {
+            // MEDIA_VERBOSE=1 shows every client's log on standard error.
+            if (!env("MEDIA_VERBOSE").empty())
+                std::fprintf(stderr, "%p %s\n", static_cast<void*>(this), line.c_str());
+            std::lock_guard<std::mutex> lock(mutex_);
+            logs_.push_back(line);
+        };
+        return cb;
+    }
+
+    void add(const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back(line);
+        cv_.notify_all();
+    }
+
+    // True once an event starting with `prefix` is there (within `limit`).
+    bool waitFor(const std::string& prefix, std::chrono::milliseconds limit = 10s) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, limit, [&] { return findLocked(prefix) >= 0; });
+    }
+    bool waitPackets(int kind, int count, std::chrono::milliseconds limit = 10s) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, limit, [&] { return packets_[kind] >= count; });
+    }
+    int count(const std::string& prefix) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int n = 0;
+        for (const std::string& e : events_) n += e.rfind(prefix, 0) == 0;
+        return n;
+    }
+    std::string events() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string out;
+        for (const std::string& e : events_) out += "[" + e + "]";
+        return out;
+    }
+    std::vector<std::string> logs() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return logs_;
+    }
+    // True when every two audio packets in sequence are `step` apart in time.
+    bool audioStep(uint32_t step) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int pairs = 0;
+        for (size_t i = 1; i < audioRtp_.size(); ++i) {
+            if (static_cast<uint16_t>(audioRtp_[i - 1].first + 1) != audioRtp_[i].first) continue;
+            if (audioRtp_[i].second - audioRtp_[i - 1].second != step) return false;
+            ++pairs;
+        }
+        return pairs > 0;
+    }
+    std::string event(const std::string& prefix) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int i = findLocked(prefix);
+        return i < 0 ? std::string() : events_[static_cast<size_t>(i)];
+    }
+
+private:
+    int findLocked(const std::string& prefix) {
+        for (size_t i = 0; i < events_.size(); ++i) {
+            if (events_[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::string> events_;
+    std::vector<std::string> logs_;
+    std::map<int, int> packets_;
+    std::vector<std::pair<uint16_t, uint32_t>> audioRtp_;
+};
+
+struct Fixture {
+    std::string base = env("MEDIA_URL");
+    std::string tlsBase = env("MEDIA_TLS_URL");
+    // Left by the media case for the next one.
+    std::shared_ptr<Recorder> rx;
+    std::shared_ptr<Recorder> tx;
+    std::shared_ptr<lk::Client> receiver;
+    std::shared_ptr<lk::Client> sender;
+    std::string videoMid;
+};
+
+// A failed expectation ends the case with its text.
+struct Failure {
+    std::string why;
+};
+void expect(bool ok, const std::string& why) {
+    if (!ok) throw Failure{why};
+}
+
+lk::Client::Config config(const Token& t, const std::string& caFile = {}) {
+    lk::Client::Config c;
+    c.url = t.url;
+    c.token = t.token;
+    c.caFile = caFile;
+    c.autoSubscribe = true;
+    return c;
+}
+
+void checkNoToken(Recorder& r, const std::string& token) {
+    for (const std::string& line : r.logs())
+        expect(line.find(token) == std::string::npos, "token in log: " + line);
+}
+
+// Waits for the client's join; the recorder has seen it when this returns.
+void joinOrFail(lk::Client& c, Recorder& r, const Token& t, const std::string& ca = {}) {
+    c.connect(config(t, ca), r.callbacks());
+    expect(r.waitFor("joined "), "no join: " + r.events());
+}
+
+void caseJoin(Fixture& f) {
+    control(f.base, "reset");
+    Recorder r;
+    Token t = token(f.base, "zuna-join");
+    lk::Client c;
+    joinOrFail(c, r, t);
+    expect(r.event("joined ") == "joined zuna-join primary", r.events());
+    std::vector<std::string> logs = r.logs();
+    expect(!logs.empty() && logs[0] == "signalling open", "first log line: " + (logs.empty() ? "" : logs[0]));
+    expect(logs.size() > 1 && logs[1] == "joined as zuna-join (subscriber primary)", "join log line");
+    checkNoToken(r, t.token);
+}
+
+void caseWrongCa(Fixture& f) {
+    for (const std::string& ca : {env("MEDIA_WRONG_CA"), std::string()}) {
+        Recorder r;
+        Token t = token(f.tlsBase, "zuna-wrong-ca");
+        lk::Client c;
+        c.connect(config(t, ca), r.callbacks());
+        expect(r.waitFor("closed "), "no close with CA '" + ca + "': " + r.events());
+        expect(r.event("closed ").rfind("closed ws-error: ", 0) == 0, r.events());
+        expect(r.count("joined") == 0, "joined without trust");
+        checkNoToken(r, t.token);
+    }
+    Recorder r;
+    lk::Client c;
+    joinOrFail(c, r, token(f.tlsBase, "zuna-right-ca"), env("MEDIA_CA"));
+}
+
+void caseLeave(Fixture& f) {
+    Recorder r;
+    lk::Client c;
+    joinOrFail(c, r, token(f.base, "zuna-leave"));
+    control(f.base, "leave", "{\"identity\":\"zuna-leave\"}");
+    expect(r.waitFor("closed "), "no close: " + r.events());
+    std::this_thread::sleep_for(300ms);
+    expect(r.event("closed ") == "closed server-leave", r.events());
+    expect(r.count("closed") == 1, "closed twice: " + r.events());
+}
+
+void caseCloseRightAfterConnect(Fixture& f) {
+    for (int i = 0; i < 20; ++i) {
+        Recorder r;
+        lk::Client c;
+        c.connect(config(token(f.base, "zuna-quick")), r.callbacks());
+        auto start = Clock::now();
+        c.close();
+        expect(Clock::now() - start < 2s, "close took long");
+        std::this_thread::sleep_for(20ms);
+        expect(r.events().empty(), "callback after close: " + r.events());
+    }
+    lk::Client c;
+    expect(!c.publishAudio(), "publish without connection");
+}
+
+// A server that stops talking, or never sends the join, is lost after 30 s.
+void expectSilenceTimeout(Fixture& f, const std::string& identity, bool neverJoin) {
+    Recorder r;
+    lk::Client c;
+    control(f.base, "never-join", neverJoin ? "{\"on\":true}" : "{\"on\":false}");
+    Token t = token(f.base, identity);
+    if (neverJoin) {
+        c.connect(config(t), r.callbacks());
+    } else {
+        joinOrFail(c, r, t);
+        control(f.base, "silent", "{\"identity\":\"" + identity + "\"}");
+    }
+    auto start = Clock::now();
+    expect(r.waitFor("closed ", 40s), "no close: " + r.events());
+    control(f.base, "never-join", "{\"on\":false}");
+    expect(r.event("closed ") == "closed ping-timeout", r.events());
+    expect(Clock::now() - start > 29s, "closed too early");
+    expect(neverJoin == (r.count("joined") == 0), r.events());
+}
+
+void caseSilent(Fixture& f) {
+    expectSilenceTimeout(f, "zuna-silent", false);
+}
+void caseNeverJoin(Fixture& f) {
+    expectSilenceTimeout(f, "zuna-never", true);
+}
+
+void casePermission(Fixture& f) {
+    Recorder r;
+    lk::Client c;
+    joinOrFail(c, r, token(f.base, "zuna-perm", false));
+    std::this_thread::sleep_for(200ms);
+    expect(r.count("permission") == 0, "a first false fired: " + r.events());
+    control(f.base, "permission", "{\"identity\":\"zuna-perm\",\"canPublish\":true}");
+    expect(r.waitFor("permission 1"), r.events());
+    expect(c.publishAudio(), "publish");
+    expect(r.waitFor("published 0"), "no audio published: " + r.events());
+    control(f.base, "permission", "{\"identity\":\"zuna-perm\",\"canPublish\":false}");
+    expect(r.waitFor("permission 0"), r.events());
+}
+
+void caseRejectedAddTrack(Fixture& f) {
+    Recorder r;
+    lk::Client c;
+    joinOrFail(c, r, token(f.base, "zuna-reject"));
+    control(f.base, "reject-add-track", "{\"identity\":\"zuna-reject\"}");
+    c.publishVideo(320, 240);
+    expect(r.waitFor("publish-failed 1"), r.events());
+    bool logged = false;
+    for (const std::string& line : r.logs())
+        logged |= line.rfind("request rejected: reason 2 request-field 5 ", 0) == 0;
+    expect(logged, "no rejection log line");
+    expect(c.publishVideo(320, 240), "publish again");
+    expect(r.waitFor("published 1"), "second try: " + r.events());
+}
+
+// Two clients: one publishes microphone and camera, the other receives them;
+// a key-frame request goes back; when the sender leaves its tracks go.
+void caseMedia(Fixture& f) {
+    control(f.base, "reset");
+    control(f.base, "ping", "{\"timeout\":15,\"interval\":1}");
+    f.rx = std::make_shared<Recorder>();
+    f.receiver = std::make_shared<lk::Client>();
+    f.sender = std::make_shared<lk::Client>();
+    f.tx = std::make_shared<Recorder>();
+    Recorder& rx = *f.rx;
+    Recorder& tx = *f.tx;
+    lk::Client& receiver = *f.receiver;
+    auto& sender = f.sender;
+    joinOrFail(receiver, rx, token(f.base, "zuna-rx"));
+    joinOrFail(*sender, tx, token(f.base, "zuna-tx"));
+    expect(!sender->sendAudio(reinterpret_cast<const uint8_t*>("x"), 1, 960),
+           "audio before the track opened");
+    sender->publishAudio();
+    expect(tx.waitFor("published 0"), "audio: " + tx.events());
+    sender->publishVideo(320, 240);
+    expect(tx.waitFor("published 1"), "video: " + tx.events());
+    expect(rx.waitFor("track "), "no remote track: " + rx.events());
+
+    std::vector<uint8_t> opus(60, 0xF8);
+    std::vector<uint8_t> frame(2500, 0x10);
+    for (int i = 0; i < 100 && !(rx.waitPackets(0, 10, 1ms) && rx.waitPackets(1, 10, 1ms)); ++i) {
+        sender->sendAudio(opus.data(), opus.size(), 960);
+        sender->sendVideo(frame.data(), frame.size(), static_cast<uint32_t>(i * 3000));
+        std::this_thread::sleep_for(20ms);
+    }
+    expect(rx.waitPackets(0, 10, 1ms), "no audio packets: " + rx.events());
+    expect(rx.waitPackets(1, 10, 1ms), "no video packets: " + rx.events());
+    expect(rx.audioStep(960), "audio RTP time does not advance by 960 a packet");
+    expect(rx.count("track ") >= 2, "tracks: " + rx.events());
+    // The mid of the remote video section, from "track MID zuna-tx sid 1".
+    std::string all = rx.events();
+    size_t at = all.find(" zuna-tx sid 1]");
+    expect(at != std::string::npos, "video owner: " + all);
+    size_t start = all.rfind("[track ", at) + 7;
+    std::string mid = all.substr(start, at - start);
+    receiver.requestKeyFrame(mid);
+    expect(tx.waitFor("keyframe-request"), "no key-frame request: " + tx.events());
+
+    // The removal is queued: sending stops once it has run, without a word to the server.
+    sender->unpublish(lk::Kind::Video);
+    bool stopped = false;
+    for (int i = 0; i < 50 && !stopped; ++i) {
+        stopped = !sender->sendVideo(frame.data(), frame.size(), 0);
+        if (!stopped) std::this_thread::sleep_for(20ms);
+    }
+    expect(stopped, "video still sent after unpublish");
+    expect(sender->sendAudio(opus.data(), opus.size(), 960), "audio stopped with the video");
+
+    // The server saw what the client sent.
+    app::JsonValue log = control(f.base, "log", "");
+    const app::JsonValue* requests = log.find("requests");
+    expect(requests != nullptr, "no log");
+    int addTracks = 0, offers = 0, pings = 0, pingReqs = 0;
+    for (const app::JsonValue& entry : requests->items) {
+        const app::JsonValue* req = entry.find("request");
+        expect(entry.getBool("afterJoin"), "a request before the join");
+        if (entry.getString("identity") != "zuna-tx" || !req) continue;
+        if (const app::JsonValue* a = req->find("addTrack")) {
+            ++addTracks;
+            bool videoTrack = a->getString("type") == "VIDEO";
+            expect(a->getString("cid").rfind(videoTrack ? "zuna-v-" : "zuna-a-", 0) == 0, "cid");
+            expect(a->getString("name") == (videoTrack ? "camera" : "microphone"), "name");
+            expect(a->getString("source") == (videoTrack ? "CAMERA" : "MICROPHONE"), "source");
+            expect(a->getBool("disableRed"), "disableRed");
+            if (videoTrack) expect(a->getInt("width") == 320 && a->getInt("height") == 240, "size");
+        }
+        if (const app::JsonValue* o = req->find("offer")) {
+            ++offers;
+            expect(o->getInt("id") == offers, "offer id " + std::to_string(o->getInt("id")));
+            const app::JsonValue* mids = o->find("midToTrackId");
+            expect(mids != nullptr && mids->getString("a1").rfind("zuna-a-", 0) == 0,
+                   "a1 in mid_to_track_id");
+            if (offers == 2) expect(mids->getString("v2").rfind("zuna-v-", 0) == 0, "v2 in mid_to_track_id");
+        }
+        pings += req->find("ping") != nullptr;
+        pingReqs += req->find("pingReq") != nullptr;
+    }
+    expect(addTracks == 2 && offers == 2,
+           "AddTracks and offers: " + std::to_string(addTracks) + " " + std::to_string(offers));
+    expect(pings > 0 && pings == pingReqs,
+           "pings in pairs: " + std::to_string(pings) + "/" + std::to_string(pingReqs));
+
+    f.videoMid = mid;
+}
+
+// After "media": the sender leaves, the receiver's sections go.
+void caseRemoteTrackGone(Fixture& f) {
+    expect(f.sender && f.rx, "needs the media case first");
+    f.sender->close();
+    expect(f.rx->waitFor("track " + f.videoMid + "  - 1"), "video track not gone: " + f.rx->events());
+    f.receiver->close();
+}
+
+struct Case {
+    const char* name;
+    std::function<void(Fixture&)> run;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+#endif
+    Fixture f;
+    const Case cases[] = {
+        {"join", caseJoin},
+        {"wrong-ca", caseWrongCa},
+        {"leave", caseLeave},
+        {"close-right-after-connect", caseCloseRightAfterConnect},
+        {"permission", casePermission},
+        {"rejected-add-track", caseRejectedAddTrack},
+        {"media", caseMedia},
+        {"remote-track-gone", caseRemoteTrackGone},
+        {"silent", caseSilent},
+        {"never-join", caseNeverJoin},
+    };
+    int passed = 0, failed = 0;
+    for (const Case& c : cases) {
+        bool wanted = argc < 2;
+        for (int i = 1; i < argc; ++i) wanted |= std::string(argv[i]) == c.name;
+        if (!wanted) continue;
+        try {
+            c.run(f);
+            std::printf("media: %s passed\n", c.name);
+            ++passed;
+        } catch (const Failure& e) {
+            std::printf("media: %s FAILED: %s\n", c.name, e.why.c_str());
+            ++failed;
+        }
+        std::fflush(stdout);
+    }
+    lk::cleanup(2000);
+    std::printf("media: %d passed, %d failed\n", passed, failed);
+    return failed == 0 && passed > 0 ? 0 : 1;
+}
