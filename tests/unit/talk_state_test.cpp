@@ -109,6 +109,18 @@ struct Room {
     }
 };
 
+// The capture reports "microphone-lost" before the next tick.
+void micLost(Room& r) {
+    r.micError = "microphone-lost";
+    r.after(300);
+}
+
+// A snapshot shows this user holding the floor, the next one somebody else.
+void floorLost(Room& r) {
+    r.machine.onFloorSnapshot(true);
+    r.machine.onFloorSnapshot(false);
+}
+
 TEST(TalkState, Transitions) {
     struct Case {
         const char* name;
@@ -214,22 +226,12 @@ TEST(TalkState, Transitions) {
          ""},
         {"publishing: revoked", TalkState::Publishing, [](Room& r) { r.machine.onPermission(false); },
          TalkState::Idle, ""},
-        {"live: another holder after being seen", TalkState::Live,
-         [](Room& r) {
-             r.machine.onFloorSnapshot(true);
-             r.machine.onFloorSnapshot(false);
-         },
-         TalkState::Idle, ""},
+        {"live: another holder after being seen", TalkState::Live, floorLost, TalkState::Idle, ""},
         {"granted: old holder never seen as this user", TalkState::AwaitingPermission,
          [](Room& r) { r.machine.onFloorSnapshot(false); }, TalkState::AwaitingPermission, ""},
         {"live: talk button", TalkState::Live, [](Room& r) { r.machine.request(); }, TalkState::Idle, ""},
         {"queued: talk button", TalkState::Queued, [](Room& r) { r.machine.request(); }, TalkState::Idle, ""},
-        {"live: microphone lost", TalkState::Live,
-         [](Room& r) {
-             r.micError = "microphone-lost";
-             r.after(300);
-         },
-         TalkState::Idle, "microphone-lost"},
+        {"live: microphone lost", TalkState::Live, micLost, TalkState::Idle, "microphone-lost"},
         {"live: connection closed", TalkState::Live, [](Room& r) { r.machine.onClosed("ping-timeout"); },
          TalkState::Idle, ""},
         {"live: shutdown", TalkState::Live, [](Room& r) { r.machine.shutdown(); }, TalkState::Idle, ""},
@@ -257,24 +259,9 @@ TEST(TalkState, ReleasesPostedToTheService) {
         {"request failed", TalkState::Requesting,
          [](Room& r) { r.machine.onRequestReply(r.lastRequest, false, false, 409, "microphone-occupied"); },
          0},
-        {"microphone error while requesting", TalkState::Requesting,
-         [](Room& r) {
-             r.micError = "microphone-lost";
-             r.after(300);
-         },
-         0},
-        {"microphone error while live", TalkState::Live,
-         [](Room& r) {
-             r.micError = "microphone-lost";
-             r.after(300);
-         },
-         1},
-        {"floor lost", TalkState::Live,
-         [](Room& r) {
-             r.machine.onFloorSnapshot(true);
-             r.machine.onFloorSnapshot(false);
-         },
-         0},
+        {"microphone error while requesting", TalkState::Requesting, micLost, 0},
+        {"microphone error while live", TalkState::Live, micLost, 1},
+        {"floor lost", TalkState::Live, floorLost, 0},
         {"permission revoked", TalkState::Live, [](Room& r) { r.machine.onPermission(false); }, 0},
         {"connection closed", TalkState::Live, [](Room& r) { r.machine.onClosed("ping-timeout"); }, 1},
         {"release while idle", TalkState::Idle, [](Room& r) { r.machine.release(true); }, 0},
