@@ -32,6 +32,20 @@ if(ZUNA_FUZZ)
   target_compile_options(zuna_rtc PRIVATE -fsanitize=fuzzer-no-link)
 endif()
 
+# The voice code in zuna_pure: Opus, and libcrypto for SHA-256.
+if(ZUNA_M32)
+  if(NOT EXISTS "${ZUNA_LINUX32_DEPS}/lib/libopus.a")
+    message(FATAL_ERROR "libopus.a is missing from ${ZUNA_LINUX32_DEPS}: run scripts/setup")
+  endif()
+  target_include_directories(zuna_pure SYSTEM PUBLIC "${ZUNA_LINUX32_DEPS}/include"
+    "${ZUNA_LINUX32_DEPS}/include/opus")
+  target_link_libraries(zuna_pure PUBLIC "${ZUNA_LINUX32_DEPS}/lib/libopus.a"
+    "${ZUNA_LINUX32_DEPS}/lib/libcrypto.a" m)
+else()
+  pkg_check_modules(ZUNA_OPUS REQUIRED IMPORTED_TARGET opus)
+  target_link_libraries(zuna_pure PUBLIC PkgConfig::ZUNA_OPUS OpenSSL::Crypto)
+endif()
+
 # GoogleTest from Debian's sources, built with this build's own flags (so the
 # 32-bit and sanitizer builds get a matching library).
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

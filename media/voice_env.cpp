@@ -1,0 +1,36 @@
+#include "media/voice_env.h"
+
+#include <cstdlib>
+
+namespace voice {
+
+namespace {
+constexpr std::size_t kMaxEnvChars = 511;
+constexpr std::size_t kMaxTestModeChars = 7;
+}  // namespace
+
+bool processEnv(const char* name, std::string& value) {
+    const char* found = std::getenv(name);
+    if (!found) return false;
+    value = found;
+    return true;
+}
+
+std::string envString(const char* name, const EnvLookup& env) {
+    std::string value;
+    if (!env(name, value) || value.size() > kMaxEnvChars) return std::string();
+    return value;
+}
+
+bool readTestMode(const EnvLookup& env) {
+    std::string value;
+    return env("ZUNA_VOICE_TEST", value) && !value.empty() && value.size() <= kMaxTestModeChars &&
+           value[0] == '1';
+}
+
+bool isTestMode() {
+    static const bool testMode = readTestMode(processEnv);
+    return testMode;
+}
+
+}  // namespace voice

@@ -1,0 +1,25 @@
+// The environment switches of the voice code, read through a replaceable
+// look-up so that tests can give their own values.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace voice {
+
+// One environment variable: true with its value when it is set.
+using EnvLookup = std::function<bool(const char* name, std::string& value)>;
+
+// The process's own environment.
+bool processEnv(const char* name, std::string& value);
+
+// The value of `name` when it has 1 to 511 characters, else empty.
+std::string envString(const char* name, const EnvLookup& env = processEnv);
+
+// True when ZUNA_VOICE_TEST is set to at most 7 characters starting with "1".
+bool readTestMode(const EnvLookup& env);
+
+// readTestMode of the process environment, read on the first call and kept.
+bool isTestMode();
+
+}  // namespace voice

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "media/voice_log.h"
+
+namespace {
+
+// SHA-256 of "abc" begins ba7816bf, of "" e3b0c442.
+TEST(VoiceLog, IdsBecomeTags) {
+    EXPECT_EQ(app::voiceIdTag("abc"), "ba7816bf");
+    EXPECT_EQ(app::voiceIdTag("abc:camera"), "ba7816bf:camera");
+    EXPECT_EQ(app::voiceIdTag(""), "e3b0c442");
+    EXPECT_EQ(app::voiceIdTag(":camera").size(), 8u) << "a bare suffix is an id of its own";
+}
+
+TEST(VoiceLog, MediaLinesHideTheOwnSessionId) {
+    struct Case {
+        const char* line;
+        const char* session;
+        const char* logged;
+    } cases[] = {
+        {"joined as abc in room r", "abc", "lk: joined as ba7816bf in room r"},
+        {"publishing abc:camera for abc", "abc", "lk: publishing ba7816bf:camera for ba7816bf"},
+        {"abcabc", "abc", "lk: ba7816bfba7816bf"},
+        {"track of xyz", "abc", "lk: track of xyz"},
+        {"no session yet", "", "lk: no session yet"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app::mediaLogLine(c.line, c.session), c.logged) << c.line;
+}
+
+TEST(VoiceLog, WritesTimedLinesOnlyWhenNamed) {
+    const char* dir = std::getenv("TEST_TMPDIR");
+    const std::string path = std::string(dir ? dir : "/tmp/") + "voice_log_test.log";
+    std::remove(path.c_str());
+    unsetenv("ZUNA_VOICE_LOG");
+    app::voiceLog("talk: requesting");
+    EXPECT_FALSE(std::ifstream(path).good());
+
+    setenv("ZUNA_VOICE_LOG", path.c_str(), 1);
+    app::voiceLog("talk: requesting");
+    app::voiceLog("talk: live");
+    setenv("ZUNA_VOICE_LOG", std::string(512, 'x').c_str(), 1);
+    app::voiceLog("talk: released");
+    unsetenv("ZUNA_VOICE_LOG");
+
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::regex lines(
+        R"(\d\d:\d\d:\d\d\.\d\d\d talk: requesting\r\n\d\d:\d\d:\d\d\.\d\d\d talk: live\r\n)");
+    EXPECT_TRUE(std::regex_match(text.str(), lines)) << text.str();
+    std::remove(path.c_str());
+}
+
+}  // namespace
