@@ -18,13 +18,13 @@ const MEDIA_CONTROL_PREFIX = '/__test/media/';
 
 // The media-server double needs the npm packages that scripts/setup installs
 // (found through NODE_PATH); without them the service runs without "/rtc".
-function loadMediaDouble() {
+function hasMediaPackages() {
     try {
         for (const name of ['ws', 'werift', '@livekit/protocol']) require.resolve(name);
+        return true;
     } catch {
-        return null;
+        return false;
     }
-    return require('./media/double').MediaDouble;
 }
 
 function sendJson(res, status, json) {
@@ -46,7 +46,7 @@ class DevService {
         this.control = new TestControl({
             resetState: () => {
                 this.api.reset();
-                this.media?.reset();
+                this.mediaDouble?.reset();
             },
             closeIdle: () => this.closeIdleConnections(),
             setGate: (roomKey, pending, outcome) => this.api.setGate(roomKey, pending, outcome),
@@ -75,11 +75,8 @@ class DevService {
         this.httpServer.on('connection', (socket) => this.track(socket));
         this.tlsServer?.on('secureConnection', (socket) => this.track(socket));
         this.httpServer.keepAliveTimeout = KEEP_ALIVE_MS;
-        const MediaDouble = loadMediaDouble();
-        if (MediaDouble) {
-            this.media = new MediaDouble({
-                urlOf: () => `${this.secure ? 'wss' : 'ws'}://127.0.0.1:${this.front.address().port}`,
-            });
+        this.mediaDouble = null;
+        if (hasMediaPackages()) {
             this.httpServer.on('upgrade', (req, socket, head) => this.onUpgrade(req, socket, head, false));
             this.tlsServer?.on('upgrade', (req, socket, head) => this.onUpgrade(req, socket, head, true));
         }
@@ -111,6 +108,18 @@ class DevService {
                 socket.resume();
             }
         });
+    }
+
+    // The media double, loaded on first use (its packages take a while to
+    // load, and most tests never need them); null without its packages.
+    get media() {
+        if (!this.mediaDouble && hasMediaPackages()) {
+            const { MediaDouble } = require('./media/double');
+            this.mediaDouble = new MediaDouble({
+                urlOf: () => `${this.secure ? 'wss' : 'ws'}://127.0.0.1:${this.front.address().port}`,
+            });
+        }
+        return this.mediaDouble;
     }
 
     // A WebSocket upgrade: "/rtc" of the media double, over TLS in https mode.
