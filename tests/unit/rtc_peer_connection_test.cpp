@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/rtc/global.h"
 #include "media/rtc/peer_connection.h"
 #include "media/rtc/pli_handler.h"
 #include "media/rtc/rtcp_receiving_session.h"
@@ -133,6 +135,8 @@ protected:
         ASSERT_TRUE(rtc_test::enterPrivateNetwork())
             << "cannot make a network namespace: " << std::strerror(errno);
     }
+    // As the program does at exit: the I/O thread ends, with what it holds.
+    void TearDown() override { EXPECT_EQ(rtc::Cleanup().wait_for(5s), std::future_status::ready); }
 };
 
 TEST_F(PeerConnectionTest, MediaFlowsIntoTheTracksOfItsSectionsAndKeyFramesAreAskedFor) {
