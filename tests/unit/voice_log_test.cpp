@@ -3,13 +3,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
 #include "media/voice_log.h"
 
 namespace {
+
+// "HH:MM:SS.mmm " and the text.
+bool isTimedLine(const std::string& line, const std::string& text) {
+    const std::string shape = "00:00:00.000 ";
+    if (line.size() != shape.size() + text.size() || line.compare(shape.size(), text.size(), text) != 0)
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = line[i] >= '0' && line[i] <= '9';
+        if (shape[i] == '0' ? !digit : line[i] != shape[i]) return false;
+    }
+    return true;
+}
 
 // SHA-256 of "abc" begins ba7816bf, of "" e3b0c442.
 TEST(VoiceLog, IdsBecomeTags) {
@@ -52,9 +63,12 @@ TEST(VoiceLog, WritesTimedLinesOnlyWhenNamed) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    const std::regex lines(
-        R"(\d\d:\d\d:\d\d\.\d\d\d talk: requesting\r\n\d\d:\d\d:\d\d\.\d\d\d talk: live\r\n)");
-    EXPECT_TRUE(std::regex_match(text.str(), lines)) << text.str();
+    const std::string all = text.str();
+    const std::size_t first = all.find("\r\n");
+    ASSERT_NE(first, std::string::npos) << all;
+    EXPECT_TRUE(isTimedLine(all.substr(0, first), "talk: requesting")) << all;
+    EXPECT_TRUE(isTimedLine(all.substr(first + 2, all.size() - first - 4), "talk: live")) << all;
+    EXPECT_EQ(all.compare(all.size() - 2, 2, "\r\n"), 0) << all;
     std::remove(path.c_str());
 }
 

@@ -21,11 +21,15 @@ const voicetest::Packet kUndecodable = {0x03};
 
 class Playback : public ::testing::Test {
 protected:
-    Playback() : tone_(voicetest::tonePackets(440, 40)) {}
+    // Encoded once for all tests: encoding is the slow part under emulation.
+    static const std::vector<voicetest::Packet>& tone() {
+        static const std::vector<voicetest::Packet> packets = voicetest::tonePackets(440, 16);
+        return packets;
+    }
 
     // Pushes packet `index` of the tone under the sequence number `seq`.
     void push(std::uint16_t seq, int index = 0, std::uint64_t at = 0) {
-        const voicetest::Packet& p = tone_[index % tone_.size()];
+        const voicetest::Packet& p = tone()[index % tone().size()];
         mix_->push(kKey, seq, p.data(), p.size(), at ? at : now_);
     }
     void pushAll(std::initializer_list<int> seqs) {
@@ -55,7 +59,6 @@ protected:
         return st;
     }
 
-    std::vector<voicetest::Packet> tone_;
     std::unique_ptr<voice::SpeakerMix> mix_ = std::make_unique<voice::SpeakerMix>();
     std::uint64_t now_ = 1000;
     std::vector<std::int16_t> out_;
