@@ -42,7 +42,7 @@ constexpr std::int32_t kListFailed = 2;
 
 struct LobbyWindow : vcl::Form, LobbyModel {
     LoginHandler loginHandler;  // the login dialog unless replaced
-    RoomOpener roomOpener;      // none yet: no room window opens
+    RoomOpener roomOpener;      // the room window unless replaced
     std::int32_t listState = kListLoading;
     bool opening = false;                   // the loading panel is forced on
     vcl::TimerCtl* loadingTimer = nullptr;  // not owned; made on first use

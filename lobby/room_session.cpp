@@ -397,7 +397,7 @@ void RoomSession::applyGateRequests(const JsonValue& body) {
     for (auto it = seenGateRequests.begin(); it != seenGateRequests.end();)
         it = std::find(ids.begin(), ids.end(), *it) == ids.end() ? seenGateRequests.erase(it) : std::next(it);
     pendingGateCount = static_cast<std::int32_t>(ids.size());
-    updateJoinRequestButtons(*this);
+    fire(hooks.updateJoinRequestIndicator);
     if (joinRequestsOpen) {
         seenGateRequests.insert(ids.begin(), ids.end());
         return;
