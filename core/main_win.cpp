@@ -1,8 +1,9 @@
 // The program entry: brings the process up in a fixed order, runs the mode the
 // command line asks for and returns its exit code.
 
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include "core/automation.h"
 #include "core/avatar_lists.h"

@@ -161,8 +161,5 @@ export function formPictures() {
   for (const [name, glyph] of roomBarIcons) add(`room/bar_${name}`, 24, 24, iconSvg(glyph, '#FFFFFF', 24, 24, 17));
   for (const [name, glyph] of roomMenuIcons) add(`room/menu_${name}`, 16, 16, iconSvg(glyph, TEAL_INK, 16, 16, 13));
   for (const [name, glyph] of roomFormatIcons) add(`room/format_${name}`, 20, 20, iconSvg(glyph, '#334155', 20, 20, 13));
-  add('room/close', 16, 16, iconSvg('xmark', '#FFFFFF', 16, 16, 14));
-  add('room/minimise', 16, 16, iconSvg('window-minimize', '#FFFFFF', 16, 16, 13));
-  add('room/maximise', 16, 16, iconSvg('window-maximize', '#FFFFFF', 16, 16, 13));
   return out;
 }
