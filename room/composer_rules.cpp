@@ -15,10 +15,6 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool isHighSurrogate(wchar_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
 }  // namespace
 
 std::wstring composerLineText(const std::wstring& text) {
@@ -76,16 +72,6 @@ int composerHeight(int lines, int chatFontSize) {
     const int lineHeight = chatFontSize * 2 + 14;
     const int height = shown == 1 ? lineHeight : std::min(shown, kComposerMaxLines) * lineHeight;
     return std::max(height, kComposerMinHeight);
-}
-
-std::wstring savedTextCaption(const std::wstring& text) {
-    std::wstring flat = text;
-    std::replace(flat.begin(), flat.end(), L'\r', L' ');
-    std::replace(flat.begin(), flat.end(), L'\n', L' ');
-    if (flat.size() <= kSavedTextCaptionUnits) return flat;
-    std::size_t cut = kSavedTextCaptionUnits;
-    if (isHighSurrogate(flat[cut - 1])) --cut;
-    return flat.substr(0, cut) + L"...";
 }
 
 }  // namespace app

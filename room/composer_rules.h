@@ -1,6 +1,6 @@
 // The composer's rules that need no window: the text of a line as it is
-// checked and sent, the request bodies, the composer's height, the typing
-// signal and the captions of the saved texts.
+// checked and sent, the request bodies, the composer's height and the
+// typing signal.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,6 @@ namespace app {
 
 constexpr std::size_t kMaxMessageCodePoints = 300;
 constexpr std::size_t kTypingMinUnits = 6;  // more than 5 UTF-16 units
-constexpr std::size_t kSavedTextCaptionUnits = 40;
 constexpr char kItalicMarker[] = "^I^";
 constexpr char kUnderlineMarker[] = "^U^";
 constexpr wchar_t kNotSentPrefix[] = L"Not sent: ";
@@ -43,10 +42,5 @@ int typingChange(bool publicChat, std::size_t units, bool typing);
 
 // The composer bar's height for that many lines at that chat font size.
 int composerHeight(int lines, int chatFontSize);
-
-// A saved text's menu caption: CR and LF as spaces, cut to its first 40
-// UTF-16 units and "..." when longer; a surrogate pair across the cut is
-// left out whole.
-std::wstring savedTextCaption(const std::wstring& text);
 
 }  // namespace app

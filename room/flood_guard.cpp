@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
+#include "room/room_rules.h"
+
 namespace app {
 
 bool floodPauseRunning(std::uint32_t floodUntil, std::uint32_t now) {
-    return floodUntil != 0 && tickBefore(now, floodUntil);
-}
-
-int floodSecondsLeft(std::uint32_t floodUntil, std::uint32_t now) {
-    if (!floodPauseRunning(floodUntil, now)) return 0;
-    return static_cast<int>((floodUntil - now + 999) / 1000);
+    return floodUntil != 0 && !tickReached(now, floodUntil);
 }
 
 FloodVerdict checkFlood(std::vector<std::uint32_t>& recentSends, std::uint32_t& floodUntil,
@@ -20,8 +17,7 @@ FloodVerdict checkFlood(std::vector<std::uint32_t>& recentSends, std::uint32_t& 
                                      [now](std::uint32_t t) { return now - t > kFloodWindowMs; }),
                       recentSends.end());
     if (recentSends.size() < kFloodMaxLines) return FloodVerdict::Free;
-    floodUntil = now + kFloodPauseMs;
-    if (floodUntil == 0) floodUntil = 1;
+    floodUntil = floodDeadline(now);
     return FloodVerdict::Started;
 }
 

@@ -3,25 +3,17 @@
 // 32-bit GetTickCount values; every comparison survives their wrap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace app {
 
 constexpr std::uint32_t kFloodWindowMs = 5000;
-constexpr std::uint32_t kFloodPauseMs = 5000;
 constexpr std::size_t kFloodMaxLines = 5;
-
-// True when tick a comes before tick b (less than 2^31 ms earlier).
-inline bool tickBefore(std::uint32_t a, std::uint32_t b) {
-    return static_cast<std::int32_t>(a - b) < 0;
-}
 
 // True while a flood pause ending at floodUntil runs (0: none).
 bool floodPauseRunning(std::uint32_t floodUntil, std::uint32_t now);
-
-// The whole seconds left of a running pause, rounded up; 0 when it has ended.
-int floodSecondsLeft(std::uint32_t floodUntil, std::uint32_t now);
 
 enum class FloodVerdict {
     Paused,   // a pause runs: refused silently

@@ -1,5 +1,5 @@
-// The composer's window-free rules: line text, markers, bodies, typing,
-// height and saved-text captions.
+// The composer's window-free rules: line text, markers, bodies, typing and
+// height.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -87,25 +87,6 @@ TEST(ComposerRules, ComposerHeights) {
     for (const Case& c : {Case{3, 10, 102}, Case{6, 10, 136}, Case{1, 10, 50}, Case{0, 10, 50},
                           Case{1, 30, 74}, Case{2, 8, 60}, Case{4, 30, 296}, Case{5, 30, 296}})
         EXPECT_EQ(app::composerHeight(c.lines, c.size), c.height) << c.lines << " at " << c.size;
-}
-
-TEST(ComposerRules, SavedTextCaptionsAreCutAtACodePoint) {
-    const std::wstring emoji = L"\xD83D\xDE00";  // one character, two units
-    const std::wstring forty(40, L'a');
-    struct Case {
-        std::wstring text, caption;
-    };
-    const Case cases[] = {
-        {forty, forty},
-        {forty + L"b", forty + L"..."},
-        {L"line\r\nnext", L"line  next"},
-        // the emoji takes units 39 and 40: kept whole
-        {std::wstring(38, L'a') + emoji + L"z", std::wstring(38, L'a') + emoji + L"..."},
-        // the emoji takes units 40 and 41: left out, never halved
-        {std::wstring(39, L'a') + emoji + L"z", std::wstring(39, L'a') + L"..."},
-        {std::wstring(39, L'a') + emoji, std::wstring(39, L'a') + L"..."},
-    };
-    for (const Case& c : cases) EXPECT_EQ(app::savedTextCaption(c.text), c.caption) << c.text.size();
 }
 
 }  // namespace
