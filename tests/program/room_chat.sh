@@ -5,4 +5,4 @@
 # Argument 1: zuna.exe; the test program lies beside it.
 set -uo pipefail
 source "$(dirname "$0")/common.bash"
-run_live_tests room_chat 'LiveChat.*' 6 "$1"
+run_live_tests room_chat 'LiveChat.*' 7 "$1"

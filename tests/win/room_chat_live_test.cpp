@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "profile/profile_services.h"
 #include "room/chat_sender.h"
+#include "room/room_rules.h"
 #include "tests/win/live_room.h"
 
 namespace {
@@ -145,6 +146,37 @@ TEST_F(LiveChat, ThePrivateStateBodyIsExact) {
         return false;
     };
     EXPECT_TRUE(wintest::pumpUntil(reported, livetest::kWatchdogMs));
+}
+
+TEST_F(LiveChat, StatusAndMuteBodiesAreExactAndReachTheUserList) {
+    ASSERT_NO_FATAL_FAILURE(enterQuiet());
+    const std::string quoted = app::quoteJson(own);
+    struct Case {
+        std::string body;
+        std::string expected;
+        int status;
+        bool muted;
+    };
+    const Case cases[] = {
+        {app::statusBody(own, 3), R"({"sessionId":)" + quoted + R"(,"status":3})", 3, false},
+        {app::playbackMuteBody(own, true), R"({"sessionId":)" + quoted + R"(,"playbackMuted":true})", 3,
+         true},
+        {app::playbackMuteBody(own, false), R"({"sessionId":)" + quoted + R"(,"playbackMuted":false})", 3,
+         false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.body, c.expected);
+        bool done = false;
+        room->postRoomRequest("/api/v1/room/status", c.body, [&](const net::Reply&) { done = true; });
+        ASSERT_TRUE(wintest::pumpUntil([&] { return done; }, livetest::kWatchdogMs)) << c.expected;
+        EXPECT_EQ(requests(url, "POST", "/api/v1/room/status").back().getString("body"), c.expected);
+        ASSERT_TRUE(runUntil([&] {
+            const app::UserRecord* me = room->findUser(own);
+            return me && me->status == c.status &&
+                   (me->sourceFlags.find('~') != std::string::npos) == c.muted;
+        })) << c.expected;
+    }
+    EXPECT_TRUE(publicTexts().empty()) << "no request failed";
 }
 
 }  // namespace
