@@ -120,7 +120,7 @@ void RoomWindow::cycleTab(int step) {
 }
 
 void RoomWindow::startTabFlash() {
-    if (hwnd) SetTimer(hwnd, kTabFlashTimer, kTabFlashMs, nullptr);
+    if (hwnd) setTimer(kTabFlashTimer, kTabFlashMs);
 }
 
 void RoomWindow::setChatPaused(bool paused) {
