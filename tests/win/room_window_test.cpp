@@ -274,6 +274,59 @@ TEST_F(RoomWindowTest, TheBuildGivesTheDesignedPanesAndTheAllTab) {
     EXPECT_EQ(room->pictureButton->alpha, 255);
 }
 
+// Holds Ctrl (and Shift) down in the thread's keyboard state while it lives.
+class HeldKeys {
+public:
+    explicit HeldKeys(bool shift) {
+        GetKeyboardState(saved_);
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = 0x80;
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+    }
+    ~HeldKeys() { SetKeyboardState(saved_); }
+
+private:
+    BYTE saved_[256] = {};
+};
+
+TEST_F(RoomWindowTest, CtrlTabCyclesThroughAllTabs) {
+    room->PTab->addTab(L"Sara", 3);
+    room->PTab->addTab(L"Omar", 4);
+    std::vector<int> visited;
+    {
+        HeldKeys ctrl(false);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(room->onKeyDown(VK_TAB));
+            visited.push_back(room->PTab->tabIndex);
+        }
+    }
+    {
+        HeldKeys ctrlShift(true);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(room->onKeyDown(VK_TAB));
+            visited.push_back(room->PTab->tabIndex);
+        }
+    }
+    EXPECT_EQ(visited, (std::vector<int>{1, 2, 0, 2, 1}));
+}
+
+TEST_F(RoomWindowTest, UnreadTabsFlashUntilNoneIsLeft) {
+    room->PTab->addTab(L"Sara", 3);
+    room->PTab->tabs[1].modified = true;
+    LRESULT result = 1;
+    std::vector<bool> phases;
+    for (int i = 0; i < 3; ++i) {
+        room->onTimer(WM_TIMER, app::kTabFlashTimer, 0, result);
+        phases.push_back(room->PTab->flashPhase);
+    }
+    room->PTab->tabs[1].modified = false;
+    room->onTimer(WM_TIMER, app::kTabFlashTimer, 0, result);
+    phases.push_back(room->PTab->flashPhase);
+    EXPECT_EQ(phases, (std::vector<bool>{true, false, true, false}));
+}
+
 TEST_F(RoomWindowTest, ErrorsGoToTheShownConversationWithTheErrorSound) {
     app::g_settings.soundAlerts = true;
     app::UserRecord peer;
