@@ -30,6 +30,9 @@ struct DirectLoginCapture {
 // window's leave ends it with 0 and the automation timers are armed.
 void onDirectLoginReply(const DirectLoginCapture& capture, const net::Reply& reply);
 
+// The code with which the reply handler or the room's leave ended the loop.
+int directEntryExitCode();
+
 // Logs in, runs the message loop and returns its quit code (0, 4 or 5).
 int runDirectEntry(const StartOptions& options);
 

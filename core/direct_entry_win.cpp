@@ -22,6 +22,14 @@ constexpr wchar_t kProgramCaption[] = L"Zuna";
 constexpr wchar_t kMyCamSuffix[] = L".my.png";
 constexpr wchar_t kViewSuffix[] = L".view.png";
 
+// The exit code of the direct entry, set with the end of its message loop.
+int g_directExitCode = 0;
+
+void endDirectEntry(int code) {
+    g_directExitCode = code;
+    PostQuitMessage(code);
+}
+
 // The automation of the room window: each timer kills itself first and does
 // nothing without a room window (the snapshot timer then ends the loop).
 void CALLBACK onAutoCamTimer(HWND, UINT, UINT_PTR id, DWORD) {
@@ -55,7 +63,7 @@ void CALLBACK onSnapshotTimer(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     RoomWindow* room = Automation::roomWindow;
     if (!room) {
-        PostQuitMessage(0);
+        endDirectEntry(0);
         return;
     }
     room->saveSnapshot(Automation::roomSnapshotPath);
@@ -73,10 +81,14 @@ void armTimer(int delayMs, TIMERPROC procedure) {
 
 }  // namespace
 
+int directEntryExitCode() {
+    return g_directExitCode;
+}
+
 void onDirectLoginReply(const DirectLoginCapture& capture, const net::Reply& reply) {
     if (!reply.ok() || !reply.parsed) {
         MessageBoxW(nullptr, errorText(reply.errorCode()).c_str(), kProgramCaption, MB_OK | MB_ICONERROR);
-        PostQuitMessage(kExitDirectLoginFailed);
+        endDirectEntry(kExitDirectLoginFailed);
         return;
     }
     Session session;
@@ -87,11 +99,11 @@ void onDirectLoginReply(const DirectLoginCapture& capture, const net::Reply& rep
     session.roomDisplayName = utf8ToWide(capture.roomKey);
     RoomWindow* room = openRoom(session, [] {
         Automation::roomWindow = nullptr;
-        PostQuitMessage(0);
+        endDirectEntry(0);
     });
     Automation::roomWindow = room;
     if (!room) {
-        PostQuitMessage(kExitNoRoomWindow);
+        endDirectEntry(kExitNoRoomWindow);
         return;
     }
     armTimer(capture.autoCamMs, onAutoCamTimer);
@@ -120,7 +132,9 @@ int runDirectEntry(const StartOptions& options) {
                        g_settings, capture.roomPassword, capture.namePassword);
     net::post(kRoomLoginPath, body,
               [capture](const net::Reply& reply) { onDirectLoginReply(capture, reply); });
-    return vcl::runMessageLoop();
+    g_directExitCode = 0;
+    vcl::runMessageLoop();
+    return g_directExitCode;
 }
 
 }  // namespace app

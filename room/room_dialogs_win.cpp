@@ -92,10 +92,12 @@ void RoomWindow::leaveRoom() {
     closeSession();
     killTimer(kStatePollTimer);
     killTimer(kRoomTickTimer);
-    if (!ended && !session.sessionId.empty())
-        net::post(kRoomLeavePath, leaveBody(session.sessionId), [](const net::Reply&) {});
+    if (!ended && !session.sessionId.empty() && services.post)
+        services.post(
+            kRoomLeavePath, leaveBody(session.sessionId), [](const net::Reply&) {}, nullptr);
     hide();
-    net::postToUi([this, done = onClosed] {
+    if (!services.postToUi) return;
+    services.postToUi([this, done = onClosed] {
         if (deletesItself) delete this;
         if (done) done();
     });

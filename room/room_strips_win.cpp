@@ -32,6 +32,8 @@ constexpr char kTalkingUserText[] = "UnitMain_rsTU";
 constexpr char kUnlimitedText[] = "UnitMain_rsUnlmt";
 constexpr wchar_t kNoTime[] = L"00:00";
 constexpr int kRightsStripHeight = 38;
+constexpr int kLegendLeft = 8;
+constexpr int kLegendGap = 4;
 constexpr std::uint8_t kPictureOpaque = 255;
 constexpr std::uint8_t kPictureFaded = 80;
 constexpr std::size_t kSavedTextItems = 12;
@@ -91,12 +93,24 @@ void RoomWindow::updateLegendIcons() {
     const bool noPrivate = (ownMute.flags & kMutePrivate) != 0 && !p.sendPrivate;
     const bool missing = noVoice || noCamera || noText || noPrivate;
     if (!missing) ownMute = OwnMuteState();
-    showControl(findChild("imgxMic"), noVoice);
-    showControl(findChild("imgxCam"), noCamera);
-    showControl(findChild("ImgxTxt"), noText);
-    showControl(findChild("ImgxPVT"), noPrivate);
-    showControl(findChild("Label7"), missing && ownMute.muted);
-    showControl(lblMuteTF, missing && ownMute.muted);
+    // The icons of the missing rights side by side, then the countdown.
+    int x = kLegendLeft;
+    for (auto [name, shown] : {std::pair{"imgxMic", noVoice},
+                               {"imgxCam", noCamera},
+                               {"ImgxTxt", noText},
+                               {"ImgxPVT", noPrivate}}) {
+        vcl::Ctl* icon = findChild(name);
+        showControl(icon, shown);
+        if (!icon || !shown) continue;
+        icon->setBounds(x, icon->top, icon->width, icon->height);
+        x += icon->width + kLegendGap;
+    }
+    for (vcl::Ctl* label : {findChild("Label7"), static_cast<vcl::Ctl*>(lblMuteTF)}) {
+        showControl(label, missing && ownMute.muted);
+        if (!label) continue;
+        label->setBounds(x + kLegendGap, label->top, label->width, label->height);
+        x += kLegendGap + label->width;
+    }
     if (missing != rightsStripShown) {
         rightsStripShown = missing;
         pnlMute->setVisible(missing);

@@ -301,7 +301,8 @@ void RoomWindow::bindSessionHooks() {
 }
 
 void RoomWindow::postTask(std::function<void()> action) {
-    net::postToUi([this, token = aliveToken, action = std::move(action)] {
+    if (!services.postToUi) return;
+    services.postToUi([this, token = aliveToken, action = std::move(action)] {
         if (!token || !*token || closed) return;
         action();
     });

@@ -144,7 +144,9 @@ TEST_F(RoomForm, SizesTheWindowRelies) {
         if (c.left >= 0) EXPECT_EQ(number(c.name, "Left"), c.left) << c.name;
         if (c.top >= 0) EXPECT_EQ(number(c.name, "Top"), c.top) << c.name;
         if (c.width >= 0) EXPECT_EQ(number(c.name, "Width"), c.width) << c.name;
-        if (c.height >= 0) EXPECT_EQ(number(c.name, "Height"), c.height) << c.name;
+        if (c.height >= 0) {
+            EXPECT_EQ(number(c.name, "Height"), c.height) << c.name;
+        }
     }
     EXPECT_LE(number("Image9", "Top") + 31, number("pnlTT", "Height"));
     EXPECT_LE(number("xpnl1", "Left") + number("xpnl1", "Width"), number("Panel6", "Width"));
