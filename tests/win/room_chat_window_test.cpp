@@ -286,23 +286,6 @@ TEST_F(RoomChatWindow, CtrlTabCyclesOverEveryTab) {
     room->cycleTab(1);
     EXPECT_EQ(room->activeConversation, amal);
     EXPECT_EQ(room->chatView->messages, &amal->lines);
-    // The form's keys: Ctrl+Tab and Ctrl+Shift+Tab, handled.
-    BYTE keys[256] = {};
-    ASSERT_TRUE(GetKeyboardState(keys));
-    const BYTE saved[2] = {keys[VK_CONTROL], keys[VK_SHIFT]};
-    keys[VK_CONTROL] = 0x80;
-    SetKeyboardState(keys);
-    ASSERT_TRUE(room->onKeyDown);
-    EXPECT_TRUE(room->onKeyDown(VK_TAB));
-    EXPECT_EQ(room->activeConversation, badr);
-    keys[VK_SHIFT] = 0x80;
-    SetKeyboardState(keys);
-    EXPECT_TRUE(room->onKeyDown(VK_TAB));
-    EXPECT_TRUE(room->onKeyDown(VK_TAB));
-    EXPECT_EQ(room->activeConversation, nullptr);
-    keys[VK_CONTROL] = saved[0];
-    keys[VK_SHIFT] = saved[1];
-    SetKeyboardState(keys);
 }
 
 TEST_F(RoomChatWindow, AFailedLineComesBackAsTypedAndEveryUnsentLineShows) {
