@@ -1,8 +1,10 @@
 #include "admin/admin_services.h"
 
+#include "lobby/room_session.h"
+
 namespace app {
 
-// The room-management windows, votes, mutes, themes and join requests are not
+// The room-management windows, votes, themes and join requests are not
 // part of this build yet: the test reports failure and the room's calls
 // change nothing.
 
@@ -13,12 +15,10 @@ bool manageDesignTest(std::string& report) {
 
 void onVoteMessage(RoomSession&, const JsonValue&) {}
 
-void parseMuteRecord(RoomSession&, const JsonValue&, bool) {}
-
 void applyRoomTheme(RoomSession&, const JsonValue&) {}
 
-void openJoinRequests(RoomSession&) {}
-
-void updateJoinRequestButtons(RoomSession&) {}
+void openJoinRequests(RoomSession& room) {
+    room.reportError("feature-unavailable");
+}
 
 }  // namespace app

@@ -11,14 +11,17 @@ struct JsonValue;
 
 // A room event of type "vote" for the vote windows.
 void onVoteMessage(RoomSession& room, const JsonValue& event);
-// Reads the own mute from a mute record (muted) or clears it (not muted).
+// Reads the own mute from a moderation event's mute record ("kinds",
+// "until", "at"; muted) or clears it unless "auto" is true (not muted); then
+// the rights strip is refreshed.
 void parseMuteRecord(RoomSession& room, const JsonValue& record, bool muted);
+// Milliseconds since 1601-01-01 of a UTC time "%d-%d-%dT%d:%d:%d" with an
+// optional fraction (up to three digits read); -1 when it cannot be read.
+std::int64_t parseServerTimestamp(const std::string& text);
 // Applies the palette of a state reply's "room" object to the room window.
 void applyRoomTheme(RoomSession& room, const JsonValue& roomObject);
 // Opens or refreshes the join-request window.
 void openJoinRequests(RoomSession& room);
-// Enables and blinks the join-request button of the room window.
-void updateJoinRequestButtons(RoomSession& room);
 
 // Room-POSTs "/api/v1/room/user/action" with the command code for the user
 // ("commandOptionId" only when `option` is above 0); an ok reply polls the

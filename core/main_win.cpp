@@ -2,12 +2,14 @@
 // command line asks for and returns its exit code.
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include "core/automation.h"
 #include "core/avatar_lists.h"
 #include "core/cmdline.h"
 #include "core/contact_sheet.h"
+#include "core/direct_entry.h"
 #include "core/net.h"
 #include "core/program_win.h"
 #include "core/selftests.h"
@@ -24,7 +26,6 @@
 namespace {
 
 constexpr int kExitPackMissing = 1;
-constexpr int kExitModeUnavailable = 1;
 constexpr int kExitFormNotBuilt = 2;
 constexpr int kExitPictureNotSaved = 3;
 constexpr std::size_t kMaxLoginCaseBytes = 1 << 20;
@@ -111,7 +112,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         return 0;
     }
 
-    // The room window of direct entry is not part of this build yet.
-    shutDown();
-    return kExitModeUnavailable;
+    // Direct entry leaves the graphics layer up.
+    const int code = app::runDirectEntry(options);
+    app::closeToast();
+    net::shutdown();
+    return code;
 }

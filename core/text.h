@@ -81,6 +81,8 @@ std::wstring localTimeHhMm();
 // The local "hh:mm" of a UTC time stamp; the current local time when the
 // text holds no complete time stamp or it cannot be converted.
 std::wstring isoTimeToLocalHhMm(std::string_view iso);
+// A lower-cased copy through the system's lower-case mapping (CharLowerBuffW).
+std::wstring toLowerWide(const std::wstring& text);
 // Starts a new instance of this executable and ends this process with code 0,
 // whether or not the new instance started.
 [[noreturn]] void restartProgram();

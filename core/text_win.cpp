@@ -60,4 +60,10 @@ void restartProgram() {
     ExitProcess(0);
 }
 
+std::wstring toLowerWide(const std::wstring& text) {
+    std::wstring out = text;
+    if (!out.empty()) CharLowerBuffW(&out[0], static_cast<DWORD>(out.size()));
+    return out;
+}
+
 }  // namespace app

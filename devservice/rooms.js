@@ -10,6 +10,7 @@ const MAX_NAME_CHARS = 30;
 const MIN_NAME_CHARS = 2;
 const MAX_MESSAGE_CHARS = 300;
 const MAX_AVATAR = 54;
+const MAX_PRIVATE_TABS = 10;
 const KEPT_EVENTS = 1000;
 const HISTORY_EVENTS = 20;
 
@@ -65,7 +66,7 @@ function userElement(user) {
         cameraPublishing: false,
         sourceFlags: user.sourceFlags || '',
         profilePhotoUrl: user.photo || '',
-        nameStyle: 0,
+        nameStyle: user.nameStyle || 0,
         profileMood: user.mood || '',
         identity: { kind: user.identityKind },
         permissions: {
@@ -169,7 +170,9 @@ class RoomService {
             'GET /api/v1/room/state': (q) => this.state(q),
             'POST /api/v1/room/message': (q, b) => this.message(b),
             'POST /api/v1/room/typing': (q, b) => this.typing(b),
+            'POST /api/v1/room/private-state': (q, b) => this.privateState(b),
             'POST /api/v1/room/leave': (q, b) => this.leave(b),
+            'POST /api/v1/room/status': (q, b) => this.status(b),
             'POST /api/v1/room/clear-text': (q, b) => this.clearText(b),
             'POST /api/v1/room/user/action': (q, b) => this.userAction(b),
         };
@@ -387,7 +390,9 @@ class RoomService {
         const toUserId = typeof body.toUserId === 'string' ? body.toUserId : '';
         if (toUserId) {
             if (!session.permissions.sendPrivate) return fail(403, 'private-messages-disabled');
-            if (!room.findUser(toUserId)) return fail(404, 'recipient-not-in-room');
+            const recipient = room.findUser(toUserId);
+            if (!recipient) return fail(404, 'recipient-not-in-room');
+            if (recipient.privateState?.mode === 0) return fail(403, 'private-message-rejected');
         } else if (!session.permissions.sendPublic) {
             return fail(403, 'public-message-not-allowed');
         }
@@ -406,6 +411,37 @@ class RoomService {
         session.room.addEvent({
             type: 'typing', private: false, toUserId: '', fromUserId: session.id, typing: body.typing === true,
         });
+        return reply(200, { ok: true });
+    }
+
+    // The own status code (0 to 7) or the mute of the room's voices, which
+    // shows as "~" in the user's source flags.
+    status(body) {
+        const session = this.sessionOf(body.sessionId);
+        if (!session) return this.expired(body.sessionId);
+        if ('status' in body) {
+            if (!Number.isInteger(body.status) || body.status < 0 || body.status > 7) return reply(400, { ok: false, error: 'bad-status' });
+            session.status = body.status;
+        }
+        if ('playbackMuted' in body) {
+            if (typeof body.playbackMuted !== 'boolean') return reply(400, { ok: false, error: 'bad-status' });
+            const flags = (session.sourceFlags || '').replace(/~/g, '');
+            session.sourceFlags = body.playbackMuted ? flags + '~' : flags;
+        }
+        return reply(200, { ok: true });
+    }
+
+    // The open private tabs (user ids) and whether private lines are taken
+    // (mode 2) or rejected (mode 0); kept on the session.
+    privateState(body) {
+        const session = this.sessionOf(body.sessionId);
+        if (!session) return this.expired(body.sessionId);
+        const { mode, tabs } = body;
+        if (mode !== 0 && mode !== 2) return fail(400, 'invalid-private-state');
+        if (!Array.isArray(tabs) || tabs.length > MAX_PRIVATE_TABS || !tabs.every((t) => typeof t === 'string')) {
+            return fail(400, 'invalid-private-state');
+        }
+        session.privateState = { mode, tabs: [...tabs] };
         return reply(200, { ok: true });
     }
 
@@ -506,8 +542,9 @@ class RoomService {
     }
 
     // Test control: changes a user (a session or a resident) found by `id`:
-    // role, roleCode (null removes it), permissions (merged), photo, flags.
-    setUser({ id, role, roleCode, permissions, photo, flags } = {}) {
+    // role, roleCode (null removes it), permissions (merged), photo, flags,
+    // identityKind, nameStyle, mood, status and avatar.
+    setUser({ id, role, roleCode, permissions, photo, flags, identityKind, nameStyle, mood, status, avatar } = {}) {
         let user = this.sessions.get(id);
         for (const room of this.rooms.values()) user = user || room.residents.find((u) => u.id === id);
         if (!user) return false;
@@ -519,6 +556,13 @@ class RoomService {
         if (permissions) user.permissions = { ...user.permissions, ...permissions };
         if (photo !== undefined) user.photo = String(photo);
         if (flags !== undefined) user.sourceFlags = String(flags);
+        if (identityKind !== undefined) user.identityKind = String(identityKind);
+        if (mood !== undefined) user.mood = String(mood);
+        for (const [key, value] of [['nameStyle', nameStyle], ['status', status], ['avatar', avatar]]) {
+            if (value === undefined) continue;
+            if (!Number.isInteger(value) || value < 0) return false;
+            user[key] = value;
+        }
         return true;
     }
 

@@ -43,7 +43,7 @@ constexpr std::int32_t kListFailed = 2;
 class LobbyWindow : public vcl::Form {
 public:
     LoginHandler loginHandler;  // the login dialog unless replaced
-    RoomOpener roomOpener;      // none yet: no room window opens
+    RoomOpener roomOpener;      // the room window unless replaced
 
     LobbyWindow();
     ~LobbyWindow() override;

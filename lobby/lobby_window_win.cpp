@@ -19,6 +19,7 @@
 #include "forms/menus/menu.h"
 #include "forms/pack/pack.h"
 #include "lobby/login.h"
+#include "room/room_window.h"
 
 namespace app {
 namespace {
@@ -109,7 +110,10 @@ void showAlert(HWND owner, const std::wstring& text) {
 
 }  // namespace
 
-LobbyWindow::LobbyWindow() : loginHandler(runLoginDialog) {}
+LobbyWindow::LobbyWindow()
+    : loginHandler(runLoginDialog), roomOpener([](const Session& session, const Task& onClosed) {
+          return openRoom(session, onClosed) != nullptr;
+      }) {}
 
 LobbyWindow::~LobbyWindow() {
     dropRoomsRequest();

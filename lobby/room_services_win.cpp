@@ -33,11 +33,7 @@ RoomServices programRoomServices() {
         return readFileLimited(path, maxBytes, out);
     };
     s.localTime = [](const std::string& iso) { return isoTimeToLocalHhMm(iso); };
-    s.lowerCase = [](const std::wstring& text) {
-        std::wstring out = text;
-        if (!out.empty()) CharLowerBuffW(&out[0], static_cast<DWORD>(out.size()));
-        return out;
-    };
+    s.lowerCase = toLowerWide;
     s.environment = [](const char* name) {
         const std::wstring wide = utf8ToWide(name);
         wchar_t value[4096];

@@ -62,12 +62,13 @@ struct Conversation {
     bool left = false;           // the other user has left the room
 };
 
-// The own mute (written by the room administration's mute handling).
-struct MuteRecord {
-    std::uint64_t endTick = 0;
-    int kinds = 0;  // bit set; kMutePrivate
-    bool active = false;
-    bool permanent = false;
+// The own mute (written by the room administration's mute handling); all
+// zero: not muted.
+struct OwnMuteState {
+    std::uint64_t endTick = 0;  // tick count at which the mute ends
+    std::uint32_t flags = 0;    // bit set; kMutePrivate
+    bool muted = false;
+    bool forever = false;
 };
 
 // One queued outgoing chat line: the text and the recipient id (empty for
@@ -109,7 +110,10 @@ struct RoomHooks {
     std::function<void()> showOwnAvatar;
     std::function<void()> updateComposer;  // the rights to write may have changed
     std::function<void()> updatePictureButton;
-    std::function<void()> updateTalkTimer;  // the talk and reconnect strip
+    std::function<void()> updateTalkTimer;             // the talk and reconnect strip
+    std::function<void()> updateLegendIcons;           // the rights strip after the own mute changed
+    std::function<void()> updateJoinRequestIndicator;  // the pending join requests changed
+    std::function<void()> refreshTalkButton;           // the talk controller's state changed
     // The reconnect strip: shown or hidden, the attempt number to show, and
     // whether it has just appeared (its marquee starts again).
     std::function<void(bool shown, int attempt, bool justAppeared)> reconnectStrip;
@@ -212,7 +216,7 @@ public:
     bool typing = false;
     std::vector<OutboxLine> outbox;
     std::set<std::wstring> ignored;  // lower-cased names
-    MuteRecord ownMute;
+    OwnMuteState ownMute;
 
     std::unique_ptr<Talk> talk;
 
@@ -253,6 +257,9 @@ public:
     void playSound(const std::string& name);
     Conversation* findConversation(const std::string& userId);
     Conversation* findConversationByName(const std::wstring& name);
+    // The user's conversation: by id, or by name when nobody else can take
+    // the name (a member's or a registered one); null when there is none.
+    Conversation* conversationOf(const UserRecord& user);
     Conversation* openConversation(const UserRecord& user, bool create);
     bool isIgnored(const std::wstring& name) const;
     UserRecord* findUser(const std::string& userId);

@@ -31,6 +31,9 @@ public:
     bool isTalking() const;
     void applyVolumes();
     void applyOutputDevice();
+
+private:
+    RoomSession& room_;
 };
 
 }  // namespace app

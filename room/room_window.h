@@ -1,44 +1,261 @@
-// The room window: the form TFRMMAIN over the room session. UI thread only.
+// The room window: the form TFRMMAIN over the room session, with everything
+// that lives as long as the user is in one room. The session records (users,
+// voice, lines, conversations, outbox, mute) are the session base's; the
+// members below are the window's own. UI thread only.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "admin/room_palette.h"
+#include "core/task.h"
 #include "forms/base/form.h"
 #include "lobby/room_session.h"
+#include "room/chat_sender.h"
+#include "room/user_rows.h"
 
 namespace vcl {
 struct Edit;
+struct GlossyBtn;
+struct Image;
 struct Label;
 struct Panel;
+struct PopupMenu;
 struct ProgressMarquee;
+struct TabSet;
+struct VList;
 }  // namespace vcl
+
+namespace lk {
+class Client;
+}
 
 namespace app {
 
-struct RoomWindow : vcl::Form, RoomSession {
-    // The controls found by name in the loaded form; null when it lacks one.
-    vcl::Edit* txtMessage = nullptr;
-    vcl::Panel* PnlReconnect = nullptr;
-    vcl::Label* lblReconnect = nullptr;
-    vcl::Label* lblAttemps = nullptr;
-    vcl::ProgressMarquee* vstprbr1 = nullptr;
+struct ChatView;
+struct MyCamWindow;
+struct VideoRoute;
+struct ViewCamWindow;
 
-    // The program's services; nothing is loaded or shown yet.
+// Form timers of the room window besides the poll and the tick.
+constexpr unsigned kTabFlashTimer = 7103;
+constexpr unsigned kTabFlashMs = 800;
+constexpr unsigned kJoinBlinkTimer = 7104;
+constexpr unsigned kJoinBlinkMs = 600;
+constexpr unsigned kLeaveTestTimer = 7199;
+
+constexpr int kMaxComposerChars = 300;
+constexpr int kUsersPaneWidth = 414;
+constexpr int kQuickButtons = 6;
+constexpr int kPublicTabImage = 66;  // "USERS" in the Avatars list
+constexpr COLORREF kComposerColor = 0xFFFFFF;
+constexpr COLORREF kComposerDisabledColor = 0xC0C0C0;
+
+struct RoomWindow : vcl::Form, RoomSession {
+    Task onClosed;  // once, when the room is left for good
+    RoomPalette palette;
+    std::vector<std::uint32_t> recentSends;  // GetTickCount of accepted lines
+    std::uint32_t floodUntil = 0;            // 0: no flood pause
+    bool sending = false;                    // a message request is in flight
+    bool rightsStripShown = false;           // pnlMute
+    std::string selectedUserId;              // empty: nobody selected
+    bool leaveDeferred = false;
+    std::shared_ptr<VideoRoute> videoRoute;
+    std::unique_ptr<MyCamWindow> myCamWindow;
+    std::vector<std::unique_ptr<ViewCamWindow>> camViewers;  // oldest first
+    std::vector<std::shared_ptr<lk::Client>> camClients;
+
+    // The controls found by name in the loaded form (null when it lacks one);
+    // the user list and the chat view are made in code. Not owned.
+    vcl::Panel* pnlTT = nullptr;
+    vcl::Panel* pnlNewMSGs = nullptr;
+    vcl::Panel* pnlNoFlood = nullptr;
+    vcl::Panel* pnlTPC = nullptr;
+    vcl::Panel* PnlReconnect = nullptr;
+    vcl::Panel* pnlMute = nullptr;
+    vcl::Panel* pnlUsers = nullptr;
+    vcl::Panel* pnlTextChat = nullptr;
+    vcl::GlossyBtn* btnRoomName = nullptr;
+    vcl::GlossyBtn* btnCount = nullptr;
+    vcl::GlossyBtn* btnStatus = nullptr;
+    vcl::GlossyBtn* btnSettings = nullptr;
+    vcl::GlossyBtn* btnTalk = nullptr;
+    vcl::GlossyBtn* btnMute = nullptr;
+    vcl::GlossyBtn* btnCam = nullptr;
+    vcl::GlossyBtn* btnSmiles = nullptr;
+    vcl::GlossyBtn* btnSend = nullptr;
+    vcl::GlossyBtn* btnPres = nullptr;
+    vcl::GlossyBtn* btnTalking = nullptr;
+    vcl::GlossyBtn* btnUserName = nullptr;
+    vcl::GlossyBtn* lblTTimeF = nullptr;
+    vcl::GlossyBtn* lblTitle = nullptr;
+    vcl::GlossyBtn* btnQ[6] = {};  // btnQ1 to btnQ6
+    vcl::Edit* txtMessage = nullptr;
+    vcl::TabSet* PTab = nullptr;
+    vcl::VList* userList = nullptr;
+    ChatView* chatView = nullptr;
+    vcl::Label* lblAttemps = nullptr;
+    vcl::Label* lblReconnect = nullptr;
+    vcl::Label* lblMuteTF = nullptr;
+    vcl::ProgressMarquee* vstprbr1 = nullptr;
+    vcl::PopupMenu* ULMenu = nullptr;
+    vcl::PopupMenu* ChatMenu = nullptr;
+    vcl::PopupMenu* PrivateMenu = nullptr;
+    vcl::PopupMenu* txtMenu = nullptr;
+    vcl::PopupMenu* STextPP = nullptr;
+
+    std::unique_ptr<vcl::PopupMenu> logoMenu;  // built on first use
+    std::unique_ptr<vcl::Form> emoticonPopup;  // built on first use
+    Session pendingSession;                    // the room to open after leaving
+    bool switchRoom = false;
+    vcl::Image* pictureButton = nullptr;  // not owned; made by bindHandlers
+    bool joinBlinkOn = false;             // timer 7104 runs
+    // Set by openRoom: the leave deletes the window. Windows built offline
+    // belong to whoever made them.
+    bool deletesItself = false;
+
+    // The program's services and a new video route; nothing is loaded or
+    // shown yet.
     RoomWindow();
+    // Closes the dependent windows, detaches the chat view and frees the
+    // pictures before the members and the form go.
     ~RoomWindow() override;
 
-    // Loads TFRMMAIN and binds it to the session; false when the form or one
-    // of its required controls is missing.
+    // Loads TFRMMAIN and binds it to the session (also without one); false
+    // when the form or one of its required controls is missing.
     bool build();
+    // The form's hooks, the caption bar and the fixed controls' events.
+    void bindHandlers();
+    // The form's message hook: WM_TIMER of the room's timers; false for any
+    // other message.
+    bool onTimer(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // The 300 ms room tick.
+    void tick();
 
-    // A modal message box over the room window; nothing once it is closed.
-    void showMessageBox(const std::wstring& text, const std::wstring& caption);
+    // Refreshers, run after any change of session, users or selection.
+    void updateTitle();
+    void updateQuickBar();
+    void updateComposer();
+    void showOwnAvatar();
+    void refreshUserList();
+
+    // The talk and reconnect strip PnlReconnect.
+    void updateTalkTimer();
+    // The rights strip pnlMute with the legend icons and the mute countdown.
+    void updateLegendIcons();
+    void updatePictureButton();
+    void updateJoinRequestIndicator();
+    // The click of btnMute: the room's voices muted or heard again.
+    void togglePlaybackMute();
+    // Posts the own status code.
+    void sendStatus(int status);
+    // Refills the saved-text items ST1 to ST12 of STextPP.
+    void fillSavedTexts();
+    // Explains a refused talk request in the shown conversation.
+    void showVoiceDenied();
+    // Asks for a picture file and sends it (the picture button, with an
+    // identity kind).
+    void sendPicture();
+
+    // Modal dialogs over the room window, which stays enabled; nothing and
+    // false once the window is closed. The owner is the room window unless
+    // another is given.
+    void showMessageBox(const std::wstring& text, const std::wstring& caption, HWND owner = nullptr);
+    bool askConfirm(const std::wstring& question);
+    bool promptText(const std::wstring& caption, const std::wstring& prompt, std::wstring& value,
+                    bool password, int maxLength);
+    // Leaves the room once: timers, talk and dependent windows stop, the
+    // service hears of it, the window hides and a posted task deletes it and
+    // calls onClosed.
+    void leaveRoom();
+
+    // User list, conversations and composer
+    ChatSender chatSender{*this, sending, recentSends, floodUntil};
+
+    // The user list's draw-item callback: one row of users.
+    void paintUserRow(HDC dc, const RECT& rect, int row, bool selected, bool hot);
+    // What the row of the user shows beside the record.
+    UserRowState userRowState(const UserRecord& user) const;
+    // True when an action on the user is allowed (never on nobody or oneself).
+    bool canModerate(const UserRecord* user) const;
+    UserRecord* selectedUser();
+    // The ignore item of the user menu: the selected user's name in or out.
+    void toggleIgnore();
+
+    // The tab of a conversation: 0 for the public chat, -1 when it has none.
+    int tabIndexOf(const Conversation* conversation) const;
+    // The conversation of a tab; null for the public chat and off the tabs.
+    Conversation* conversationAtTab(int index) const;
+    void activateConversation(Conversation* conversation);
+    void startPrivateChat(UserRecord user);
+    void closeConversation(Conversation* conversation);
+    void closeOtherConversations();
+    // Ctrl+Tab (+1) and Ctrl+Shift+Tab (-1), cyclically over all tabs.
+    void cycleTab(int step);
+    void startTabFlash();
+    void setChatPaused(bool paused);
+    void flushHeldLines();
+    // Empties the shown conversation's lines locally.
+    void clearShownConversation();
+
+    void submitComposer();
+    // Checks and queues a line; true when it was queued.
+    bool submitMessage(const std::wstring& text, const std::string& recipient, bool clearOnSuccess);
+    void sendNextMessage();
+    void sendTyping(bool on);
+    void layoutComposer();
+    void updateNoFloodPanel();
+    void insertIntoComposer(const std::wstring& text);
+    // The events and session hooks of the user rows, the conversations and
+    // the composer; build calls it once the controls are found.
+    void bindChatHandlers();
+    void bindUserRows();
+    void bindConversations();
+    void bindConversationMenus();
+    void bindComposer();
+    // A refusal to start a private chat: the named text in a message box.
+    void refusePrivateChat(const char* textKey, const char* captionKey);
 
 private:
     void bindSessionHooks();
+    void findControls();
+    void createUserList();
+    void createChatPane();
+    void createPictureButton();
+    void bindUserListEvents();
+    // Selects the user of that row, or nobody off the rows.
+    void selectRow(int row);
+    // A click on a line's sender: that user (by id) is selected and the user
+    // menu opens; nothing for a sender who has left.
+    void selectSender(const ChatMsg& line);
+    void setupFirstTab();
+    void onFormResize(int width, int height);
+    void fitToWorkArea();
     void showStrip(bool shown, int attempt, bool justAppeared);
+    void onTabFlashTimer();
+    void onJoinBlinkTimer();
+    void onLeaveTestTimer();
+    void setTalkCaption();
+    // Runs `action` later on the UI thread unless the window has closed by
+    // then.
+    void postTask(std::function<void()> action);
+    // The end of a modal dialog: the depth drops and a leave asked for
+    // meanwhile runs; true when it ran.
+    bool endModal();
 };
+
+// Plays the pack's sound "W:" + name from memory, asynchronously, without a
+// default sound; false when there is no such sound or it cannot play.
+bool playPackSound(const std::string& name);
+
+// Opens the room window of a logged-in session: built, shown maximised,
+// polling and ticking, its talk controller started; null (and nothing shown)
+// when the form cannot be built. onClosed runs once when the room is left.
+RoomWindow* openRoom(const Session& session, const Task& onClosed);
 
 }  // namespace app

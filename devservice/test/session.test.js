@@ -46,6 +46,33 @@ describe('room session', { timeout: 60000 }, () => {
         assert.equal((await post('/__test/user', { id: me.sessionId, permissions: { fly: true } })).status, 400);
     });
 
+    it('gives users every shape the room window draws', async () => {
+        const me = await login('Tester');
+        await control('/__test/user', { id: me.sessionId, identityKind: 'premium', nameStyle: 7, mood: 'Sunny',
+            status: 2, avatar: 40 });
+        const own = (await state(me.sessionId)).json.users.find((u) => u.id === me.sessionId);
+        assert.deepEqual([own.identity.kind, own.nameStyle, own.profileMood, own.status, own.avatar],
+            ['premium', 7, 'Sunny', 2, 40]);
+        for (const bad of [{ nameStyle: -1 }, { status: 1.5 }, { avatar: 'x' }])
+            assert.equal((await post('/__test/user', { id: me.sessionId, ...bad })).status, 400, JSON.stringify(bad));
+    });
+
+    it('takes the own status and the mute of the room\'s voices', async () => {
+        const me = await login('Tester');
+        await control('/__test/user', { id: me.sessionId, flags: '00~T' });
+        const own = async () => (await state(me.sessionId)).json.users.find((u) => u.id === me.sessionId);
+        await control('/api/v1/room/status', { sessionId: me.sessionId, status: 5 });
+        assert.equal((await own()).status, 5);
+        await control('/api/v1/room/status', { sessionId: me.sessionId, playbackMuted: false });
+        assert.equal((await own()).sourceFlags, '00T');
+        await control('/api/v1/room/status', { sessionId: me.sessionId, playbackMuted: true });
+        await control('/api/v1/room/status', { sessionId: me.sessionId, playbackMuted: true });
+        assert.equal((await own()).sourceFlags, '00T~');
+        for (const bad of [{ status: 8 }, { status: '1' }, { playbackMuted: 1 }])
+            assert.equal((await post('/api/v1/room/status', { sessionId: me.sessionId, ...bad })).status, 400);
+        assert.equal((await post('/api/v1/room/status', { sessionId: 'gone', status: 1 })).status, 401);
+    });
+
     it('changes room settings and welcome', async () => {
         const me = await login('Tester');
         await control('/__test/room', { roomKey: 'us1002', settings: { title: 'Quiet', whoCanTalk: 'members',

@@ -95,6 +95,36 @@ const loginIcons = {
   next: `<path d="M6 3.5L10.5 8 6 12.5" stroke="${TEAL_INK}" stroke-width="2" fill="none" stroke-linecap="round" stroke-linejoin="round"/>`,
 };
 
+// The room window's pictures, by list: the bar buttons (24 x 24, white on the
+// buttons' own colours), the menu icons (16 x 16) and the format strip (20 x 20).
+// The order of each list is the image index the form text gives.
+export const roomBarIcons = [
+  ['talk', 'microphone'], ['speaker', 'volume-high'], ['speaker_off', 'volume-xmark'], ['camera', 'video'],
+  ['smiles', 'face-smile'], ['send', 'paper-plane'], ['saved', 'comment-dots'], ['settings', 'gear'],
+  ['users', 'users'], ['kick', 'user-xmark'], ['ban', 'ban'], ['info', 'circle-info'],
+  ['clear', 'eraser'], ['broadcast', 'bullhorn'], ['me', 'user'], ['timer', 'stopwatch'],
+  ['down', 'angles-down'], ['gate', 'door-closed'], ['floor', 'microphone-lines'], ['clock', 'hourglass-half'],
+  ['pause', 'pause'], ['resume', 'play'], ['levels', 'sliders'], ['headset', 'headphones'],
+  ['mic_in', 'microphone'], ['advanced', 'screwdriver-wrench'], ['font', 'font'], ['gate_on', 'door-open'],
+];
+export const roomMenuIcons = [
+  ['private', 'comment'], ['webcam', 'video'], ['profile', 'id-card'], ['name', 'at'],
+  ['ignore', 'eye-slash'], ['admin', 'shield-halved'], ['ban', 'ban'], ['mute', 'microphone-slash'],
+  ['unmute', 'microphone'], ['kick', 'right-from-bracket'], ['mic_time', 'clock'], ['unlimited', 'infinity'],
+  ['hand', 'hand'], ['hands', 'hands'], ['hand_sel', 'hand-point-right'], ['give_mic', 'microphone-lines'],
+  ['duplex', 'arrows-left-right'], ['warning', 'triangle-exclamation'], ['clear', 'eraser'], ['vote', 'square-poll-vertical'],
+  ['info', 'circle-info'], ['broadcast', 'bullhorn'], ['manage', 'gear'], ['copy', 'copy'],
+  ['pause', 'pause'], ['save', 'floppy-disk'], ['close', 'xmark'], ['language', 'language'],
+  ['audio', 'sliders'], ['font', 'font'], ['exit', 'power-off'], ['fav', 'star'],
+  ['fav_list', 'list'], ['about', 'circle-question'], ['password', 'key'], ['cut', 'scissors'],
+  ['paste', 'paste'], ['delete', 'trash-can'], ['select', 'i-cursor'], ['picture', 'image'],
+  ['edit', 'user-pen'], ['status', 'circle-half-stroke'],
+];
+export const roomFormatIcons = [
+  ['bold', 'bold'], ['italic', 'italic'], ['underline', 'underline'], ['colour', 'palette'],
+  ['larger', 'magnifying-glass-plus'], ['reset', 'rotate-left'], ['smaller', 'magnifying-glass-minus'],
+];
+
 // Every form picture: list of { name, width, height, svg, file }.
 export function formPictures() {
   const out = [];
@@ -128,5 +158,8 @@ export function formPictures() {
   for (const [name, body] of Object.entries(loginIcons)) add(`login/${name}`, 16, 16, svgDoc(16, 16, body));
   const back = linearGradient('lb', [[0, '#FFF4F2'], [1, '#FFFFFF']]);
   add('login/error_back', 8, 64, svgDoc(8, 64, '<rect width="8" height="64" fill="url(#lb)"/>', back));
+  for (const [name, glyph] of roomBarIcons) add(`room/bar_${name}`, 24, 24, iconSvg(glyph, '#FFFFFF', 24, 24, 17));
+  for (const [name, glyph] of roomMenuIcons) add(`room/menu_${name}`, 16, 16, iconSvg(glyph, TEAL_INK, 16, 16, 13));
+  for (const [name, glyph] of roomFormatIcons) add(`room/format_${name}`, 20, 20, iconSvg(glyph, '#334155', 20, 20, 13));
   return out;
 }

@@ -1,0 +1,31 @@
+// What the room window calls of the room-administration windows and of the
+// mute and join-request indicators they drive.
+#pragma once
+
+#include "lobby/session.h"
+
+namespace app {
+
+struct RoomWindow;
+
+// Builds the room-manage window from the service's reply.
+void openRoomManage(RoomWindow& room);
+// Hides and closes the room-manage window when it is open.
+void closeManageWindow(RoomWindow& room);
+// Closes every vote window of the room.
+void closeVoteWindows(RoomWindow& room);
+// The modal ban, mute and broadcast dialogs and the user information.
+void showBanUser(RoomWindow& room, UserRecord user);
+void showMuteUser(RoomWindow& room, UserRecord user);
+void requestUserInfo(RoomWindow& room, UserRecord user);
+void showBroadcast(RoomWindow& room);
+
+// Enables btnQ6 for a master or root of a gated room and makes it blink with
+// timer 7104 while join requests wait and their window is not open; nothing
+// without the button.
+void updateJoinRequestButtons(RoomWindow& room);
+// Shows the own mute's remaining time ("Forever" for a permanent one) in
+// lblMuteTF while the rights strip is shown and the mute is set.
+void formatRemaining(RoomWindow& room);
+
+}  // namespace app

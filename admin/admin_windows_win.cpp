@@ -1,0 +1,70 @@
+#include "admin/admin_windows.h"
+
+#include "forms/controls/glossy_btn.h"
+#include "forms/controls/label.h"
+#include "forms/lang/translate.h"
+#include "room/room_rules.h"
+#include "room/room_window.h"
+
+namespace app {
+namespace {
+
+constexpr char kDaysText[] = "UnitMain_rsDays";
+// The administration windows are not part of this build yet: each of them
+// reports this instead of opening.
+constexpr char kUnavailable[] = "feature-unavailable";
+
+bool isGateKeeper(const std::string& role) {
+    return role == "master" || role == "root";
+}
+
+}  // namespace
+
+void openRoomManage(RoomWindow& room) {
+    room.reportError(kUnavailable);
+}
+
+void closeManageWindow(RoomWindow&) {}
+
+void closeVoteWindows(RoomWindow&) {}
+
+void showBanUser(RoomWindow& room, UserRecord) {
+    room.reportError(kUnavailable);
+}
+
+void showMuteUser(RoomWindow& room, UserRecord) {
+    room.reportError(kUnavailable);
+}
+
+void requestUserInfo(RoomWindow& room, UserRecord) {
+    room.reportError(kUnavailable);
+}
+
+void showBroadcast(RoomWindow& room) {
+    room.reportError(kUnavailable);
+}
+
+void updateJoinRequestButtons(RoomWindow& room) {
+    vcl::GlossyBtn* button = room.btnQ[kQuickButtons - 1];
+    if (!button) return;
+    const bool gateAllowed = isGateKeeper(room.session.role) && room.roomLockMode == "gate";
+    button->setEnabled(gateAllowed);
+    const bool blink = gateAllowed && room.pendingGateCount >= 1 && !room.joinRequestsOpen;
+    if (blink && !room.joinBlinkOn) room.setTimer(kJoinBlinkTimer, kJoinBlinkMs);
+    if (!blink && room.joinBlinkOn) room.killTimer(kJoinBlinkTimer);
+    room.joinBlinkOn = blink;
+    if (!blink) button->setImageIndex(kJoinImageIdle);
+    button->invalidate();
+}
+
+void formatRemaining(RoomWindow& room) {
+    if (!room.lblMuteTF || !room.rightsStripShown || !room.ownMute.muted) return;
+    if (room.ownMute.forever) {
+        room.lblMuteTF->setCaption(translateText(L"Forever"));
+        return;
+    }
+    room.lblMuteTF->setCaption(
+        muteRemainingText(room.ownMute.endTick, room.services.tickCount(), resourceString(kDaysText)));
+}
+
+}  // namespace app

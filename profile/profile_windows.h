@@ -1,0 +1,18 @@
+// What the room window calls of the profile windows, and the composer's font
+// from the user's message-format settings.
+#pragma once
+
+namespace app {
+
+struct RoomWindow;
+
+// Page 0 opens the "Me" dialog, any other page the own-profile editor;
+// nothing when the room window is closed.
+void openProfileEditor(RoomWindow& room, int page);
+// Closes the "Me" dialog when it is open.
+void closeGeneralProfile(RoomWindow& room);
+// Gives the composer the font of the settings (size, colour or the
+// composer's first colour, bold, italic, underline); nothing without it.
+void applyChatFont(RoomWindow& room);
+
+}  // namespace app

@@ -1,0 +1,106 @@
+// The room window's modal dialogs and its leave: dialogs run over a window
+// that stays enabled (polls, tick and chat go on), a leave asked for while
+// one is open waits for the last to return, and the window is deleted by a
+// posted task, never inside its own handlers.
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include "admin/admin_windows.h"
+#include "core/endpoints.h"
+#include "core/net.h"
+#include "forms/lang/translate.h"
+#include "forms/menus/dialogs.h"
+#include "media/camera_windows.h"
+#include "media/talk.h"
+#include "profile/profile_windows.h"
+#include "room/room_rules.h"
+#include "room/room_window.h"
+
+namespace app {
+namespace {
+
+// The file types of the picture chooser after the translated name: a
+// description, the patterns, and the list's end.
+constexpr wchar_t kPictureFilter[] =
+    L" (*.jpg;*.jpeg;*.png;*.gif;*.webp)\0*.jpg;*.jpeg;*.png;*.gif;*.webp\0\0";
+
+}  // namespace
+
+bool RoomWindow::endModal() {
+    --modalDepth;
+    if (modalDepth > 0 || !leaveDeferred) return false;
+    leaveDeferred = false;
+    leaveRoom();
+    return true;
+}
+
+void RoomWindow::showMessageBox(const std::wstring& text, const std::wstring& caption, HWND owner) {
+    if (closed) return;
+    ++modalDepth;
+    showMessageDialog(owner ? owner : hwnd, text, caption);
+    endModal();
+}
+
+bool RoomWindow::askConfirm(const std::wstring& question) {
+    if (closed) return false;
+    ++modalDepth;
+    const bool yes = showConfirmDialog(hwnd, question);
+    return !endModal() && yes;
+}
+
+bool RoomWindow::promptText(const std::wstring& caption, const std::wstring& prompt, std::wstring& value,
+                            bool password, int maxLength) {
+    if (closed) return false;
+    ++modalDepth;
+    const bool confirmed = showInputDialog(hwnd, caption, prompt, value, password, maxLength);
+    return !endModal() && confirmed;
+}
+
+void RoomWindow::sendPicture() {
+    if (closed) return;
+    wchar_t path[MAX_PATH] = {};
+    const std::wstring filter = translateText(L"Pictures") +
+                                std::wstring(kPictureFilter, sizeof kPictureFilter / sizeof(wchar_t) - 1);
+    OPENFILENAMEW dialog = {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = hwnd;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    ++modalDepth;
+    const bool chosen = GetOpenFileNameW(&dialog) != FALSE;
+    if (endModal() || !chosen) return;
+    sendPictureFile(path);
+}
+
+void RoomWindow::leaveRoom() {
+    if (closed) return;
+    if (modalDepth >= 1) {
+        leaveDeferred = true;
+        vcl::endModalsOwnedBy(hwnd);
+        return;
+    }
+    closed = true;
+    vcl::setOwnerStaysEnabled(hwnd, false);
+    closeGeneralProfile(*this);
+    closeManageWindow(*this);
+    closeVoteWindows(*this);
+    closeCameraWindows(*this);
+    if (talk) talk->shutdown();
+    closeSession();
+    killTimer(kStatePollTimer);
+    killTimer(kRoomTickTimer);
+    if (!ended && !session.sessionId.empty() && services.post)
+        services.post(
+            kRoomLeavePath, leaveBody(session.sessionId), [](const net::Reply&) {}, nullptr);
+    hide();
+    if (!services.postToUi) return;
+    services.postToUi([this, done = onClosed] {
+        if (deletesItself) delete this;
+        if (done) done();
+    });
+}
+
+}  // namespace app

@@ -1,0 +1,483 @@
+// The room window built from the program's pack without a service: its
+// strips, countdowns, quick bar, dialogs and leave, driven through an
+// injected clock and recorded requests.
+#include "room/room_window.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/direct_entry.h"
+#include "core/settings.h"
+#include "forms/base/form.h"
+#include "forms/controls/edit.h"
+#include "forms/controls/glossy_btn.h"
+#include "forms/controls/image_ctl.h"
+#include "forms/controls/label.h"
+#include "forms/controls/panel.h"
+#include "forms/controls/tab_set.h"
+#include "forms/controls/vlist.h"
+#include "forms/lang/translate.h"
+#include "forms/menus/menu.h"
+#include "media/talk.h"
+#include "room/chat_view.h"
+#include "room/room_rules.h"
+#include "tests/win/form_test_util.h"
+#include "tests/win/program_pack.h"
+#include "tests/win/win_test_util.h"
+
+namespace {
+
+constexpr std::uint64_t kStart = 1000000;
+
+struct Request {
+    std::string path;
+    std::string body;
+};
+
+class RoomWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(wintest::indexProgramPack());
+        app::setLanguage(app::kLanguageEnglish);
+        app::g_settings = app::Settings();
+        room = std::make_unique<app::RoomWindow>();
+        app::RoomServices& s = room->services;
+        s.get = {};
+        s.startRequest = {};
+        s.post = [this](const std::string& path, const std::string& body, net::ReplyHandler,
+                        net::AliveToken) {
+            requests.push_back({path, body});
+        };
+        s.tickCount = [this] { return now; };
+        s.postToUi = [this](app::Task task) { tasks.push_back(std::move(task)); };
+        room->session.sessionId = "own-session";
+        room->session.username = "Guest1";
+        room->session.role = "guest";
+        room->aliveToken = net::makeAliveToken();
+        ASSERT_TRUE(room->build());
+        room->hooks.playSound = [this](const std::string& name) { sounds.push_back(name); };
+    }
+    void TearDown() override {
+        room.reset();
+        app::g_settings = saved_;
+    }
+    void runTasks() {
+        std::vector<app::Task> pending;
+        pending.swap(tasks);
+        for (app::Task& task : pending) task();
+    }
+    std::wstring caption(vcl::Ctl* control) const { return control ? control->caption : L"<none>"; }
+
+    std::unique_ptr<app::RoomWindow> room;
+    std::uint64_t now = kStart;
+    std::vector<Request> requests;
+    std::vector<app::Task> tasks;
+    std::vector<std::string> sounds;
+
+private:
+    app::Settings saved_ = app::g_settings;
+};
+
+TEST_F(RoomWindowTest, AFloodPauseCountsDownInTheTickAndHidesOnItsEnd) {
+    // The second start lies 3 s before the 32-bit tick wraps.
+    for (std::uint64_t start : {kStart, std::uint64_t{0x1FFFFF448}}) {
+        now = start;
+        room->floodUntil = app::floodDeadline(static_cast<std::uint32_t>(now));
+        room->pnlNoFlood->setVisible(true);
+        room->pnlTPC->setVisible(true);
+        const struct {
+            std::uint64_t after;
+            const wchar_t* shown;
+        } steps[] = {{0, L"5"},    {300, L"5"},  {1200, L"4"}, {2100, L"3"},
+                     {3000, L"2"}, {4200, L"1"}, {4900, L"1"}};
+        for (const auto& step : steps) {
+            now = start + step.after;
+            room->tick();
+            EXPECT_EQ(room->pnlTPC->caption, step.shown) << start << " + " << step.after;
+            EXPECT_TRUE(room->pnlNoFlood->visible);
+        }
+        now = start + 5000;
+        room->tick();
+        EXPECT_EQ(room->floodUntil, 0u);
+        EXPECT_FALSE(room->pnlNoFlood->visible);
+        EXPECT_FALSE(room->pnlTPC->visible);
+    }
+}
+
+TEST_F(RoomWindowTest, TheTalkStripShowsTheFloorTimeAndNeverANegativeOne) {
+    room->voiceHolderId = "speaker";
+    room->voiceHolderName = L"Sami";
+    room->voiceRemainingSeconds = 75;
+    room->voiceStateTick = static_cast<std::uint32_t>(now - 10000);
+    room->tick();
+    EXPECT_TRUE(room->PnlReconnect->visible);
+    EXPECT_TRUE(room->btnTalking->visible);
+    EXPECT_EQ(caption(room->btnTalking), L"01:05");
+    EXPECT_EQ(caption(room->lblTTimeF), L"01:05");
+    EXPECT_EQ(caption(room->btnUserName), L"Talking User : Sami");
+    now += 80000;
+    room->tick();
+    EXPECT_EQ(caption(room->btnTalking), L"00:00");
+    room->voiceUnlimited = true;
+    room->updateTalkTimer();
+    EXPECT_EQ(caption(room->btnTalking), L"Unlimited");
+    EXPECT_EQ(caption(room->lblTTimeF), L"00:00");
+    room->voiceHolderId.clear();
+    room->updateTalkTimer();
+    EXPECT_FALSE(room->PnlReconnect->visible);
+    EXPECT_FALSE(room->btnTalking->visible);
+}
+
+TEST_F(RoomWindowTest, TheRightsStripTakes38PixelsOfTheListAndGivesThemBack) {
+    const int height = room->userList->height;
+    room->session.permissions.sendVoice = false;
+    room->ownMute.muted = true;
+    room->ownMute.endTick = now + 65000;
+    room->updateLegendIcons();
+    EXPECT_TRUE(room->pnlMute->visible);
+    EXPECT_TRUE(room->findChild("imgxMic")->visible);
+    EXPECT_FALSE(room->findChild("ImgxTxt")->visible);
+    EXPECT_TRUE(room->lblMuteTF->visible);
+    EXPECT_EQ(caption(room->lblMuteTF), L"01:05");
+    EXPECT_EQ(room->userList->height, height - 38);
+    room->updateLegendIcons();
+    EXPECT_EQ(room->userList->height, height - 38);
+    room->session.permissions.sendVoice = true;
+    room->updateLegendIcons();
+    EXPECT_FALSE(room->pnlMute->visible);
+    EXPECT_EQ(room->userList->height, height);
+    EXPECT_FALSE(room->ownMute.muted);
+    EXPECT_EQ(room->ownMute.endTick, 0u);
+}
+
+TEST_F(RoomWindowTest, APrivateMuteShowsOnlyWithoutThePrivateRight) {
+    room->ownMute.flags = app::kMutePrivate;
+    room->ownMute.muted = true;
+    room->updateLegendIcons();
+    EXPECT_FALSE(room->pnlMute->visible);
+    room->ownMute = {0, app::kMutePrivate, true, true};
+    room->session.permissions.sendPrivate = false;
+    room->updateLegendIcons();
+    EXPECT_TRUE(room->findChild("ImgxPVT")->visible);
+    EXPECT_EQ(caption(room->lblMuteTF), app::translateText(L"Forever"));
+}
+
+TEST_F(RoomWindowTest, AComposerWithoutTheRightIsGreyAndReadOnly) {
+    struct Case {
+        bool text, publicChat;
+        COLORREF colour;
+    } cases[] = {{true, true, 0xFFFFFF}, {false, true, 0xC0C0C0}, {true, false, 0xC0C0C0}};
+    for (const Case& c : cases) {
+        room->session.permissions.sendText = c.text;
+        room->session.permissions.sendPublic = c.publicChat;
+        room->updateComposer();
+        EXPECT_EQ(room->txtMessage->color, c.colour);
+        EXPECT_EQ(room->txtMessage->readOnly, c.colour != 0xFFFFFF);
+        EXPECT_EQ(room->btnSend->enabled, c.colour == 0xFFFFFF);
+    }
+}
+
+TEST_F(RoomWindowTest, TheJoinButtonBlinksOnlyForAGateKeeperWithWaitingRequests) {
+    vcl::GlossyBtn* join = room->btnQ[5];
+    ASSERT_NE(join, nullptr);
+    room->session.role = "master";
+    room->roomLockMode = "gate";
+    room->pendingGateCount = 2;
+    room->updateQuickBar();
+    EXPECT_TRUE(join->visible);
+    EXPECT_TRUE(join->enabled);
+    EXPECT_TRUE(room->joinBlinkOn);
+    LRESULT result = 1;
+    for (int expected : {27, 17, 27}) {
+        EXPECT_TRUE(room->onTimer(WM_TIMER, app::kJoinBlinkTimer, 0, result));
+        EXPECT_EQ(join->imageIdx, expected);
+        EXPECT_EQ(result, 0);
+    }
+    join->setImageIndex(3);
+    room->onTimer(WM_TIMER, app::kJoinBlinkTimer, 0, result);
+    EXPECT_EQ(join->imageIdx, 17);
+    room->onTimer(WM_TIMER, app::kJoinBlinkTimer, 0, result);
+    room->joinRequestsOpen = true;
+    room->updateQuickBar();
+    EXPECT_FALSE(room->joinBlinkOn);
+    EXPECT_EQ(join->imageIdx, 17);
+    room->roomLockMode = "open";
+    room->updateQuickBar();
+    EXPECT_FALSE(join->enabled);
+    EXPECT_FALSE(room->onTimer(WM_PAINT, 0, 0, result));
+}
+
+TEST_F(RoomWindowTest, TheQuickBarFollowsTheRankAndTheRights) {
+    struct Case {
+        const char* role;
+        bool manageRoom;
+        bool quickBar, settings;
+    } cases[] = {{"guest", false, false, false},
+                 {"member", true, false, true},
+                 {"admin", false, true, false},
+                 {"master", false, true, true}};
+    for (const Case& c : cases) {
+        room->session.role = c.role;
+        room->session.permissions.manageRoom = c.manageRoom;
+        room->updateQuickBar();
+        EXPECT_EQ(room->btnQ[0]->visible, c.quickBar) << c.role;
+        EXPECT_EQ(room->btnSettings->visible, c.settings) << c.role;
+    }
+    EXPECT_FALSE(room->btnQ[2]->enabled);
+    app::UserRecord user;
+    user.id = "u1";
+    user.displayName = L"Sara";
+    room->users = {user};
+    room->selectedUserId = "u1";
+    room->updateQuickBar();
+    EXPECT_TRUE(room->btnQ[2]->enabled);
+    room->users.clear();
+    room->refreshUserList();
+    EXPECT_TRUE(room->selectedUserId.empty());
+    EXPECT_FALSE(room->btnQ[2]->enabled);
+}
+
+TEST_F(RoomWindowTest, TheTitleNamesTheRoomAndCountsTheUsers) {
+    room->session.roomDisplayName = L"us1002";
+    room->users.resize(3);
+    room->updateTitle();
+    EXPECT_EQ(caption(room->btnRoomName), L"us1002");
+    EXPECT_EQ(caption(room->btnCount), L"3");
+    EXPECT_EQ(room->caption, L"Zuna - us1002");
+    room->roomName = L"Coffee Corner";
+    room->roomTitle = L"Coffee and conversation";
+    room->updateTitle();
+    EXPECT_EQ(caption(room->btnRoomName), L"Coffee Corner");
+    EXPECT_EQ(caption(room->lblTitle), L"Coffee and conversation");
+    EXPECT_EQ(room->caption, L"Zuna - Coffee and conversation");
+}
+
+TEST_F(RoomWindowTest, TheBuildGivesTheDesignedPanesAndTheAllTab) {
+    EXPECT_EQ(room->pnlUsers->width, 414);
+    EXPECT_EQ(room->userList->name, "UL");
+    EXPECT_EQ(room->userList->width, room->pnlUsers->width - room->userList->left - 2);
+    EXPECT_FALSE(room->findChild("SBZ")->visible);
+    ASSERT_EQ(room->PTab->tabs.size(), 1u);
+    EXPECT_EQ(room->PTab->tabs[0].caption, L"All");
+    EXPECT_EQ(room->PTab->tabs[0].imageIndex, 66);
+    EXPECT_EQ(room->txtMessage->maxLength, 300);
+    ASSERT_NE(room->pictureButton, nullptr);
+    EXPECT_EQ(room->pictureButton->left, room->btnCam->left - 40);
+    EXPECT_EQ(room->pictureButton->alpha, 80);
+    room->session.identityKind = "premium";
+    room->updatePictureButton();
+    EXPECT_EQ(room->pictureButton->alpha, 255);
+}
+
+// Holds Ctrl (and Shift) down in the thread's keyboard state while it lives.
+class HeldKeys {
+public:
+    explicit HeldKeys(bool shift) {
+        GetKeyboardState(saved_);
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = 0x80;
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+    }
+    ~HeldKeys() { SetKeyboardState(saved_); }
+
+private:
+    BYTE saved_[256] = {};
+};
+
+TEST_F(RoomWindowTest, CtrlTabCyclesThroughAllTabs) {
+    for (const auto& [id, name] : {std::pair{"u-1", L"Sara"}, std::pair{"u-2", L"Omar"}}) {
+        app::UserRecord peer;
+        peer.id = id;
+        peer.displayName = name;
+        room->openConversation(peer, true);
+    }
+    std::vector<int> visited;
+    {
+        HeldKeys ctrl(false);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(room->onKeyDown(VK_TAB));
+            visited.push_back(room->PTab->tabIndex);
+        }
+    }
+    {
+        HeldKeys ctrlShift(true);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(room->onKeyDown(VK_TAB));
+            visited.push_back(room->PTab->tabIndex);
+        }
+    }
+    EXPECT_EQ(visited, (std::vector<int>{1, 2, 0, 2, 1}));
+}
+
+TEST_F(RoomWindowTest, UnreadTabsFlashUntilNoneIsLeft) {
+    room->PTab->addTab(L"Sara", 3);
+    room->PTab->tabs[1].modified = true;
+    LRESULT result = 1;
+    std::vector<bool> phases;
+    for (int i = 0; i < 3; ++i) {
+        room->onTimer(WM_TIMER, app::kTabFlashTimer, 0, result);
+        phases.push_back(room->PTab->flashPhase);
+    }
+    room->PTab->tabs[1].modified = false;
+    room->onTimer(WM_TIMER, app::kTabFlashTimer, 0, result);
+    phases.push_back(room->PTab->flashPhase);
+    EXPECT_EQ(phases, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(RoomWindowTest, ErrorsGoToTheShownConversationWithTheErrorSound) {
+    app::g_settings.soundAlerts = true;
+    app::UserRecord peer;
+    peer.id = "peer";
+    peer.displayName = L"Sara";
+    app::Conversation* conversation = room->openConversation(peer, true);
+    room->activeConversation = conversation;
+    room->reportError("network-error");
+    ASSERT_EQ(conversation->lines.size(), 1u);
+    EXPECT_EQ(conversation->lines[0].noticeKind, app::kNoticeAlert);
+    EXPECT_TRUE(room->publicLines.empty());
+    EXPECT_EQ(sounds, std::vector<std::string>{"ERROR"});
+    room->activeConversation = nullptr;
+}
+
+TEST_F(RoomWindowTest, SoundsWithoutADeviceFailQuietly) {
+    EXPECT_FALSE(app::playPackSound("NO_SUCH_SOUND"));
+    app::playPackSound("ERROR");
+    app::playPackSound("IM");
+    SUCCEED();
+}
+
+TEST_F(RoomWindowTest, StatusAndMuteBodiesAreExact) {
+    room->togglePlaybackMute();
+    EXPECT_TRUE(requests.empty());
+    room->talk = std::make_unique<app::Talk>(*room);
+    room->sendStatus(3);
+    room->togglePlaybackMute();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "/api/v1/room/status");
+    EXPECT_EQ(requests[0].body, R"({"sessionId":"own-session","status":3})");
+    EXPECT_EQ(requests[1].body, R"({"sessionId":"own-session","playbackMuted":false})");
+}
+
+TEST_F(RoomWindowTest, TheStandInsReportWhyNothingOpens) {
+    room->btnTalk->setCaption(L"stale");
+    room->talk = std::make_unique<app::Talk>(*room);
+    room->talk->togglePlaybackMute();
+    EXPECT_EQ(caption(room->btnTalk), L"Talk");
+    room->btnTalk->onClick(room->btnTalk);
+    room->btnCam->onClick(room->btnCam);
+    room->session.permissions.sendCamera = false;
+    room->btnCam->onClick(room->btnCam);
+    room->btnSettings->onClick(room->btnSettings);
+    std::vector<std::wstring> texts;
+    for (const app::ChatMsg& line : room->publicLines) texts.push_back(line.text);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"The voice service is not available.",
+                                                L"The video service is not available.",
+                                                L"You are not allowed to use the webcam in this room.",
+                                                L"This feature is not available yet."}));
+}
+
+TEST_F(RoomWindowTest, ASenderWhoLeftSelectsNobody) {
+    app::UserRecord other;
+    other.id = "new-id";
+    other.displayName = L"Sam";
+    room->users = {other};
+    room->refreshUserList();
+    app::ChatMsg line;
+    line.senderId = "departed-id";
+    line.senderName = L"Sam";
+    room->chatView->onSenderClick(line);
+    EXPECT_TRUE(room->selectedUserId.empty());
+    EXPECT_EQ(room->userList->selected, -1);
+}
+
+TEST_F(RoomWindowTest, SavedTextsFillTheirItems) {
+    app::g_settings.stJson = {std::wstring(41, L'x'), L"", L"two\r\nlines"};
+    room->fillSavedTexts();
+    vcl::MenuItem* first = room->STextPP->findItem("ST1");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->visible);
+    EXPECT_EQ(first->caption, std::wstring(40, L'x') + L"...");
+    EXPECT_FALSE(room->STextPP->findItem("ST2")->visible);
+    EXPECT_EQ(room->STextPP->findItem("ST3")->caption, L"two  lines");
+    EXPECT_FALSE(room->STextPP->findItem("ST4")->visible);
+}
+
+TEST_F(RoomWindowTest, TheLeaveRunsOnceTellsTheServiceAndHandsBack) {
+    int closedCalls = 0;
+    room->onClosed = [&] { ++closedCalls; };
+    room->setTimer(app::kStatePollTimer, app::kStatePollMs);
+    room->leaveRoom();
+    room->leaveRoom();
+    EXPECT_TRUE(room->closed);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/api/v1/room/leave");
+    EXPECT_EQ(requests[0].body, R"({"sessionId":"own-session"})");
+    EXPECT_FALSE(IsWindowVisible(room->hwnd));
+    runTasks();
+    EXPECT_EQ(closedCalls, 1);
+    EXPECT_FALSE(room->askConfirm(L"Still there?"));
+    std::wstring value = L"kept";
+    EXPECT_FALSE(room->promptText(L"Title", L"Prompt", value, false, 10));
+    EXPECT_EQ(value, L"kept");
+    room->showMessageBox(L"nothing", L"");
+    EXPECT_EQ(room->modalDepth, 0);
+}
+
+TEST_F(RoomWindowTest, AnEndedSessionLeavesWithoutARequest) {
+    room->ended = true;
+    room->leaveRoom();
+    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(room->closed);
+}
+
+// A leave asked for while a question is open ends the question, runs once
+// when it has returned, and the question answers false.
+TEST_F(RoomWindowTest, ALeaveDuringADialogWaitsForIt) {
+    room->show(SW_SHOWNOACTIVATE);
+    int closedCalls = 0;
+    room->onClosed = [&] { ++closedCalls; };
+    static app::RoomWindow* target = nullptr;
+    target = room.get();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        target->leaveRoom();
+    });
+    formtest::Watchdog dog(10000);
+    const bool answer = room->askConfirm(L"Leave later?");
+    KillTimer(nullptr, timer);
+    EXPECT_FALSE(dog.fired());
+    EXPECT_FALSE(answer);
+    EXPECT_TRUE(room->closed);
+    EXPECT_FALSE(room->leaveDeferred);
+    EXPECT_EQ(room->modalDepth, 0);
+    EXPECT_EQ(requests.size(), 1u);
+    runTasks();
+    EXPECT_EQ(closedCalls, 1);
+}
+
+TEST(RoomDirectEntry, AFailedLoginClosesItsBoxAndEndsWith4) {
+    ASSERT_TRUE(wintest::indexProgramPack());
+    const UINT_PTR timer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+        if (HWND box = FindWindowW(L"#32770", L"Zuna")) {
+            KillTimer(nullptr, id);
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+    });
+    app::DirectLoginCapture capture;
+    capture.roomKey = "us1002";
+    app::onDirectLoginReply(capture, net::Reply());
+    formtest::Watchdog dog(10000);
+    vcl::runMessageLoop();
+    EXPECT_EQ(app::directEntryExitCode(), app::kExitDirectLoginFailed);
+    KillTimer(nullptr, timer);
+    EXPECT_FALSE(dog.fired());
+}
+
+}  // namespace
