@@ -10,6 +10,7 @@ const MAX_NAME_CHARS = 30;
 const MIN_NAME_CHARS = 2;
 const MAX_MESSAGE_CHARS = 300;
 const MAX_AVATAR = 54;
+const MAX_PRIVATE_TABS = 10;
 const KEPT_EVENTS = 1000;
 const HISTORY_EVENTS = 20;
 
@@ -169,6 +170,7 @@ class RoomService {
             'GET /api/v1/room/state': (q) => this.state(q),
             'POST /api/v1/room/message': (q, b) => this.message(b),
             'POST /api/v1/room/typing': (q, b) => this.typing(b),
+            'POST /api/v1/room/private-state': (q, b) => this.privateState(b),
             'POST /api/v1/room/leave': (q, b) => this.leave(b),
             'POST /api/v1/room/status': (q, b) => this.status(b),
             'POST /api/v1/room/clear-text': (q, b) => this.clearText(b),
@@ -388,7 +390,9 @@ class RoomService {
         const toUserId = typeof body.toUserId === 'string' ? body.toUserId : '';
         if (toUserId) {
             if (!session.permissions.sendPrivate) return fail(403, 'private-messages-disabled');
-            if (!room.findUser(toUserId)) return fail(404, 'recipient-not-in-room');
+            const recipient = room.findUser(toUserId);
+            if (!recipient) return fail(404, 'recipient-not-in-room');
+            if (recipient.privateState?.mode === 0) return fail(403, 'private-message-rejected');
         } else if (!session.permissions.sendPublic) {
             return fail(403, 'public-message-not-allowed');
         }
@@ -424,6 +428,20 @@ class RoomService {
             const flags = (session.sourceFlags || '').replace(/~/g, '');
             session.sourceFlags = body.playbackMuted ? flags + '~' : flags;
         }
+        return reply(200, { ok: true });
+    }
+
+    // The open private tabs (user ids) and whether private lines are taken
+    // (mode 2) or rejected (mode 0); kept on the session.
+    privateState(body) {
+        const session = this.sessionOf(body.sessionId);
+        if (!session) return this.expired(body.sessionId);
+        const { mode, tabs } = body;
+        if (mode !== 0 && mode !== 2) return fail(400, 'invalid-private-state');
+        if (!Array.isArray(tabs) || tabs.length > MAX_PRIVATE_TABS || !tabs.every((t) => typeof t === 'string')) {
+            return fail(400, 'invalid-private-state');
+        }
+        session.privateState = { mode, tabs: [...tabs] };
         return reply(200, { ok: true });
     }
 

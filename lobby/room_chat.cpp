@@ -8,6 +8,7 @@
 #include "lobby/room_session_parts.h"
 #include "media/talk.h"
 #include "profile/profile_services.h"
+#include "room/user_rows.h"
 
 namespace app {
 namespace {
@@ -101,9 +102,13 @@ Conversation* RoomSession::findConversationByName(const std::wstring& name) {
     return nullptr;
 }
 
+Conversation* RoomSession::conversationOf(const UserRecord& user) {
+    if (Conversation* found = findConversation(user.id)) return found;
+    return holdsReservedName(user) ? findConversationByName(user.displayName) : nullptr;
+}
+
 Conversation* RoomSession::openConversation(const UserRecord& user, bool create) {
-    Conversation* found = findConversation(user.id);
-    if (!found) found = findConversationByName(user.displayName);
+    Conversation* found = conversationOf(user);
     if (found) {
         found->id = user.id;
         found->left = false;

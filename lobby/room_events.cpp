@@ -173,8 +173,7 @@ void RoomSession::applyPresence(const JsonValue& event) {
         user.displayName + (joined ? resourceString(kRsJoined) : translateText(kLeftRoomText));
     const int kind = joined ? kNoticeJoin : kNoticeLeave;
     addNotice(nullptr, text, kind, kChatNotice);
-    if (Conversation* conversation = findConversationByName(user.displayName))
-        addNotice(conversation, text, kind, kChatNotice);
+    if (Conversation* conversation = conversationOf(user)) addNotice(conversation, text, kind, kChatNotice);
     playSound(joined ? "ADD" : "LEAVE");
 }
 

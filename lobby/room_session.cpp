@@ -12,6 +12,7 @@
 #include "lobby/room_session_parts.h"
 #include "media/talk.h"
 #include "profile/profile_services.h"
+#include "room/user_rows.h"
 
 namespace app {
 namespace {
@@ -327,14 +328,19 @@ void RoomSession::applyUsers(const JsonValue& list) {
                      [](const UserRecord& a, const UserRecord& b) { return a.roleRank > b.roleRank; });
     users = std::move(next);
     if (conversations.empty()) return;
-    std::vector<std::wstring> names;
-    names.reserve(users.size());
-    for (const UserRecord& user : users) names.push_back(lower(user.displayName));
+    // A tab follows its user by id, and by name only to a name nobody else
+    // can take: a guest's tab is never handed to another guest of that name.
     for (const std::unique_ptr<Conversation>& conversation : conversations) {
-        const auto match = std::find(names.begin(), names.end(), lower(conversation->title));
-        conversation->left = match == names.end();
+        const std::wstring title = lower(conversation->title);
+        auto match = std::find_if(users.begin(), users.end(),
+                                  [&](const UserRecord& user) { return user.id == conversation->id; });
+        if (match == users.end())
+            match = std::find_if(users.begin(), users.end(), [&](const UserRecord& user) {
+                return holdsReservedName(user) && lower(user.displayName) == title;
+            });
+        conversation->left = match == users.end();
         if (conversation->left) continue;
-        const UserRecord& user = users[static_cast<std::size_t>(match - names.begin())];
+        const UserRecord& user = *match;
         conversation->id = user.id;
         if (user.avatar != conversation->avatar) {
             conversation->avatar = user.avatar;

@@ -257,6 +257,9 @@ public:
     void playSound(const std::string& name);
     Conversation* findConversation(const std::string& userId);
     Conversation* findConversationByName(const std::wstring& name);
+    // The user's conversation: by id, or by name when nobody else can take
+    // the name (a member's or a registered one); null when there is none.
+    Conversation* conversationOf(const UserRecord& user);
     Conversation* openConversation(const UserRecord& user, bool create);
     bool isIgnored(const std::wstring& name) const;
     UserRecord* findUser(const std::string& userId);

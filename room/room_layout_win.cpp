@@ -13,7 +13,6 @@ constexpr int kAllAnchors = vcl::akLeft | vcl::akTop | vcl::akRight | vcl::akBot
 // Where the user list goes when the form has no SBZ placeholder.
 constexpr RECT kDefaultUserList = {2, 54, 2 + 346, 54 + 518};
 constexpr RECT kChatViewBounds = {2, 53, 2 + 776, 53 + 519};
-constexpr int kUserRowHeight = 40;
 constexpr COLORREF kUserDividerColor = 0xEFEFEF;
 
 }  // namespace

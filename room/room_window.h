@@ -16,6 +16,8 @@
 #include "core/task.h"
 #include "forms/base/form.h"
 #include "lobby/room_session.h"
+#include "room/chat_sender.h"
+#include "room/user_rows.h"
 
 namespace vcl {
 struct Edit;
@@ -173,6 +175,51 @@ struct RoomWindow : vcl::Form, RoomSession {
     void leaveRoom();
 
     // User list, conversations and composer
+    ChatSender chatSender{*this, sending, recentSends, floodUntil};
+
+    // The user list's draw-item callback: one row of users.
+    void paintUserRow(HDC dc, const RECT& rect, int row, bool selected, bool hot);
+    // What the row of the user shows beside the record.
+    UserRowState userRowState(const UserRecord& user) const;
+    // True when an action on the user is allowed (never on nobody or oneself).
+    bool canModerate(const UserRecord* user) const;
+    UserRecord* selectedUser();
+    // The ignore item of the user menu: the selected user's name in or out.
+    void toggleIgnore();
+
+    // The tab of a conversation: 0 for the public chat, -1 when it has none.
+    int tabIndexOf(const Conversation* conversation) const;
+    // The conversation of a tab; null for the public chat and off the tabs.
+    Conversation* conversationAtTab(int index) const;
+    void activateConversation(Conversation* conversation);
+    void startPrivateChat(UserRecord user);
+    void closeConversation(Conversation* conversation);
+    void closeOtherConversations();
+    // Ctrl+Tab (+1) and Ctrl+Shift+Tab (-1), cyclically over all tabs.
+    void cycleTab(int step);
+    void startTabFlash();
+    void setChatPaused(bool paused);
+    void flushHeldLines();
+    // Empties the shown conversation's lines locally.
+    void clearShownConversation();
+
+    void submitComposer();
+    // Checks and queues a line; true when it was queued.
+    bool submitMessage(const std::wstring& text, const std::string& recipient, bool clearOnSuccess);
+    void sendNextMessage();
+    void sendTyping(bool on);
+    void layoutComposer();
+    void updateNoFloodPanel();
+    void insertIntoComposer(const std::wstring& text);
+    // The events and session hooks of the user rows, the conversations and
+    // the composer; build calls it once the controls are found.
+    void bindChatHandlers();
+    void bindUserRows();
+    void bindConversations();
+    void bindConversationMenus();
+    void bindComposer();
+    // A refusal to start a private chat: the named text in a message box.
+    void refusePrivateChat(const char* textKey, const char* captionKey);
 
 private:
     void bindSessionHooks();

@@ -100,6 +100,7 @@ bool RoomWindow::build() {
     fitToWorkArea();
     bindHandlers();
     bindSessionHooks();
+    bindChatHandlers();
     applyChatFont(*this);
     setupFirstTab();
     roomName = session.roomDisplayName;
@@ -175,11 +176,7 @@ void RoomWindow::bindHandlers() {
     const vcl::FormKeyHook previousKeys = onKeyDown;
     onKeyDown = [this, previousKeys](int key) {
         if (key == kTabKey && isKeyHeld(VK_CONTROL)) {
-            if (PTab && !PTab->tabs.empty()) {
-                const int count = static_cast<int>(PTab->tabs.size());
-                const int step = isKeyHeld(VK_SHIFT) ? count - 1 : 1;
-                PTab->setTabIndex((std::max(PTab->tabIndex, 0) + step) % count, true);
-            }
+            cycleTab(isKeyHeld(VK_SHIFT) ? -1 : 1);
             return true;
         }
         return previousKeys ? previousKeys(key) : false;
@@ -331,6 +328,8 @@ void RoomWindow::updateQuickBar() {
         btnSettings->setEnabled(manages);
     }
     const UserRecord* selected = findUser(selectedUserId);
+    for (vcl::GlossyBtn* onUser : {btnQ[0], btnQ[1]})
+        if (onUser) onUser->setEnabled(canModerate(selected));
     if (btnQ[2]) btnQ[2]->setEnabled(selected != nullptr);
     if (btnQ[3]) btnQ[3]->setEnabled(session.permissions.clearText);
     if (btnQ[4]) btnQ[4]->setEnabled(true);

@@ -55,3 +55,26 @@ start_with_service() {
     start_service main 1 || return 1
     url=$(head -n 1 "$work/main.out")
 }
+
+# run_live_tests NAME FILTER MINIMUM ZUNA_EXE: starts the service and a second
+# one at another origin (ZUNA_TEST_ROOM_URL, ZUNA_TEST_OTHER_URL), runs the
+# tests of the Windows test program beside ZUNA_EXE that match the gtest
+# FILTER and passes when they pass, at least MINIMUM of them.
+run_live_tests() {
+    local name=$1 filter=$2 minimum=$3 tests
+    tests="$(dirname "$4")/zuna_win_tests.exe"
+    [ -f "$tests" ] || { echo "$name: $tests is missing"; return 1; }
+    start_service room 1 || return 1
+    start_service other 1 || return 1
+    export ZUNA_TEST_ROOM_URL ZUNA_TEST_OTHER_URL
+    ZUNA_TEST_ROOM_URL=$(sed -n 1p "$work/room.out")
+    ZUNA_TEST_OTHER_URL=$(sed -n 1p "$work/other.out")
+    echo "$name: service at $ZUNA_TEST_ROOM_URL, another origin at $ZUNA_TEST_OTHER_URL"
+    run_on_display "$tests" --gtest_filter="$filter" >"$work/tests.log" 2>&1
+    local rc=$? passed
+    tr -d '\r' <"$work/tests.log" | grep -v '^\[ *\(RUN\|OK\) *\]'
+    passed=$(tr -d '\r' <"$work/tests.log" | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\./\1/p')
+    [ "$rc" -eq 0 ] && [ "${passed:-0}" -ge "$minimum" ] ||
+        { echo "$name: failed (exit $rc, ${passed:-0} passed)"; return 1; }
+    echo "$name: $passed passed"
+}

@@ -5,18 +5,4 @@
 # Argument 1: zuna.exe; the test program lies beside it.
 set -uo pipefail
 source "$(dirname "$0")/common.bash"
-tests="$(dirname "$1")/zuna_win_tests.exe"
-[ -f "$tests" ] || { echo "room_session: $tests is missing"; exit 1; }
-
-start_service room 1 || exit 1
-start_service other 1 || exit 1
-export ZUNA_TEST_ROOM_URL=$(sed -n 1p "$work/room.out")
-export ZUNA_TEST_OTHER_URL=$(sed -n 1p "$work/other.out")
-echo "room_session: service at $ZUNA_TEST_ROOM_URL, another origin at $ZUNA_TEST_OTHER_URL"
-
-run_on_display "$tests" --gtest_filter='LiveRoom.*:RoomSounds.*' >"$work/tests.log" 2>&1
-rc=$?
-tr -d '\r' <"$work/tests.log" | grep -v '^\[ *\(RUN\|OK\) *\]'
-passed=$(tr -d '\r' <"$work/tests.log" | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\./\1/p')
-[ "$rc" -eq 0 ] && [ "${passed:-0}" -ge 10 ] || { echo "room_session: failed (exit $rc, ${passed:-0} passed)"; exit 1; }
-echo "room_session: $passed passed"
+run_live_tests room_session 'LiveRoom.*:RoomSounds.*' 10 "$1"

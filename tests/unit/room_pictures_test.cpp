@@ -109,6 +109,8 @@ TEST(RoomPictures, OneDownloadServesEveryLineOfAPath) {
     sara.id = "u2";
     sara.displayName = L"Sara";
     app::Conversation* c = f.room->openConversation(sara, true);
+    ASSERT_EQ(f.count("/api/v1/room/private-state"), 1u);
+    f.requests.clear();
     f.room->addChatMessage(nullptr, pictureLine("/uploads/p.png"));
     f.room->addChatMessage(c, pictureLine("/uploads/p.png"));
     f.room->chatPaused = true;

@@ -254,6 +254,7 @@ TEST(RoomPoll, PhotosAreFetchedOnceWithoutTheSession) {
                              user("d", "D", R"("profilePhotoUrl":"https://cdn.example/d.png")") + "," +
                              user("e", "E", R"("profilePhotoUrl":"/elsewhere/e.png")") + "]}";
     f.poll(200, list);
+    f.answer("/api/v1/room/private-state", 200, "{}");  // the first snapshot's report
     std::vector<roomtest::Request*> photos = f.open("");
     ASSERT_EQ(photos.size(), 2u);
     for (roomtest::Request* photo : photos) {
@@ -313,13 +314,46 @@ TEST(RoomPoll, PrivateConversationsFollowTheUserList) {
     f.room->hooks.conversationAvatarChanged = [&](app::Conversation& changed) {
         avatarChanges.push_back(changed.avatar);
     };
-    f.poll(200, R"({"users":[)" + user("new", "sara", R"("avatar":9)") + "]}");
+    f.poll(200, R"({"users":[)" + user("new", "sara", R"("avatar":9,"role":"member")") + "]}");
     EXPECT_EQ(c->id, "new");
     EXPECT_EQ(c->avatar, 9);
     EXPECT_FALSE(c->left);
     EXPECT_EQ(avatarChanges, std::vector<int>{9});
     f.poll(200, R"({"users":[]})");
     EXPECT_TRUE(c->left);
+}
+
+TEST(RoomPoll, AGuestsTabIsNeverHandedToAnotherGuestOfThatName) {
+    struct Case {
+        std::string extra;
+        bool follows;
+    };
+    const Case cases[] = {
+        {R"("role":"guest")", false},
+        {R"("role":"member")", true},
+        {R"("identity":{"kind":"protected"})", true},
+        {R"("sourceFlags":"r")", true},
+    };
+    for (const Case& c : cases) {
+        FakeRoom f;
+        f.enter();
+        f.poll(200, R"({"users":[)" + user("guest-a", "Amal") + "]}");
+        app::UserRecord amal = f.room->usersById.at("guest-a");
+        app::Conversation* tab = f.room->openConversation(amal, true);
+        f.poll(200, R"({"users":[]})");
+        EXPECT_TRUE(tab->left);
+        // Another user takes the name.
+        f.poll(200, R"({"users":[)" + user("guest-b", "amal", c.extra) + "]}");
+        EXPECT_EQ(tab->id, c.follows ? "guest-b" : "guest-a") << c.extra;
+        EXPECT_EQ(tab->left, !c.follows) << c.extra;
+        const app::UserRecord b = f.room->usersById.at("guest-b");
+        EXPECT_EQ(f.room->openConversation(b, false) == tab, c.follows) << c.extra;
+        // A private line of the newcomer opens a tab of its own for a guest.
+        f.events(R"([{"type":"message","private":true,"toUserId":"own-1","from":)" +
+                 user("guest-b", "amal", c.extra) + R"(,"text":"hi"}])");
+        EXPECT_EQ(f.room->conversations.size(), c.follows ? 1u : 2u) << c.extra;
+        EXPECT_TRUE(tab->lines.empty() != c.follows) << c.extra;
+    }
 }
 
 TEST(RoomPoll, JoinRequestsPromptMastersOnly) {

@@ -293,8 +293,12 @@ private:
 };
 
 TEST_F(RoomWindowTest, CtrlTabCyclesThroughAllTabs) {
-    room->PTab->addTab(L"Sara", 3);
-    room->PTab->addTab(L"Omar", 4);
+    for (const auto& [id, name] : {std::pair{"u-1", L"Sara"}, std::pair{"u-2", L"Omar"}}) {
+        app::UserRecord peer;
+        peer.id = id;
+        peer.displayName = name;
+        room->openConversation(peer, true);
+    }
     std::vector<int> visited;
     {
         HeldKeys ctrl(false);

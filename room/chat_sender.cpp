@@ -1,0 +1,154 @@
+#include "room/chat_sender.h"
+
+#include "core/settings.h"
+#include "core/text.h"
+#include "forms/lang/translate.h"
+#include "room/composer_rules.h"
+#include "room/flood_guard.h"
+
+namespace app {
+namespace {
+
+constexpr char kTextDisabled[] = "text-sending-disabled";
+constexpr char kPrivateDisabled[] = "private-messages-disabled";
+constexpr char kPublicNotAllowed[] = "public-message-not-allowed";
+constexpr char kTooLong[] = "message-too-long";
+constexpr char kRecipientGone[] = "recipient-not-in-room";
+
+// LF as the composer's line break, CR LF; a CR LF pair stays.
+std::wstring composerLines(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) out += L'\r';
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+ChatSender::ChatSender(RoomSession& room, bool& sending, std::vector<std::uint32_t>& recentSends,
+                       std::uint32_t& floodUntil)
+    : room_(room), sending_(sending), recentSends_(recentSends), floodUntil_(floodUntil) {}
+
+std::uint32_t ChatSender::tick32() const {
+    return static_cast<std::uint32_t>(tick64());
+}
+
+std::uint64_t ChatSender::tick64() const {
+    return room_.services.tickCount ? room_.services.tickCount() : 0;
+}
+
+bool ChatSender::submit(const std::wstring& text, const std::string& recipient, bool clearOnSuccess) {
+    const std::string trimmed = trimWhitespace(wideToUtf8(text));
+    if (trimmed.empty()) return false;
+    const Permissions& rights = room_.session.permissions;
+    const char* refusal = nullptr;
+    if (!rights.sendText) {
+        refusal = kTextDisabled;
+    } else if (!recipient.empty() && !rights.sendPrivate) {
+        refusal = kPrivateDisabled;
+    } else if (recipient.empty() && !rights.sendPublic) {
+        refusal = kPublicNotAllowed;
+    }
+    const std::string marked = markMessage(trimmed, g_settings.msgItalic, g_settings.msgUnderline);
+    if (!refusal && utf8CharCount(marked) > kMaxMessageCodePoints) refusal = kTooLong;
+    if (refusal) {
+        room_.reportError(refusal);
+        return false;
+    }
+    const std::uint32_t now = tick32();
+    switch (checkFlood(recentSends_, floodUntil_, now)) {
+        case FloodVerdict::Paused:
+            return false;
+        case FloodVerdict::Started:
+            if (floodStarted) floodStarted();
+            return false;
+        case FloodVerdict::Free:
+            break;
+    }
+    if (!recipient.empty()) {
+        const Conversation* conversation = room_.findConversation(recipient);
+        if (conversation && conversation->left) {
+            room_.reportError(kRecipientGone);
+            return false;
+        }
+    }
+    recentSends_.push_back(now);
+    if (clearOnSuccess && setComposerText) setComposerText(std::wstring());
+    room_.outbox.emplace_back(marked, recipient);
+    sendNext();
+    return true;
+}
+
+void ChatSender::sendNext() {
+    if (sending_ || room_.outbox.empty() || room_.closed || !room_.services.post) return;
+    sending_ = true;
+    const OutboxLine line = room_.outbox.front();
+    room_.outbox.erase(room_.outbox.begin());
+    const std::string body = messageBody(room_.session.sessionId, line.first, line.second,
+                                         g_settings.msgColor, g_settings.msgBold);
+    room_.services.post(
+        kMessagePath, body, [this, line](const net::Reply& reply) { onReply(line, reply); },
+        room_.aliveToken);
+}
+
+void ChatSender::onReply(const OutboxLine& sent, const net::Reply& reply) {
+    sending_ = false;
+    if (room_.closed) return;
+    if (reply.ok()) {
+        room_.pollState();
+        sendNext();
+        return;
+    }
+    std::vector<OutboxLine> unsent{sent};
+    unsent.insert(unsent.end(), room_.outbox.begin(), room_.outbox.end());
+    room_.outbox.clear();
+    if (reply.status == 401) {
+        showUnsent(unsent);
+        room_.resync();
+        return;
+    }
+    room_.reportError(reply.errorCode());
+    showUnsent(unsent);
+}
+
+void ChatSender::showUnsent(const std::vector<OutboxLine>& lines) {
+    if (room_.closed || lines.empty()) return;
+    const std::wstring prefix = translateText(kNotSentPrefix);
+    for (const OutboxLine& line : lines) {
+        const std::string typed = unmarkMessage(line.first, g_settings.msgItalic, g_settings.msgUnderline);
+        Conversation* conversation = line.second.empty() ? nullptr : room_.findConversation(line.second);
+        room_.addNotice(conversation, prefix + utf8ToWide(typed), kNoticeAlert, kChatNotice);
+    }
+    if (!composerText || !setComposerText || !composerText().empty()) return;
+    const std::string first =
+        unmarkMessage(lines.front().first, g_settings.msgItalic, g_settings.msgUnderline);
+    setComposerText(composerLines(utf8ToWide(first)));
+}
+
+void ChatSender::sendTyping(bool on) {
+    if (on && room_.activeConversation) {
+        if (room_.typing) sendTyping(false);
+        return;
+    }
+    room_.typing = on;
+    const std::string& own = room_.session.sessionId;
+    if (on) {
+        room_.typingUntil[own] = tick64() + kOwnTypingMarkMs;
+    } else {
+        room_.typingUntil.erase(own);
+    }
+    if (room_.hooks.invalidateUserList) room_.hooks.invalidateUserList();
+    const bool ready = room_.services.isReady && room_.services.isReady();
+    if (room_.closed || own.empty() || !ready || !room_.services.post) return;
+    room_.services.post(kTypingPath, typingBody(own, on), net::ReplyHandler(), room_.aliveToken);
+}
+
+void ChatSender::composerChanged(std::size_t units) {
+    const int change = typingChange(room_.activeConversation == nullptr, units, room_.typing);
+    if (change != 0) sendTyping(change > 0);
+}
+
+}  // namespace app

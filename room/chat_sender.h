@@ -1,0 +1,64 @@
+// The road of one chat line from the composer to the service, without the
+// window: the checks in order, the flood guard, the outbox sent one line at
+// a time, what a failed send leaves (every unsent line shown as not sent, the
+// first back in an empty composer) and the typing signal. It works on the
+// room session and on three members of the room window. UI thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/net.h"
+#include "lobby/room_session.h"
+
+namespace app {
+
+constexpr char kMessagePath[] = "/api/v1/room/message";
+constexpr char kTypingPath[] = "/api/v1/room/typing";
+constexpr std::uint64_t kOwnTypingMarkMs = 86400000;
+
+class ChatSender {
+public:
+    // The room window's sending flag, send times and flood end, by reference.
+    ChatSender(RoomSession& room, bool& sending, std::vector<std::uint32_t>& recentSends,
+               std::uint32_t& floodUntil);
+    ChatSender(const ChatSender&) = delete;
+    ChatSender& operator=(const ChatSender&) = delete;
+
+    // The composer; the window binds them. An empty composerText counts as
+    // no composer (nothing is put back).
+    std::function<std::wstring()> composerText;
+    std::function<void(const std::wstring& text)> setComposerText;
+    std::function<void()> floodStarted;  // the strip shows the pause
+
+    // Checks and queues one line (the text as typed, the recipient id or
+    // empty for the public chat); true when it was queued. A refusal shows
+    // its error line, except an empty line and the flood pause.
+    bool submit(const std::wstring& text, const std::string& recipient, bool clearOnSuccess);
+    // Sends the first queued line unless one is in flight.
+    void sendNext();
+    // The reply to one sent line.
+    void onReply(const OutboxLine& sent, const net::Reply& reply);
+    // Lines that will not go out: each is shown in its conversation as "Not
+    // sent: " and its text; the first goes back into an empty composer as it
+    // was typed.
+    void showUnsent(const std::vector<OutboxLine>& lines);
+
+    void sendTyping(bool on);
+    // The composer's text changed to that many UTF-16 units.
+    void composerChanged(std::size_t units);
+
+private:
+    std::uint32_t tick32() const;
+    std::uint64_t tick64() const;
+
+    RoomSession& room_;
+    bool& sending_;
+    std::vector<std::uint32_t>& recentSends_;
+    std::uint32_t& floodUntil_;
+};
+
+}  // namespace app

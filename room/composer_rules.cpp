@@ -1,0 +1,77 @@
+#include "room/composer_rules.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/json.h"
+
+namespace app {
+namespace {
+
+constexpr int kComposerMinHeight = 50;
+constexpr int kComposerMaxLines = 4;
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+std::wstring composerLineText(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+std::string markMessage(const std::string& text, bool italic, bool underline) {
+    std::string out = italic ? kItalicMarker + text : text;
+    return underline ? kUnderlineMarker + out : out;
+}
+
+std::string unmarkMessage(const std::string& text, bool italic, bool underline) {
+    std::string out = text;
+    if (underline && startsWith(out, kUnderlineMarker)) out.erase(0, sizeof kUnderlineMarker - 1);
+    if (italic && startsWith(out, kItalicMarker)) out.erase(0, sizeof kItalicMarker - 1);
+    return out;
+}
+
+std::string messageBody(const std::string& sessionId, const std::string& text, const std::string& toUserId,
+                        std::int64_t color, bool bold) {
+    JsonFields fields{{"sessionId", sessionId}, {"text", text}};
+    if (!toUserId.empty()) fields.emplace_back("toUserId", toUserId);
+    std::string body = writeJsonObject(fields);
+    std::string extra;
+    if (color >= 0) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "#%02X%02X%02X", static_cast<unsigned>(color & 0xFF),
+                      static_cast<unsigned>((color >> 8) & 0xFF),
+                      static_cast<unsigned>((color >> 16) & 0xFF));
+        extra += ",\"textColor\":" + quoteJson(hex);
+    }
+    if (bold) extra += ",\"textBold\":true";
+    body.insert(body.size() - 1, extra);
+    return body;
+}
+
+std::string typingBody(const std::string& sessionId, bool on) {
+    return "{\"sessionId\":" + quoteJson(sessionId) + ",\"typing\":" + (on ? "true" : "false") + "}";
+}
+
+int typingChange(bool publicChat, std::size_t units, bool typing) {
+    if (!publicChat) return typing ? -1 : 0;
+    if (units >= kTypingMinUnits) return typing ? 0 : 1;
+    return units == 0 && typing ? -1 : 0;
+}
+
+int composerHeight(int lines, int chatFontSize) {
+    const int shown = std::max(lines, 1);
+    const int lineHeight = chatFontSize * 2 + 14;
+    const int height = shown == 1 ? lineHeight : std::min(shown, kComposerMaxLines) * lineHeight;
+    return std::max(height, kComposerMinHeight);
+}
+
+}  // namespace app

@@ -1,0 +1,199 @@
+// Conversations of the room window: private tabs, switching and closing
+// them, starting a private chat under the room's rules, the chat pause and
+// the unread flash.
+#include <algorithm>
+
+#include "forms/controls/edit.h"
+#include "forms/controls/panel.h"
+#include "forms/controls/tab_set.h"
+#include "forms/lang/translate.h"
+#include "forms/menus/menu.h"
+#include "profile/profile_services.h"
+#include "room/chat_view.h"
+#include "room/composer_rules.h"
+#include "room/room_window.h"
+#include "room/user_rows.h"
+
+namespace app {
+namespace {
+
+constexpr char kRsMutedPrivateCaption[] = "UnitMain_rsMPVTT";
+constexpr char kRsMutedPrivate[] = "UnitMain_rsMPV";
+constexpr char kRsPrivateRefusedCaption[] = "UnitMain_rsPVTNAT";
+constexpr char kRsTargetMutedCaption[] = "UnitMain_rsUTSP";
+constexpr char kRsTargetMuted[] = "UnitMain_rsUTSPD";
+
+}  // namespace
+
+int RoomWindow::tabIndexOf(const Conversation* conversation) const {
+    if (!conversation) return 0;
+    for (std::size_t i = 0; i < conversations.size(); ++i)
+        if (conversations[i].get() == conversation) return static_cast<int>(i) + 1;
+    return -1;
+}
+
+Conversation* RoomWindow::conversationAtTab(int index) const {
+    if (index < 1 || index > static_cast<int>(conversations.size())) return nullptr;
+    return conversations[static_cast<std::size_t>(index - 1)].get();
+}
+
+void RoomWindow::activateConversation(Conversation* conversation) {
+    if (conversation != activeConversation && typing) sendTyping(false);
+    activeConversation = conversation;
+    const int index = std::max(tabIndexOf(conversation), 0);
+    if (chatView) chatView->setMessages(conversation ? &conversation->lines : &publicLines);
+    if (PTab) {
+        PTab->setTabIndex(index, false);
+        if (index < static_cast<int>(PTab->tabs.size()))
+            PTab->tabs[static_cast<std::size_t>(index)].modified = false;
+        PTab->invalidate();
+    }
+    if (chatView) {
+        chatView->clearSelection();
+        chatView->scrollToBottom();
+    }
+    if (pnlNewMSGs) pnlNewMSGs->setVisible(false);
+    updateComposer();
+    if (!conversation && txtMessage && txtMessage->getText().size() >= kTypingMinUnits && !typing)
+        sendTyping(true);
+    if (txtMessage) txtMessage->setFocus();
+}
+
+// A refusal to start a private chat: the named text in a message box.
+void RoomWindow::refusePrivateChat(const char* textKey, const char* captionKey) {
+    if (hooks.showMessageBox) hooks.showMessageBox(resourceString(textKey), resourceString(captionKey));
+}
+
+void RoomWindow::startPrivateChat(UserRecord user) {
+    if (closed || user.id == session.sessionId) return;
+    if (Conversation* existing = findConversation(user.id)) {
+        activateConversation(existing);
+        return;
+    }
+    if (!session.permissions.sendPrivate) {
+        refusePrivateChat(kRsMutedPrivate, kRsMutedPrivateCaption);
+        return;
+    }
+    if (const char* refusal = privateRefusalKey(whoCanStartPrivate, roleRank(session.role))) {
+        refusePrivateChat(refusal, kRsPrivateRefusedCaption);
+        return;
+    }
+    if (!user.sendPrivate) {
+        refusePrivateChat(kRsTargetMuted, kRsTargetMutedCaption);
+        return;
+    }
+    if (Conversation* conversation = openConversation(user, true)) activateConversation(conversation);
+}
+
+void RoomWindow::closeConversation(Conversation* conversation) {
+    if (!conversation) return;
+    const int index = tabIndexOf(conversation);
+    if (index < 0) return;
+    if (conversation == activeConversation) activateConversation(nullptr);
+    if (chatView) chatView->forgetTab(&conversation->lines);
+    if (PTab && index > 0) PTab->removeTab(index);
+    heldLines.erase(std::remove_if(heldLines.begin(), heldLines.end(),
+                                   [&](const auto& held) { return held.first == conversation; }),
+                    heldLines.end());
+    conversations.erase(conversations.begin() + (index - 1));
+    if (PTab) {
+        PTab->setTabIndex(std::max(tabIndexOf(activeConversation), 0), false);
+        PTab->layoutTabs();
+        PTab->invalidate();
+    }
+    updateNoFloodPanel();
+    postPrivateState(*this);
+}
+
+void RoomWindow::closeOtherConversations() {
+    std::vector<Conversation*> others;
+    for (const std::unique_ptr<Conversation>& conversation : conversations)
+        if (conversation.get() != activeConversation) others.push_back(conversation.get());
+    for (Conversation* conversation : others) closeConversation(conversation);
+}
+
+void RoomWindow::cycleTab(int step) {
+    if (!PTab) return;
+    const int count = static_cast<int>(PTab->tabs.size());
+    if (count < 2) return;
+    activateConversation(conversationAtTab(cycleTabIndex(PTab->tabIndex, count, step)));
+}
+
+void RoomWindow::startTabFlash() {
+    if (hwnd) setTimer(kTabFlashTimer, kTabFlashMs);
+}
+
+void RoomWindow::setChatPaused(bool paused) {
+    chatPaused = paused;
+    if (vcl::PopupMenu* menu = findMenu("ChatMenu"))
+        if (vcl::MenuItem* item = menu->findItem("MenuItem8")) item->checked = paused;
+    if (!paused) flushHeldLines();
+    updateNoFloodPanel();
+}
+
+void RoomWindow::flushHeldLines() {
+    std::vector<std::pair<Conversation*, ChatMsg>> held = std::move(heldLines);
+    heldLines.clear();
+    for (auto& [conversation, line] : held) addChatMessage(conversation, std::move(line));
+}
+
+void RoomWindow::clearShownConversation() {
+    std::vector<ChatMsg>& lines = activeConversation ? activeConversation->lines : publicLines;
+    lines.clear();
+    if (chatView) chatView->setMessages(&lines);
+}
+
+void RoomWindow::bindConversations() {
+    if (PTab) {
+        PTab->onTabSelected = [this](vcl::Ctl*, int index) {
+            activateConversation(conversationAtTab(index));
+        };
+        PTab->onTabClose = [this](vcl::Ctl*, int index) {
+            if (index > 0) closeConversation(conversationAtTab(index));
+        };
+    }
+    hooks.conversationOpened = [this](Conversation& conversation) {
+        if (!PTab) return;
+        const int index = PTab->addTab(conversation.title, conversation.avatar);
+        PTab->tabs[static_cast<std::size_t>(index)].closable = true;
+        PTab->layoutTabs();
+        PTab->invalidate();
+    };
+    hooks.conversationAvatarChanged = [this](Conversation& conversation) {
+        const int index = tabIndexOf(&conversation);
+        if (!PTab || index < 1 || index >= static_cast<int>(PTab->tabs.size())) return;
+        PTab->tabs[static_cast<std::size_t>(index)].imageIndex = conversation.avatar;
+        PTab->invalidate();
+    };
+    hooks.markUnread = [this](Conversation* conversation) {
+        const int index = tabIndexOf(conversation);
+        if (!PTab || index < 0 || index >= static_cast<int>(PTab->tabs.size())) return;
+        PTab->tabs[static_cast<std::size_t>(index)].modified = true;
+        PTab->invalidate();
+    };
+    hooks.startTabFlash = [this] { startTabFlash(); };
+    bindConversationMenus();
+}
+
+void RoomWindow::bindConversationMenus() {
+    const auto bind = [this](const char* menuName, const char* itemName, std::function<void()> action) {
+        vcl::PopupMenu* menu = findMenu(menuName);
+        vcl::MenuItem* item = menu ? menu->findItem(itemName) : nullptr;
+        if (item) item->onClick = [action = std::move(action)](vcl::MenuItem*) { action(); };
+    };
+    const auto closeShown = [this] {
+        Conversation* shown = activeConversation;
+        postTask([this, shown] {
+            if (tabIndexOf(shown) > 0) closeConversation(shown);
+        });
+    };
+    const auto closeOthers = [this] { postTask([this] { closeOtherConversations(); }); };
+    bind("ChatMenu", "MenuItem8", [this] { setChatPaused(!chatPaused); });
+    bind("ChatMenu", "MenuItem10", [this] { clearShownConversation(); });
+    bind("ChatMenu", "CloseConversation1", closeShown);
+    bind("PrivateMenu", "MenuItem34", closeShown);
+    bind("ChatMenu", "Closeotherconversations1", closeOthers);
+    bind("PrivateMenu", "MenuItem35", closeOthers);
+}
+
+}  // namespace app
