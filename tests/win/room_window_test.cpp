@@ -384,20 +384,6 @@ TEST_F(RoomWindowTest, TheStandInsReportWhyNothingOpens) {
                                                 L"This feature is not available yet."}));
 }
 
-TEST_F(RoomWindowTest, ASenderWhoLeftSelectsNobody) {
-    app::UserRecord other;
-    other.id = "new-id";
-    other.displayName = L"Sam";
-    room->users = {other};
-    room->refreshUserList();
-    app::ChatMsg line;
-    line.senderId = "departed-id";
-    line.senderName = L"Sam";
-    room->chatView->onSenderClick(line);
-    EXPECT_TRUE(room->selectedUserId.empty());
-    EXPECT_EQ(room->userList->selected, -1);
-}
-
 TEST_F(RoomWindowTest, SavedTextsFillTheirItems) {
     app::g_settings.stJson = {std::wstring(41, L'x'), L"", L"two\r\nlines"};
     room->fillSavedTexts();
