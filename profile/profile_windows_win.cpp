@@ -37,6 +37,7 @@ void applyChatFont(RoomWindow& room) {
     composer->font.underline = s.msgUnderline;
     composer->applyFont();
     composer->invalidate();
+    room.layoutComposer();
 }
 
 }  // namespace app

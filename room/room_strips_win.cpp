@@ -154,11 +154,7 @@ void RoomWindow::fillSavedTexts() {
         item->visible = present;
         if (!present) continue;
         item->caption = savedTextCaption(texts[i]);
-        item->onClick = [this, text = texts[i]](vcl::MenuItem*) {
-            if (closed || !txtMessage) return;
-            SetFocus(txtMessage->hwnd);
-            txtMessage->replaceSelection(text);
-        };
+        item->onClick = [this, text = texts[i]](vcl::MenuItem*) { insertIntoComposer(text); };
     }
 }
 

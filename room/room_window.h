@@ -228,6 +228,8 @@ private:
     void createChatPane();
     void createPictureButton();
     void bindUserListEvents();
+    // The quick bar's commands on the selected user and the room.
+    void bindQuickBar();
     // Selects the user of that row, or nobody off the rows.
     void selectRow(int row);
     // A click on a line's sender: that user (by id) is selected and the user

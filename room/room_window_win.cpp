@@ -204,8 +204,30 @@ void RoomWindow::bindHandlers() {
     if (btnSettings) btnSettings->onClick = [this](vcl::Ctl*) { openRoomManage(*this); };
     if (btnPres) btnPres->onBeforePopup = [this](vcl::Ctl*) { fillSavedTexts(); };
     if (STextPP) STextPP->onPopup = [this] { fillSavedTexts(); };
-    if (btnQ[5]) btnQ[5]->hint = translateText(L"Join requests");
+    bindQuickBar();
     createPictureButton();
+}
+
+void RoomWindow::bindQuickBar() {
+    // Each runs on the user selected at the click, when there still is one.
+    const auto onSelected = [this](std::function<void(UserRecord)> action, bool moderated) {
+        return [this, action, moderated](vcl::Ctl*) {
+            const UserRecord* user = selectedUser();
+            if (closed || !user || (moderated && !canModerate(user))) return;
+            postTask([action, copy = *user] { action(copy); });
+        };
+    };
+    const std::function<void(vcl::Ctl*)> clicks[kQuickButtons] = {
+        onSelected([this](UserRecord user) { sendUserCommand(*this, "KICK", user.id, 0); }, true),
+        onSelected([this](UserRecord user) { showBanUser(*this, user); }, true),
+        onSelected([this](UserRecord user) { requestUserInfo(*this, user); }, false),
+        [this](vcl::Ctl*) { requestClearText(); },
+        [this](vcl::Ctl*) { postTask([this] { showBroadcast(*this); }); },
+        [this](vcl::Ctl*) { postTask([this] { openJoinRequests(*this); }); },
+    };
+    for (int i = 0; i < kQuickButtons; ++i)
+        if (btnQ[i]) btnQ[i]->onClick = clicks[i];
+    if (btnQ[kQuickButtons - 1]) btnQ[kQuickButtons - 1]->hint = translateText(L"Join requests");
 }
 
 void RoomWindow::bindUserListEvents() {

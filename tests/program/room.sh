@@ -74,6 +74,7 @@ room() {
 
 room en room-en.png
 typing=$(curl -s "$url/__test/log" | jq '[.[] | select(.path=="/api/v1/room/typing" and (.body // "" | test("\"typing\":true")))] | length')
+[ "$typing" -eq 1 ] || fail "ZUNA_TEST_COMPOSE gave $typing typing requests with true"
 room ar room-ar.png
 
 # The guest may not write: the composer is grey (0xC0C0C0) in both pictures.
@@ -83,4 +84,4 @@ done
 if [ -n "${ZUNA_ROOM_PICTURES:-}" ]; then
     mkdir -p "$ZUNA_ROOM_PICTURES" && cp "$work"/room-*.png "$ZUNA_ROOM_PICTURES/"
 fi
-echo "room ok (typing requests with true: ${typing})"
+echo "room ok"

@@ -141,11 +141,12 @@ TEST_F(RoomForm, SizesTheWindowRelies) {
         {"pnlAudio", -1, -1, 244, 236},
     };
     for (const Case& c : cases) {
-        if (c.left >= 0) EXPECT_EQ(number(c.name, "Left"), c.left) << c.name;
-        if (c.top >= 0) EXPECT_EQ(number(c.name, "Top"), c.top) << c.name;
-        if (c.width >= 0) EXPECT_EQ(number(c.name, "Width"), c.width) << c.name;
-        if (c.height >= 0) {
-            EXPECT_EQ(number(c.name, "Height"), c.height) << c.name;
+        const std::pair<const char*, int> expected[] = {
+            {"Left", c.left}, {"Top", c.top}, {"Width", c.width}, {"Height", c.height}};
+        for (const auto& [prop, value] : expected) {
+            if (value >= 0) {
+                EXPECT_EQ(number(c.name, prop), value) << c.name << "." << prop;
+            }
         }
     }
     EXPECT_LE(number("Image9", "Top") + 31, number("pnlTT", "Height"));

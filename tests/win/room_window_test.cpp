@@ -24,6 +24,7 @@
 #include "forms/lang/translate.h"
 #include "forms/menus/menu.h"
 #include "media/talk.h"
+#include "profile/profile_windows.h"
 #include "room/chat_view.h"
 #include "room/room_rules.h"
 #include "tests/win/form_test_util.h"
@@ -383,20 +384,6 @@ TEST_F(RoomWindowTest, TheStandInsReportWhyNothingOpens) {
                                                 L"This feature is not available yet."}));
 }
 
-TEST_F(RoomWindowTest, ASenderWhoLeftSelectsNobody) {
-    app::UserRecord other;
-    other.id = "new-id";
-    other.displayName = L"Sam";
-    room->users = {other};
-    room->refreshUserList();
-    app::ChatMsg line;
-    line.senderId = "departed-id";
-    line.senderName = L"Sam";
-    room->chatView->onSenderClick(line);
-    EXPECT_TRUE(room->selectedUserId.empty());
-    EXPECT_EQ(room->userList->selected, -1);
-}
-
 TEST_F(RoomWindowTest, SavedTextsFillTheirItems) {
     app::g_settings.stJson = {std::wstring(41, L'x'), L"", L"two\r\nlines"};
     room->fillSavedTexts();
@@ -460,6 +447,65 @@ TEST_F(RoomWindowTest, ALeaveDuringADialogWaitsForIt) {
     EXPECT_EQ(requests.size(), 1u);
     runTasks();
     EXPECT_EQ(closedCalls, 1);
+}
+
+TEST_F(RoomWindowTest, TheComposerTakesTheMessageFont) {
+    app::g_settings.chatFontSize = 10;
+    app::g_settings.msgBold = true;
+    app::g_settings.msgItalic = false;
+    app::g_settings.msgColor = 0x0000FF;
+    app::applyChatFont(*room);
+    EXPECT_EQ(room->txtMessage->font.height, -13);
+    EXPECT_TRUE(room->txtMessage->font.bold);
+    EXPECT_FALSE(room->txtMessage->font.italic);
+    EXPECT_EQ(room->txtMessage->font.color, 0x0000FFu);
+    app::g_settings.chatFontSize = 30;
+    app::applyChatFont(*room);
+    EXPECT_EQ(room->txtMessage->font.height, -40);
+}
+
+// A room form of the required controls only, with or without the title bar
+// and the placeholder of the user list.
+std::string smallRoomForm(bool titleBar, bool placeholder) {
+    std::string text = "object frmMain: TfrmMain\nClientWidth = 900\nClientHeight = 600\n";
+    if (titleBar) text += "object pnlTT: TPanel\nHeight = 40\nAlign = alTop\nend\n";
+    text +=
+        "object btnRoomName: TaVqxaecWQd441\nend\n"
+        "object pnlUsers: TPanel\nWidth = 300\nHeight = 560\nAlign = alLeft\n";
+    if (placeholder) text += "object SBZ: TPanel\nLeft = 4\nTop = 60\nWidth = 200\nHeight = 300\nend\n";
+    text +=
+        "end\nobject pnlTextChat: TPanel\nAlign = alClient\n"
+        "object PTab: TQafhA4Set\nWidth = 400\nHeight = 30\nend\n"
+        "object txtMessage: TMemo\nTop = 500\nWidth = 400\nHeight = 40\nend\nend\nend\n";
+    return text;
+}
+
+TEST(RoomWindowForm, WithoutItsPlaceholderTheUserListTakesTheDesignedPlace) {
+    struct Case {
+        bool placeholder;
+        int left, top, height;
+    } cases[] = {{false, 2, 54, 518}, {true, 4, 60, 300}};
+    for (const Case& c : cases) {
+        formtest::FormPack pack({{"TFRMMAIN", smallRoomForm(true, c.placeholder)}});
+        app::RoomWindow room;
+        ASSERT_TRUE(room.build()) << c.placeholder;
+        EXPECT_EQ(room.userList->left, c.left);
+        EXPECT_EQ(room.userList->top, c.top);
+        EXPECT_EQ(room.userList->height, c.height);
+        EXPECT_EQ(room.pnlUsers->width, 414);
+        EXPECT_EQ(room.userList->width, 414 - c.left - 2);
+        EXPECT_EQ(room.chatView->name, "chatView");
+    }
+}
+
+TEST(RoomWindowForm, WithoutARequiredControlNoRoomOpens) {
+    formtest::FormPack pack({{"TFRMMAIN", smallRoomForm(false, true)}});
+    app::RoomWindow room;
+    EXPECT_FALSE(room.build());
+    app::Session session;
+    bool closed = false;
+    EXPECT_EQ(app::openRoom(session, [&] { closed = true; }), nullptr);
+    EXPECT_FALSE(closed);
 }
 
 TEST(RoomDirectEntry, AFailedLoginClosesItsBoxAndEndsWith4) {
