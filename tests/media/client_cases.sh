@@ -4,15 +4,17 @@
 # inside a network namespace with only loopback.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+driver=$1
 if [ -z "${MEDIA_NETNS:-}" ]; then
+    [[ $driver == *.exe ]] && export NETNS_OWN_WINE=1
     MEDIA_NETNS=1 exec bash "$here/netns.sh" bash "${BASH_SOURCE[0]}" "$@"
 fi
 source "$here/../../scripts/env.sh"
-driver=$1
 shift
 work=$(mktemp -d)
 pids=()
 cleanup() {
+    [[ $driver == *.exe ]] && /usr/lib/wine/wineserver -k 2>/dev/null
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
     rm -rf "$work"
 }

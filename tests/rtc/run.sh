@@ -10,18 +10,12 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 driver=$1
 if [ -z "${RTC_PRIVATE_NETWORK:-}" ]; then
-    RTC_PRIVATE_NETWORK=1 exec unshare -n -m bash "${BASH_SOURCE[0]}" "$@"
+    # A Windows driver gets a wine server of its own inside the private network.
+    [[ $driver == *.exe ]] && export NETNS_OWN_WINE=1
+    RTC_PRIVATE_NETWORK=1 exec bash "$here/../media/netns.sh" bash "${BASH_SOURCE[0]}" "$@"
 fi
 shift
-ip link set lo up || { echo "rtc: cannot bring up lo in the private network"; exit 1; }
 source "$here/../../scripts/env.sh"
-if [[ $driver == *.exe ]]; then
-    # Wine's sockets are made by its wine server, so the driver needs a server
-    # of its own in this network: a /tmp of its own hides the one outside (if
-    # any) with its display, which the console driver does not use.
-    mount -t tmpfs -o mode=1777 tmpfs /tmp || { echo "rtc: cannot give Wine a server of its own"; exit 1; }
-    unset DISPLAY
-fi
 modules=$ZUNA_CACHE/rtc-npm/node_modules
 [ -d "$modules/ws" ] || { echo "rtc: the npm packages are missing from $modules: run scripts/setup"; exit 1; }
 work=$(mktemp -d)
