@@ -279,6 +279,37 @@ TEST(IceAgent, FailsWhenNoPairWorks) {
     EXPECT_FALSE(a.sendText("x"));
 }
 
+// The answerer has the offer with its end-of-candidates, but the offerer
+// refuses checks (401, unsigned) until our answer reaches it a second later:
+// its own checks then bring the failed pair back instead of a failure.
+TEST(IceAgent, WaitsForThePeerThatRefusedChecksBeforeItHadTheAnswer) {
+    Sim sim;
+    Sim::Peer& a = sim.addPeer("a", config(IceRole::Controlled), {kA});
+    Sim::Peer& b = sim.addPeer("b", config(IceRole::Controlling), {kB});
+    const TimePoint answered = sim.now() + 1000ms;
+    int refused = 0;
+    sim.drop = [&](const Address& from, const Address& to, const Bytes& data) {
+        StunMessage request;
+        if (from != kA || to != kB || sim.now() >= answered ||
+            !parseStun(data.data(), data.size(), request) || request.cls != StunClass::Request)
+            return false;
+        StunMessage refusal(StunClass::Error, request.method, request.transactionId);
+        refusal.addErrorCode(stun_error::kUnauthorized, "Unauthorized");
+        Bytes bytes = refusal.encode();
+        sim.after(5ms, [&a, bytes] { a.agent->receive(1, kB, bytes.data(), bytes.size()); });
+        ++refused;
+        return true;
+    };
+    a.agent->gather();
+    b.agent->gather();
+    sim.signal(b, a, 10ms, 10ms);
+    sim.signal(a, b, 1000ms, 1000ms);
+    ASSERT_TRUE(sim.runUntil([&] { return a.connected() && b.connected(); }, 10s));
+    EXPECT_GT(refused, 0);
+    EXPECT_FALSE(a.reached(IceState::Failed));
+    expectDataBothWays(sim, a, b);
+}
+
 // Without end-of-candidates the agent gives up 30 s after checking began.
 TEST(IceAgent, FailsWithoutAnyCandidateAfterTimeout) {
     Sim sim;

@@ -379,7 +379,9 @@ TimePoint IceAgent::nextTick() const {
         if (role_ == IceRole::Controlling && firstValidAt_ != TimePoint::max()) {
             deadline(firstValidAt_ + kNominationWait);
         }
-        if (checkingSince_ != TimePoint::max()) deadline(checkingSince_ + kFailTimeout);
+        if (checkingSince_ != TimePoint::max()) {
+            deadline(checkingSince_ + (remoteGatheringDone_ ? kRemoteDoneGrace : kFailTimeout));
+        }
     }
     return next;
 }

@@ -121,6 +121,9 @@ private:
     static constexpr Millis kDisconnectedAfter{10000};  // without consent
     static constexpr Millis kConsentTimeout{30000};
     static constexpr Millis kFailTimeout{30000};  // checking without any pair left
+    // After the remote's end-of-candidates, how long checks may still come
+    // from a peer that had not yet got our description when ours failed.
+    static constexpr Millis kRemoteDoneGrace{5000};
     static constexpr std::size_t kMaxRemoteCandidates = 64;
     static constexpr std::size_t kMaxPairs = 100;
 

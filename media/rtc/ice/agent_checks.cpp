@@ -369,7 +369,9 @@ void IceAgent::checkFailure(TimePoint now) {
         bestValidPair()) {
         return;
     }
-    if (remoteGatheringDone_ || now - checkingSince_ >= kFailTimeout) {
+    // A peer that answered our first checks before it had our description
+    // checks us once it has it, which brings a failed pair back.
+    if (now - checkingSince_ >= (remoteGatheringDone_ ? kRemoteDoneGrace : kFailTimeout)) {
         failed_ = true;
         log("no candidate pair works");
     }
