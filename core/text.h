@@ -34,12 +34,12 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // The text with ASCII A-Z mapped to a-z; every other character as it is.
 std::string asciiLower(std::string text);
 std::wstring asciiLower(std::wstring text);
+inline wchar_t asciiLower(wchar_t c) {
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
 // The same for the media code's narrow texts (codec names).
 inline std::string toLower(std::string text) {
     return asciiLower(std::move(text));
-}
-inline wchar_t asciiLower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
 }
 
 // Converts the text and undoes up to two layers of UTF-8 that was read as

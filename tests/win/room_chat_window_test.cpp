@@ -125,7 +125,9 @@ TEST_F(RoomChatWindow, TheSixthLineStartsAFloodPauseCountedDownFiveToOne) {
         tick = start + s.after;
         room->tick();
         EXPECT_EQ(room->pnlNoFlood->visible, s.shown) << s.after;
-        if (s.shown) EXPECT_EQ(room->pnlTPC->caption, s.caption) << s.after;
+        if (s.shown) {
+            EXPECT_EQ(room->pnlTPC->caption, s.caption) << s.after;
+        }
     }
     EXPECT_EQ(room->floodUntil, 0u);
     EXPECT_EQ(room->outbox.size() + messagesSent(), 5u);
@@ -146,7 +148,9 @@ TEST_F(RoomChatWindow, ComposerHeightsFollowItsLines) {
         EXPECT_EQ(bar->height, c.height) << c.height;
         const int barTop = room->pnlTextChat->height - c.height;
         EXPECT_EQ(bar->top, barTop - 2);
-        if (room->pnlNoFlood) EXPECT_EQ(room->pnlNoFlood->top + room->pnlNoFlood->height, barTop);
+        if (room->pnlNoFlood) {
+            EXPECT_EQ(room->pnlNoFlood->top + room->pnlNoFlood->height, barTop);
+        }
         EXPECT_EQ(room->chatView->height, barTop - 56);
     }
 }
