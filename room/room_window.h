@@ -174,6 +174,25 @@ struct RoomWindow : vcl::Form, RoomSession {
     // calls onClosed.
     void leaveRoom();
 
+    // Room dialogs. Each runs modally over the window through runModalDialog;
+    // none does anything once the window is closed.
+    void openSettingsDialog();
+    void openChangePasswordDialog();
+    void openFavouritesDialog();
+    void openSavedTextsDialog();
+    void openAboutDialog();
+    // The audio-device panel pnlAudio shown or hidden.
+    void showAudioPanel(bool show);
+    // The font tools Panel6 shown or hidden.
+    void toggleFontPanel();
+    void hideEmoticonPopup();
+    // Runs a loaded dialog modally over the window (or over owner); 0, the
+    // cancel result, when the window is closed or the dialog already runs.
+    int runModalDialog(vcl::Form& dialog, HWND owner);
+    // Opens the room dialog named by page ("settings", "pw", "emo", "fav",
+    // "about", "saved", ...) with fixture data; nothing for an unknown page.
+    void openDialogPage(const std::string& page);
+
     // User list, conversations and composer
     ChatSender chatSender{*this, sending, recentSends, floodUntil};
 
@@ -250,6 +269,9 @@ private:
     // meanwhile runs; true when it ran.
     bool endModal();
 };
+
+// Builds the emoticon popup of the window on first use and shows it.
+void openEmoticonPicker(RoomWindow& room);
 
 // Plays the pack's sound "W:" + name from memory, asynchronously, without a
 // default sound; false when there is no such sound or it cannot play.
