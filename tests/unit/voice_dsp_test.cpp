@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "media/audio_devices.h"
 #include "media/voice_dsp.h"
 #include "media/voice_env.h"
 #include "media/voice_frame.h"
@@ -212,6 +213,13 @@ TEST(VoiceEnv, TestModeSwitch) {
     for (const Case& c : cases)
         EXPECT_EQ(voice::readTestMode(envOf({{"ZUNA_VOICE_TEST", c.value}})), c.testMode) << c.value;
     EXPECT_FALSE(voice::readTestMode(envOf({})));
+}
+
+TEST(AudioDevices, SettingGivesTheWaveDeviceOrTheDefault) {
+    const struct {
+        int setting, device;
+    } cases[] = {{0, -1}, {-5, -1}, {1, 0}, {3, 2}, {2147483647, 2147483646}};
+    for (const auto& c : cases) EXPECT_EQ(voice::deviceFromSetting(c.setting), c.device) << c.setting;
 }
 
 }  // namespace
