@@ -29,11 +29,11 @@ struct SentRequest {
 
 class RoomFixture : public ::testing::Test {
 protected:
-    // English, default settings, and the room window over that session with
-    // the fixture's services; a failed build fails the test.
-    void buildRoom(const app::Session& session) {
+    // The language, default settings, and the room window over that session
+    // with the fixture's services; a failed build fails the test.
+    void buildRoom(const app::Session& session, int language = app::kLanguageEnglish) {
         ASSERT_TRUE(wintest::indexProgramPack());
-        app::setLanguage(app::kLanguageEnglish);
+        app::setLanguage(language);
         app::g_settings = app::Settings();
         room = std::make_unique<app::RoomWindow>();
         app::RoomServices& s = room->services;
@@ -59,6 +59,7 @@ protected:
         if (room) room->closeSession();
         room.reset();
         app::g_settings = saved_;
+        app::setLanguage(app::kLanguageEnglish);
     }
     // Runs the tasks posted so far (and not those they post).
     void runTasks() {
