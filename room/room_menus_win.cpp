@@ -268,10 +268,8 @@ void RoomWindow::bindMainMenus() {
         auto at = list.begin();
         while (at != list.end() && at->get() != settings) ++at;
         if (at != list.end()) {
-            at = list.insert(at + 1,
-                             themedItem("ZunaMyProfile", translateText(L"My Profile"), settings->imageIndex));
-            list.insert(at + 1, themedItem("ZunaEditMyProfile", translateText(L"Edit My Profile"),
-                                           settings->imageIndex));
+            at = list.insert(at + 1, themedItem("ZunaMyProfile", translateText(L"My Profile"), -1));
+            list.insert(at + 1, themedItem("ZunaEditMyProfile", translateText(L"Edit My Profile"), -1));
         }
     }
     setMenuHandler(options, "ZunaMyProfile", [this] {

@@ -21,6 +21,7 @@
 #include "forms/controls/vlist.h"
 #include "forms/draw/image.h"
 #include "forms/draw/image_rules.h"
+#include "forms/draw/scratch_dc.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/menu.h"
 #include "forms/pack/pack.h"
@@ -327,30 +328,15 @@ std::vector<std::uint32_t> identityRowColours(RoomWindow& room, const std::strin
     user.identityKind = identityKind;
     user.roleRank = roleRank;
     room.users = {user};
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = kProbeWidth;
-    info.bmiHeader.biHeight = -kProbeHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!section || !bits) return {};
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(dc, section);
-    const RECT rect = {0, 0, kProbeWidth, kProbeHeight};
-    FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    room.paintUserRow(dc, rect, 0, false, false);
+    vcl::ScratchDc canvas(kProbeWidth, kProbeHeight, RGB(255, 255, 255));
+    if (!canvas.ok()) return {};
+    room.paintUserRow(canvas.dc(), RECT{0, 0, kProbeWidth, kProbeHeight}, 0, false, false);
     GdiFlush();
     std::set<std::uint32_t> colours;
-    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    const std::uint32_t* pixels = canvas.pixels().pixels;
     for (int y = 0; y < kProbeHeight; ++y)
         for (int x = kProbeWidth - kProbeColumns; x < kProbeWidth; ++x)
             colours.insert(pixels[y * kProbeWidth + x] & 0xFFFFFF);
-    SelectObject(dc, previous);
-    DeleteDC(dc);
-    DeleteObject(section);
     return std::vector<std::uint32_t>(colours.begin(), colours.end());
 }
 

@@ -2,6 +2,8 @@
 // opening a room.
 #include "room/room_window.h"
 
+#include <utility>
+
 #include "admin/admin_services.h"
 #include "admin/admin_windows.h"
 #include "core/automation.h"
@@ -356,8 +358,12 @@ void RoomWindow::updateQuickBar() {
     facts.selected = selected != nullptr;
     facts.clearText = session.permissions.clearText;
     facts.manageRoom = session.permissions.manageRoom;
+    const std::pair<const char*, vcl::GlossyBtn*> buttons[] = {
+        {"btnQ1", btnQ[0]}, {"btnQ2", btnQ[1]}, {"btnQ3", btnQ[2]},
+        {"btnQ4", btnQ[3]}, {"btnQ5", btnQ[4]}, {"btnSettings", btnSettings}};
     for (const MenuItemState& state : quickBarStates(facts)) {
-        if (auto* button = findChildAs<vcl::GlossyBtn>(state.name)) {
+        for (const auto& [name, button] : buttons) {
+            if (!button || state.name != name) continue;
             button->setVisible(state.visible);
             button->setEnabled(state.enabled);
         }
