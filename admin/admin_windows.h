@@ -19,6 +19,10 @@ void showBanUser(RoomWindow& room, UserRecord user);
 void showMuteUser(RoomWindow& room, UserRecord user);
 void requestUserInfo(RoomWindow& room, UserRecord user);
 void showBroadcast(RoomWindow& room);
+// Asks for a warning text and sends it to the user.
+void sendWarning(RoomWindow& room, UserRecord user);
+// Opens the vote compose window or brings the open one forward.
+void openVoteCompose(RoomWindow& room);
 
 // Enables btnQ6 for a master or root of a gated room and makes it blink with
 // timer 7104 while join requests wait and their window is not open; nothing

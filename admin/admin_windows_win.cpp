@@ -44,6 +44,14 @@ void showBroadcast(RoomWindow& room) {
     room.reportError(kUnavailable);
 }
 
+void sendWarning(RoomWindow& room, UserRecord) {
+    room.reportError(kUnavailable);
+}
+
+void openVoteCompose(RoomWindow& room) {
+    room.reportError(kUnavailable);
+}
+
 void updateJoinRequestButtons(RoomWindow& room) {
     vcl::GlossyBtn* button = room.btnQ[kQuickButtons - 1];
     if (!button) return;

@@ -79,7 +79,15 @@ void startRequest(const std::string& method, const std::string& pathOrUrl, const
 // Appends "[tick] text" to the file that ZUNA_NET_LOG names, if any.
 void log(const std::string& text);
 
-// Closes the cached fallback connections, the WinHTTP session and the window.
+// How long the exit waits for requests in flight (a leave among them).
+constexpr int kShutdownWaitMs = 2000;
+
+// Waits until no request of this client is in flight, checking every 10 ms,
+// at most `limitMs`; true when none is left.
+bool waitForRequests(int limitMs);
+
+// Waits for requests in flight (kShutdownWaitMs at most), then closes the
+// cached fallback connections, the WinHTTP session and the window.
 void shutdown();
 
 }  // namespace net

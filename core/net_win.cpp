@@ -49,6 +49,9 @@ std::once_flag gSessionLockOnce;
 CRITICAL_SECTION gSessionLock;
 HINTERNET gSession = nullptr;
 std::atomic<bool> gSticky{false};
+// Requests whose worker thread runs.
+std::atomic<int> gInFlight{0};
+constexpr DWORD kWaitStepMs = 10;
 
 struct TaskHolder {
     app::Task task;
@@ -59,7 +62,8 @@ ServerConfig currentServer() {
     if (gServer.host.empty()) {
         ServerConfig fallback;
         fallback.url = app::kDefaultServer;
-        if (crackUrl(fallback.url, fallback.host, fallback.port, fallback.https, fallback.basePath)) gServer = fallback;
+        if (crackUrl(fallback.url, fallback.host, fallback.port, fallback.https, fallback.basePath))
+            gServer = fallback;
     }
     return gServer;
 }
@@ -80,8 +84,9 @@ void setSessionHandle(HINTERNET h) {
 }
 
 // Splits `url` into buffers of the given sizes (characters without the NUL).
-bool crackWithLimits(const std::wstring& url, DWORD hostMax, DWORD pathMax, DWORD extraMax, std::wstring& host,
-                     std::uint16_t& port, bool& https, std::wstring& path, std::wstring& extra) {
+bool crackWithLimits(const std::wstring& url, DWORD hostMax, DWORD pathMax, DWORD extraMax,
+                     std::wstring& host, std::uint16_t& port, bool& https, std::wstring& path,
+                     std::wstring& extra) {
     std::wstring hostBuf(hostMax + 1, L'\0'), pathBuf(pathMax + 1, L'\0'), extraBuf(extraMax + 1, L'\0');
     URL_COMPONENTS parts = {};
     parts.dwStructSize = sizeof parts;
@@ -140,6 +145,7 @@ DWORD WINAPI workerThread(LPVOID param) {
     performRequest(*request);
     HWND window = gWindow.load();
     if (!window || !PostMessageW(window, kReplyMessage, 0, reinterpret_cast<LPARAM>(request))) delete request;
+    --gInFlight;
     return 0;
 }
 
@@ -167,15 +173,16 @@ bool createWindow() {
     wc.hInstance = instance;
     wc.lpszClassName = kWindowClass;
     if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-    HWND window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    HWND window =
+        CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
     gWindow.store(window);
     return window != nullptr;
 }
 
 bool openSession() {
     if (sessionHandle()) return true;
-    HINTERNET session =
-        WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    HINTERNET session = WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                    WINHTTP_NO_PROXY_BYPASS, 0);
     if (!session) return false;
     WinHttpSetTimeouts(session, kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs, kReceiveTimeoutMs);
     DWORD protocols = kTls12 | kTls13;
@@ -193,13 +200,13 @@ bool bodyIsWhole(HINTERNET handle, const std::string& method, const Reply& reply
     if (method == "HEAD" || reply.status == 204 || reply.status == 304) return true;
     wchar_t coding[64] = {};
     DWORD size = sizeof coding;
-    if (WinHttpQueryHeaders(handle, WINHTTP_QUERY_TRANSFER_ENCODING, WINHTTP_HEADER_NAME_BY_INDEX, coding, &size,
-                            WINHTTP_NO_HEADER_INDEX))
+    if (WinHttpQueryHeaders(handle, WINHTTP_QUERY_TRANSFER_ENCODING, WINHTTP_HEADER_NAME_BY_INDEX, coding,
+                            &size, WINHTTP_NO_HEADER_INDEX))
         return true;
     wchar_t length[32] = {};
     size = sizeof length;
-    if (!WinHttpQueryHeaders(handle, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, length, &size,
-                             WINHTTP_NO_HEADER_INDEX))
+    if (!WinHttpQueryHeaders(handle, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, length,
+                             &size, WINHTTP_NO_HEADER_INDEX))
         return true;
     return std::wcstoull(length, nullptr, 10) == reply.body.size();
 }
@@ -211,9 +218,11 @@ void closeHandles(HINTERNET request, HINTERNET connection) {
 
 }  // namespace
 
-bool crackUrl(const std::string& url, std::wstring& host, std::uint16_t& port, bool& https, std::wstring& path) {
+bool crackUrl(const std::string& url, std::wstring& host, std::uint16_t& port, bool& https,
+              std::wstring& path) {
     std::wstring extra;
-    if (!crackWithLimits(app::utf8ToWide(url), kServerHostMax, kServerPathMax, 0, host, port, https, path, extra))
+    if (!crackWithLimits(app::utf8ToWide(url), kServerHostMax, kServerPathMax, 0, host, port, https, path,
+                         extra))
         return false;
     while (!path.empty() && path.back() == L'/') path.pop_back();
     return true;
@@ -259,8 +268,8 @@ void post(const std::string& path, const std::string& body, ReplyHandler handler
     request("POST", path, body, std::move(handler), std::move(alive));
 }
 
-void request(const std::string& method, const std::string& path, const std::string& body, ReplyHandler handler,
-             AliveToken alive) {
+void request(const std::string& method, const std::string& path, const std::string& body,
+             ReplyHandler handler, AliveToken alive) {
     startRequest(method, path, body, RequestOptions(), std::move(handler), std::move(alive));
 }
 
@@ -283,8 +292,8 @@ void startRequest(const std::string& method, const std::string& pathOrUrl, const
         std::wstring host, path, extra;
         std::uint16_t port = 0;
         bool https = false;
-        if (crackWithLimits(app::utf8ToWide(pathOrUrl), kServerHostMax, kUrlPathMax, kUrlExtraMax, host, port, https,
-                            path, extra)) {
+        if (crackWithLimits(app::utf8ToWide(pathOrUrl), kServerHostMax, kUrlPathMax, kUrlExtraMax, host, port,
+                            https, path, extra)) {
             r->host = host;
             r->port = port;
             r->https = https;
@@ -302,11 +311,13 @@ void startRequest(const std::string& method, const std::string& pathOrUrl, const
         }
     }
 
+    ++gInFlight;
     HANDLE thread = CreateThread(nullptr, 0, workerThread, r, 0, nullptr);
     if (thread) {
         CloseHandle(thread);
         return;
     }
+    --gInFlight;
     if (r->handler && tokenAllows(r->alive)) r->handler(r->reply);
     delete r;
 }
@@ -327,7 +338,17 @@ void log(const std::string& text) {
     std::fclose(f);
 }
 
+bool waitForRequests(int limitMs) {
+    const ULONGLONG start = GetTickCount64();
+    while (gInFlight.load() > 0) {
+        if (GetTickCount64() - start >= static_cast<ULONGLONG>(limitMs)) return false;
+        Sleep(kWaitStepMs);
+    }
+    return true;
+}
+
 void shutdown() {
+    waitForRequests(kShutdownWaitMs);
     closeTlsConnections();
     HINTERNET session = sessionHandle();
     setSessionHandle(nullptr);
@@ -343,7 +364,8 @@ void shutdown() {
 }
 
 std::size_t bodyLimitOf(const RequestOptions& options) {
-    return options.maxBodyBytes > 0 && options.maxBodyBytes < kMaxBodyBytes ? options.maxBodyBytes : kMaxBodyBytes;
+    return options.maxBodyBytes > 0 && options.maxBodyBytes < kMaxBodyBytes ? options.maxBodyBytes
+                                                                            : kMaxBodyBytes;
 }
 
 Reply performWinHttp(const Request& request, WinHttpStep& step, unsigned long& lastError) {
@@ -380,7 +402,8 @@ Reply performWinHttp(const Request& request, WinHttpStep& step, unsigned long& l
     const DWORD bodyLength = static_cast<DWORD>(request.body.size());
     LPVOID bodyData = request.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(request.body.data());
     step = WinHttpStep::Send;
-    if (!WinHttpSendRequest(handle, headers.c_str(), static_cast<DWORD>(-1), bodyData, bodyLength, bodyLength, 0)) {
+    if (!WinHttpSendRequest(handle, headers.c_str(), static_cast<DWORD>(-1), bodyData, bodyLength, bodyLength,
+                            0)) {
         lastError = GetLastError();
         closeHandles(handle, connection);
         return reply;
@@ -395,8 +418,8 @@ Reply performWinHttp(const Request& request, WinHttpStep& step, unsigned long& l
 
     DWORD status = 0;
     DWORD size = sizeof status;
-    WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
-                        &status, &size, WINHTTP_NO_HEADER_INDEX);
+    WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                        WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
     reply.status = static_cast<int>(status);
     reply.transportOk = true;
 

@@ -2,6 +2,8 @@
 // from the user's message-format settings.
 #pragma once
 
+#include "lobby/session.h"
+
 namespace app {
 
 struct RoomWindow;
@@ -9,6 +11,9 @@ struct RoomWindow;
 // Page 0 opens the "Me" dialog, any other page the own-profile editor;
 // nothing when the room window is closed.
 void openProfileEditor(RoomWindow& room, int page);
+// The profile window of that user on that page (`flags` is 0 for every
+// caller).
+void openUserProfile(RoomWindow& room, UserRecord user, int page, int flags);
 // Closes the "Me" dialog when it is open.
 void closeGeneralProfile(RoomWindow& room);
 // Gives the composer the font of the settings (size, colour or the

@@ -19,6 +19,11 @@ void openProfileEditor(RoomWindow& room, int) {
     room.reportError("feature-unavailable");
 }
 
+void openUserProfile(RoomWindow& room, UserRecord, int, int) {
+    if (room.closed) return;
+    room.reportError("feature-unavailable");
+}
+
 void closeGeneralProfile(RoomWindow&) {}
 
 void applyChatFont(RoomWindow& room) {

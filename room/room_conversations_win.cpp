@@ -181,10 +181,12 @@ void RoomWindow::bindConversationMenus() {
         vcl::MenuItem* item = menu ? menu->findItem(itemName) : nullptr;
         if (item) item->onClick = [action = std::move(action)](vcl::MenuItem*) { action(); };
     };
+    // The task finds the conversation again by its user: it may have been
+    // closed meanwhile.
     const auto closeShown = [this] {
-        Conversation* shown = activeConversation;
-        postTask([this, shown] {
-            if (tabIndexOf(shown) > 0) closeConversation(shown);
+        if (!activeConversation) return;
+        postTask([this, id = activeConversation->id] {
+            if (Conversation* shown = findConversation(id)) closeConversation(shown);
         });
     };
     const auto closeOthers = [this] { postTask([this] { closeOtherConversations(); }); };

@@ -7,6 +7,7 @@
 #include <commdlg.h>
 
 #include "admin/admin_windows.h"
+#include "core/automation.h"
 #include "core/endpoints.h"
 #include "core/net.h"
 #include "forms/lang/translate.h"
@@ -96,11 +97,16 @@ void RoomWindow::leaveRoom() {
         services.post(
             kRoomLeavePath, leaveBody(session.sessionId), [](const net::Reply&) {}, nullptr);
     hide();
+    if (restartAfterLeave && restart) restart();
     if (!services.postToUi) return;
-    services.postToUi([this, done = onClosed] {
-        if (deletesItself) delete this;
-        if (done) done();
-    });
+    services.postToUi(
+        [this, done = onClosed, switching = switchRoom, next = pendingSession, open = openNextRoom] {
+            const bool automated = Automation::roomWindow == this;
+            if (deletesItself) delete this;
+            RoomWindow* opened = switching && open ? open(next, done) : nullptr;
+            if (automated && switching) Automation::roomWindow = opened;
+            if (!opened && done) done();
+        });
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "core/json.h"
+#include "core/text.h"
 
 namespace app {
 
@@ -85,6 +86,19 @@ std::string playbackMuteBody(const std::string& sessionId, bool muted) {
 
 std::string leaveBody(const std::string& sessionId) {
     return writeJsonObject({{"sessionId", sessionId}});
+}
+
+std::string chatFileBytes(const std::vector<ChatMsg>& lines) {
+    std::string bytes = "\xEF\xBB\xBF";
+    std::wstring text;
+    for (const ChatMsg& line : lines) text += chatSummaryLine(line) + L"\r\n";
+    return bytes + wideToUtf8(text);
+}
+
+bool addFavouriteKey(std::vector<std::string>& favourites, const std::string& roomKey) {
+    if (std::find(favourites.begin(), favourites.end(), roomKey) != favourites.end()) return false;
+    favourites.push_back(roomKey);
+    return true;
 }
 
 }  // namespace app

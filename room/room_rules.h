@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "room/chat_msg.h"
 
 namespace app {
 
@@ -56,5 +59,13 @@ std::string statusBody(const std::string& sessionId, int status);
 std::string playbackMuteBody(const std::string& sessionId, bool muted);
 // The body of a leave: {"sessionId":...}.
 std::string leaveBody(const std::string& sessionId);
+
+// A saved chat: the UTF-8 byte order mark, then each line's summary
+// (chatSummaryLine) followed by CR LF, in UTF-8.
+std::string chatFileBytes(const std::vector<ChatMsg>& lines);
+
+// Appends the room key to the favourite rooms unless it is there; true when
+// it was appended.
+bool addFavouriteKey(std::vector<std::string>& favourites, const std::string& roomKey);
 
 }  // namespace app

@@ -106,22 +106,6 @@ void RoomWindow::toggleIgnore() {
 }
 
 void RoomWindow::bindUserRows() {
-    if (ULMenu) {
-        if (vcl::MenuItem* item = ULMenu->findItem("PrivateChat1")) {
-            item->onClick = [this](vcl::MenuItem*) {
-                if (const UserRecord* user = selectedUser()) startPrivateChat(*user);
-            };
-        }
-        if (vcl::MenuItem* item = ULMenu->findItem("mnuIgnore")) {
-            item->onClick = [this](vcl::MenuItem*) { toggleIgnore(); };
-            const Task previous = ULMenu->onPopup;
-            ULMenu->onPopup = [this, item, previous] {
-                if (previous) previous();
-                const UserRecord* user = selectedUser();
-                item->checked = user && isIgnored(user->displayName);
-            };
-        }
-    }
     if (!userList) return;
     userList->onDrawItem = [this](vcl::VList*, HDC dc, const RECT& rect, int row, bool selected, bool hot) {
         paintUserRow(dc, rect, row, selected, hot);

@@ -24,6 +24,7 @@ struct Edit;
 struct GlossyBtn;
 struct Image;
 struct Label;
+struct MenuItem;
 struct Panel;
 struct PopupMenu;
 struct ProgressMarquee;
@@ -48,6 +49,9 @@ constexpr unsigned kTabFlashMs = 800;
 constexpr unsigned kJoinBlinkTimer = 7104;
 constexpr unsigned kJoinBlinkMs = 600;
 constexpr unsigned kLeaveTestTimer = 7199;
+// How long the language switch waits for its leave request before the
+// restart.
+constexpr int kLeaveWaitMs = 2000;
 
 constexpr int kMaxComposerChars = 300;
 constexpr int kUsersPaneWidth = 414;
@@ -118,6 +122,11 @@ struct RoomWindow : vcl::Form, RoomSession {
     // Set by openRoom: the leave deletes the window. Windows built offline
     // belong to whoever made them.
     bool deletesItself = false;
+    // The language switch: the leave restarts the program once it is sent.
+    bool restartAfterLeave = false;
+    // Opens the room of a room switch (openRoom unless replaced); null when
+    // its window cannot be built.
+    std::function<RoomWindow*(const Session&, const Task&)> openNextRoom;
 
     // The program's services and a new video route; nothing is loaded or
     // shown yet.
@@ -240,6 +249,40 @@ struct RoomWindow : vcl::Form, RoomSession {
     // A refusal to start a private chat: the named text in a message box.
     void refusePrivateChat(const char* textKey, const char* captionKey);
 
+    // Menus
+    // Binds every item of the form's menus by name, adds the status, profile
+    // and picture items and binds the popup handlers; once, in build.
+    void buildMenus();
+    // The item of that name in the menu, searched through sub-items; null
+    // when the menu or the item is missing.
+    vcl::MenuItem* findMenuItem(vcl::PopupMenu* menu, const std::string& itemName) const;
+    // Binds the click of the named item; nothing when it is missing.
+    void setMenuHandler(vcl::PopupMenu* menu, const std::string& itemName, std::function<void()> action);
+    void setMenuItemVisible(vcl::PopupMenu* menu, const std::string& itemName, bool visible);
+    // ULMenu's items for the selected user, recomputed each time it opens.
+    void onUserMenuPopup();
+    // The click of the logo: the file, options, favourites and help menus
+    // copied into logoMenu, shown below the logo.
+    void showLogoMenu();
+    // Fills logoMenu with the copies of the four menus' shown items.
+    void fillLogoMenu();
+
+    // Room commands
+    // Asks for a file and saves the shown conversation there.
+    void saveChat();
+    // Writes the shown conversation's summary lines, UTF-8 after a byte
+    // order mark; false, with an error line in the shown conversation, when
+    // the file cannot be created or written whole.
+    bool saveChatTo(const std::wstring& path);
+    // Language 0 English, 1 Arabic: after a confirmation the setting is saved,
+    // the room left and the program restarted; nothing for the current one.
+    void requestLanguage(int language);
+    void showAboutRoom();
+    void addRoomToFavourites();
+    // Ends the process and starts it again (the program's restart unless
+    // replaced); the language switch calls it after the leave.
+    std::function<void()> restart;
+
 private:
     void bindSessionHooks();
     void findControls();
@@ -265,6 +308,15 @@ private:
     // Runs `action` later on the UI thread unless the window has closed by
     // then.
     void postTask(std::function<void()> action);
+    // The click of a command on the selected user: nothing without one (or,
+    // when `moderated`, one that canModerate refuses); else a task with a
+    // copy of the record, which checks again that the user is still there
+    // (and may still be acted on) when it runs.
+    std::function<void()> onSelectedUser(std::function<void(const UserRecord&)> action, bool moderated);
+    void bindUserMenu();
+    void bindStatusItems();
+    void bindMainMenus();
+    void bindPopupStates();
     // The end of a modal dialog: the depth drops and a leave asked for
     // meanwhile runs; true when it ran.
     bool endModal();

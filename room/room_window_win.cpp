@@ -2,8 +2,11 @@
 // opening a room.
 #include "room/room_window.h"
 
+#include <utility>
+
 #include "admin/admin_services.h"
 #include "admin/admin_windows.h"
+#include "core/automation.h"
 #include "core/text.h"
 #include "forms/controls/caption_bar.h"
 #include "forms/controls/edit.h"
@@ -15,6 +18,7 @@
 #include "forms/controls/tab_set.h"
 #include "forms/controls/vlist.h"
 #include "forms/draw/image.h"
+#include "forms/html/html_view.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/menu.h"
 #include "media/camera_windows.h"
@@ -23,6 +27,7 @@
 #include "profile/profile_services.h"
 #include "profile/profile_windows.h"
 #include "room/chat_view.h"
+#include "room/room_menu_rules.h"
 
 namespace app {
 namespace {
@@ -34,8 +39,6 @@ constexpr const char* kRequiredControls[] = {"pnlTT", "pnlUsers",   "pnlTextChat
 constexpr int kTabKey = 9;
 constexpr wchar_t kMaximizeGlyph[] = L"1";
 constexpr wchar_t kTitlePrefix[] = L"Zuna - ";
-constexpr int kManagerRank = 2;
-constexpr int kOwnerRank = 4;
 constexpr int kLogoInset = 4;
 constexpr int kLogoSize = 31;
 constexpr int kPictureButtonGap = 40;
@@ -49,12 +52,22 @@ bool isKeyHeld(int key) {
 
 }  // namespace
 
-RoomWindow::RoomWindow() : RoomSession(programRoomServices()), videoRoute(std::make_shared<VideoRoute>()) {}
+RoomWindow::RoomWindow() : RoomSession(programRoomServices()), videoRoute(std::make_shared<VideoRoute>()) {
+    restart = [] {
+        net::waitForRequests(kLeaveWaitMs);
+        restartProgram();
+    };
+    openNextRoom = openRoom;
+}
 
 RoomWindow::~RoomWindow() {
     closed = true;
     hooks = RoomHooks();
+    if (Automation::roomWindow == this) Automation::roomWindow = nullptr;
+    closeGeneralProfile(*this);
+    closeManageWindow(*this);
     closeCameraWindows(*this);
+    closeVoteWindows(*this);
     emoticonPopup.reset();
     onClose = nullptr;
     onResize = nullptr;
@@ -64,6 +77,10 @@ RoomWindow::~RoomWindow() {
         chatView->onNeedPicture = nullptr;
         chatView->onSenderClick = nullptr;
         chatView->onContextMenu = nullptr;
+        if (chatView->page) {
+            chatView->page->onReady = nullptr;
+            chatView->page->onMessage = nullptr;
+        }
     }
     imageCache.clear();
     logoMenu.reset();
@@ -101,6 +118,7 @@ bool RoomWindow::build() {
     bindHandlers();
     bindSessionHooks();
     bindChatHandlers();
+    buildMenus();
     applyChatFont(*this);
     setupFirstTab();
     roomName = session.roomDisplayName;
@@ -209,24 +227,16 @@ void RoomWindow::bindHandlers() {
 }
 
 void RoomWindow::bindQuickBar() {
-    // Each runs on the user selected at the click, when there still is one.
-    const auto onSelected = [this](std::function<void(UserRecord)> action, bool moderated) {
-        return [this, action, moderated](vcl::Ctl*) {
-            const UserRecord* user = selectedUser();
-            if (closed || !user || (moderated && !canModerate(user))) return;
-            postTask([action, copy = *user] { action(copy); });
-        };
-    };
-    const std::function<void(vcl::Ctl*)> clicks[kQuickButtons] = {
-        onSelected([this](UserRecord user) { sendUserCommand(*this, "KICK", user.id, 0); }, true),
-        onSelected([this](UserRecord user) { showBanUser(*this, user); }, true),
-        onSelected([this](UserRecord user) { requestUserInfo(*this, user); }, false),
-        [this](vcl::Ctl*) { requestClearText(); },
-        [this](vcl::Ctl*) { postTask([this] { showBroadcast(*this); }); },
-        [this](vcl::Ctl*) { postTask([this] { openJoinRequests(*this); }); },
+    const std::function<void()> clicks[kQuickButtons] = {
+        onSelectedUser([this](const UserRecord& user) { sendUserCommand(*this, "KICK", user.id, 0); }, true),
+        onSelectedUser([this](const UserRecord& user) { showBanUser(*this, user); }, true),
+        onSelectedUser([this](const UserRecord& user) { requestUserInfo(*this, user); }, false),
+        [this] { requestClearText(); },
+        [this] { postTask([this] { showBroadcast(*this); }); },
+        [this] { postTask([this] { openJoinRequests(*this); }); },
     };
     for (int i = 0; i < kQuickButtons; ++i)
-        if (btnQ[i]) btnQ[i]->onClick = clicks[i];
+        if (btnQ[i]) btnQ[i]->onClick = [click = clicks[i]](vcl::Ctl*) { click(); };
     if (btnQ[kQuickButtons - 1]) btnQ[kQuickButtons - 1]->hint = translateText(L"Join requests");
 }
 
@@ -341,20 +351,24 @@ void RoomWindow::updateTitle() {
 }
 
 void RoomWindow::updateQuickBar() {
-    const int rank = roleRank(session.role);
-    for (vcl::GlossyBtn* button : btnQ)
-        if (button) button->setVisible(rank >= kManagerRank);
-    if (btnSettings) {
-        const bool manages = session.permissions.manageRoom || rank >= kOwnerRank;
-        btnSettings->setVisible(manages);
-        btnSettings->setEnabled(manages);
-    }
     const UserRecord* selected = findUser(selectedUserId);
-    for (vcl::GlossyBtn* onUser : {btnQ[0], btnQ[1]})
-        if (onUser) onUser->setEnabled(canModerate(selected));
-    if (btnQ[2]) btnQ[2]->setEnabled(selected != nullptr);
-    if (btnQ[3]) btnQ[3]->setEnabled(session.permissions.clearText);
-    if (btnQ[4]) btnQ[4]->setEnabled(true);
+    QuickBarFacts facts;
+    facts.ownRank = roleRank(session.role);
+    facts.canModerate = canModerate(selected);
+    facts.selected = selected != nullptr;
+    facts.clearText = session.permissions.clearText;
+    facts.manageRoom = session.permissions.manageRoom;
+    const std::pair<const char*, vcl::GlossyBtn*> buttons[] = {
+        {"btnQ1", btnQ[0]}, {"btnQ2", btnQ[1]}, {"btnQ3", btnQ[2]},
+        {"btnQ4", btnQ[3]}, {"btnQ5", btnQ[4]}, {"btnSettings", btnSettings}};
+    for (const MenuItemState& state : quickBarStates(facts)) {
+        for (const auto& [name, button] : buttons) {
+            if (!button || state.name != name) continue;
+            button->setVisible(state.visible);
+            button->setEnabled(state.enabled);
+        }
+    }
+    if (btnQ[kQuickButtons - 1]) btnQ[kQuickButtons - 1]->setVisible(facts.ownRank >= kManagerRank);
     updateJoinRequestIndicator();
 }
 

@@ -1,0 +1,89 @@
+// Four commands of the room window's menus that act on files, settings or
+// the program: saving the shown conversation, switching the language, the
+// room's information and adding the room to the favourites.
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include "core/settings.h"
+#include "forms/lang/translate.h"
+#include "room/room_rules.h"
+#include "room/room_window.h"
+
+namespace app {
+namespace {
+
+constexpr wchar_t kProposedName[] = L"chat.txt";
+constexpr wchar_t kTextFilter[] = L"Text (*.txt)\0*.txt\0\0";
+constexpr wchar_t kTextExtension[] = L"txt";
+constexpr wchar_t kNotSaved[] = L"The chat could not be saved.";
+constexpr wchar_t kRestartQuestion[] = L"The application will restart to change the language. Continue?";
+constexpr wchar_t kAddedToFavourites[] = L"The room was added to your favorites.";
+
+// Creates or replaces the file (no sharing) and writes all the bytes; false
+// when it cannot be created or takes fewer bytes, and then no file is left.
+bool writeWholeFile(const std::wstring& path, const std::string& bytes) {
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                       written == bytes.size();
+    CloseHandle(file);
+    if (!whole) DeleteFileW(path.c_str());
+    return whole;
+}
+
+}  // namespace
+
+void RoomWindow::saveChat() {
+    if (closed) return;
+    wchar_t path[MAX_PATH] = {};
+    lstrcpynW(path, kProposedName, MAX_PATH);
+    OPENFILENAMEW dialog = {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = hwnd;
+    dialog.lpstrFilter = kTextFilter;
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrDefExt = kTextExtension;
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    ++modalDepth;
+    const bool chosen = GetSaveFileNameW(&dialog) != FALSE;
+    if (endModal() || !chosen) return;
+    saveChatTo(path);
+}
+
+bool RoomWindow::saveChatTo(const std::wstring& path) {
+    const std::vector<ChatMsg>& lines = activeConversation ? activeConversation->lines : publicLines;
+    if (writeWholeFile(path, chatFileBytes(lines))) return true;
+    addNotice(activeConversation, translateText(kNotSaved), kNoticeAlert, kChatNotice);
+    playSound("ERROR");
+    return false;
+}
+
+void RoomWindow::requestLanguage(int language) {
+    if (language == languageId()) return;
+    postTask([this, language] {
+        if (!askConfirm(translateText(kRestartQuestion))) return;
+        g_settings.language = language;
+        saveSettings();
+        restartAfterLeave = true;
+        leaveRoom();
+    });
+}
+
+void RoomWindow::showAboutRoom() {
+    if (closed) return;
+    std::wstring text = roomName;
+    if (!welcomeText.empty()) text += L"\n\n" + welcomeText;
+    if (hooks.showMessageBox) hooks.showMessageBox(text, translateText(L"About The Room"));
+}
+
+void RoomWindow::addRoomToFavourites() {
+    if (closed || session.roomKey.empty()) return;
+    if (addFavouriteKey(g_settings.fav, session.roomKey)) saveSettings();
+    addNotice(nullptr, translateText(kAddedToFavourites), kNoticeAlert, kChatNotice);
+}
+
+}  // namespace app
