@@ -78,8 +78,15 @@ sound_mic_tone() {
     echo "$1" >"$SOUND_DIR/tone.new" && mv "$SOUND_DIR/tone.new" "$SOUND_DIR/tone"
 }
 
+# Ends a process of the rig and waits for it; quiet, and never a failure
+# (also under set -e).
+sound_end() {
+    [ -n "$1" ] || return 0
+    { kill "$1" && wait "$1"; } 2>/dev/null || true
+}
+
 sound_mic_stop() {
-    [ -n "$SOUND_FEEDER_PID" ] && kill "$SOUND_FEEDER_PID" 2>/dev/null && wait "$SOUND_FEEDER_PID" 2>/dev/null
+    sound_end "$SOUND_FEEDER_PID"
     SOUND_FEEDER_PID=
 }
 
@@ -88,10 +95,10 @@ sound_rig_stop() {
     [ "$BASHPID" = "$SOUND_OWNER" ] || return 0
     local p
     for p in $SOUND_FEEDER_PID $SOUND_RECORDER_PID $SOUND_SERVER_PID; do
-        kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
+        sound_end "$p"
     done
     SOUND_FEEDER_PID= SOUND_RECORDER_PID= SOUND_SERVER_PID=
-    [ -n "$SOUND_DIR" ] && rm -rf "$SOUND_DIR"
+    [ -z "$SOUND_DIR" ] || rm -rf "$SOUND_DIR"
     SOUND_DIR=
     unset PULSE_SERVER PULSE_CLIENTCONFIG
 }
