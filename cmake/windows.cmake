@@ -80,6 +80,10 @@ if(ZUNA_WIN_TESTS)
     target_link_options(${b} PRIVATE -municode)
     target_link_libraries(${b} PRIVATE zuna_win)
   endforeach()
+  # CPU of the voice threads on the sound rig's devices (scripts/bench voice).
+  add_executable(voice_cpu ${CMAKE_SOURCE_DIR}/bench/voice/voice_cpu_win.cpp)
+  target_compile_options(voice_cpu PRIVATE ${ZUNA_WARNINGS})
+  target_link_libraries(voice_cpu PRIVATE zuna_pure)
   # The floor of the start-up benchmark (scripts/bench): a blank window.
   add_executable(blank_window WIN32 ${CMAKE_SOURCE_DIR}/bench/startup/blank_window_win.cpp)
   target_compile_options(blank_window PRIVATE ${ZUNA_WARNINGS})
