@@ -46,12 +46,24 @@ void attach(WAVEHDR& header, FrameBuffer& buffer) {
     header.dwBufferLength = static_cast<DWORD>(kFrameBytes);
 }
 
-// Opens with `open` on the device, then once on the default device when that
-// fails and the device was not already the default.
-template <typename Open>
-MMRESULT openWithFallback(int device, Open open) {
-    MMRESULT result = open(deviceId(device));
-    if (result != MMSYSERR_NOERROR && device >= 0) result = open(WAVE_MAPPER);
+// Opens a wave device for 48 kHz mono 16-bit with event notification with
+// `open` (waveInOpen or waveOutOpen): on `device`, then once on the default
+// device when that fails and `device` was not already the default. On success
+// `event` is the new event; on failure nothing is left open.
+template <typename Handle, typename Open>
+MMRESULT openDevice(Open open, int device, Handle& handle, HANDLE& event) {
+    event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!event) return MMSYSERR_NOMEM;
+    const WAVEFORMATEX format = pcmFormat();
+    const auto openOn = [&](UINT id) {
+        return open(&handle, id, &format, reinterpret_cast<DWORD_PTR>(event), 0, CALLBACK_EVENT);
+    };
+    MMRESULT result = openOn(deviceId(device));
+    if (result != MMSYSERR_NOERROR && device >= 0) result = openOn(WAVE_MAPPER);
+    if (result != MMSYSERR_NOERROR) {
+        CloseHandle(event);
+        event = nullptr;
+    }
     return result;
 }
 }  // namespace
@@ -62,14 +74,10 @@ void raiseThreadPriority(ThreadPriority priority) {
 }
 
 void recordWaveIn(int device, const WaveInHooks& hooks) {
-    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    const WAVEFORMATEX format = pcmFormat();
     HWAVEIN in = nullptr;
-    const MMRESULT opened = openWithFallback(device, [&](UINT id) {
-        return waveInOpen(&in, id, &format, reinterpret_cast<DWORD_PTR>(event), 0, CALLBACK_EVENT);
-    });
+    HANDLE event = nullptr;
+    const MMRESULT opened = openDevice(waveInOpen, device, in, event);
     if (opened != MMSYSERR_NOERROR) {
-        if (event) CloseHandle(event);
         hooks.failed(captureOpenError(opened));
         return;
     }
@@ -122,16 +130,9 @@ void recordWaveIn(int device, const WaveInHooks& hooks) {
 }
 
 WaveOutResult playWaveOut(int device, const WaveOutHooks& hooks) {
-    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    const WAVEFORMATEX format = pcmFormat();
     HWAVEOUT out = nullptr;
-    const MMRESULT opened = openWithFallback(device, [&](UINT id) {
-        return waveOutOpen(&out, id, &format, reinterpret_cast<DWORD_PTR>(event), 0, CALLBACK_EVENT);
-    });
-    if (opened != MMSYSERR_NOERROR) {
-        if (event) CloseHandle(event);
-        return WaveOutResult::OpenFailed;
-    }
+    HANDLE event = nullptr;
+    if (openDevice(waveOutOpen, device, out, event) != MMSYSERR_NOERROR) return WaveOutResult::OpenFailed;
     WaveOutResult result = WaveOutResult::Stopped;
     std::array<FrameBuffer, kOutBuffers> buffers{};
     std::array<WAVEHDR, kOutBuffers> headers{};

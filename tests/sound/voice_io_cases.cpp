@@ -4,7 +4,8 @@
 //                          "no-microphone", also for a device that does not
 //                          exist; playback starts and stops all the same
 //   test-tone SECONDS      voice test mode: the tone's packets go into a
-//                          playback whose test sink writes ZUNA_VOICE_DUMP
+//                          playback whose test sink writes ZUNA_VOICE_DUMP;
+//                          a second start keeps the running capture as it is
 //   loop SECONDS DEVICE WAV
 //                          records SECONDS from wave device DEVICE, writes the
 //                          decoded packets to WAV, then plays them on DEVICE
@@ -101,6 +102,8 @@ void testTone(double seconds) {
         },
         -1);
     check(started, "the test tone did not start: " + capture.lastError());
+    Recorder second;
+    check(capture.start(second.handler(), 3), "start on a running capture was false");
     sleepSeconds(seconds);
     const int level = capture.level;
     capture.stop();
@@ -110,6 +113,7 @@ void testTone(double seconds) {
     check(packets >= expected - 5 && packets <= expected + 5,
           "the tone made " + std::to_string(packets) + " packets in " + std::to_string(seconds) + " s");
     check(capture.lastError().empty(), "the test tone reported " + capture.lastError());
+    check(second.take().empty(), "a second start replaced the running capture's callback");
 }
 
 // Decodes the packets in order into a WAV file.
