@@ -227,8 +227,11 @@ TEST(AudioDevices, FailedMicrophoneOpenGivesItsErrorCode) {
     const struct {
         unsigned result;
         std::string code;
-    } cases[] = {{2, "no-microphone"}, {6, "no-microphone"}, {1, "microphone-open-failed"},
-                 {4, "microphone-open-failed"}, {32, "microphone-open-failed"}};
+    } cases[] = {{2, "no-microphone"},
+                 {6, "no-microphone"},
+                 {1, "microphone-open-failed"},
+                 {4, "microphone-open-failed"},
+                 {32, "microphone-open-failed"}};
     for (const auto& c : cases) EXPECT_EQ(voice::captureOpenError(c.result), c.code) << c.result;
 }
 
