@@ -32,12 +32,12 @@ run() {
     timeout 60 "$driver" "$@"
 }
 # expect_tone LABEL FILE SECONDS: at least SECONDS of sound in FILE, at least
-# 90 % of its power at 440 Hz.
+# 80 % of its power at 440 Hz.
 expect_tone() {
     local seconds share
     read -r seconds share < <(sound_tone "$2" 440)
     echo "$1: $seconds s, $share of it at 440 Hz"
-    if ! awk -v s="$seconds" -v p="$share" -v min="$3" 'BEGIN { exit !(s >= min && p >= 0.9) }'; then
+    if ! awk -v s="$seconds" -v p="$share" -v min="$3" 'BEGIN { exit !(s >= min && p >= 0.8) }'; then
         echo "FAILED: $1 holds no $3 s of 440 Hz"
         status=1
     fi

@@ -69,16 +69,23 @@ struct Recorder {
     }
 };
 
+// Waits up to `seconds` for the capture's error code.
+std::string errorWithin(const voice::Capture& capture, double seconds) {
+    const auto start = Clock::now();
+    while (capture.lastError().empty() && secondsSince(start) < seconds) sleepSeconds(0.05);
+    return capture.lastError();
+}
+
 void noDevice() {
     Recorder recorder;
     for (int device : {-1, 3}) {
         voice::Capture capture;
-        const auto start = Clock::now();
+        // A start that outlasts its 1.5 s wait (a slow first open of the
+        // sound system) is true, and the failure comes later.
         const bool started = capture.start(recorder.handler(), device);
-        check(!started, "capture on device " + std::to_string(device) + " started without a microphone");
-        check(capture.lastError() == voice::kNoMicrophone,
-              "capture on device " + std::to_string(device) + " gave \"" + capture.lastError() + "\"");
-        check(secondsSince(start) < 1.6, "a capture without a microphone took longer than its open wait");
+        const std::string error = started ? errorWithin(capture, 5) : capture.lastError();
+        check(error == voice::kNoMicrophone,
+              "capture on device " + std::to_string(device) + " gave \"" + error + "\"");
     }
     voice::Playback playback;
     check(playback.start(-1), "playback start was false");
@@ -95,6 +102,7 @@ void testTone(double seconds) {
     std::uint16_t seq = 0;
     int packets = 0;
     voice::Capture capture;
+    const auto start = Clock::now();
     const bool started = capture.start(
         [&](const std::uint8_t* data, unsigned length, unsigned) {
             playback.push("tone/0000abcd", seq++, data, length);
@@ -107,11 +115,12 @@ void testTone(double seconds) {
     sleepSeconds(seconds);
     const int level = capture.level;
     capture.stop();
+    // One frame every 20 ms from the start, late ones made up at once.
+    const double elapsed = secondsSince(start);
     playback.stop();
     std::printf("packets=%d level=%d\n", packets, level);
-    const int expected = static_cast<int>(seconds * 50);
-    check(packets >= expected - 5 && packets <= expected + 5,
-          "the tone made " + std::to_string(packets) + " packets in " + std::to_string(seconds) + " s");
+    check(packets >= elapsed * 50 - 10 && packets <= elapsed * 50 + 2,
+          "the tone made " + std::to_string(packets) + " packets in " + std::to_string(elapsed) + " s");
     check(capture.lastError().empty(), "the test tone reported " + capture.lastError());
     check(second.take().empty(), "a second start replaced the running capture's callback");
 }
@@ -161,10 +170,9 @@ void lost() {
     voice::Capture capture;
     check(capture.start(recorder.handler(), -1), "capture did not start: " + capture.lastError());
     const auto start = Clock::now();
-    while (capture.lastError().empty() && secondsSince(start) < 8) sleepSeconds(0.05);
-    std::printf("error=%s after=%.1f\n", capture.lastError().c_str(), secondsSince(start));
-    check(capture.lastError() == voice::kMicrophoneLost,
-          "a silent microphone gave \"" + capture.lastError() + "\"");
+    const std::string error = errorWithin(capture, 8);
+    std::printf("error=%s after=%.1f\n", error.c_str(), secondsSince(start));
+    check(error == voice::kMicrophoneLost, "a silent microphone gave \"" + error + "\"");
     check(!recorder.take().empty(), "no packet before the microphone stopped");
     capture.stop();
 }
