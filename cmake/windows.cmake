@@ -22,6 +22,12 @@ target_link_libraries(zuna_pure PUBLIC zuna_rtc zuna_dep::opus zuna_dep::crypto)
 set(ZUNA_SYSTEM_LIBS comctl32 gdiplus gdi32 usp10 msimg32 uxtheme winhttp ws2_32 crypt32
   shlwapi shell32 ole32 oleaut32 uuid winmm comdlg32 advapi32 user32 kernel32)
 
+# The voice threads in zuna_pure reach the sound devices through
+# media/wave_io.h: its WinMM half belongs to that library here.
+list(REMOVE_ITEM ZUNA_WIN_SOURCES ${CMAKE_SOURCE_DIR}/media/wave_io_win.cpp)
+target_sources(zuna_pure PRIVATE ${CMAKE_SOURCE_DIR}/media/wave_io_win.cpp)
+target_link_libraries(zuna_pure PUBLIC winmm)
+
 add_library(zuna_win STATIC ${ZUNA_WIN_SOURCES})
 target_compile_options(zuna_win PRIVATE ${ZUNA_WARNINGS})
 target_link_libraries(zuna_win PUBLIC zuna_pure zuna_dep::ssl ${ZUNA_SYSTEM_LIBS})
@@ -74,6 +80,10 @@ if(ZUNA_WIN_TESTS)
     target_link_options(${b} PRIVATE -municode)
     target_link_libraries(${b} PRIVATE zuna_win)
   endforeach()
+  # CPU of the voice threads on the sound rig's devices (scripts/bench voice).
+  add_executable(voice_cpu ${CMAKE_SOURCE_DIR}/bench/voice/voice_cpu_win.cpp)
+  target_compile_options(voice_cpu PRIVATE ${ZUNA_WARNINGS})
+  target_link_libraries(voice_cpu PRIVATE zuna_pure)
   # The floor of the start-up benchmark (scripts/bench): a blank window.
   add_executable(blank_window WIN32 ${CMAKE_SOURCE_DIR}/bench/startup/blank_window_win.cpp)
   target_compile_options(blank_window PRIVATE ${ZUNA_WARNINGS})
@@ -88,4 +98,5 @@ if(ZUNA_WIN_TESTS)
   endforeach()
   include(cmake/rtc_interop.cmake)
   include(cmake/media_tests.cmake)
+  include(cmake/sound_tests.cmake)
 endif()
