@@ -63,14 +63,15 @@ if [ "$rc" -ne 0 ] && [ -n "${MEDIA_PAGE:-}" ]; then
     echo
 fi
 ZUNA_RTC_LOG=$rtc_log
-# The layer's log: filled and never with a token; in a missing folder, not
-# written at all (and the cases still pass).
+# The layer's log: filled with the layer's lines and never with a token (a
+# query value or the token itself, whose JWT header is the same for all); in
+# a missing folder, not written at all (and the cases still pass).
 if [ ! -d "$(dirname "$ZUNA_RTC_LOG")" ]; then
     [ -e "$ZUNA_RTC_LOG" ] && { echo "media: rtc-log FAILED: written into a missing folder"; rc=1; }
-elif [ ! -s "$ZUNA_RTC_LOG" ]; then
-    echo "media: rtc-log FAILED: empty"
+elif ! grep -q '^ws: open$' "$ZUNA_RTC_LOG"; then
+    echo "media: rtc-log FAILED: no line of the layer's WebSocket"
     rc=1
-elif grep -q 'access_token=[^*&]' "$ZUNA_RTC_LOG"; then
+elif grep -q -e 'access_token=[^*&]' -e 'eyJhbGciOi' "$ZUNA_RTC_LOG"; then
     echo "media: rtc-log FAILED: a token in the layer's log"
     rc=1
 fi
