@@ -208,6 +208,8 @@ void connectWithoutRoomForAWorker() {
 }
 
 TEST(LkClient, AWorkerThatCannotStartClosesAtOnce) {
+    if (sizeof(void*) < 8)
+        GTEST_SKIP() << "the 32-bit build runs in an emulator, whose address space it sets";
     // A fresh process: one that ran threads keeps their stacks for new ones.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(connectWithoutRoomForAWorker(), ::testing::ExitedWithCode(0), "");
