@@ -277,7 +277,8 @@ class Participant {
     state() {
         return {
             sid: this.sid, identity: this.identity, room: this.room, canPublish: this.canPublish,
-            signalPath: this.joinRequest ? 'v1' : 'v0', joined: this.joinedAt > 0, silent: this.silent, subscriberOffers: this.subOfferId, subscriberAnswers: this.answers,
+            signalPath: this.joinRequest ? 'v1' : 'v0', joined: this.joinedAt > 0, silent: this.silent,
+            subscriberOffers: this.subOfferId, subscriberAnswers: this.answers,
             midToTrackId: Object.fromEntries(this.midToTrackId),
             tracks: [...this.published.values()].map(({ info, forward }) => ({
                 sid: info.sid, cid: forward.cid, mid: forward.mid, kind: forward.kind, name: info.name,
@@ -441,7 +442,9 @@ class MediaDouble {
             return ok({ participants: [...this.participants.values()].map((p) => p.state()) });
         }
         if (method === 'GET' && name === 'log') return ok({ requests: this.log });
-        if (method === 'GET' && name === 'page') return { status: 200, type: PAGE_TYPE, bytes: fs.readFileSync(PAGE_FILE) };
+        if (method === 'GET' && name === 'page') {
+            return { status: 200, type: PAGE_TYPE, bytes: fs.readFileSync(PAGE_FILE) };
+        }
         if (method === 'GET' && name === 'livekit-client.js') return pageScript();
         if (method === 'GET' && name === 'page-reports') return ok({ reports: this.pageReports });
         if (method !== 'POST') return { status: 404, json: { ok: false, error: 'not-found' } };
