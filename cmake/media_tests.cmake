@@ -1,18 +1,23 @@
 # The media client against the local service's media double (tests/media):
-# natively all its cases, under Wine (the 64-bit Windows build) those that
-# need no half-minute of silence. Natively also the signalling coder against
-# the double's protobuf code and the double's own media path, with Node.
-add_executable(lk_client_cases ${CMAKE_SOURCE_DIR}/tests/media/lk_client_cases.cpp)
+# natively all its cases but the browser page's; under Wine (the 64-bit
+# Windows build) all of them with the page, as a program test. Natively also
+# the signalling coder against the double's protobuf code and the double's own
+# media path, with Node.
+# The page case (with the browser page in the room) makes and checks real
+# media with the interop driver's Opus and libvpx helpers.
+add_executable(lk_client_cases ${CMAKE_SOURCE_DIR}/tests/media/lk_client_cases.cpp
+  ${CMAKE_SOURCE_DIR}/tests/media/case_support.cpp ${CMAKE_SOURCE_DIR}/tests/media/page_case.cpp
+  ${CMAKE_SOURCE_DIR}/tests/rtc/media_codec.cpp)
 target_compile_options(lk_client_cases PRIVATE ${ZUNA_WARNINGS})
 target_link_libraries(lk_client_cases PRIVATE zuna_pure)
 set(_media_cases ${CMAKE_SOURCE_DIR}/tests/media/client_cases.sh)
 if(WIN32)
-  target_link_libraries(lk_client_cases PRIVATE ws2_32)
-  add_test(NAME media.client_wine COMMAND bash ${_media_cases} $<TARGET_FILE:lk_client_cases>
-    join wrong-ca leave close-right-after-connect permission rejected-add-track media remote-track-gone)
-  set_tests_properties(media.client_wine PROPERTIES TIMEOUT 200 FAIL_REGULAR_EXPRESSION "FAILED")
+  target_link_libraries(lk_client_cases PRIVATE ws2_32 zuna_dep::opus zuna_dep::vpx)
+  # Under Wine the cases run with the browser page, in tests/program/media_interop.sh.
+  set_tests_properties(program.media_interop PROPERTIES TIMEOUT 400 FAIL_REGULAR_EXPRESSION "FAILED")
   return()
 endif()
+target_link_libraries(lk_client_cases PRIVATE PkgConfig::ZUNA_INTEROP_CODECS)
 add_test(NAME media.client COMMAND bash ${_media_cases} $<TARGET_FILE:lk_client_cases>)
 set_tests_properties(media.client PROPERTIES TIMEOUT 200 FAIL_REGULAR_EXPRESSION "FAILED")
 add_test(NAME media.client_log_folder_missing COMMAND bash ${_media_cases} $<TARGET_FILE:lk_client_cases> join)

@@ -169,7 +169,8 @@ class DevService {
             const name = url.pathname.slice(MEDIA_CONTROL_PREFIX.length);
             const answer = this.media ? this.media.control(req.method, name, body.toString('utf8'))
                 : { status: 503, json: { ok: false, error: 'media-double-missing' } };
-            sendJson(res, answer.status, answer.json);
+            if (answer.bytes) sendBytes(res, answer.status, answer.type, answer.bytes);
+            else sendJson(res, answer.status, answer.json);
             return;
         }
         if (url.pathname.startsWith(CONTROL_PREFIX)) {

@@ -4,6 +4,9 @@
 // SFU on werift behind it, and the test controls under /__test/media/.
 
 const crypto = require('crypto');
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
 const { WebSocketServer } = require('ws');
 const lk = require('@livekit/protocol');
 const { makeToken, verifyToken } = require('./token');
@@ -12,10 +15,38 @@ const { makePeer, isLoopbackCandidate, Forward, MediaStream } = require('./peers
 const PROTOCOL = 15;
 const DEFAULT_PING = { timeout: 15, interval: 5 };
 const MAX_LOG = 5000;
+const MAX_PAGE_REPORT = 256 * 1024;
+const PAGE_FILE = path.join(__dirname, 'page.html');
+const PAGE_TYPE = 'text/html; charset=utf-8';
+const SCRIPT_TYPE = 'text/javascript; charset=utf-8';
 
 const sid = (prefix) => `${prefix}_${crypto.randomBytes(6).toString('hex')}`;
 const DISCONNECTED = lk.ParticipantInfo_State.DISCONNECTED;
 const ACTIVE = lk.ParticipantInfo_State.ACTIVE;
+
+// The JoinRequest of a v1 "join_request" parameter; null when missing, empty
+// or unreadable.
+function readJoinRequest(text) {
+    try {
+        const wrapped = lk.WrappedJoinRequest.fromBinary(Buffer.from(text ?? '', 'base64url'));
+        let bytes = wrapped.joinRequest;
+        if (!bytes.length) return null;
+        if (wrapped.compression === lk.WrappedJoinRequest_Compression.GZIP) bytes = zlib.gunzipSync(bytes);
+        return lk.JoinRequest.fromBinary(new Uint8Array(bytes));
+    } catch {
+        return null;
+    }
+}
+
+// livekit-client's browser bundle for the test page; 404 without the package.
+function pageScript() {
+    try {
+        const file = require.resolve('livekit-client');
+        return { status: 200, type: SCRIPT_TYPE, bytes: fs.readFileSync(file) };
+    } catch {
+        return { status: 404, json: { ok: false, error: 'livekit-client-missing' } };
+    }
+}
 
 class Participant {
     constructor(double, ws, claims) {
@@ -76,7 +107,8 @@ class Participant {
     onPublisherTrack(track) {
         const transceiver = this.pub.getTransceivers().find((t) => t.receiver.tracks.includes(track));
         if (!transceiver) return;
-        const cid = this.midToTrackId.get(transceiver.mid) ?? track.id;
+        // A client that sends no mid_to_track_id names the track by its msid.
+        const cid = this.midToTrackId.get(transceiver.mid) ?? transceiver.receiver.remoteTrackId ?? track.id;
         const info = this.pending.get(cid);
         if (!info) return;
         this.pending.delete(cid);
@@ -174,6 +206,21 @@ class Participant {
         for (const init of queue.splice(0)) await pc.addIceCandidate(init).catch(() => {});
     }
 
+    // Like a real server whose subscriber connection is the primary one, the
+    // subscriber is offered at once, with the server's data channels. Only to
+    // a browser's SDK: werift can take neither an answer that refuses the
+    // data channels (as a client without them does) nor one that moves the
+    // bundle away from them, so other clients get their first offer with
+    // their first subscription, as before.
+    openSubscriber() {
+        const sdk = this.joinRequest ? this.joinRequest.clientInfo?.sdk : this.query.sdk;
+        if (sdk !== lk.ClientInfo_SDK.JS && sdk !== 'js') return;
+        const pc = this.peer(lk.SignalTarget.SUBSCRIBER);
+        pc.createDataChannel('_reliable', { ordered: true });
+        pc.createDataChannel('_lossy', { ordered: false, maxRetransmits: 0 });
+        this.negotiate();
+    }
+
     subscribe(forward) {
         const pc = this.peer(lk.SignalTarget.SUBSCRIBER);
         const track = forward.output();
@@ -211,9 +258,7 @@ class Participant {
     async offer() {
         await this.sub.setLocalDescription(await this.sub.createOffer());
         this.subOfferId += 1;
-        // Like a real server, candidates go by trickle and the offer does
-        // not end them.
-        const sdp = this.sub.localDescription.sdp.replace(/a=end-of-candidates\r\n/g, '');
+        const { sdp } = this.sub.localDescription;
         this.send({ case: 'offer', value: new lk.SessionDescription({ type: 'offer', sdp, id: this.subOfferId }) });
     }
 
@@ -232,7 +277,8 @@ class Participant {
     state() {
         return {
             sid: this.sid, identity: this.identity, room: this.room, canPublish: this.canPublish,
-            joined: this.joinedAt > 0, silent: this.silent, subscriberOffers: this.subOfferId, subscriberAnswers: this.answers,
+            signalPath: this.joinRequest ? 'v1' : 'v0', joined: this.joinedAt > 0, silent: this.silent,
+            subscriberOffers: this.subOfferId, subscriberAnswers: this.answers,
             midToTrackId: Object.fromEntries(this.midToTrackId),
             tracks: [...this.published.values()].map(({ info, forward }) => ({
                 sid: info.sid, cid: forward.cid, mid: forward.mid, kind: forward.kind, name: info.name,
@@ -251,6 +297,9 @@ class MediaDouble {
     constructor({ urlOf }) {
         this.urlOf = urlOf;
         this.wss = new WebSocketServer({ noServer: true, maxPayload: 1 << 20 });
+        // identity -> the test page's last report; kept by reset, as the page
+        // outlives the tests that reset the double.
+        this.pageReports = {};
         this.reset();
     }
 
@@ -265,22 +314,32 @@ class MediaDouble {
     }
 
     // An HTTP upgrade for /rtc: a valid token gets a session, anything else 401.
+    // The v1 path ("/rtc/v1") carries its options in "join_request" instead,
+    // a WrappedJoinRequest in URL-safe base64; one that cannot be read gets 400.
     upgrade(req, socket, head) {
         const url = new URL(req.url, 'http://127.0.0.1');
-        if (url.pathname.replace(/\/+$/, '') !== '/rtc') return false;
+        const route = url.pathname.replace(/\/+$/, '');
+        if (route !== '/rtc' && route !== '/rtc/v1') return false;
         const claims = verifyToken(url.searchParams.get('access_token'));
         if (!claims) {
             socket.end('HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n');
             return true;
         }
-        this.wss.handleUpgrade(req, socket, head, (ws) => this.open(ws, claims, url));
+        const joinRequest = route === '/rtc/v1' ? readJoinRequest(url.searchParams.get('join_request')) : null;
+        if (route === '/rtc/v1' && !joinRequest) {
+            socket.end('HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n');
+            return true;
+        }
+        this.wss.handleUpgrade(req, socket, head, (ws) => this.open(ws, claims, url, joinRequest));
         return true;
     }
 
-    open(ws, claims, url) {
+    open(ws, claims, url, joinRequest) {
         const p = new Participant(this, ws, claims);
         p.query = Object.fromEntries(url.searchParams);
         delete p.query.access_token;
+        delete p.query.join_request;
+        p.joinRequest = joinRequest;
         const old = this.participants.get(p.identity);
         if (old) this.remove(old, true);
         this.participants.set(p.identity, p);
@@ -301,6 +360,12 @@ class MediaDouble {
         if (!this.neverJoin) this.join(p);
     }
 
+    // A publisher offer sent with a v1 join is answered once the join is out.
+    async joinOffer(p) {
+        const offer = p.joinRequest?.publisherOffer;
+        if (offer) await p.onOffer(offer);
+    }
+
     join(p) {
         const others = this.roomOf(p).filter((o) => o !== p);
         p.joinedAt = Date.now();
@@ -319,7 +384,9 @@ class MediaDouble {
             }),
         });
         this.broadcast(p);
+        p.openSubscriber();
         for (const o of others) for (const { forward } of o.published.values()) p.subscribe(forward);
+        this.joinOffer(p).catch((err) => process.stderr.write(`media: join offer of ${p.identity}: ${err.message}\n`));
     }
 
     roomOf(p) {
@@ -366,7 +433,8 @@ class MediaDouble {
         this.log.push({ at: Date.now(), identity: p.identity, afterJoin: p.joinedAt > 0, request });
     }
 
-    // The routes under /__test/media/; answers {status, json}.
+    // The routes under /__test/media/; answers {status, json}, or {status,
+    // type, bytes} for the test page and its script.
     control(method, name, body) {
         const bad = (error) => ({ status: 400, json: { ok: false, error } });
         const ok = (more = {}) => ({ status: 200, json: { ok: true, ...more } });
@@ -374,6 +442,11 @@ class MediaDouble {
             return ok({ participants: [...this.participants.values()].map((p) => p.state()) });
         }
         if (method === 'GET' && name === 'log') return ok({ requests: this.log });
+        if (method === 'GET' && name === 'page') {
+            return { status: 200, type: PAGE_TYPE, bytes: fs.readFileSync(PAGE_FILE) };
+        }
+        if (method === 'GET' && name === 'livekit-client.js') return pageScript();
+        if (method === 'GET' && name === 'page-reports') return ok({ reports: this.pageReports });
         if (method !== 'POST') return { status: 404, json: { ok: false, error: 'not-found' } };
         let spec;
         try {
@@ -433,6 +506,11 @@ class MediaDouble {
             this.iceServers = spec.servers.map((s) => ({
                 urls: [].concat(s.urls ?? []), username: s.username ?? '', credential: s.credential ?? '',
             }));
+            return ok();
+        case 'page-report':
+            if (typeof spec.identity !== 'string' || !spec.identity) return bad('bad-identity');
+            if (body.length > MAX_PAGE_REPORT) return bad('too-large');
+            this.pageReports[spec.identity] = { ...spec, at: Date.now() };
             return ok();
         case 'reset':
             this.reset();

@@ -4,6 +4,7 @@
 const { describe, it, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
+const zlib = require('zlib');
 const { startService, request } = require('../harness');
 const { SignalClient, lk } = require('../media_client');
 
@@ -109,6 +110,56 @@ describe('media double', { timeout: 60000 }, () => {
         assert.ok(await b.none('join', 500));
         assert.equal((await control(svc, 'state')).json.participants[0].joined, false);
         await b.close();
+    });
+
+    it('joins on the v1 path with its join request, gzipped or not, and refuses one it cannot read', async () => {
+        const t = (await control(svc, 'token', { identity: 'v1' })).json;
+        const joinRequest = new lk.JoinRequest({
+            clientInfo: new lk.ClientInfo({ sdk: lk.ClientInfo_SDK.JS, version: '2.25.0', protocol: 16 }),
+            connectionSettings: new lk.ConnectionSettings({ autoSubscribe: true }),
+        }).toBinary();
+        const wrap = (bytes, compression) => Buffer.from(new lk.WrappedJoinRequest({ joinRequest: bytes, compression })
+            .toBinary()).toString('base64url');
+        const url = (param) => `${t.url}/rtc/v1?access_token=${t.token}&join_request=${param}`;
+        for (const param of [wrap(zlib.gzipSync(joinRequest), lk.WrappedJoinRequest_Compression.GZIP),
+            wrap(joinRequest, lk.WrappedJoinRequest_Compression.NONE)]) {
+            const client = new SignalClient(url(param));
+            await client.opened;
+            assert.equal((await client.next('join')).participant.identity, 'v1');
+            const [p] = (await control(svc, 'state')).json.participants;
+            assert.equal(p.signalPath, 'v1');
+            await client.close();
+        }
+        const bad = [wrap(Buffer.from('not gzip'), lk.WrappedJoinRequest_Compression.GZIP), '%25%25', ''];
+        for (const param of bad) await assert.rejects(new SignalClient(url(param)).opened, /status 400/);
+    });
+
+    it('offers a browser\'s subscriber connection at once, with the data channels, its candidates ended', async () => {
+        const t = (await control(svc, 'token', { identity: 'browser' })).json;
+        const browser = new SignalClient(`${t.url}/rtc?access_token=${t.token}&protocol=15&sdk=js`);
+        await browser.next('join');
+        const offer = await browser.next('offer');
+        assert.equal(offer.id, 1);
+        assert.match(offer.sdp, /m=application \d+ UDP\/DTLS\/SCTP webrtc-datachannel/);
+        assert.match(offer.sdp, /a=end-of-candidates/);
+        const other = await SignalClient.join(svc.url, { identity: 'other' });
+        await other.next('join');
+        assert.ok(await other.none('offer', 500), 'no offer before a subscription');
+        await Promise.all([browser.close(), other.close()]);
+    });
+
+    it('serves the test page with livekit-client, and keeps the page\'s last report', async () => {
+        const page = await request(svc.url, '/__test/media/page');
+        assert.equal(page.status, 200);
+        assert.match(page.headers['content-type'], /^text\/html/);
+        assert.match(page.text, /src="livekit-client.js"/);
+        const script = await request(svc.url, '/__test/media/livekit-client.js');
+        assert.equal(script.status, 200);
+        assert.match(script.text, /LivekitClient/);
+        for (const state of ['connecting', 'published']) await control(svc, 'page-report', { identity: 'p', state });
+        assert.equal((await control(svc, 'page-reports')).json.reports.p.state, 'published');
+        assert.equal((await control(svc, 'page-report', { state: 'x' })).status, 400);
+        assert.equal((await control(svc, 'page-report', { identity: 'p', log: 'x'.repeat(300000) })).status, 400);
     });
 
     it('replaces a participant that joins again under the same identity', async () => {

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The media client's cases (argument 1: the driver; further arguments name
 # cases) against the media double of two local services, plain and https,
-# inside a network namespace with only loopback.
+# inside a network namespace with only loopback. With MEDIA_PAGE set, the
+# double's test page joins the plain service's room "demo" in Chromium
+# (MEDIA_PAGE_AUDIO: a WAV file for its microphone). MEDIA_TIMEOUT bounds the
+# driver (seconds, 170 by default).
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 driver=$1
@@ -34,6 +37,12 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 grep -q '^wrongca=' "$work/tls" || { echo "media: the services did not start"; cat "$work"/*.err; exit 1; }
+if [ -n "${MEDIA_PAGE:-}" ]; then
+    source "$here/page.bash"
+    PAGE_TIMEOUT=$((${MEDIA_TIMEOUT:-170} + 20)) start_page "$(head -n 1 "$work/plain")" "$work" page \
+        "${MEDIA_PAGE_AUDIO:-}"
+    pids+=("$page_pid")
+fi
 # A Windows driver (name ending in .exe) runs under Wine, given Windows paths.
 winpath() { if [[ $driver == *.exe ]]; then printf 'Z:%s' "$(tr / '\\' <<<"$1")"; else printf '%s' "$1"; fi; }
 rtc_log=${MEDIA_RTC_LOG:-$work/rtc.log}
@@ -42,21 +51,27 @@ export MEDIA_CA=$(winpath "$(sed -n 's/^ca=//p' "$work/tls")")
 export MEDIA_WRONG_CA=$(winpath "$(sed -n 's/^wrongca=//p' "$work/tls")")
 export ZUNA_RTC_LOG=$(winpath "$rtc_log")
 if [[ $driver == *.exe ]]; then
-    ZUNA_WINE_TIMEOUT=170 "$ZUNA_ROOT/scripts/wine-exec" "$driver" "$@" | tr -d '\r'
+    ZUNA_WINE_TIMEOUT=${MEDIA_TIMEOUT:-170} "$ZUNA_ROOT/scripts/wine-exec" "$driver" "$@" | tr -d '\r'
     rc=${PIPESTATUS[0]}
 else
-    timeout 170 "$driver" "$@"
+    timeout "${MEDIA_TIMEOUT:-170}" "$driver" "$@"
     rc=$?
 fi
+# The page's own account, when something failed with it in the room.
+if [ "$rc" -ne 0 ] && [ -n "${MEDIA_PAGE:-}" ]; then
+    curl -s --noproxy '*' "$(head -n 1 "$work/plain")/__test/media/page-reports" | head -c 6000
+    echo
+fi
 ZUNA_RTC_LOG=$rtc_log
-# The layer's log: filled and never with a token; in a missing folder, not
-# written at all (and the cases still pass).
+# The layer's log: filled with the layer's lines and never with a token (a
+# query value or the token itself, whose JWT header is the same for all); in
+# a missing folder, not written at all (and the cases still pass).
 if [ ! -d "$(dirname "$ZUNA_RTC_LOG")" ]; then
     [ -e "$ZUNA_RTC_LOG" ] && { echo "media: rtc-log FAILED: written into a missing folder"; rc=1; }
-elif [ ! -s "$ZUNA_RTC_LOG" ]; then
-    echo "media: rtc-log FAILED: empty"
+elif ! grep -q '^ws: open$' "$ZUNA_RTC_LOG"; then
+    echo "media: rtc-log FAILED: no line of the layer's WebSocket"
     rc=1
-elif grep -q 'access_token=[^*&]' "$ZUNA_RTC_LOG"; then
+elif grep -q -e 'access_token=[^*&]' -e 'eyJhbGciOi' "$ZUNA_RTC_LOG"; then
     echo "media: rtc-log FAILED: a token in the layer's log"
     rc=1
 fi

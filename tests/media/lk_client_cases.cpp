@@ -5,244 +5,20 @@
 // "media: P passed, F failed".
 #ifdef _WIN32
 #include <winsock2.h>
-#else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #endif
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/json.h"
-#include "media/lk/client.h"
+#include "tests/media/case_support.h"
+#include "tests/media/page_case.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-#ifdef _WIN32
-using Socket = SOCKET;
-constexpr Socket kNoSocket = INVALID_SOCKET;
-void closeSocket(Socket s) {
-    closesocket(s);
-}
-#else
-using Socket = int;
-constexpr Socket kNoSocket = -1;
-void closeSocket(Socket s) {
-    ::close(s);
-}
-#endif
-
-// One HTTP/1.1 request to 127.0.0.1 (the control API); the reply body, or
-// empty on any failure.
-std::string http(const std::string& base, const std::string& method, const std::string& path,
-                 const std::string& body = {}) {
-    int port = std::atoi(base.substr(base.rfind(':') + 1).c_str());
-    Socket fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd == kNoSocket) return {};
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        std::string req = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
-                          "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                          "\r\n\r\n" + body;
-        if (send(fd, req.data(), static_cast<int>(req.size()), 0) == static_cast<int>(req.size())) {
-            char buf[4096];
-            int n;
-            while ((n = static_cast<int>(recv(fd, buf, sizeof buf, 0))) > 0)
-                reply.append(buf, static_cast<size_t>(n));
-        }
-    }
-    closeSocket(fd);
-    size_t split = reply.find("\r\n\r\n");
-    return split == std::string::npos ? std::string() : reply.substr(split + 4);
-}
-
-app::JsonValue control(const std::string& base, const std::string& name, const std::string& body = "{}") {
-    app::JsonValue v;
-    app::parseJson(http(base, body.empty() ? "GET" : "POST", "/__test/media/" + name, body), v);
-    return v;
-}
-
-struct Token {
-    std::string url;
-    std::string token;
-};
-
-Token token(const std::string& base, const std::string& identity, bool canPublish = true) {
-    app::JsonValue v =
-        control(base, "token",
-                "{\"identity\":\"" + identity + "\",\"canPublish\":" + (canPublish ? "true" : "false") + "}");
-    return {v.getString("url"), v.getString("token")};
-}
-
-// Everything one client reported, as lines ("joined u1", "closed ws-closed", ...).
-class Recorder {
-public:
-    lk::Client::Callbacks callbacks(bool withMedia = true) {
-        lk::Client::Callbacks cb;
-        cb.onJoined = [this](const std::string& id, bool primary) {
-            add("joined " + id + (primary ? " primary" : ""));
-        };
-        cb.onClosed = [this](const std::string& reason) { add("closed " + reason); };
-        cb.onPermission = [this](bool can) { add(std::string("permission ") + (can ? "1" : "0")); };
-        cb.onPublished = [this](lk::Kind k) { add("published " + std::to_string(static_cast<int>(k))); };
-        cb.onPublishFailed = [this](lk::Kind k) {
-            add("publish-failed " + std::to_string(static_cast<int>(k)));
-        };
-        cb.onTrack = [this](const std::string& mid, const std::string& id, const std::string& sid,
-                            lk::Kind k) {
-            add("track " + mid + " " + id + " " + (sid.empty() ? "-" : "sid") + " " +
-                std::to_string(static_cast<int>(k)));
-        };
-        if (withMedia) {
-            cb.onMedia = [this](const std::string& mid, lk::Kind k, const uint8_t* data, unsigned length) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                ++packets_[static_cast<int>(k)];
-                // RTP (not RTCP: payload types 72 to 76) of the audio: sequence and timestamp.
-                if (k == lk::Kind::Audio && length >= 12 &&
-                    ((data[1] & 0x7F) < 72 || (data[1] & 0x7F) > 76)) {
-                    audioRtp_.push_back(
-                        {static_cast<uint16_t>(data[2] << 8 | data[3]),
-                         static_cast<uint32_t>(data[4]) << 24 | data[5] << 16 | data[6] << 8 | data[7]});
-                }
-                cv_.notify_all();
-            };
-        }
-        cb.onKeyFrameRequest = [this] { add("keyframe-request"); };
-        cb.onLog = [this](const std::string& line) {
-            // MEDIA_VERBOSE=1 shows every client's log on standard error.
-            if (!env("MEDIA_VERBOSE").empty())
-                std::fprintf(stderr, "%p %s\n", static_cast<void*>(this), line.c_str());
-            std::lock_guard<std::mutex> lock(mutex_);
-            logs_.push_back(line);
-        };
-        return cb;
-    }
-
-    void add(const std::string& line) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        events_.push_back(line);
-        cv_.notify_all();
-    }
-
-    // True once an event starting with `prefix` is there (within `limit`).
-    bool waitFor(const std::string& prefix, std::chrono::milliseconds limit = 10s) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, limit, [&] { return findLocked(prefix) >= 0; });
-    }
-    bool waitPackets(int kind, int count, std::chrono::milliseconds limit = 10s) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, limit, [&] { return packets_[kind] >= count; });
-    }
-    int count(const std::string& prefix) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        int n = 0;
-        for (const std::string& e : events_) n += e.rfind(prefix, 0) == 0;
-        return n;
-    }
-    std::string events() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::string out;
-        for (const std::string& e : events_) out += "[" + e + "]";
-        return out;
-    }
-    std::vector<std::string> logs() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return logs_;
-    }
-    // True when every two audio packets in sequence are `step` apart in time.
-    bool audioStep(uint32_t step) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        int pairs = 0;
-        for (size_t i = 1; i < audioRtp_.size(); ++i) {
-            if (static_cast<uint16_t>(audioRtp_[i - 1].first + 1) != audioRtp_[i].first) continue;
-            if (audioRtp_[i].second - audioRtp_[i - 1].second != step) return false;
-            ++pairs;
-        }
-        return pairs > 0;
-    }
-    std::string event(const std::string& prefix) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        int i = findLocked(prefix);
-        return i < 0 ? std::string() : events_[static_cast<size_t>(i)];
-    }
-
-private:
-    int findLocked(const std::string& prefix) {
-        for (size_t i = 0; i < events_.size(); ++i) {
-            if (events_[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
-        }
-        return -1;
-    }
-
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::vector<std::string> events_;
-    std::vector<std::string> logs_;
-    std::map<int, int> packets_;
-    std::vector<std::pair<uint16_t, uint32_t>> audioRtp_;
-};
-
-struct Fixture {
-    std::string base = env("MEDIA_URL");
-    std::string tlsBase = env("MEDIA_TLS_URL");
-    // Left by the media case for the next one.
-    std::shared_ptr<Recorder> rx;
-    std::shared_ptr<Recorder> tx;
-    std::shared_ptr<lk::Client> receiver;
-    std::shared_ptr<lk::Client> sender;
-    std::string videoMid;
-};
-
-// A failed expectation ends the case with its text.
-struct Failure {
-    std::string why;
-};
-void expect(bool ok, const std::string& why) {
-    if (!ok) throw Failure{why};
-}
-
-lk::Client::Config config(const Token& t, const std::string& caFile = {}) {
-    lk::Client::Config c;
-    c.url = t.url;
-    c.token = t.token;
-    c.caFile = caFile;
-    c.autoSubscribe = true;
-    return c;
-}
-
-void checkNoToken(Recorder& r, const std::string& token) {
-    for (const std::string& line : r.logs())
-        expect(line.find(token) == std::string::npos, "token in log: " + line);
-}
-
-// Waits for the client's join; the recorder has seen it when this returns.
-void joinOrFail(lk::Client& c, Recorder& r, const Token& t, const std::string& ca = {}) {
-    c.connect(config(t, ca), r.callbacks());
-    expect(r.waitFor("joined "), "no join: " + r.events());
-}
+using namespace mediacases;
 
 void caseJoin(Fixture& f) {
     control(f.base, "reset");
@@ -408,7 +184,11 @@ void caseMedia(Fixture& f) {
     expect(stopped, "video still sent after unpublish");
     expect(sender->sendAudio(opus.data(), opus.size(), 960), "audio stopped with the video");
 
-    // The server saw what the client sent.
+    // The server saw what the client sent, a first pair of pings included
+    // (every second).
+    for (int i = 0;
+         i < 50 && http(f.base, "GET", "/__test/media/log").find("\"pingReq\"") == std::string::npos; ++i)
+        std::this_thread::sleep_for(100ms);
     app::JsonValue log = control(f.base, "log", "");
     const app::JsonValue* requests = log.find("requests");
     expect(requests != nullptr, "no log");
@@ -456,6 +236,8 @@ void caseRemoteTrackGone(Fixture& f) {
 struct Case {
     const char* name;
     std::function<void(Fixture&)> run;
+    // Runs only when named (it needs the browser page in the room).
+    bool onlyNamed = false;
 };
 
 }  // namespace
@@ -467,6 +249,7 @@ int main(int argc, char** argv) {
 #endif
     Fixture f;
     const Case cases[] = {
+        {"page", casePage, true},
         {"join", caseJoin},
         {"wrong-ca", caseWrongCa},
         {"leave", caseLeave},
@@ -480,7 +263,7 @@ int main(int argc, char** argv) {
     };
     int passed = 0, failed = 0;
     for (const Case& c : cases) {
-        bool wanted = argc < 2;
+        bool wanted = argc < 2 && !c.onlyNamed;
         for (int i = 1; i < argc; ++i) wanted |= std::string(argv[i]) == c.name;
         if (!wanted) continue;
         try {

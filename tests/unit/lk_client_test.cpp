@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -9,6 +13,8 @@
 
 #include "media/lk/client.h"
 #include "media/lk/client_impl.h"
+#include "media/rtc/peer_connection.h"
+#include "tests/unit/rtc_private_network.h"
 
 namespace {
 
@@ -104,5 +110,110 @@ TEST(LkClient, RefusedConnectionClosesOnceWithoutTheToken) {
         EXPECT_EQ(line.find("0123456789"), std::string::npos) << line;
     }
 }
+
+// Candidates held until the remote description is there, each way behind
+// one the library refuses: those after it still go in, and the two connect.
+TEST(LkClient, ARefusedQueuedCandidateKeepsThoseAfterIt) {
+    ASSERT_TRUE(rtc_test::enterPrivateNetwork()) << "needs a network namespace of its own";
+    auto impl = std::make_shared<lk::Client::Impl>();
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::string> logs;
+    std::vector<std::string> toOfferer{"0\nnot a candidate"}, toAnswerer{"0\nnot a candidate"};
+    int gathered = 0, connected = 0;
+    impl->callbacks.onLog = [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        logs.push_back(line);
+    };
+    rtc::PeerConnection offerer(rtc::Configuration{}), answerer(rtc::Configuration{});
+    auto wire = [&](rtc::PeerConnection& pc, std::vector<std::string>& queue) {
+        pc.onLocalCandidate([&](rtc::Candidate c) {
+            std::lock_guard<std::mutex> lock(mutex);
+            queue.push_back(c.mid() + "\n" + c.candidate());
+        });
+        pc.onGatheringStateChange([&](rtc::PeerConnection::GatheringState g) {
+            std::lock_guard<std::mutex> lock(mutex);
+            gathered += g == rtc::PeerConnection::GatheringState::Complete;
+            cv.notify_all();
+        });
+        pc.onStateChange([&](rtc::PeerConnection::State state) {
+            std::lock_guard<std::mutex> lock(mutex);
+            connected += state == rtc::PeerConnection::State::Connected;
+            cv.notify_all();
+        });
+    };
+    wire(offerer, toAnswerer);
+    wire(answerer, toOfferer);
+    offerer.onLocalDescription([&](rtc::Description d) {
+        if (d.type() == rtc::Description::Type::Offer) answerer.setRemoteDescription(d);
+    });
+    answerer.onLocalDescription([&](rtc::Description d) {
+        if (d.type() == rtc::Description::Type::Answer) offerer.setRemoteDescription(d);
+    });
+    rtc::Description::Audio audio("a1", rtc::Description::Direction::SendOnly);
+    audio.addOpusCodec(111);
+    audio.addSSRC(1234, std::string("zuna"));
+    offerer.addTrack(audio);
+    offerer.setLocalDescription();
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return gathered == 2; }));
+    }
+    std::vector<std::string> forOfferer, forAnswerer;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        forOfferer.swap(toOfferer);
+        forAnswerer.swap(toAnswerer);
+    }
+    ASSERT_GT(forOfferer.size(), 1u);
+    ASSERT_GT(forAnswerer.size(), 1u);
+    impl->flushCandidates(offerer, forOfferer);
+    impl->flushCandidates(answerer, forAnswerer);
+    EXPECT_TRUE(forOfferer.empty() && forAnswerer.empty());
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(cv.wait_for(lock, 10s, [&] { return connected == 2; }));
+    int refused = 0;
+    for (const std::string& line : logs) refused += line.rfind("error: Invalid ICE candidate", 0) == 0;
+    EXPECT_EQ(refused, 2);
+    lock.unlock();
+    offerer.close();
+    answerer.close();
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The address space of this process so far, in bytes; 0 when unknown.
+size_t addressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        unsigned long kb = 0;
+        if (std::sscanf(line.c_str(), "VmSize: %lu kB", &kb) == 1) return kb * 1024;
+    }
+    return 0;
+}
+
+// In a child of the test: connects with no room left for the worker's
+// stack; exits 0 when connect reported onClosed("ws-error: worker") on this
+// thread, threw nothing and left the client unconnected.
+void connectWithoutRoomForAWorker() {
+    lk::Client c;
+    std::string closed;
+    lk::Client::Callbacks cb;
+    cb.onClosed = [&](const std::string& reason) { closed = reason; };
+    size_t used = addressSpaceInUse();
+    rlimit limit{used + (4u << 20), used + (4u << 20)};
+    if (used == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    c.connect({"ws://127.0.0.1:1", "token", "", true}, cb);
+    bool unconnected = !c.publishAudio();
+    _exit(closed == "ws-error: worker" && unconnected ? 0 : 1);
+}
+
+TEST(LkClient, AWorkerThatCannotStartClosesAtOnce) {
+    if (sizeof(void*) < 8)
+        GTEST_SKIP() << "the 32-bit build runs in an emulator, whose address space it sets";
+    // A fresh process: one that ran threads keeps their stacks for new ones.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(connectWithoutRoomForAWorker(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
