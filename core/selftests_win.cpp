@@ -15,6 +15,7 @@
 #include "media/ca_bundle.h"
 #include "media/media_services.h"
 #include "room/chat_page_selftest.h"
+#include "room/room_form_selftests.h"
 
 namespace app {
 namespace {
@@ -114,6 +115,10 @@ int runSelfTest(const SelfTestChoice& choice, const std::vector<std::wstring>& a
             return runRoomReconnectSelfTest(choice.outPath);
         case SelfTest::ChatPage:
             return runChatPageSelfTest(choice.outPath);
+        case SelfTest::FontTools:
+            return runFontToolsSelfTest(choice.outPath);
+        case SelfTest::PickerFlow:
+            return runPickerFlowSelfTest(choice.outPath);
         case SelfTest::VidSelfTest:
             return cam::runVideoSelfTests(choice.outPath) ? 0 : 1;
         default:
