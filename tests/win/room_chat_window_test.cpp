@@ -21,87 +21,32 @@
 #include "room/composer_rules.h"
 #include "room/room_window.h"
 #include "room/user_rows.h"
-#include "tests/win/program_pack.h"
+#include "tests/win/room_fixture.h"
 #include "tests/win/win_test_util.h"
 
 namespace {
 
 constexpr char kMessage[] = "/api/v1/room/message";
 
-struct Sent {
-    std::string path;
-    std::string body;
-    net::ReplyHandler handler;
-};
-
-class RoomChatWindow : public ::testing::Test {
+class RoomChatWindow : public wintest::RoomFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(wintest::indexProgramPack());
-        app::setLanguage(app::kLanguageEnglish);
-        app::g_settings = app::Settings();
-        room = std::make_unique<app::RoomWindow>();
-        app::RoomServices& s = room->services;
-        s.post = [this](const std::string& path, const std::string& body, net::ReplyHandler handler,
-                        net::AliveToken) {
-            sent.push_back({path, body, std::move(handler)});
-        };
-        s.get = [](const std::string&, net::ReplyHandler, net::AliveToken) {};
-        s.startRequest = [](const std::string&, const std::string&, const std::string&,
-                            const net::RequestOptions&, net::ReplyHandler, net::AliveToken) {};
-        s.isReady = [] { return true; };
-        s.postToUi = [this](app::Task task) { tasks.push_back(std::move(task)); };
-        s.tickCount = [this] { return tick; };
         app::Session session;
         session.sessionId = "own-1";
         session.username = "Tester";
         session.role = "admin";
         session.roomDisplayName = L"Coffee Corner";
-        room->setSession(session);
-        room->aliveToken = net::makeAliveToken();
-        ASSERT_TRUE(room->build());
-        room->hooks.showMessageBox = [this](const std::wstring& text, const std::wstring& caption) {
-            boxes.emplace_back(text, caption);
-        };
-    }
-    void TearDown() override {
-        if (room) room->closeSession();
-        room.reset();
-        app::g_settings = saved_;
+        tick = 0x100000000ull - 3000;  // the 32-bit tick wraps 3 s in
+        buildRoom(session);
     }
 
-    std::vector<std::wstring> publicTexts() const {
-        std::vector<std::wstring> out;
-        for (const app::ChatMsg& l : room->publicLines) out.push_back(l.text);
-        return out;
-    }
-    std::size_t messagesSent() const {
-        std::size_t n = 0;
-        for (const Sent& s : sent) n += s.path == kMessage;
-        return n;
-    }
+    std::size_t messagesSent() const { return requestsTo(kMessage); }
     // Types the text into the composer and presses Enter.
     void typeAndEnter(const std::wstring& text) {
         room->txtMessage->setText(text);
         ASSERT_TRUE(room->txtMessage->onKeyPress);
         EXPECT_TRUE(room->txtMessage->onKeyPress(room->txtMessage, L'\r'));
     }
-    app::UserRecord user(const std::string& id, const std::wstring& name, int rank = 0) {
-        app::UserRecord u;
-        u.id = id;
-        u.displayName = name;
-        u.roleRank = rank;
-        return u;
-    }
-
-    std::unique_ptr<app::RoomWindow> room;
-    std::vector<Sent> sent;
-    std::vector<app::Task> tasks;
-    std::vector<std::pair<std::wstring, std::wstring>> boxes;
-    std::uint64_t tick = 0x100000000ull - 3000;  // the 32-bit tick wraps 3 s in
-
-private:
-    app::Settings saved_ = app::g_settings;
 };
 
 TEST_F(RoomChatWindow, TheSixthLineStartsAFloodPauseCountedDownFiveToOne) {
@@ -298,7 +243,7 @@ TEST_F(RoomChatWindow, AFailedLineComesBackAsTypedAndEveryUnsentLineShows) {
     typeAndEnter(L"second");
     ASSERT_EQ(messagesSent(), 1u);
     const net::Reply dropped;
-    for (Sent& s : sent)
+    for (wintest::SentRequest& s : sent)
         if (s.path == kMessage && s.handler) s.handler(dropped);
     EXPECT_EQ(room->txtMessage->getText(), L"first\r\nline");
     EXPECT_EQ(publicTexts(), (std::vector<std::wstring>{app::errorText("network-error"),

@@ -29,66 +29,31 @@
 #include "room/room_rules.h"
 #include "tests/win/form_test_util.h"
 #include "tests/win/program_pack.h"
+#include "tests/win/room_fixture.h"
 #include "tests/win/win_test_util.h"
 
 namespace {
 
 constexpr std::uint64_t kStart = 1000000;
 
-struct Request {
-    std::string path;
-    std::string body;
-};
-
-class RoomWindowTest : public ::testing::Test {
+class RoomWindowTest : public wintest::RoomFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(wintest::indexProgramPack());
-        app::setLanguage(app::kLanguageEnglish);
-        app::g_settings = app::Settings();
-        room = std::make_unique<app::RoomWindow>();
-        app::RoomServices& s = room->services;
-        s.get = {};
-        s.startRequest = {};
-        s.post = [this](const std::string& path, const std::string& body, net::ReplyHandler,
-                        net::AliveToken) {
-            requests.push_back({path, body});
-        };
-        s.tickCount = [this] { return now; };
-        s.postToUi = [this](app::Task task) { tasks.push_back(std::move(task)); };
-        room->session.sessionId = "own-session";
-        room->session.username = "Guest1";
-        room->session.role = "guest";
-        room->aliveToken = net::makeAliveToken();
-        ASSERT_TRUE(room->build());
-        room->hooks.playSound = [this](const std::string& name) { sounds.push_back(name); };
-    }
-    void TearDown() override {
-        room.reset();
-        app::g_settings = saved_;
-    }
-    void runTasks() {
-        std::vector<app::Task> pending;
-        pending.swap(tasks);
-        for (app::Task& task : pending) task();
+        app::Session session;
+        session.sessionId = "own-session";
+        session.username = "Guest1";
+        session.role = "guest";
+        tick = kStart;
+        buildRoom(session);
     }
     std::wstring caption(vcl::Ctl* control) const { return control ? control->caption : L"<none>"; }
-
-    std::unique_ptr<app::RoomWindow> room;
-    std::uint64_t now = kStart;
-    std::vector<Request> requests;
-    std::vector<app::Task> tasks;
-    std::vector<std::string> sounds;
-
-private:
-    app::Settings saved_ = app::g_settings;
 };
 
 TEST_F(RoomWindowTest, AFloodPauseCountsDownInTheTickAndHidesOnItsEnd) {
     // The second start lies 3 s before the 32-bit tick wraps.
     for (std::uint64_t start : {kStart, std::uint64_t{0x1FFFFF448}}) {
-        now = start;
-        room->floodUntil = app::floodDeadline(static_cast<std::uint32_t>(now));
+        tick = start;
+        room->floodUntil = app::floodDeadline(static_cast<std::uint32_t>(tick));
         room->pnlNoFlood->setVisible(true);
         room->pnlTPC->setVisible(true);
         const struct {
@@ -97,12 +62,12 @@ TEST_F(RoomWindowTest, AFloodPauseCountsDownInTheTickAndHidesOnItsEnd) {
         } steps[] = {{0, L"5"},    {300, L"5"},  {1200, L"4"}, {2100, L"3"},
                      {3000, L"2"}, {4200, L"1"}, {4900, L"1"}};
         for (const auto& step : steps) {
-            now = start + step.after;
+            tick = start + step.after;
             room->tick();
             EXPECT_EQ(room->pnlTPC->caption, step.shown) << start << " + " << step.after;
             EXPECT_TRUE(room->pnlNoFlood->visible);
         }
-        now = start + 5000;
+        tick = start + 5000;
         room->tick();
         EXPECT_EQ(room->floodUntil, 0u);
         EXPECT_FALSE(room->pnlNoFlood->visible);
@@ -114,14 +79,14 @@ TEST_F(RoomWindowTest, TheTalkStripShowsTheFloorTimeAndNeverANegativeOne) {
     room->voiceHolderId = "speaker";
     room->voiceHolderName = L"Sami";
     room->voiceRemainingSeconds = 75;
-    room->voiceStateTick = static_cast<std::uint32_t>(now - 10000);
+    room->voiceStateTick = static_cast<std::uint32_t>(tick - 10000);
     room->tick();
     EXPECT_TRUE(room->PnlReconnect->visible);
     EXPECT_TRUE(room->btnTalking->visible);
     EXPECT_EQ(caption(room->btnTalking), L"01:05");
     EXPECT_EQ(caption(room->lblTTimeF), L"01:05");
     EXPECT_EQ(caption(room->btnUserName), L"Talking User : Sami");
-    now += 80000;
+    tick += 80000;
     room->tick();
     EXPECT_EQ(caption(room->btnTalking), L"00:00");
     room->voiceUnlimited = true;
@@ -138,7 +103,7 @@ TEST_F(RoomWindowTest, TheRightsStripTakes38PixelsOfTheListAndGivesThemBack) {
     const int height = room->userList->height;
     room->session.permissions.sendVoice = false;
     room->ownMute.muted = true;
-    room->ownMute.endTick = now + 65000;
+    room->ownMute.endTick = tick + 65000;
     room->updateLegendIcons();
     EXPECT_TRUE(room->pnlMute->visible);
     EXPECT_TRUE(room->findChild("imgxMic")->visible);
@@ -356,14 +321,14 @@ TEST_F(RoomWindowTest, SoundsWithoutADeviceFailQuietly) {
 
 TEST_F(RoomWindowTest, StatusAndMuteBodiesAreExact) {
     room->togglePlaybackMute();
-    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(sent.empty());
     room->talk = std::make_unique<app::Talk>(*room);
     room->sendStatus(3);
     room->togglePlaybackMute();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].path, "/api/v1/room/status");
-    EXPECT_EQ(requests[0].body, R"({"sessionId":"own-session","status":3})");
-    EXPECT_EQ(requests[1].body, R"({"sessionId":"own-session","playbackMuted":false})");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].path, "/api/v1/room/status");
+    EXPECT_EQ(sent[0].body, R"({"sessionId":"own-session","status":3})");
+    EXPECT_EQ(sent[1].body, R"({"sessionId":"own-session","playbackMuted":false})");
 }
 
 TEST_F(RoomWindowTest, TheStandInsReportWhyNothingOpens) {
@@ -403,9 +368,9 @@ TEST_F(RoomWindowTest, TheLeaveRunsOnceTellsTheServiceAndHandsBack) {
     room->leaveRoom();
     room->leaveRoom();
     EXPECT_TRUE(room->closed);
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].path, "/api/v1/room/leave");
-    EXPECT_EQ(requests[0].body, R"({"sessionId":"own-session"})");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].path, "/api/v1/room/leave");
+    EXPECT_EQ(sent[0].body, R"({"sessionId":"own-session"})");
     EXPECT_FALSE(IsWindowVisible(room->hwnd));
     runTasks();
     EXPECT_EQ(closedCalls, 1);
@@ -420,7 +385,7 @@ TEST_F(RoomWindowTest, TheLeaveRunsOnceTellsTheServiceAndHandsBack) {
 TEST_F(RoomWindowTest, AnEndedSessionLeavesWithoutARequest) {
     room->ended = true;
     room->leaveRoom();
-    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(room->closed);
 }
 
@@ -444,7 +409,7 @@ TEST_F(RoomWindowTest, ALeaveDuringADialogWaitsForIt) {
     EXPECT_TRUE(room->closed);
     EXPECT_FALSE(room->leaveDeferred);
     EXPECT_EQ(room->modalDepth, 0);
-    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(sent.size(), 1u);
     runTasks();
     EXPECT_EQ(closedCalls, 1);
 }
