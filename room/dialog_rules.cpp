@@ -19,10 +19,15 @@ bool isBlank(wchar_t c) {
 
 // The text's length in UTF-16 units, also where wchar_t holds whole code
 // points.
-std::size_t utf16Units(const std::wstring& text) {
-    std::size_t units = 0;
-    for (wchar_t c : text) units += static_cast<std::uint32_t>(c) > 0xFFFF ? 2 : 1;
-    return units;
+template <typename Char>
+std::size_t utf16Units(const std::basic_string<Char>& text) {
+    if constexpr (sizeof(Char) == 2) {
+        return text.size();
+    } else {
+        std::size_t units = 0;
+        for (Char c : text) units += static_cast<std::uint32_t>(c) > 0xFFFF ? 2 : 1;
+        return units;
+    }
 }
 
 }  // namespace
