@@ -223,7 +223,8 @@ void openEmoticonPicker(RoomWindow& room) {
         pickerPosition({roomRect.left, roomRect.top, roomRect.right, roomRect.bottom},
                        room.pnlUsers ? room.pnlUsers->width : 0, window.right - window.left,
                        window.bottom - window.top, {work.left, work.top, work.right, work.bottom});
-    SetWindowPos(popup.hwnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    popup.left = at.x;
+    popup.top = at.y;
     armDialogSnapshot(&popup, false);
     popup.show(SW_SHOW);
     if (room.btnSmiles) {

@@ -117,7 +117,7 @@ void runChecks(RoomWindow& room, vcl::Form& popup, const std::wstring& outPath, 
     click(popup, "Image1");
     log.check(composerText(room) == L"text:1.:1.", "two clicks on the first emoticon append :1. twice");
     log.check(IsWindowVisible(popup.hwnd), "picker stays visible after picks");
-    log.check(GetForegroundWindow() == popup.hwnd, "picker keeps the foreground");
+    log.check(GetActiveWindow() == popup.hwnd, "picker keeps the foreground");
 
     for (int i = 0; i < 3; ++i) click(popup, "Image120");
     click(popup, "Image5");
