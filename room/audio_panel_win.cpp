@@ -5,8 +5,6 @@
 
 #include <shellapi.h>
 
-#include <algorithm>
-
 #include "core/settings.h"
 #include "forms/base/layout.h"
 #include "forms/controls/glossy_btn.h"
@@ -24,17 +22,6 @@ namespace {
 
 constexpr int kPanelWidth = 244;
 constexpr int kPanelHeight = 236;
-constexpr int kPanelGapLeft = 4;
-constexpr int kPanelGapAbove = 2;
-constexpr int kPanelMinTop = 2;
-constexpr int kPanelFallback = 6;
-
-bool isInside(const vcl::Ctl* control, const vcl::Ctl* panel) {
-    for (; control; control = control->parent)
-        if (control == panel) return true;
-    return false;
-}
-
 }  // namespace
 
 std::function<void(HWND owner)>& soundSettingsOpener() {
@@ -84,7 +71,7 @@ void RoomWindow::bindAudioPanel() {
     const std::function<void(vcl::Ctl*)> previousPress = onMouseDown;
     onMouseDown = [this, previousPress](vcl::Ctl* pressed) {
         if (previousPress) previousPress(pressed);
-        if (pnlAudio && pnlAudio->visible && !isInside(pressed, pnlAudio)) showAudioPanel(false);
+        if (pnlAudio && pnlAudio->visible && !pnlAudio->contains(pressed)) showAudioPanel(false);
     };
 }
 
@@ -129,14 +116,11 @@ void RoomWindow::showAudioPanel(bool show) {
         return;
     }
     refreshAudioPanel();
-    int left = kPanelFallback;
-    int top = kPanelFallback;
-    if (pnlTPC && pnlTPC->parent) {
-        const POINT at = pnlTPC->formPosition();
-        left = at.x + kPanelGapLeft;
-        top = std::max(static_cast<int>(at.y) - pnlAudio->height - kPanelGapAbove, kPanelMinTop);
-    }
-    pnlAudio->setBounds(left, top, -1, -1);
+    const bool hasStrip = pnlTPC && pnlTPC->parent;
+    const POINT strip = hasStrip ? pnlTPC->formPosition() : POINT{};
+    const PanelPlace place =
+        audioPanelPlace(hasStrip, strip.x, strip.y, pnlAudio->width, pnlAudio->height, clientWidth);
+    pnlAudio->setBounds(place.left, place.top, -1, -1);
     pnlAudio->setVisible(true);
     pnlAudio->bringToFront();
     pnlAudio->invalidate();

@@ -93,6 +93,16 @@ void clampAudioLevels(Settings& settings) {
     settings.inputBoost = std::clamp(settings.inputBoost, kMinInputBoost, kMaxInputBoost);
 }
 
+PanelPlace audioPanelPlace(bool hasStrip, int stripX, int stripY, int width, int height, int clientWidth) {
+    constexpr int kGapLeft = 4;
+    constexpr int kGapAbove = 2;
+    constexpr int kMinTop = 2;
+    constexpr int kFallback = 6;
+    if (!hasStrip) return {kFallback, kFallback};
+    const int left = std::max(0, std::min(stripX + kGapLeft, clientWidth - width));
+    return {left, std::max(stripY - height - kGapAbove, kMinTop)};
+}
+
 std::wstring audioDeviceEntry(const std::wstring& productName, int index) {
     return productName.empty() ? kDeviceWord + std::to_wstring(index + 1) : productName;
 }

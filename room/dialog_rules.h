@@ -52,6 +52,16 @@ int outputBarFromVolume(int volume);
 // Keeps the levels in range: the volumes 0..100, the boost 100..8000.
 void clampAudioLevels(Settings& settings);
 
+struct PanelPlace {
+    int left = 0;
+    int top = 0;
+};
+
+// Where the audio panel opens: 4 right of the talk strip's corner and 2 above
+// it (at least 2 from the top), kept inside the form's client width; 6, 6
+// without the strip.
+PanelPlace audioPanelPlace(bool hasStrip, int stripX, int stripY, int width, int height, int clientWidth);
+
 // A device's name in the list: its own, or "Device " and its number from 1
 // when the system gave none.
 std::wstring audioDeviceEntry(const std::wstring& productName, int index);

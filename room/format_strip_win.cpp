@@ -23,14 +23,6 @@ constexpr int kPanelChildMargin = 2;
 
 // The colour dialog's custom colours, kept for the life of the process.
 COLORREF g_customColours[16] = {};
-
-// True when the control is the panel or lies inside it.
-bool isInside(const vcl::Ctl* control, const vcl::Ctl* panel) {
-    for (; control; control = control->parent)
-        if (control == panel) return true;
-    return false;
-}
-
 }  // namespace
 
 void bindFontSizeButtons(vcl::Ctl* root, int* size, Task onChanged) {
@@ -65,7 +57,7 @@ void RoomWindow::bindFormatStrip() {
     const std::function<void(vcl::Ctl*)> previousPress = onMouseDown;
     onMouseDown = [previousPress, panel](vcl::Ctl* pressed) {
         if (previousPress) previousPress(pressed);
-        if (panel && panel->visible && !isInside(pressed, panel)) panel->setVisible(false);
+        if (panel && panel->visible && !panel->contains(pressed)) panel->setVisible(false);
     };
     const vcl::FormKeyHook previousKeys = onKeyDown;
     onKeyDown = [previousKeys, panel](int key) {

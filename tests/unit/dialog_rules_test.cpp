@@ -98,6 +98,23 @@ TEST(AudioLevels, ClampKeepsEachLevelInItsRange) {
     }
 }
 
+TEST(AudioPanel, OpensAboveTheStripInsideTheForm) {
+    struct Case {
+        bool strip;
+        int x, y, clientWidth, wantLeft, wantTop;
+    } cases[] = {
+        {true, 500, 800, 1280, 504, 800 - 236 - 2},
+        {true, 1180, 800, 1280, 1280 - 244, 562},  // the strip sits at the right edge
+        {true, 10, 100, 1280, 14, 2},
+        {false, 900, 900, 1280, 6, 6},
+    };
+    for (const Case& c : cases) {
+        const app::PanelPlace place = app::audioPanelPlace(c.strip, c.x, c.y, 244, 236, c.clientWidth);
+        EXPECT_EQ(place.left, c.wantLeft) << c.x;
+        EXPECT_EQ(place.top, c.wantTop) << c.y;
+    }
+}
+
 TEST(AudioDevices, UnnamedDeviceGetsItsNumberFromOne) {
     EXPECT_EQ(app::audioDeviceEntry(L"", 0), L"Device 1");
     EXPECT_EQ(app::audioDeviceEntry(L"", 4), L"Device 5");
