@@ -344,6 +344,24 @@ TEST_F(RoomDialogsTest, AudioPanelClampsShowsAndHides) {
     EXPECT_FALSE(room->pnlAudio->visible);
 }
 
+// Runs with wave devices only (the sound rig's null sink, tests/program).
+TEST_F(RoomDialogsTest, SpeakerChosenFromTheMenuIsSaved) {
+    const std::vector<std::wstring> speakers = app::enumAudioDevices(false);
+    if (speakers.empty()) GTEST_SKIP() << "no wave-out device";
+    vcl::PopupMenu* menu = room->findMenu("outDevices");
+    ASSERT_NE(menu, nullptr);
+    room->fillAudioDeviceMenu(menu, false);
+    ASSERT_EQ(menu->items.size(), 1 + speakers.size());
+    EXPECT_TRUE(menu->items[0]->checked);
+    EXPECT_EQ(menu->items[1]->caption, speakers[0]);
+    menu->items[1]->onClick(menu->items[1].get());
+    room->showAudioPanel(true);
+    EXPECT_EQ(room->btnOutDev->caption, speakers[0]);
+    app::g_settings.outputDevice = 0;
+    app::loadSettings();
+    EXPECT_EQ(app::g_settings.outputDevice, 1);
+}
+
 TEST_F(RoomDialogsTest, EmoticonPickerAppendsCodesAndHidesOnEscape) {
     room->show(SW_SHOWNOACTIVATE);
     room->txtMessage->setText(L"ab");
