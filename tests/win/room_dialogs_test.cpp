@@ -25,60 +25,13 @@
 #include "media/audio_devices.h"
 #include "room/room_form_selftests.h"
 #include "room/room_window.h"
+#include "tests/win/modal_driver.h"
 #include "tests/win/room_fixture.h"
 #include "tests/win/win_test_util.h"
 
 namespace {
 
-using Step = std::function<void(vcl::Form& dialog)>;
-
-// Runs `step` once on the modal form of that resource name from inside its
-// loop; alerts shown meanwhile are counted and closed; a watchdog ends every
-// loop after kWatchdogMs and fails the test.
-class ModalDriver {
-public:
-    ModalDriver(const char* formName, Step step) {
-        form_ = formName;
-        step_ = std::move(step);
-        ran_ = barked_ = false;
-        alerts_ = 0;
-        poll_ = SetTimer(nullptr, 0, 40, &ModalDriver::poll);
-        watchdog_ = SetTimer(nullptr, 0, wintest::kWatchdogMs, &ModalDriver::bark);
-    }
-    ~ModalDriver() {
-        KillTimer(nullptr, poll_);
-        KillTimer(nullptr, watchdog_);
-        EXPECT_TRUE(ran_) << form_ << " was not shown";
-        EXPECT_FALSE(barked_) << form_ << " did not close";
-    }
-    static int alerts() { return alerts_; }
-
-private:
-    static void CALLBACK poll(HWND, UINT, UINT_PTR, DWORD) {
-        if (vcl::Form* alert = vcl::findModalForm("TFRMALERT")) {
-            ++alerts_;
-            alert->endModal(0);
-            return;
-        }
-        vcl::Form* form = vcl::findModalForm(form_);
-        if (!form || ran_) return;
-        ran_ = true;
-        step_(*form);
-    }
-    static void CALLBACK bark(HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        barked_ = true;
-        for (const char* name : {"TFRMALERT", form_})
-            if (vcl::Form* form = vcl::findModalForm(name)) form->endModal(-1);
-    }
-    static inline const char* form_ = "";
-    static inline Step step_;
-    static inline bool ran_ = false;
-    static inline bool barked_ = false;
-    static inline int alerts_ = 0;
-    UINT_PTR poll_ = 0;
-    UINT_PTR watchdog_ = 0;
-};
+using wintest::ModalDriver;
 
 void click(vcl::Form& form, const char* name) {
     vcl::Ctl* control = form.findChild(name);
