@@ -17,16 +17,9 @@
 namespace app {
 namespace {
 
-constexpr wchar_t kDataDirVariable[] = L"ZUNA_DATA_DIR";
 constexpr wchar_t kTwoLineArabic[] =
     L"\u0633\u0637\u0631 \u0623\u0648\u0644\n\u0633\u0637\u0631 \u062b\u0627\u0646";
 constexpr wchar_t kLiteralField[] = L"literal=field";
-
-bool hasDataDir() {
-    wchar_t value[MAX_PATH];
-    const DWORD n = GetEnvironmentVariableW(kDataDirVariable, value, MAX_PATH);
-    return n > 0 && n < MAX_PATH;
-}
 
 // Runs the named control's click; a missing control or click is a failure.
 bool clickNamed(vcl::Ctl& root, const char* name, SelfTestLog& log) {
@@ -133,7 +126,7 @@ void checkSettingsRoundTrip(SelfTestLog& log) {
 }  // namespace
 
 int runFontToolsSelfTest(const std::wstring& outPath) {
-    if (!hasDataDir()) return 2;
+    if (!hasDataDirOverride()) return 2;
     std::FILE* out = openFile(outPath, L"w");
     if (!out) return 2;
     SelfTestLog log(out);

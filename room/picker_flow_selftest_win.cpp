@@ -23,19 +23,12 @@
 namespace app {
 namespace {
 
-constexpr wchar_t kDataDirVariable[] = L"ZUNA_DATA_DIR";
 constexpr wchar_t kFixtureRoom[] = L"Picker fixture";
 constexpr wchar_t kPictureSuffix[] = L".picker.png";
 constexpr DWORD kSettleMs = 300;
 constexpr DWORD kFrameGapMs = 650;
 constexpr int kCell = 40;
 constexpr int kExtraCount = 18;
-
-bool hasDataDir() {
-    wchar_t value[MAX_PATH];
-    const DWORD n = GetEnvironmentVariableW(kDataDirVariable, value, MAX_PATH);
-    return n > 0 && n < MAX_PATH;
-}
 
 // Runs the thread's messages for about `ms` milliseconds.
 void pump(DWORD ms) {
@@ -186,7 +179,7 @@ void runChecks(RoomWindow& room, vcl::Form& popup, const std::wstring& outPath, 
 }  // namespace
 
 int runPickerFlowSelfTest(const std::wstring& outPath) {
-    if (!hasDataDir()) return 2;
+    if (!hasDataDirOverride()) return 2;
     std::FILE* out = openFile(outPath, L"wb");
     if (!out) return 2;
     SelfTestLog log(out);

@@ -46,6 +46,14 @@ void setText(vcl::Form& form, const char* name, const wchar_t* text) {
     edit->setText(text);
 }
 
+// Nour's right current password and account code, and the new password twice.
+void fillPasswordChange(vcl::Form& dialog, const wchar_t* fresh) {
+    setText(dialog, "txtcPass", L"nour123");
+    setText(dialog, "txtRcode", L"NOUR-2468");
+    setText(dialog, "txtnPass", fresh);
+    setText(dialog, "txtnPass2", fresh);
+}
+
 net::Reply replyOf(int status, const std::string& body) {
     net::Reply reply;
     reply.transportOk = true;
@@ -144,10 +152,7 @@ TEST_F(RoomDialogsTest, PasswordSuccessKeepsTheNewPasswordInSessionAndSavedLogin
     ASSERT_TRUE(app::storeSavedLogin(saved));
     {
         ModalDriver driver("TFRMCHANGEPW", [this](vcl::Form& dialog) {
-            setText(dialog, "txtcPass", L"nour123");
-            setText(dialog, "txtRcode", L"NOUR-2468");
-            setText(dialog, "txtnPass", L"secret9");
-            setText(dialog, "txtnPass2", L"secret9");
+            fillPasswordChange(dialog, L"secret9");
             click(dialog, "btnOK");
             click(dialog, "btnOK");  // busy: nothing more is sent
             ASSERT_EQ(sent.size(), 1u);
@@ -170,10 +175,7 @@ TEST_F(RoomDialogsTest, PasswordSuccessKeepsTheNewPasswordInSessionAndSavedLogin
 TEST_F(RoomDialogsTest, PasswordExpiredSessionResyncsWithoutToast) {
     {
         ModalDriver driver("TFRMCHANGEPW", [this](vcl::Form& dialog) {
-            setText(dialog, "txtcPass", L"nour123");
-            setText(dialog, "txtRcode", L"NOUR-2468");
-            setText(dialog, "txtnPass", L"secret9");
-            setText(dialog, "txtnPass2", L"secret9");
+            fillPasswordChange(dialog, L"secret9");
             click(dialog, "btnOK");
             ASSERT_EQ(sent.size(), 1u);
             sent[0].handler(replyOf(401, "{\"ok\":false,\"error\":\"room-session-expired\"}"));
