@@ -129,6 +129,19 @@ TEST_F(RoomDialogsTest, PasswordLocalChecksSendNothing) {
             RECT client = {};
             GetClientRect(dialog.hwnd, &client);
             EXPECT_EQ(client.bottom, 196);
+            const char* edits[] = {"txtcPass", "txtnPass", "txtnPass2", "txtRcode"};
+            const auto masks = [&dialog, &edits](wchar_t mask) {
+                for (const char* name : edits) {
+                    auto* edit = dialog.findChildAs<vcl::Edit>(name);
+                    if (!edit || edit->passwordChar != mask || edit->maxLength != 64) return false;
+                }
+                return true;
+            };
+            EXPECT_TRUE(masks(L'*'));
+            dialog.findChild("CheckBox1")->click();
+            EXPECT_TRUE(masks(0));
+            dialog.findChild("CheckBox1")->click();
+            EXPECT_TRUE(masks(L'*'));
             click(dialog, "btnOK");  // everything empty
             setText(dialog, "txtcPass", L"old");
             setText(dialog, "txtRcode", L"NOUR-2468");
