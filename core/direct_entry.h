@@ -30,6 +30,10 @@ struct DirectLoginCapture {
 // window's leave ends it with 0 and the automation timers are armed.
 void onDirectLoginReply(const DirectLoginCapture& capture, const net::Reply& reply);
 
+// With --auto-dlg: the pending dialog picture and the done action that closes
+// the room window of direct entry; nothing without the switch.
+void installDialogAutomation(const StartOptions& options);
+
 // The code with which the reply handler or the room's leave ended the loop.
 int directEntryExitCode();
 

@@ -49,14 +49,14 @@ void CALLBACK onAutoViewTimer(HWND, UINT, UINT_PTR id, DWORD) {
     }
 }
 
-// The audio panel and the dialog pages are not part of this build yet: their
-// timers only end themselves.
 void CALLBACK onAutoAudioTimer(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
+    if (RoomWindow* room = Automation::roomWindow) room->showAudioPanel(true);
 }
 
 void CALLBACK onAutoDlgTimer(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
+    if (RoomWindow* room = Automation::roomWindow) room->openDialogPage(Automation::autoDlgPage);
 }
 
 void CALLBACK onSnapshotTimer(HWND, UINT, UINT_PTR id, DWORD) {
@@ -80,6 +80,14 @@ void armTimer(int delayMs, TIMERPROC procedure) {
 }
 
 }  // namespace
+
+void installDialogAutomation(const StartOptions& options) {
+    if (options.autoDlgMs < 0 && options.autoDlgShot.empty()) return;
+    Automation::dialogSnapPath = options.autoDlgShot;
+    Automation::doneAction = [] {
+        if (RoomWindow* room = Automation::roomWindow) room->close();
+    };
+}
 
 int directEntryExitCode() {
     return g_directExitCode;

@@ -56,6 +56,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const std::vector<std::wstring> args = app::commandLineArgs();
     const app::StartOptions options = app::readValueSwitches(args);
     app::Automation::lobbySnapPath = options.lobbySnapPath;
+    app::installDialogAutomation(options);
     const app::SelfTestChoice test = app::findSelfTest(args);
     if (test.test != app::SelfTest::None) return app::runSelfTest(test, args);
 

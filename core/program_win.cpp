@@ -29,4 +29,10 @@ std::FILE* openFile(const std::wstring& path, const wchar_t* mode) {
     return _wfopen(path.c_str(), mode);
 }
 
+bool hasDataDirOverride() {
+    wchar_t value[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"ZUNA_DATA_DIR", value, MAX_PATH);
+    return n > 0 && n < MAX_PATH;
+}
+
 }  // namespace app

@@ -16,6 +16,10 @@ void setProgramInstance(HINSTANCE instance);
 // The program's arguments (position 0 is the program path).
 std::vector<std::wstring> commandLineArgs();
 
+// True when ZUNA_DATA_DIR names a data folder: self-tests that change stored
+// user data run only then.
+bool hasDataDirOverride();
+
 // Opens a file named by a UTF-16 path with a C mode ("wb", "w", "rb").
 std::FILE* openFile(const std::wstring& path, const wchar_t* mode);
 

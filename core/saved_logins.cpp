@@ -146,4 +146,16 @@ void dropSavedLogin(std::vector<SavedLogin>& logins, std::string_view roomKey, s
                  logins.end());
 }
 
+bool replaceSavedNameSecret(std::vector<SavedLogin>& logins, std::string_view roomKey,
+                            std::wstring_view username, std::wstring_view nameSecret) {
+    bool changed = false;
+    for (SavedLogin& login : logins) {
+        if (!sameLogin(login, roomKey, username)) continue;
+        wipeText(login.nameSecret);
+        login.nameSecret.assign(nameSecret);
+        changed = true;
+    }
+    return changed;
+}
+
 }  // namespace app

@@ -44,6 +44,10 @@ std::vector<SavedLogin> filterSavedLogins(const std::vector<SavedLogin>& logins,
 bool addSavedLogin(std::vector<SavedLogin>& logins, const SavedLogin& login);
 // Drops every record of that room whose user name matches ignoring case.
 void dropSavedLogin(std::vector<SavedLogin>& logins, std::string_view roomKey, std::wstring_view username);
+// Gives every record of that room whose user name matches ignoring case the
+// new name password, in place; true when one was changed.
+bool replaceSavedNameSecret(std::vector<SavedLogin>& logins, std::string_view roomKey,
+                            std::wstring_view username, std::wstring_view nameSecret);
 
 #ifdef _WIN32
 // The data directory followed by "\saved-logins.dat".
@@ -59,6 +63,11 @@ bool storeSavedLogin(const SavedLogin& login);
 // Removes that room's records of the user name and rewrites the file; the
 // result is that of the write.
 bool removeSavedLogin(std::string_view roomKey, std::wstring_view username);
+// After a password change: that room's saved logins of the user name get the
+// new name password; nothing else of the file changes. True when none was
+// stored or the file was rewritten.
+bool updateSavedNameSecret(std::string_view roomKey, std::wstring_view username,
+                           std::wstring_view nameSecret);
 #endif
 
 }  // namespace app

@@ -78,4 +78,12 @@ bool removeSavedLogin(std::string_view roomKey, std::wstring_view username) {
     return saveSavedLogins(logins);
 }
 
+bool updateSavedNameSecret(std::string_view roomKey, std::wstring_view username,
+                           std::wstring_view nameSecret) {
+    std::vector<SavedLogin> logins;
+    if (!readStoredLogins(logins)) return false;
+    if (!replaceSavedNameSecret(logins, roomKey, username, nameSecret)) return true;
+    return saveSavedLogins(logins);
+}
+
 }  // namespace app

@@ -16,6 +16,7 @@
 #include "media/media_services.h"
 #include "room/chat_page_selftest.h"
 #include "room/room_presentation_test.h"
+#include "room/room_form_selftests.h"
 
 namespace app {
 namespace {
@@ -117,6 +118,10 @@ int runSelfTest(const SelfTestChoice& choice, const std::vector<std::wstring>& a
             return runChatPageSelfTest(choice.outPath);
         case SelfTest::RoomPresentation:
             return runRoomPresentationTest(choice.outPath);
+        case SelfTest::FontTools:
+            return runFontToolsSelfTest(choice.outPath);
+        case SelfTest::PickerFlow:
+            return runPickerFlowSelfTest(choice.outPath);
         case SelfTest::VidSelfTest:
             return cam::runVideoSelfTests(choice.outPath) ? 0 : 1;
         default:

@@ -74,9 +74,10 @@ const MEMBERS = [
     { username: 'Omar', password: 'omar123', role: 'member' },
 ];
 
-// Registered names (login mode 2, "password2").
+// Registered names (login mode 2, "password2") with the account code that a
+// password change asks for.
 const REGISTERED = [
-    { username: 'Nour', password: 'nour123' },
+    { username: 'Nour', password: 'nour123', nameCode: 'NOUR-2468' },
 ];
 
 // Names of the users who sit in the demo rooms without a session.

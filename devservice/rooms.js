@@ -11,6 +11,10 @@ const MIN_NAME_CHARS = 2;
 const MAX_MESSAGE_CHARS = 300;
 const MAX_AVATAR = 54;
 const MAX_PRIVATE_TABS = 10;
+const MIN_NEW_PASSWORD = 6;
+const MAX_PASSWORD = 64;
+const MAX_PASSWORD_MISSES = 5;
+const PASSWORD_FIELDS = ['currentPassword', 'newPassword', 'confirmPassword', 'nameCode'];
 const KEPT_EVENTS = 1000;
 const HISTORY_EVENTS = 20;
 
@@ -171,6 +175,7 @@ class RoomService {
             'POST /api/v1/room/message': (q, b) => this.message(b),
             'POST /api/v1/room/typing': (q, b) => this.typing(b),
             'POST /api/v1/room/private-state': (q, b) => this.privateState(b),
+            'POST /api/v1/room/profile/password': (q, b) => this.changePassword(b),
             'POST /api/v1/room/leave': (q, b) => this.leave(b),
             'POST /api/v1/room/status': (q, b) => this.status(b),
             'POST /api/v1/room/clear-text': (q, b) => this.clearText(b),
@@ -195,6 +200,9 @@ class RoomService {
         // Sessions ended by moderation: id -> the "ended" member of their replies.
         this.endings = new Map();
         this.pictures = new PictureStore();
+        // Registered names: lower-case name -> {password, misses}.
+        this.accounts = new Map(demo.REGISTERED.map((r) => [r.username.toLowerCase(), { password: r.password,
+            misses: 0 }]));
     }
 
     // Makes logins to the room wait for `pending` "gate-pending" replies, then
@@ -294,7 +302,7 @@ class RoomService {
             return { role: member.role, identityKind: 'member', username: member.username };
         }
         if (mode === 2) {
-            if (!registered || registered.password !== body.password2) {
+            if (!registered || this.accounts.get(registered.username.toLowerCase()).password !== body.password2) {
                 return { refused: fail(403, 'invalid-name-credentials') };
             }
             return { role: 'guest', identityKind: 'registered', username: registered.username };
@@ -442,6 +450,35 @@ class RoomService {
             return fail(400, 'invalid-private-state');
         }
         session.privateState = { mode, tabs: [...tabs] };
+        return reply(200, { ok: true });
+    }
+
+    // The password of the registered name the session logged in under; the
+    // new one holds until the next reset.
+    changePassword(body) {
+        const session = this.sessionOf(body.sessionId);
+        if (!session) return this.expired(body.sessionId);
+        const registered = session.identityKind === 'registered'
+            ? demo.REGISTERED.find((r) => sameName(r.username, session.username)) : undefined;
+        if (!registered) return fail(403, 'registered-account-required');
+        if (!PASSWORD_FIELDS.every((f) => typeof body[f] === 'string')) return fail(400, 'invalid-password-fields');
+        const account = this.accounts.get(registered.username.toLowerCase());
+        if (account.misses >= MAX_PASSWORD_MISSES) return fail(429, 'too-many-password-attempts');
+        if (!body.nameCode) return fail(400, 'name-code-required');
+        if (body.currentPassword !== account.password) {
+            account.misses += 1;
+            return fail(403, 'invalid-current-password');
+        }
+        if (body.nameCode !== registered.nameCode) {
+            account.misses += 1;
+            return fail(403, 'invalid-name-code');
+        }
+        const units = body.newPassword.length;
+        if (units < MIN_NEW_PASSWORD) return fail(400, 'new-password-too-short');
+        if (units > MAX_PASSWORD) return fail(400, 'password-too-long');
+        if (body.newPassword !== body.confirmPassword) return fail(400, 'password-confirmation-mismatch');
+        account.password = body.newPassword;
+        account.misses = 0;
         return reply(200, { ok: true });
     }
 

@@ -36,6 +36,19 @@ bool RoomWindow::endModal() {
     return true;
 }
 
+int RoomWindow::runModalDialog(vcl::Form& dialog, HWND owner) {
+    if (closed) return 0;
+    if (vcl::Form* open = vcl::findModalForm(dialog.resourceName)) {
+        if (open->hwnd) SetForegroundWindow(open->hwnd);
+        return 0;
+    }
+    vcl::setOwnerStaysEnabled(hwnd, true);
+    ++modalDepth;
+    const int result = dialog.showModal(owner ? owner : hwnd);
+    endModal();
+    return result;
+}
+
 void RoomWindow::showMessageBox(const std::wstring& text, const std::wstring& caption, HWND owner) {
     if (closed) return;
     ++modalDepth;

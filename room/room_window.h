@@ -29,6 +29,7 @@ struct Panel;
 struct PopupMenu;
 struct ProgressMarquee;
 struct TabSet;
+struct TrackBar;
 struct VList;
 }  // namespace vcl
 
@@ -112,6 +113,12 @@ struct RoomWindow : vcl::Form, RoomSession {
     vcl::PopupMenu* PrivateMenu = nullptr;
     vcl::PopupMenu* txtMenu = nullptr;
     vcl::PopupMenu* STextPP = nullptr;
+    vcl::Panel* pnlAudio = nullptr;
+    vcl::TrackBar* WaveInBar = nullptr;
+    vcl::TrackBar* WaveOutBar = nullptr;
+    vcl::TrackBar* TrackBar1 = nullptr;
+    vcl::GlossyBtn* btnInDev = nullptr;
+    vcl::GlossyBtn* btnOutDev = nullptr;
 
     std::unique_ptr<vcl::PopupMenu> logoMenu;  // built on first use
     std::unique_ptr<vcl::Form> emoticonPopup;  // built on first use
@@ -190,11 +197,31 @@ struct RoomWindow : vcl::Form, RoomSession {
     void openFavouritesDialog();
     void openSavedTextsDialog();
     void openAboutDialog();
-    // The audio-device panel pnlAudio shown or hidden.
+    // The audio-device panel pnlAudio: found and bound once by the build;
+    // refreshed from the clamped settings; shown above the talk strip or
+    // hidden (which saves the settings).
+    void bindAudioPanel();
+    void refreshAudioPanel();
     void showAudioPanel(bool show);
+    // A device menu's item: the setting stored, saved and shown; a speaker
+    // also restarts the playback.
+    void selectAudioDevice(bool input, int setting);
+    // "Default Device", then the devices present now, the current one checked.
+    void fillAudioDeviceMenu(vcl::PopupMenu* menu, bool input);
+    // The format strip xpnl1 in Panel6: style toggles, colour, sizes; Escape
+    // and a press outside close the panel.
+    void bindFormatStrip();
+    void bindStyleToggle(const std::string& buttonName, bool Settings::*setting);
+    void pickMessageColour();
     // The font tools Panel6 shown or hidden.
     void toggleFontPanel();
     void hideEmoticonPopup();
+    // A left click on an emoticon: counted and its code appended to the
+    // composer; nothing for an empty most-used slot.
+    void insertEmoticon(int tag, bool fromMostUsed);
+    // A character typed into the emoticon popup goes to the composer; always
+    // handled.
+    bool forwardPickerKey(wchar_t c);
     // Runs a loaded dialog modally over the window (or over owner); 0, the
     // cancel result, when the window is closed or the dialog already runs.
     int runModalDialog(vcl::Form& dialog, HWND owner);
@@ -322,8 +349,19 @@ private:
     bool endModal();
 };
 
+// Opens the system's sound settings over the owner window; tests replace it.
+std::function<void(HWND owner)>& soundSettingsOpener();
+
 // Builds the emoticon popup of the window on first use and shows it.
 void openEmoticonPicker(RoomWindow& room);
+// The most-used slots IR1 to IR48 of the popup from the use counts.
+void refreshFrequentEmoticons(vcl::Form& popup);
+// Shows the group's panel (0 to 5) and the tab pictures that mark it.
+void selectEmoticonGroup(vcl::Form& popup, int group);
+
+// Binds btnFS3 (-2), btnFS2 (back to 10) and btnFS1 (+2) found under the
+// control to the size; onChanged runs after every click.
+void bindFontSizeButtons(vcl::Ctl* root, int* size, Task onChanged);
 
 // Plays the pack's sound "W:" + name from memory, asynchronously, without a
 // default sound; false when there is no such sound or it cannot play.

@@ -224,6 +224,9 @@ void RoomWindow::bindHandlers() {
     if (STextPP) STextPP->onPopup = [this] { fillSavedTexts(); };
     bindQuickBar();
     createPictureButton();
+    if (btnSmiles) btnSmiles->onClick = [this](vcl::Ctl*) { openEmoticonPicker(*this); };
+    bindFormatStrip();
+    bindAudioPanel();
 }
 
 void RoomWindow::bindQuickBar() {

@@ -132,6 +132,8 @@ struct Ctl {
         return dynamic_cast<T*>(findChild(name));
     }
 
+    // True for the control itself and for every control inside it.
+    bool contains(const Ctl* control) const;
     bool isEffectivelyVisible() const;
     bool isEffectivelyEnabled() const;
     Font effectiveFont() const;

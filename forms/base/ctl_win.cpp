@@ -169,6 +169,12 @@ Ctl* Ctl::findChild(const std::string& wanted) {
     return nullptr;
 }
 
+bool Ctl::contains(const Ctl* control) const {
+    for (; control; control = control->parent)
+        if (control == this) return true;
+    return false;
+}
+
 bool Ctl::isEffectivelyVisible() const {
     for (const Ctl* c = this; c; c = c->parent)
         if (!c->visible) return false;

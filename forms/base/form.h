@@ -97,6 +97,9 @@ struct Form : Ctl {
 
     bool windowCreated = false;
     bool destroying = false;
+    // True until the destructor runs; tasks posted for the form keep a weak
+    // copy and leave a form that has gone alone.
+    std::shared_ptr<bool> life = std::make_shared<bool>(true);
 
     bool sizableBorderless = false;  // bsNone forms resized by a band along the edges
     int grabBorder = 6;

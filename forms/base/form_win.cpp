@@ -58,6 +58,7 @@ Form::Form() {
 
 Form::~Form() {
     destroying = true;
+    *life = false;
     leaveModalStack(this);
     if (hwnd) {
         HWND window = hwnd;

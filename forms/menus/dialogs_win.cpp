@@ -7,6 +7,7 @@
 #include "forms/controls/edit.h"
 #include "forms/controls/glossy_btn.h"
 #include "forms/lang/translate.h"
+#include "forms/menus/dialog_frame.h"
 
 namespace app {
 namespace {
@@ -15,8 +16,6 @@ constexpr char kAlertForm[] = "TFRMALERT";
 constexpr wchar_t kProductName[] = L"Zuna";
 constexpr int kAlertIconCount = 5;
 constexpr int kButtonGap = 8;
-constexpr int kKeyEnter = VK_RETURN;
-constexpr int kKeyEscape = VK_ESCAPE;
 constexpr int kInputPromptHeight = 36;
 constexpr int kInputLeft = 74;
 constexpr int kInputTop = 102;
@@ -43,13 +42,9 @@ std::wstring readingOrderText(const std::wstring& text) {
     return out + kRightToLeftMark;
 }
 
-// The message in the memo. Keys pressed while a click left the focus in the
-// memo still reach the form's key-down hook.
+// The message in the memo.
 void setMessage(vcl::Form& form, const std::wstring& text) {
-    auto* memo = form.findChildAs<vcl::Edit>("mmoMsg");
-    if (!memo) return;
-    memo->setText(readingOrderText(text));
-    memo->onKeyDown = [&form](vcl::Ctl*, int key) { return form.onKeyDown && form.onKeyDown(key); };
+    if (auto* memo = form.findChildAs<vcl::Edit>("mmoMsg")) memo->setText(readingOrderText(text));
 }
 
 // The strip's one button, restyled: caption and the modal result it ends with.
@@ -69,14 +64,18 @@ void addButtonLeftOf(vcl::Form& form, vcl::GlossyBtn* first, const wchar_t* engl
     second->onClick = [&form, result](vcl::Ctl*) { form.endModal(result); };
 }
 
-// The form's key-down hook: Enter and Escape end the modal loop with their
-// results and count as handled.
-void endOnEnterAndEscape(vcl::Form& form, int enterResult, int escapeResult) {
-    form.onKeyDown = [&form, enterResult, escapeResult](int key) {
-        if (key != kKeyEnter && key != kKeyEscape) return false;
-        form.endModal(key == kKeyEnter ? enterResult : escapeResult);
+// Enter and Escape end the modal loop with their results, on the form and
+// in the memo (focused after a click) and in the input edit, when given.
+void endOnEnterAndEscape(vcl::Form& form, int enterResult, int escapeResult, vcl::Ctl* edit = nullptr) {
+    Task enter = [&form, enterResult] { form.endModal(enterResult); };
+    Task escape = [&form, escapeResult] { form.endModal(escapeResult); };
+    form.onKeyDown = [enter, escape](int key) {
+        if (key != VK_RETURN && key != VK_ESCAPE) return false;
+        (key == VK_RETURN ? enter : escape)();
         return true;
     };
+    bindDialogKeys(form.findChild("mmoMsg"), enter, escape);
+    bindDialogKeys(edit, enter, escape);
 }
 
 }  // namespace
@@ -88,12 +87,7 @@ bool loadAlertForm(vcl::Form& form, HWND owner, const std::wstring& title, int i
         heading->setCaption(title.empty() ? kProductName : title);
     for (int i = 1; i <= kAlertIconCount; ++i)
         if (vcl::Ctl* icon = form.findChild("I" + std::to_string(i))) icon->setVisible(i == iconKind);
-    if (vcl::Ctl* close = form.findChild("Image2")) close->onClick = [&form](vcl::Ctl*) { form.endModal(0); };
-    auto drag = [&form](vcl::Ctl*, int, int, int button) {
-        if (button == 0) form.startDrag();
-    };
-    if (vcl::Ctl* strip = form.findChild("pnlTT")) strip->onMouseDown = drag;
-    if (vcl::Ctl* label = form.findChild("lblTitle")) label->onMouseDown = drag;
+    initDialogTitleBar(&form, "Image2", "");
     return true;
 }
 
@@ -133,8 +127,7 @@ bool showInputDialog(HWND owner, const std::wstring& title, const std::wstring& 
     edit->realize();
     vcl::GlossyBtn* ok = restyleButton(form, L"OK", 1);
     addButtonLeftOf(form, ok, L"Cancel", 0);
-    endOnEnterAndEscape(form, 1, 0);
-    edit->onKeyDown = [&form](vcl::Ctl*, int key) { return form.onKeyDown(key); };
+    endOnEnterAndEscape(form, 1, 0, edit);
     form.onShow = [edit] {
         edit->setFocus();
         edit->selectAll();

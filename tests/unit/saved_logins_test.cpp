@@ -160,6 +160,19 @@ TEST(SavedLoginsStore, RemoveMatchesRoomExactlyAndNameIgnoringCase) {
     EXPECT_EQ(list.size(), 2u);
 }
 
+TEST(SavedLoginsStore, NewNamePasswordReachesOnlyThatRoomAndName) {
+    std::vector<app::SavedLogin> list = {login(L"Nour", "r1"), login(L"nour", "r2"), login(L"ann", "r1")};
+    list[0].nameSecret = L"old";
+    list[1].nameSecret = L"other";
+    list[2].nameSecret = L"ann's";
+    EXPECT_TRUE(app::replaceSavedNameSecret(list, "r1", L"NOUR", L"new"));
+    EXPECT_EQ(list[0].nameSecret, L"new");
+    EXPECT_EQ(list[0].roomSecret, login(L"Nour", "r1").roomSecret);
+    EXPECT_EQ(list[1].nameSecret, L"other");
+    EXPECT_EQ(list[2].nameSecret, L"ann's");
+    EXPECT_FALSE(app::replaceSavedNameSecret(list, "r3", L"nour", L"x"));
+}
+
 TEST(SavedLoginsStore, FilterKeepsStoredOrder) {
     std::vector<app::SavedLogin> list = {login(L"a", "r1"), login(L"b", "r2"), login(L"c", "r1")};
     EXPECT_EQ(users(app::filterSavedLogins(list, "r1")), (std::vector<std::wstring>{L"a", L"c"}));

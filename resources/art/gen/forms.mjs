@@ -2,7 +2,8 @@
 // lobby's flags, badges, tabs and window buttons, the alert icons and the
 // login window's marks and arrows. Each is
 // written to OUTDIR/forms/NAME.png and is not a pack entry of its own.
-import { svgDoc, linearGradient, faIcon, fmt, mix, twemoji } from './lib.mjs';
+import { svgDoc, linearGradient, faIcon, fmt, mix, twemoji, palette as C } from './lib.mjs';
+import { badgeSvg, pickerTabs } from './icons.mjs';
 
 const TEAL = '#206F69';
 const DARK = '#1A5954';
@@ -124,6 +125,11 @@ export const roomFormatIcons = [
   ['bold', 'bold'], ['italic', 'italic'], ['underline', 'underline'], ['colour', 'palette'],
   ['larger', 'magnifying-glass-plus'], ['reset', 'rotate-left'], ['smaller', 'magnifying-glass-minus'],
 ];
+// The title-bar icons of the room's dialogs (20 x 20, white).
+export const roomDialogIcons = [
+  ['settings', 'gear'], ['password', 'key'], ['favourites', 'star'], ['saved', 'comment-dots'],
+  ['about', 'circle-info'], ['profile', 'user-pen'],
+];
 
 // Every form picture: list of { name, width, height, svg, file }.
 export function formPictures() {
@@ -161,5 +167,10 @@ export function formPictures() {
   for (const [name, glyph] of roomBarIcons) add(`room/bar_${name}`, 24, 24, iconSvg(glyph, '#FFFFFF', 24, 24, 17));
   for (const [name, glyph] of roomMenuIcons) add(`room/menu_${name}`, 16, 16, iconSvg(glyph, TEAL_INK, 16, 16, 13));
   for (const [name, glyph] of roomFormatIcons) add(`room/format_${name}`, 20, 20, iconSvg(glyph, '#334155', 20, 20, 13));
+  for (const [name, glyph] of roomDialogIcons) add(`dialog/${name}`, 20, 20, iconSvg(glyph, '#FFFFFF', 20, 20, 15));
+  pickerTabs.forEach((t, g) => {
+    add(`emo/tab${g}`, 28, 28, badgeSvg(28, { shape: 'square', color: t.color, glyph: t.glyph, scale: 0.5 }));
+    add(`emo/tab${g}_off`, 28, 28, badgeSvg(28, { shape: 'square', tone: 'soft', color: mix(t.color, C.slate, 0.55), glyph: t.glyph, scale: 0.5 }));
+  });
   return out;
 }

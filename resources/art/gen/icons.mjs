@@ -96,7 +96,7 @@ function singles() {
     GATE2: [24, sq(C.green, 'door-open', { scale: 0.56 })],
     MEMBER_ROW: [24, sq(C.indigo, 'id-badge', { scale: 0.52 })],
     SIMG: [36, sq(C.teal, 'image', { scale: 0.5 })],
-    EMO_TAB5: [40, sq(C.pink, 'wand-magic-sparkles', { scale: 0.5 })],
+    EMO_TAB5: [28, sq(C.pink, 'wand-magic-sparkles', { scale: 0.5 })],
     ALERT: [28, ci(C.orange, 'triangle-exclamation', { scale: 0.52, dy: -0.02 })],
     IN: [28, ci(C.green, 'arrow-right-to-bracket', { scale: 0.5 })],
     OUT: [28, ci(C.rose, 'arrow-right-from-bracket', { scale: 0.5 })],
@@ -129,6 +129,10 @@ const groupTabs = [
   { color: C.rose, glyph: 'heart' },
   { color: C.pink, glyph: 'wand-magic-sparkles' },
 ];
+
+// The emoticon picker's tabs of its image list IL1: the most used, then
+// groups 1 to 4 (group 5 is EMO_TAB5).
+export const pickerTabs = [{ color: C.indigo, glyph: 'clock-rotate-left' }, ...groupTabs.slice(0, 4)];
 
 // Every glyph picture: list of { name, width, height, svg }.
 export function iconPictures() {

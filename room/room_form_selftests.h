@@ -1,0 +1,17 @@
+// The room form's built-in self-tests: each builds TFRMMAIN without a
+// session, writes one PASS or FAIL line per check and a summary to OUT, and
+// returns 0 (all passed), 1 (a check failed) or 2 (cannot run).
+#pragma once
+
+#include <string>
+
+namespace app {
+
+// The message-format strip, the size buttons of the profile editor and the
+// settings round trip; 2 also without ZUNA_DATA_DIR.
+int runFontToolsSelfTest(const std::wstring& outPath);
+
+// The emoticon picker on a shown room window; 2 also without ZUNA_DATA_DIR.
+int runPickerFlowSelfTest(const std::wstring& outPath);
+
+}  // namespace app
