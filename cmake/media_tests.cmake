@@ -1,7 +1,8 @@
 # The media client against the local service's media double (tests/media):
 # natively all its cases, under Wine (the 64-bit Windows build) those that
-# need no half-minute of silence. Natively also the signalling coder against
-# the double's protobuf code and the double's own media path, with Node.
+# need no half-minute of silence, and push-to-talk between programs. Natively
+# also the signalling coder against the double's protobuf code and the
+# double's own media path, with Node.
 add_executable(lk_client_cases ${CMAKE_SOURCE_DIR}/tests/media/lk_client_cases.cpp)
 target_compile_options(lk_client_cases PRIVATE ${ZUNA_WARNINGS})
 target_link_libraries(lk_client_cases PRIVATE zuna_pure)
@@ -11,6 +12,11 @@ if(WIN32)
   add_test(NAME media.client_wine COMMAND bash ${_media_cases} $<TARGET_FILE:lk_client_cases>
     join wrong-ca leave close-right-after-connect permission rejected-add-track media remote-track-gone)
   set_tests_properties(media.client_wine PROPERTIES TIMEOUT 200 FAIL_REGULAR_EXPRESSION "FAILED")
+  # Push-to-talk between programs in voice test mode (tests/media/voice_talk.sh).
+  foreach(c two-clients leave-live never-join no-microphone)
+    add_test(NAME media.voice_${c} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/voice_talk.sh $<TARGET_FILE:zuna> ${c})
+    set_tests_properties(media.voice_${c} PROPERTIES TIMEOUT 180 FAIL_REGULAR_EXPRESSION "FAILED")
+  endforeach()
   return()
 endif()
 add_test(NAME media.client COMMAND bash ${_media_cases} $<TARGET_FILE:lk_client_cases>)
