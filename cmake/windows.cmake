@@ -22,6 +22,12 @@ target_link_libraries(zuna_pure PUBLIC zuna_rtc zuna_dep::opus zuna_dep::crypto)
 set(ZUNA_SYSTEM_LIBS comctl32 gdiplus gdi32 usp10 msimg32 uxtheme winhttp ws2_32 crypt32
   shlwapi shell32 ole32 oleaut32 uuid winmm comdlg32 advapi32 user32 kernel32)
 
+# The voice threads in zuna_pure reach the sound devices through
+# media/wave_io.h: its WinMM half belongs to that library here.
+list(REMOVE_ITEM ZUNA_WIN_SOURCES ${CMAKE_SOURCE_DIR}/media/wave_io_win.cpp)
+target_sources(zuna_pure PRIVATE ${CMAKE_SOURCE_DIR}/media/wave_io_win.cpp)
+target_link_libraries(zuna_pure PUBLIC winmm)
+
 add_library(zuna_win STATIC ${ZUNA_WIN_SOURCES})
 target_compile_options(zuna_win PRIVATE ${ZUNA_WARNINGS})
 target_link_libraries(zuna_win PUBLIC zuna_pure zuna_dep::ssl ${ZUNA_SYSTEM_LIBS})
@@ -88,4 +94,5 @@ if(ZUNA_WIN_TESTS)
   endforeach()
   include(cmake/rtc_interop.cmake)
   include(cmake/media_tests.cmake)
+  include(cmake/sound_tests.cmake)
 endif()

@@ -13,6 +13,7 @@
 #include "media/voice_dsp.h"
 #include "media/voice_env.h"
 #include "media/voice_frame.h"
+#include "media/wave_io.h"
 #include "voice_test_util.h"
 
 namespace {
@@ -220,6 +221,15 @@ TEST(AudioDevices, SettingGivesTheWaveDeviceOrTheDefault) {
         int setting, device;
     } cases[] = {{0, -1}, {-5, -1}, {1, 0}, {3, 2}, {2147483647, 2147483646}};
     for (const auto& c : cases) EXPECT_EQ(voice::deviceFromSetting(c.setting), c.device) << c.setting;
+}
+
+TEST(AudioDevices, FailedMicrophoneOpenGivesItsErrorCode) {
+    const struct {
+        unsigned result;
+        std::string code;
+    } cases[] = {{2, "no-microphone"}, {6, "no-microphone"}, {1, "microphone-open-failed"},
+                 {4, "microphone-open-failed"}, {32, "microphone-open-failed"}};
+    for (const auto& c : cases) EXPECT_EQ(voice::captureOpenError(c.result), c.code) << c.result;
 }
 
 }  // namespace
