@@ -20,7 +20,7 @@ if [ -z "${MEDIA_NETNS:-}" ]; then
     export NETNS_OWN_WINE=1
     MEDIA_NETNS=1 exec bash "$here/netns.sh" bash "${BASH_SOURCE[0]}" "$@"
 fi
-exe=$1
+exe=$(realpath "$1")
 case=$2
 source "$here/../program/common.bash"
 source "$root/scripts/env.sh"
@@ -41,10 +41,13 @@ client() {
     local name=$1 lang=$2 delay=$3
     shift 3
     mkdir -p "$work/data-$name"
-    env "$@" ZUNA_VOICE_TEST=1 ZUNA_VOICE_LOG="$(winpath "$work/$name.log")" \
-        ZUNA_DATA_DIR="$(winpath "$work/data-$name")" \
+    (
+        [ $# -eq 0 ] || export "$@"
+        export ZUNA_VOICE_TEST=1 ZUNA_VOICE_LOG="$(winpath "$work/$name.log")"
+        export ZUNA_DATA_DIR="$(winpath "$work/data-$name")"
         run_on_display "$exe" --server "$url" --lang "$lang" --room us1002 --user "$name" \
-        --room-snapshot "$(winpath "$work/$name-$lang.png")" --snap-delay "$delay" >"$work/$name.out" 2>&1
+            --room-snapshot "$(winpath "$work/$name-$lang.png")" --snap-delay "$delay" >"$work/$name.out" 2>&1
+    )
     echo $? >"$work/$name.rc"
 }
 

@@ -16,6 +16,7 @@
 #include "core/net.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "forms/controls/glossy_btn.h"
 #include "forms/lang/translate.h"
 #include "lobby/login_logic.h"
 #include "media/talk.h"
