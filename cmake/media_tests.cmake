@@ -13,7 +13,7 @@ if(WIN32)
     join wrong-ca leave close-right-after-connect permission rejected-add-track media remote-track-gone)
   set_tests_properties(media.client_wine PROPERTIES TIMEOUT 200 FAIL_REGULAR_EXPRESSION "FAILED")
   # Push-to-talk between programs in voice test mode (tests/media/voice_talk.sh).
-  foreach(c two-clients leave-live never-join no-microphone)
+  foreach(c two-clients leave-live never-join no-microphone rig-speaker)
     add_test(NAME media.voice_${c} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/voice_talk.sh $<TARGET_FILE:zuna> ${c})
     set_tests_properties(media.voice_${c} PROPERTIES TIMEOUT 180 FAIL_REGULAR_EXPRESSION "FAILED")
   endforeach()

@@ -13,6 +13,8 @@
 #                "connecting to".
 #   no-microphone  the Windows tests TalkLive.* beside zuna.exe: the talk
 #                button of a joined room without a sound server, pictured.
+#   rig-speaker  as two-clients, but Bob plays on a real wave device of the
+#                sound rig (tests/sound/rig.sh): its speaker holds 440 Hz.
 # Pictures stay in ZUNA_VOICE_PICTURES when it names a folder.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -42,9 +44,9 @@ client() {
     shift 3
     mkdir -p "$work/data-$name"
     (
-        [ $# -eq 0 ] || export "$@"
         export ZUNA_VOICE_TEST=1 ZUNA_VOICE_LOG="$(winpath "$work/$name.log")"
         export ZUNA_DATA_DIR="$(winpath "$work/data-$name")"
+        [ $# -eq 0 ] || export "$@"
         run_on_display "$exe" --server "$url" --lang "$lang" --room us1002 --user "$name" \
             --room-snapshot "$(winpath "$work/$name-$lang.png")" --snap-delay "$delay" >"$work/$name.out" 2>&1
     )
@@ -134,6 +136,24 @@ never-join)
     gap=$(($(stamp_ms "$closed") - $(stamp_ms "$first")))
     echo "voice: closed ${gap} ms after connecting"
     [ "$gap" -ge 28000 ] && [ "$gap" -le 36000 ] || fail "the close came after $gap ms"
+    ;;
+rig-speaker)
+    source "$root/tests/sound/rig.sh"
+    sound_rig_start || { echo "voice: $case FAILED: no sound rig"; exit 1; }
+    trap 'sound_rig_stop; /usr/lib/wine/wineserver -k 2>/dev/null; cleanup' EXIT
+    client Bob en 17000 ZUNA_VOICE_TEST=0 &
+    bob=$!
+    wait_line "$work/Bob.log" joined 40 || fail "Bob's connection never joined"
+    client Alice en 13000 ZUNA_TEST_TONE=440 ZUNA_AUTO_TALK=2,5
+    wait "$bob"
+    # The recording in whole 20 ms frames, as a WAV file.
+    size=$(stat -c %s "$SOUND_SPEAKER_RAW")
+    head -c $((size / 1920 * 1920)) "$SOUND_SPEAKER_RAW" |
+        sox -t raw -r 48000 -e signed -b 16 -c 1 - "$work/speaker.wav"
+    [ -n "${ZUNA_VOICE_PICTURES:-}" ] && cp "$work/speaker.wav" "$ZUNA_VOICE_PICTURES/"
+    seconds=$(python3 "$here/tone_seconds.py" "$work/speaker.wav" 440) || fail "Bob's speaker recording"
+    echo "voice: Bob's speaker played ${seconds:-0} s of 440 Hz"
+    awk -v s="${seconds:-0}" 'BEGIN { exit !(s >= 3) }' || fail "less than 3 s of 440 Hz on Bob's speaker"
     ;;
 no-microphone)
     tests="$(dirname "$exe")/zuna_win_tests.exe"

@@ -363,7 +363,11 @@ TEST_F(RoomWindowTest, StatusAndMuteBodiesAreExact) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].path, "/api/v1/room/status");
     EXPECT_EQ(requests[0].body, R"({"sessionId":"own-session","status":3})");
-    EXPECT_EQ(requests[1].body, R"({"sessionId":"own-session","playbackMuted":false})");
+    EXPECT_EQ(requests[1].body, R"({"sessionId":"own-session","playbackMuted":true})");
+    EXPECT_TRUE(room->btnMute->down);
+    room->togglePlaybackMute();
+    EXPECT_EQ(requests.back().body, R"({"sessionId":"own-session","playbackMuted":false})");
+    EXPECT_FALSE(room->btnMute->down);
 }
 
 TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheStandInsReportWhyNothingOpens) {
