@@ -117,6 +117,7 @@ endif()
 if(NOT ZUNA_M32 AND NOT ZUNA_FUZZ)
   include(cmake/rtc_interop.cmake)
   include(cmake/media_tests.cmake)
+  include(cmake/sound_tests.cmake)
 endif()
 
 # The local chat service's own tests (Node.js).

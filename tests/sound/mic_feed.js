@@ -1,12 +1,12 @@
 // Feeds a PulseAudio pipe source in real time: 20 ms chunks of 48 kHz mono
-// 16-bit sine (amplitude 8000; a frequency of 0 gives silence), each due 20 ms
-// after the one before, until killed.
-// Usage: node mic_feed.js FIFO HZ
+// 16-bit sine (amplitude 8000), each due 20 ms after the one before, until
+// killed. The frequency is read from TONE_FILE before every chunk; a missing
+// file, 0 or text that is no number give silence.
+// Usage: node mic_feed.js FIFO TONE_FILE
 'use strict';
 const fs = require('fs');
 
-const [fifo, hzText] = process.argv.slice(2);
-const hz = Number(hzText) || 0;
+const [fifo, toneFile] = process.argv.slice(2);
 const rate = 48000;
 const samples = 960;
 const periodMs = 20;
@@ -14,13 +14,22 @@ const periodMs = 20;
 const fd = fs.openSync(fifo, 'w');
 const chunk = Buffer.alloc(samples * 2);
 let phase = 0;
-const step = (2 * Math.PI * hz) / rate;
 const start = performance.now();
 let sent = 0;
+
+function readTone() {
+  try {
+    return Number(fs.readFileSync(toneFile, 'utf8')) || 0;
+  } catch {
+    return 0;
+  }
+}
 
 function feed() {
   // Every chunk that is due by now, then a wait for the next one.
   while (sent * periodMs <= performance.now() - start) {
+    const hz = readTone();
+    const step = (2 * Math.PI * hz) / rate;
     for (let i = 0; i < samples; i++) {
       chunk.writeInt16LE(hz > 0 ? Math.trunc(Math.sin(phase) * 8000) : 0, i * 2);
       phase += step;
