@@ -140,7 +140,6 @@ never-join)
 rig-speaker)
     source "$root/tests/sound/rig.sh"
     sound_rig_start || { echo "voice: $case FAILED: no sound rig"; exit 1; }
-    trap 'sound_rig_stop; /usr/lib/wine/wineserver -k 2>/dev/null; cleanup' EXIT
     client Bob en 17000 ZUNA_VOICE_TEST=0 &
     bob=$!
     wait_line "$work/Bob.log" joined 40 || fail "Bob's connection never joined"
