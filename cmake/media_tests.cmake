@@ -1,8 +1,8 @@
 # The media client against the local service's media double (tests/media):
 # natively all its cases but the browser page's; under Wine (the 64-bit
-# Windows build) all of them with the page, as a program test. Natively also
-# the signalling coder against the double's protobuf code and the double's own
-# media path, with Node.
+# Windows build) all of them with the page, as a program test, and
+# push-to-talk between programs. Natively also the signalling coder against
+# the double's protobuf code and the double's own media path, with Node.
 # The page case (with the browser page in the room) makes and checks real
 # media with the interop driver's Opus and libvpx helpers.
 add_executable(lk_client_cases ${CMAKE_SOURCE_DIR}/tests/media/lk_client_cases.cpp
@@ -15,6 +15,11 @@ if(WIN32)
   target_link_libraries(lk_client_cases PRIVATE ws2_32 zuna_dep::opus zuna_dep::vpx)
   # Under Wine the cases run with the browser page, in tests/program/media_interop.sh.
   set_tests_properties(program.media_interop PROPERTIES TIMEOUT 400 FAIL_REGULAR_EXPRESSION "FAILED")
+  # Push-to-talk between programs in voice test mode (tests/media/voice_talk.sh).
+  foreach(c two-clients leave-live never-join no-microphone rig-speaker)
+    add_test(NAME media.voice_${c} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/voice_talk.sh $<TARGET_FILE:zuna> ${c})
+    set_tests_properties(media.voice_${c} PROPERTIES TIMEOUT 180 FAIL_REGULAR_EXPRESSION "FAILED")
+  endforeach()
   return()
 endif()
 target_link_libraries(lk_client_cases PRIVATE PkgConfig::ZUNA_INTEROP_CODECS)

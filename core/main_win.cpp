@@ -22,6 +22,7 @@
 #include "forms/pack/pack.h"
 #include "lobby/lobby_window.h"
 #include "lobby/login.h"
+#include "media/media_services.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ constexpr std::size_t kMaxLoginCaseBytes = 1 << 20;
 // the graphics layer.
 void shutDown() {
     app::closeToast();
+    app::shutdownMedia();
     net::shutdown();
     vcl::shutdownGraphics();
 }
@@ -116,6 +118,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Direct entry leaves the graphics layer up.
     const int code = app::runDirectEntry(options);
     app::closeToast();
+    app::shutdownMedia();
     net::shutdown();
     return code;
 }

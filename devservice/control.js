@@ -209,6 +209,7 @@ class TestControl {
             'POST /__test/event': jsonRoute('bad-event', (spec) => this.hooks.injectEvent(spec)),
             'POST /__test/expire': jsonRoute('bad-expire', (spec) => this.hooks.expire(spec)),
             'POST /__test/voice': jsonRoute('bad-voice', (spec) => this.hooks.setVoice(spec)),
+            'POST /__test/voice-service': jsonRoute('bad-voice-service', (spec) => this.hooks.setVoiceService(spec)),
             'POST /__test/user': jsonRoute('bad-user', (spec) => this.hooks.setUser(spec)),
             'POST /__test/room': jsonRoute('bad-room', (spec) => this.hooks.setRoom(spec)),
             'POST /__test/close-idle': () => {

@@ -5,6 +5,7 @@ const crypto = require('crypto');
 const demo = require('./demo');
 const { PictureStore, UPLOAD_PREFIX } = require('./pictures');
 const { SpeakingQueue } = require('./voice');
+const { VoiceApi } = require('./voice_api');
 
 const MAX_NAME_CHARS = 30;
 const MIN_NAME_CHARS = 2;
@@ -164,9 +165,13 @@ class Room {
 }
 
 class RoomService {
-    constructor() {
+    // media(): the media double, loaded on first use, or null without one;
+    // loadedMedia(): the double only once it is loaded.
+    constructor({ media = () => null, loadedMedia = () => null } = {}) {
+        this.voiceApi = new VoiceApi(this, media, loadedMedia);
         this.reset();
         this.routes = {
+            ...this.voiceApi.routes(),
             'GET /api/v1/rooms': () => this.listRooms(),
             'GET /api/v1/room/login-info': (q) => this.loginInfo(q),
             'POST /api/v1/room/login': (q, b) => this.login(b),
@@ -192,9 +197,12 @@ class RoomService {
         this.rooms = new Map();
         let firstResident = 0;
         for (const def of demo.ROOMS) {
-            this.rooms.set(def.rkey, new Room(def, firstResident));
+            const room = new Room(def, firstResident);
+            room.voice.onChange = () => this.voiceApi.syncPublish(room);
+            this.rooms.set(def.rkey, room);
             firstResident += def.residents;
         }
+        this.voiceApi.configured = true;
         this.sessions = new Map();
         this.gateRequests = new Map();
         // Sessions ended by moderation: id -> the "ended" member of their replies.
@@ -576,6 +584,14 @@ class RoomService {
     setVoice({ roomKey, ...spec } = {}) {
         const room = this.rooms.get(roomKey);
         return !!room && room.voice.set(spec);
+    }
+
+    // Test control: {"configured": false} makes the voice token answer
+    // "livekit-not-configured", as a service without a media server does.
+    setVoiceService({ configured } = {}) {
+        if (typeof configured !== 'boolean') return false;
+        this.voiceApi.configured = configured;
+        return true;
     }
 
     // Test control: changes a user (a session or a resident) found by `id`:

@@ -42,7 +42,7 @@ class DevService {
     // tlsFiles: {key, cert} paths for https, or null for plain http.
     constructor({ tlsFiles = null, verbose = false } = {}) {
         this.verbose = verbose;
-        this.api = new RoomService();
+        this.api = new RoomService({ media: () => this.media, loadedMedia: () => this.mediaDouble });
         this.control = new TestControl({
             resetState: () => {
                 this.api.reset();
@@ -55,6 +55,7 @@ class DevService {
             setVoice: (spec) => this.api.setVoice(spec),
             setUser: (spec) => this.api.setUser(spec),
             setRoom: (spec) => this.api.setRoom(spec),
+            setVoiceService: (spec) => this.api.setVoiceService(spec),
         });
         // Open connections: socket -> {id, busy (requests without a finished reply)}.
         this.connections = new Map();
@@ -117,6 +118,7 @@ class DevService {
             const { MediaDouble } = require('./media/double');
             this.mediaDouble = new MediaDouble({
                 urlOf: () => `${this.secure ? 'wss' : 'ws'}://127.0.0.1:${this.front.address().port}`,
+                publishOf: (identity) => this.api.voiceApi.publishOf(identity),
             });
         }
         return this.mediaDouble;

@@ -5,7 +5,9 @@
 const FLOOR_SECONDS = 120;
 
 class SpeakingQueue {
-    constructor() {
+    // onChange: called after the holder or the duplex talkers may have changed.
+    constructor(onChange = () => {}) {
+        this.onChange = onChange;
         this.open = true;
         this.holderId = '';
         this.queue = [];
@@ -23,6 +25,33 @@ class SpeakingQueue {
         this.unlimited = false;
         this.seconds = FLOOR_SECONDS;
         this.since = Date.now();
+        this.onChange();
+    }
+
+    // True when the user may talk now: the holder or a duplex talker.
+    holds(userId) {
+        return !!userId && (this.holderId === userId || this.duplex.includes(userId));
+    }
+
+    // A user asks for the floor: "granted" when it was free or already theirs,
+    // else "queued" (the user waits in the queue).
+    request(userId) {
+        if (this.holds(userId)) return 'granted';
+        if (!this.holderId) {
+            this.queue = this.queue.filter((id) => id !== userId);
+            this.giveFloor(userId);
+            return 'granted';
+        }
+        if (!this.queue.includes(userId)) this.queue.push(userId);
+        return 'queued';
+    }
+
+    // A user gives the floor back (or leaves the queue or duplex); the first
+    // in the queue takes a floor that became free.
+    release(userId) {
+        const held = this.holderId === userId;
+        this.remove(userId);
+        if (held && this.queue.length > 0) this.giveFloor(this.queue.shift());
     }
 
     remainingSeconds() {
@@ -35,6 +64,7 @@ class SpeakingQueue {
         if (this.holderId === userId) this.giveFloor('');
         this.queue = this.queue.filter((id) => id !== userId);
         this.duplex = this.duplex.filter((id) => id !== userId);
+        this.onChange();
     }
 
     // Applies a speaking-queue command code to the target user; false when the
@@ -58,6 +88,7 @@ class SpeakingQueue {
         case 'LAHB':
             this.queue = this.queue.filter((id) => id === userId);
             this.duplex = this.duplex.filter((id) => id === userId);
+            this.onChange();
             return true;
         case 'GVMC':
             if (!queued) return false;
@@ -68,6 +99,7 @@ class SpeakingQueue {
             if (!queued || !this.holderId) return false;
             this.queue = this.queue.filter((id) => id !== userId);
             this.duplex.push(userId);
+            this.onChange();
             return true;
         default:
             return false;
@@ -98,6 +130,7 @@ class SpeakingQueue {
         }
         if (spec.queue !== undefined) this.queue = [...spec.queue];
         if (spec.duplex !== undefined) this.duplex = [...spec.duplex];
+        this.onChange();
         return true;
     }
 

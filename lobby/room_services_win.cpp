@@ -41,6 +41,7 @@ RoomServices programRoomServices() {
         return n > 0 && n < 4096 ? std::wstring(value, n) : std::wstring();
     };
     s.networkCountry = [] { return userNetworkCountry(); };
+    s.talk = programTalkServices();
     return s;
 }
 

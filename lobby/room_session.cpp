@@ -11,6 +11,7 @@
 #include "lobby/login_logic.h"
 #include "lobby/room_session_parts.h"
 #include "media/talk.h"
+#include "media/video_route.h"
 #include "profile/profile_services.h"
 #include "room/user_rows.h"
 
@@ -107,7 +108,9 @@ std::wstring welcomeLine(const std::wstring& text, const std::wstring& name) {
 }
 
 RoomSession::RoomSession(RoomServices roomServices)
-    : services(std::move(roomServices)), aliveToken(net::makeAliveToken()) {}
+    : services(std::move(roomServices)),
+      aliveToken(net::makeAliveToken()),
+      videoRoute(std::make_shared<VideoRoute>()) {}
 
 RoomSession::~RoomSession() {
     if (aliveToken) *aliveToken = false;

@@ -22,6 +22,7 @@
 #include "core/net.h"
 #include "core/settings.h"
 #include "lobby/session.h"
+#include "media/talk_services.h"
 #include "room/chat_msg.h"
 
 namespace vcl {
@@ -31,6 +32,7 @@ struct Bitmap;
 namespace app {
 
 class Talk;
+struct VideoRoute;
 
 // Form timers of the room window that the session layer drives.
 constexpr unsigned kStatePollTimer = 7002;
@@ -100,6 +102,8 @@ struct RoomServices {
     std::function<std::wstring(const char* name)> environment;
     // The two-letter network country of the login body; empty when unknown.
     std::function<std::string()> networkCountry;
+    // The sound devices and roots of the push-to-talk controller.
+    TalkServices talk;
 };
 
 // What the session layer asks of the room window. The window binds them in
@@ -114,6 +118,7 @@ struct RoomHooks {
     std::function<void()> updateLegendIcons;           // the rights strip after the own mute changed
     std::function<void()> updateJoinRequestIndicator;  // the pending join requests changed
     std::function<void()> refreshTalkButton;           // the talk controller's state changed
+    std::function<void()> showVoiceDenied;             // explains who may talk here
     // The reconnect strip: shown or hidden, the attempt number to show, and
     // whether it has just appeared (its marquee starts again).
     std::function<void(bool shown, int attempt, bool justAppeared)> reconnectStrip;
@@ -219,6 +224,9 @@ public:
     OwnMuteState ownMute;
 
     std::unique_ptr<Talk> talk;
+    // The room's router of received camera video, shared with the talk
+    // controller and the camera viewers.
+    std::shared_ptr<VideoRoute> videoRoute;
 
     // Member-wise copy of the session.
     void setSession(const Session& value);

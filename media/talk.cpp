@@ -1,46 +1,338 @@
 #include "media/talk.h"
 
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "core/json.h"
+#include "core/settings.h"
 #include "lobby/room_session.h"
 #include "lobby/room_session_parts.h"
+#include "media/audio_devices.h"
+#include "media/lk/client.h"
+#include "media/talk_services.h"
+#include "media/video_route.h"
+#include "media/voice_env.h"
+#include "media/voice_log.h"
+#include "media/voice_rtp.h"
 
 namespace app {
 
-// The voice layer is not part of this build yet: the controller exists,
-// starts nothing and says so when the user asks to talk; the mute of the
-// room's voices stays off.
+std::atomic<int> talkClosers{0};
 
-Talk::Talk(RoomSession& room) : room_(room) {}
+namespace {
+constexpr const char* kRequestPath = "/api/v1/room/voice/request";
+constexpr const char* kReleasePath = "/api/v1/room/voice/release";
+constexpr const char* kTokenPath = "/api/v1/room/voice/token";
+constexpr const char* kSecureScheme = "wss:";
+constexpr int kLevelMax = 20;
+
+std::string sessionBody(const std::string& sessionId) {
+    return writeJsonObject({{"sessionId", sessionId}});
+}
+}  // namespace
+
+struct Talk::Impl {
+    RoomSession& room;
+    net::AliveToken alive = std::make_shared<bool>(true);
+    std::shared_ptr<lk::Client> client;
+    std::shared_ptr<VoiceOutput> playback;
+    std::shared_ptr<VoiceInput> capture;
+    std::shared_ptr<VideoRoute> route;
+    bool playbackMuted = false;
+    TalkMachine machine;
+
+    explicit Impl(RoomSession& owner)
+        : room(owner),
+          route(owner.videoRoute ? owner.videoRoute : std::make_shared<VideoRoute>()),
+          machine(host(), autoTalk()) {
+        if (room.services.talk.makeOutput) playback = room.services.talk.makeOutput();
+    }
+
+    static AutoTalk autoTalk() {
+        if (!voice::isTestMode()) return AutoTalk();
+        return parseAutoTalk(voice::envString("ZUNA_AUTO_TALK"), voice::envString("ZUNA_AUTO_REPEAT"));
+    }
+
+    std::uint32_t now() const {
+        return room.services.tickCount ? static_cast<std::uint32_t>(room.services.tickCount()) : 0;
+    }
+
+    void post(const std::string& path, const std::string& body, net::ReplyHandler handler) {
+        if (room.services.post) room.services.post(path, body, std::move(handler), alive);
+    }
+
+    TalkHost host();
+    bool openMicrophone(std::string& error);
+    void closeMicrophone();
+    void postRelease(ReleaseKind kind);
+    void postToken(std::uint64_t generation);
+    void connect(std::uint64_t generation, const std::string& url, const std::string& token);
+    void dropClient();
+    // Runs `task` later on the UI thread while the controller lives and the
+    // connection generation is still `generation`.
+    std::function<void(Task)> makeUiPoster(std::uint64_t generation);
+    lk::Client::Callbacks callbacks(std::uint64_t generation);
+};
+
+TalkHost Talk::Impl::host() {
+    TalkHost h;
+    h.now = [this] { return now(); };
+    h.log = [](const std::string& line) { voiceLog(line); };
+    h.roomVoice = [this] { return RoomVoice{room.voiceOpen, room.session.permissions.sendVoice}; };
+    h.openMicrophone = [this](std::string& error) { return openMicrophone(error); };
+    h.closeMicrophone = [this] { closeMicrophone(); };
+    h.microphoneError = [this] { return capture ? capture->lastError() : std::string(); };
+    h.hasClient = [this] { return client != nullptr; };
+    h.publishAudio = [this] {
+        if (client) client->publishAudio();
+    };
+    h.unpublishAudio = [this] {
+        if (client) client->unpublish(lk::Kind::Audio);
+    };
+    h.postRequest = [this](std::uint32_t generation) {
+        post(kRequestPath, sessionBody(room.session.sessionId), [this, generation](const net::Reply& reply) {
+            const bool queued = reply.parsed && reply.json.getBool("queued");
+            machine.onRequestReply(generation, reply.ok(), queued, reply.status, reply.errorCode());
+        });
+    };
+    h.postRelease = [this](ReleaseKind kind) { postRelease(kind); };
+    h.postToken = [this](std::uint64_t generation) { postToken(generation); };
+    h.connect = [this](std::uint64_t generation, const std::string& url, const std::string& token) {
+        connect(generation, url, token);
+    };
+    h.dropClient = [this] { dropClient(); };
+    h.reportError = [this](const std::string& code) { room.reportError(code); };
+    h.showVoiceDenied = [this] { fire(room.hooks.showVoiceDenied); };
+    h.pollState = [this] { room.pollState(); };
+    h.resync = [this] { room.resync(); };
+    h.updateControls = [this] { fire(room.hooks.refreshTalkButton); };
+    return h;
+}
+
+bool Talk::Impl::openMicrophone(std::string& error) {
+    closeMicrophone();
+    if (!room.services.talk.makeInput) return false;
+    capture = room.services.talk.makeInput();
+    if (!capture) return false;
+    capture->setGainPercent(inputGainPercent(g_settings.inputVolume, g_settings.inputBoost));
+    // The capture thread reaches the client only through this weak reference.
+    std::weak_ptr<lk::Client> weak = client;
+    const voice::PacketHandler onPacket = [weak](const std::uint8_t* data, unsigned length,
+                                                 unsigned samples) {
+        if (const std::shared_ptr<lk::Client> strong = weak.lock()) strong->sendAudio(data, length, samples);
+    };
+    if (capture->start(onPacket, voice::deviceFromSetting(g_settings.inputDevice))) return true;
+    error = capture->lastError();
+    capture.reset();
+    return false;
+}
+
+void Talk::Impl::closeMicrophone() {
+    if (!capture) return;
+    capture->stop();
+    capture.reset();
+}
+
+void Talk::Impl::postRelease(ReleaseKind kind) {
+    if (room.session.sessionId.empty()) return;
+    net::ReplyHandler handler = [](const net::Reply&) {};
+    if (kind == ReleaseKind::User) handler = [this](const net::Reply&) { machine.onReleaseReply(); };
+    // The controller may be gone when a stale-floor or shutdown reply comes:
+    // those are sent without the alive token and their replies unused.
+    if (kind == ReleaseKind::User) {
+        post(kReleasePath, sessionBody(room.session.sessionId), std::move(handler));
+    } else if (room.services.post) {
+        room.services.post(kReleasePath, sessionBody(room.session.sessionId), std::move(handler), nullptr);
+    }
+}
+
+void Talk::Impl::postToken(std::uint64_t generation) {
+    const std::string body =
+        writeJsonObject({{"sessionId", room.session.sessionId}, {"roomKey", room.session.roomKey}});
+    post(kTokenPath, body, [this, generation](const net::Reply& reply) {
+        const bool ok = reply.ok();
+        machine.onTokenReply(generation, ok, ok ? reply.json.getString("url") : std::string(),
+                             ok ? reply.json.getString("token") : std::string(),
+                             ok ? std::string() : reply.errorCode());
+    });
+}
+
+std::function<void(Task)> Talk::Impl::makeUiPoster(std::uint64_t generation) {
+    return [this, generation, alive = alive, postToUi = room.services.postToUi](Task task) {
+        if (!postToUi) return;
+        postToUi([this, generation, alive, task = std::move(task)] {
+            if (alive && *alive && machine.connGeneration() == generation) task();
+        });
+    };
+}
+
+lk::Client::Callbacks Talk::Impl::callbacks(std::uint64_t generation) {
+    const std::function<void(Task)> toUi = makeUiPoster(generation);
+    lk::Client::Callbacks c;
+    c.onJoined = [this, toUi](const std::string&, bool) { toUi([this] { machine.onJoined(); }); };
+    c.onClosed = [this, toUi](const std::string& reason) {
+        toUi([this, reason] { machine.onClosed(reason); });
+    };
+    c.onPermission = [this, toUi](bool canPublish) {
+        toUi([this, canPublish] { machine.onPermission(canPublish); });
+    };
+    c.onPublished = [this, toUi](lk::Kind kind) {
+        toUi([this, kind] { machine.onPublished(static_cast<int>(kind)); });
+    };
+    c.onPublishFailed = [this, toUi](lk::Kind kind) {
+        toUi([this, kind] { machine.onPublishFailed(static_cast<int>(kind)); });
+    };
+    std::shared_ptr<VideoRoute> videoRoute = route;
+    c.onTrack = [videoRoute](const std::string& mid, const std::string& identity, const std::string&,
+                             lk::Kind kind) {
+        if (kind == lk::Kind::Video) videoRoute->onTrack(mid, identity);
+    };
+    c.onMedia = [videoRoute, output = playback](const std::string& mid, lk::Kind kind,
+                                                const std::uint8_t* data, unsigned length) {
+        if (kind == lk::Kind::Video) {
+            videoRoute->onVideo(mid, data, length);
+            return;
+        }
+        std::uint16_t seq = 0;
+        std::uint32_t ssrc = 0;
+        const std::uint8_t* payload = nullptr;
+        std::size_t payloadLength = 0;
+        if (output && parseRtp(data, length, seq, ssrc, payload, payloadLength))
+            output->push(speakerKey(mid, ssrc), seq, payload, payloadLength);
+    };
+    c.onLog = [sessionId = room.session.sessionId](const std::string& line) {
+        voiceLog(mediaLogLine(line, sessionId));
+    };
+    return c;
+}
+
+void Talk::Impl::connect(std::uint64_t generation, const std::string& url, const std::string& token) {
+    client = std::make_shared<lk::Client>();
+    lk::Client::Config config;
+    config.url = url;
+    config.token = token;
+    config.autoSubscribe = true;
+    if (url.compare(0, std::char_traits<char>::length(kSecureScheme), kSecureScheme) == 0 &&
+        room.services.talk.caBundle) {
+        config.caFile = room.services.talk.caBundle();
+    }
+    route->setClient(client);
+    client->connect(config, callbacks(generation));
+}
+
+void Talk::Impl::dropClient() {
+    std::shared_ptr<lk::Client> taken = std::move(client);
+    client.reset();
+    route->clearClient();
+    closeDetached(std::move(taken), nullptr);
+}
+
+Talk::Talk(RoomSession& room) : impl_(std::make_unique<Impl>(room)) {}
 
 Talk::~Talk() {
     shutdown();
 }
 
-void Talk::start() {}
-
-void Talk::tick() {}
-
-void Talk::shutdown() {}
-
-void Talk::onTalkClick() {
-    room_.reportError("voice-token-unavailable");
+void Talk::start() {
+    Impl& t = *impl_;
+    if (t.machine.closing()) return;
+    if (t.playback) t.playback->start(voice::deviceFromSetting(g_settings.outputDevice));
+    applyVolumes();
+    t.machine.fetchToken();
 }
 
-void Talk::onFloorLost() {}
+void Talk::tick() {
+    impl_->machine.tick();
+}
+
+void Talk::shutdown() {
+    Impl& t = *impl_;
+    if (t.machine.closing()) return;
+    *t.alive = false;
+    t.machine.shutdown();
+    std::shared_ptr<lk::Client> taken = std::move(t.client);
+    t.client.reset();
+    t.route->clearClient();
+    closeDetached(std::move(taken), t.playback);
+}
+
+void Talk::onTalkClick() {
+    if (!impl_->machine.closing()) impl_->machine.request();
+}
+
+void Talk::onFloorLost() {
+    const RoomSession& room = impl_->room;
+    const std::vector<std::string> duplex(room.voiceDuplex.begin(), room.voiceDuplex.end());
+    impl_->machine.onFloorSnapshot(holdsFloor(room.session.sessionId, room.voiceHolderId, duplex));
+}
 
 void Talk::togglePlaybackMute() {
-    fire(room_.hooks.refreshTalkButton);
+    Impl& t = *impl_;
+    t.playbackMuted = !t.playbackMuted;
+    if (t.playback) t.playback->setMuted(t.playbackMuted);
+    fire(t.room.hooks.refreshTalkButton);
 }
 
 bool Talk::isPlaybackMuted() const {
-    return false;
+    return impl_->playbackMuted;
 }
 
 bool Talk::isTalking() const {
-    return false;
+    return impl_->machine.isTalking();
 }
 
-void Talk::applyVolumes() {}
+TalkState Talk::talkState() const {
+    return impl_->machine.talkState();
+}
 
-void Talk::applyOutputDevice() {}
+VoiceConnState Talk::connState() const {
+    return impl_->machine.connState();
+}
+
+int Talk::levelPosition() const {
+    const Impl& t = *impl_;
+    return t.capture ? std::clamp((t.capture->level() + 4) / 5, 0, kLevelMax) : 0;
+}
+
+bool Talk::showsLevel() const {
+    return impl_->capture && impl_->machine.talkState() == TalkState::Live;
+}
+
+void Talk::applyVolumes() {
+    Impl& t = *impl_;
+    if (t.machine.closing()) return;
+    if (t.playback) t.playback->setVolumePercent(outputVolumePercent(g_settings.outputVolume));
+    if (t.capture) t.capture->setGainPercent(inputGainPercent(g_settings.inputVolume, g_settings.inputBoost));
+}
+
+void Talk::applyOutputDevice() {
+    Impl& t = *impl_;
+    if (t.machine.closing() || !t.playback) return;
+    t.playback->stop();
+    t.playback->start(voice::deviceFromSetting(g_settings.outputDevice));
+}
+
+void Talk::closeDetached(std::shared_ptr<lk::Client> client, std::shared_ptr<VoiceOutput> playback) {
+    if (!client && !playback) return;
+    ++talkClosers;
+    auto close = [client, playback]() mutable {
+        if (client) {
+            client->close();
+            client.reset();
+        }
+        if (playback) {
+            playback->stop();
+            playback.reset();
+        }
+        --talkClosers;
+    };
+    try {
+        std::thread(close).detach();
+    } catch (const std::system_error&) {
+        close();  // no thread to be had: closed here, at the cost of a wait
+    }
+}
 
 }  // namespace app

@@ -80,10 +80,6 @@ int outputVolumePercent(int outputVolume) {
     return std::clamp(outputVolume, 0, kMaxOutputVolume);
 }
 
-int deviceIndex(int setting) {
-    return setting > 0 ? setting - 1 : -1;
-}
-
 TalkMachine::TalkMachine(TalkHost host, AutoTalk autoTalk)
     : host_(std::move(host)), backoffMs_(kFirstBackoffMs), auto_(autoTalk) {}
 

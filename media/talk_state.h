@@ -62,8 +62,6 @@ bool holdsFloor(const std::string& sessionId, const std::string& holderId,
 int inputGainPercent(int inputVolume, int inputBoost);
 // The playback volume in percent from the setting outputVolume, limited to 0..200.
 int outputVolumePercent(int outputVolume);
-// A device setting (0 the default, n device n - 1) as a device index, -1 the default.
-int deviceIndex(int setting);
 
 // The room's voice as its owner sees it now.
 struct RoomVoice {

@@ -15,9 +15,27 @@ namespace {
 constexpr const char* kCameraSuffix = ":camera";
 constexpr std::size_t kTagDigits = 8;
 
-std::mutex& logMutex() {
-    static std::mutex mutex;
-    return mutex;
+// Appends "HH:MM:SS.mmm text" and CR LF to the file that `variable` names,
+// under `mutex`; nothing when it is unset or the file cannot be opened.
+void appendTimedLine(const char* variable, const std::string& text, std::mutex& mutex) {
+    const std::string path = voice::envString(variable);
+    if (path.empty()) return;
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const int millis = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    std::lock_guard<std::mutex> lock(mutex);
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (!file) return;
+    std::fprintf(file, "%02d:%02d:%02d.%03d %s\r\n", local.tm_hour, local.tm_min, local.tm_sec, millis,
+                 text.c_str());
+    std::fclose(file);
 }
 
 std::string hashTag(const std::string& text) {
@@ -60,24 +78,13 @@ std::string mediaLogLine(const std::string& line, const std::string& ownSessionI
 }
 
 void voiceLog(const std::string& text) {
-    const std::string path = voice::envString("ZUNA_VOICE_LOG");
-    if (path.empty()) return;
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const int millis = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
-    std::lock_guard<std::mutex> lock(logMutex());
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (!file) return;
-    std::fprintf(file, "%02d:%02d:%02d.%03d %s\r\n", local.tm_hour, local.tm_min, local.tm_sec, millis,
-                 text.c_str());
-    std::fclose(file);
+    static std::mutex mutex;
+    appendTimedLine("ZUNA_VOICE_LOG", text, mutex);
+}
+
+void camLog(const std::string& text) {
+    static std::mutex mutex;
+    appendTimedLine("ZUNA_CAM_LOG", "app: " + text, mutex);
 }
 
 }  // namespace app

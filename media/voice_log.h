@@ -1,6 +1,6 @@
 // The voice log: lines of the push-to-talk controller and its media
 // connection, written only when ZUNA_VOICE_LOG names a file. Session ids
-// never reach it in clear.
+// never reach it in clear. Beside it the camera log of the video route.
 #pragma once
 
 #include <string>
@@ -11,6 +11,10 @@ namespace app {
 // (1 to 511 characters); nothing when it is unset or the file cannot be
 // opened. Callable from any thread.
 void voiceLog(const std::string& text);
+
+// Appends "HH:MM:SS.mmm app: text" and CR LF to the file that ZUNA_CAM_LOG
+// names, like voiceLog.
+void camLog(const std::string& text);
 
 // How an id appears in the voice log: the first 8 hexadecimal digits of its
 // SHA-256, with a ":camera" suffix kept after them.

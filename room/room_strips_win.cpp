@@ -28,6 +28,8 @@ namespace {
 
 constexpr char kReconnectingText[] = "UnitMain_rsReCnkt";
 constexpr char kTalkText[] = "UnitMain_rsTalk";
+constexpr char kStopText[] = "UnitMain_rsStop";
+constexpr int kLevelBarMax = 20;
 constexpr char kTalkingUserText[] = "UnitMain_rsTU";
 constexpr char kUnlimitedText[] = "UnitMain_rsUnlmt";
 constexpr wchar_t kNoTime[] = L"00:00";
@@ -128,8 +130,27 @@ void RoomWindow::updatePictureButton() {
     pictureButton->invalidate();
 }
 
-void RoomWindow::setTalkCaption() {
-    if (btnTalk) btnTalk->setCaption(resourceString(kTalkText));
+void RoomWindow::updateVoiceControls() {
+    const bool talking = talk && talk->isTalking();
+    if (auto* level = findChildAs<vcl::ProgressMarquee>("vstprbrVoice")) {
+        level->marquee = false;
+        level->max = kLevelBarMax;
+        level->position = talk ? talk->levelPosition() : 0;
+        level->setVisible(talk && talk->showsLevel());
+        level->invalidate();
+    }
+    if (btnTalk) {
+        btnTalk->setCaption(resourceString(talking ? kStopText : kTalkText));
+        if (btnTalk->down != talking) {
+            btnTalk->down = talking;
+            btnTalk->invalidate();
+        }
+    }
+    const bool muted = talk && talk->isPlaybackMuted();
+    if (btnMute && btnMute->down != muted) {
+        btnMute->down = muted;
+        btnMute->invalidate();
+    }
 }
 
 void RoomWindow::togglePlaybackMute() {

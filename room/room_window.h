@@ -41,7 +41,6 @@ namespace app {
 
 struct ChatView;
 struct MyCamWindow;
-struct VideoRoute;
 struct ViewCamWindow;
 
 // Form timers of the room window besides the poll and the tick.
@@ -70,7 +69,6 @@ struct RoomWindow : vcl::Form, RoomSession {
     bool rightsStripShown = false;           // pnlMute
     std::string selectedUserId;              // empty: nobody selected
     bool leaveDeferred = false;
-    std::shared_ptr<VideoRoute> videoRoute;
     std::unique_ptr<MyCamWindow> myCamWindow;
     std::vector<std::unique_ptr<ViewCamWindow>> camViewers;  // oldest first
     std::vector<std::shared_ptr<lk::Client>> camClients;
@@ -331,7 +329,9 @@ private:
     void onTabFlashTimer();
     void onJoinBlinkTimer();
     void onLeaveTestTimer();
-    void setTalkCaption();
+    // The talk button, the mute button and the level bar from the talk
+    // controller's state.
+    void updateVoiceControls();
     // Runs `action` later on the UI thread unless the window has closed by
     // then.
     void postTask(std::function<void()> action);

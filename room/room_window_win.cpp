@@ -52,7 +52,7 @@ bool isKeyHeld(int key) {
 
 }  // namespace
 
-RoomWindow::RoomWindow() : RoomSession(programRoomServices()), videoRoute(std::make_shared<VideoRoute>()) {
+RoomWindow::RoomWindow() : RoomSession(programRoomServices()) {
     restart = [] {
         net::waitForRequests(kLeaveWaitMs);
         restartProgram();
@@ -304,7 +304,8 @@ void RoomWindow::bindSessionHooks() {
     hooks.updateTalkTimer = [this] { updateTalkTimer(); };
     hooks.updateLegendIcons = [this] { updateLegendIcons(); };
     hooks.updateJoinRequestIndicator = [this] { updateJoinRequestIndicator(); };
-    hooks.refreshTalkButton = [this] { setTalkCaption(); };
+    hooks.refreshTalkButton = [this] { updateVoiceControls(); };
+    hooks.showVoiceDenied = [this] { showVoiceDenied(); };
     hooks.reconnectStrip = [this](bool shown, int attempt, bool justAppeared) {
         showStrip(shown, attempt, justAppeared);
     };

@@ -293,9 +293,12 @@ class Participant {
 }
 
 class MediaDouble {
-    // urlOf(): the ws:// or wss:// base URL of the listener.
-    constructor({ urlOf }) {
+    // urlOf(): the ws:// or wss:// base URL of the listener; publishOf(identity):
+    // the publish permission a new session of that identity starts with, or
+    // undefined to take the token's.
+    constructor({ urlOf, publishOf = () => undefined }) {
         this.urlOf = urlOf;
+        this.publishOf = publishOf;
         this.wss = new WebSocketServer({ noServer: true, maxPayload: 1 << 20 });
         // identity -> the test page's last report; kept by reset, as the page
         // outlives the tests that reset the double.
@@ -336,6 +339,8 @@ class MediaDouble {
 
     open(ws, claims, url, joinRequest) {
         const p = new Participant(this, ws, claims);
+        const canPublish = this.publishOf(p.identity);
+        if (typeof canPublish === 'boolean') p.canPublish = canPublish;
         p.query = Object.fromEntries(url.searchParams);
         delete p.query.access_token;
         delete p.query.join_request;
@@ -433,6 +438,20 @@ class MediaDouble {
         this.log.push({ at: Date.now(), identity: p.identity, afterJoin: p.joinedAt > 0, request });
     }
 
+    // {url, token} for a session of `identity` in `room` (makeToken's spec).
+    issue(spec) {
+        return { url: this.urlOf(), token: makeToken(spec) };
+    }
+
+    // Changes a connected identity's publish permission and tells the room;
+    // nothing when it is not connected or the permission is unchanged.
+    setPublish(identity, canPublish) {
+        const p = this.participants.get(identity);
+        if (!p || p.canPublish === canPublish) return;
+        p.canPublish = canPublish;
+        this.broadcast(p, true);
+    }
+
     // The routes under /__test/media/; answers {status, json}, or {status,
     // type, bytes} for the test page and its script.
     control(method, name, body) {
@@ -459,17 +478,15 @@ class MediaDouble {
         switch (name) {
         case 'token': {
             if (typeof spec.identity !== 'string' || !spec.identity) return bad('bad-identity');
-            const token = makeToken({
+            return ok(this.issue({
                 identity: spec.identity, room: spec.room || 'demo', canPublish: spec.canPublish !== false,
                 ttlSeconds: Number.isFinite(spec.ttlSeconds) ? spec.ttlSeconds : 3600, name: spec.name,
-            });
-            return ok({ url: this.urlOf(), token });
+            }));
         }
         case 'permission': {
             const p = who();
             if (!p || typeof spec.canPublish !== 'boolean') return bad('bad-permission');
-            p.canPublish = spec.canPublish;
-            this.broadcast(p, true);
+            this.setPublish(p.identity, spec.canPublish);
             return ok();
         }
         case 'reject-add-track':

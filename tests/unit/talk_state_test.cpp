@@ -451,14 +451,12 @@ TEST(TalkState, EnvPairs) {
     EXPECT_EQ(off.gapSec, 3);
 }
 
-TEST(TalkState, VolumesAndDevices) {
+TEST(TalkState, Volumes) {
     EXPECT_EQ(app::inputGainPercent(100, 1000), 100);
     EXPECT_EQ(app::inputGainPercent(100, 8000), 400);
     EXPECT_EQ(app::inputGainPercent(-5, 1000), 0);
     EXPECT_EQ(app::outputVolumePercent(250), 200);
     EXPECT_EQ(app::outputVolumePercent(-1), 0);
-    EXPECT_EQ(app::deviceIndex(0), -1);
-    EXPECT_EQ(app::deviceIndex(3), 2);
 }
 
 }  // namespace

@@ -72,4 +72,21 @@ TEST(VoiceLog, WritesTimedLinesOnlyWhenNamed) {
     std::remove(path.c_str());
 }
 
+TEST(VoiceLog, TheCameraLogMarksTheRoutesLines) {
+    const char* dir = std::getenv("TEST_TMPDIR");
+    const std::string path = std::string(dir ? dir : "/tmp/") + "cam_log_test.log";
+    std::remove(path.c_str());
+    setenv("ZUNA_CAM_LOG", path.c_str(), 1);
+    app::camLog("video track 2 -> 1a2b3c4d:camera");
+    unsetenv("ZUNA_CAM_LOG");
+    app::camLog("not written");
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_TRUE(isTimedLine(all.substr(0, all.size() - 2), "app: video track 2 -> 1a2b3c4d:camera")) << all;
+    std::remove(path.c_str());
+}
+
 }  // namespace

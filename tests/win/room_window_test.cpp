@@ -328,10 +328,14 @@ TEST_F(RoomWindowTest, StatusAndMuteBodiesAreExact) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].path, "/api/v1/room/status");
     EXPECT_EQ(sent[0].body, R"({"sessionId":"own-session","status":3})");
-    EXPECT_EQ(sent[1].body, R"({"sessionId":"own-session","playbackMuted":false})");
+    EXPECT_EQ(sent[1].body, R"({"sessionId":"own-session","playbackMuted":true})");
+    EXPECT_TRUE(room->btnMute->down);
+    room->togglePlaybackMute();
+    EXPECT_EQ(sent.back().body, R"({"sessionId":"own-session","playbackMuted":false})");
+    EXPECT_FALSE(room->btnMute->down);
 }
 
-TEST_F(RoomWindowTest, TheStandInsReportWhyNothingOpens) {
+TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheStandInsReportWhyNothingOpens) {
     room->btnTalk->setCaption(L"stale");
     room->talk = std::make_unique<app::Talk>(*room);
     room->talk->togglePlaybackMute();
@@ -343,10 +347,13 @@ TEST_F(RoomWindowTest, TheStandInsReportWhyNothingOpens) {
     room->btnSettings->onClick(room->btnSettings);
     std::vector<std::wstring> texts;
     for (const app::ChatMsg& line : room->publicLines) texts.push_back(line.text);
-    EXPECT_EQ(texts, (std::vector<std::wstring>{L"The voice service is not available.",
-                                                L"The video service is not available.",
-                                                L"You are not allowed to use the webcam in this room.",
-                                                L"This feature is not available yet."}));
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front().path, "/api/v1/room/voice/token") << "a talk press fetches at once";
+    EXPECT_EQ(texts,
+              (std::vector<std::wstring>{L"The voice connection is not ready yet. Try again in a moment.",
+                                         L"The video service is not available.",
+                                         L"You are not allowed to use the webcam in this room.",
+                                         L"This feature is not available yet."}));
 }
 
 TEST_F(RoomWindowTest, SavedTextsFillTheirItems) {

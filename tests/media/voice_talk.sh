@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Push-to-talk between programs that enter the room directly in voice test
+# mode, against the local service and its media double inside a network of
+# their own with only loopback. Argument 1: zuna.exe; argument 2: the case:
+#   two-clients  Alice talks a 440 Hz tone for 5 s (ZUNA_AUTO_TALK=2,5), Bob
+#                records the room into his dump: at least 3 s of 440 Hz in
+#                whole 1920-byte frames; Alice's log shows the floor's steps;
+#                no session id of the service's log is in a voice log.
+#   leave-live   Alice pictured while live in English and Arabic, then leaving
+#                while live: one release, the program ends within 6 s.
+#   never-join   the media server never answers the join: "closed:
+#                ping-timeout" about 30 s after "connecting to", then again
+#                "connecting to".
+#   no-microphone  the Windows tests TalkLive.* beside zuna.exe: the talk
+#                button of a joined room without a sound server, pictured.
+#   rig-speaker  as two-clients, but Bob plays on a real wave device of the
+#                sound rig (tests/sound/rig.sh): its speaker holds 440 Hz.
+# Pictures stay in ZUNA_VOICE_PICTURES when it names a folder.
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+if [ -z "${MEDIA_NETNS:-}" ]; then
+    export NETNS_OWN_WINE=1
+    MEDIA_NETNS=1 exec bash "$here/netns.sh" bash "${BASH_SOURCE[0]}" "$@"
+fi
+exe=$(realpath "$1")
+case=$2
+source "$here/../program/common.bash"
+source "$root/scripts/env.sh"
+trap '/usr/lib/wine/wineserver -k 2>/dev/null; cleanup' EXIT
+start_with_service || exit 1
+
+failed=0
+fail() {
+    echo "voice: $case FAILED: $1"
+    failed=1
+}
+post() { curl -s -X POST "$url$1" -H 'Content-Type: application/json' -d "$2"; }
+
+# client NAME LANG DELAY_MS [VAR=VALUE...]: the program in the room as NAME
+# for DELAY_MS, then pictured into $work/NAME-LANG.png and leaving; its voice
+# log is $work/NAME.log. Runs in the foreground; its exit code in $work/NAME.rc.
+client() {
+    local name=$1 lang=$2 delay=$3
+    shift 3
+    mkdir -p "$work/data-$name"
+    (
+        export ZUNA_VOICE_TEST=1 ZUNA_VOICE_LOG="$(winpath "$work/$name.log")"
+        export ZUNA_DATA_DIR="$(winpath "$work/data-$name")"
+        [ $# -eq 0 ] || export "$@"
+        run_on_display "$exe" --server "$url" --lang "$lang" --room us1002 --user "$name" \
+            --room-snapshot "$(winpath "$work/$name-$lang.png")" --snap-delay "$delay" >"$work/$name.out" 2>&1
+    )
+    echo $? >"$work/$name.rc"
+}
+
+# wait_line FILE TEXT SECONDS: true once the file holds the text.
+wait_line() {
+    for _ in $(seq 1 $(($3 * 10))); do
+        grep -qF "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# in_order FILE TEXT...: true when the texts appear in the file in this order.
+in_order() {
+    local file=$1 line=0 at
+    shift
+    for text in "$@"; do
+        at=$(grep -nF "$text" "$file" | awk -F: -v after="$line" '$1 > after { print $1; exit }')
+        [ -n "$at" ] || { echo "voice: \"$text\" missing after line $line of $(basename "$file")"; return 1; }
+        line=$at
+    done
+}
+
+# Milliseconds of the day of a voice log line's time stamp.
+stamp_ms() {
+    awk '{ split($1, t, /[:.]/); print ((t[1] * 60 + t[2]) * 60 + t[3]) * 1000 + t[4] }' <<<"$1"
+}
+
+keep_pictures() {
+    [ -n "${ZUNA_VOICE_PICTURES:-}" ] && [ -d "$ZUNA_VOICE_PICTURES" ] && cp "$work"/*.png "$ZUNA_VOICE_PICTURES"/
+    return 0
+}
+
+case $case in
+two-clients)
+    client Bob en 17000 ZUNA_VOICE_DUMP="$(winpath "$work/bob.wav")" &
+    bob=$!
+    wait_line "$work/Bob.log" joined 40 || fail "Bob's connection never joined"
+    client Alice en 13000 ZUNA_TEST_TONE=440 ZUNA_AUTO_TALK=2,5
+    wait "$bob"
+    for who in Alice Bob; do
+        [ "$(cat "$work/$who.rc")" = 0 ] || fail "$who exited with $(cat "$work/$who.rc")"
+    done
+    in_order "$work/Alice.log" "joined" "auto-talk start" "talk: requesting" "talk: granted" "talk: live" \
+        "auto-talk stop" "talk: released" || fail "Alice's floor"
+    seconds=$(python3 "$here/tone_seconds.py" "$work/bob.wav" 440) || fail "Bob's dump"
+    echo "voice: Bob's dump holds ${seconds:-0} s of 440 Hz"
+    awk -v s="${seconds:-0}" 'BEGIN { exit !(s >= 3) }' || fail "less than 3 s of 440 Hz in Bob's dump"
+    # Every session id the service saw, in request bodies and paths.
+    curl -s "$url/__test/log" | grep -o 'sessionId[^A-Za-z0-9]*[A-Za-z0-9_-]\{8,\}' |
+        grep -o '[A-Za-z0-9_-]\{8,\}$' | sort -u >"$work/ids"
+    [ -s "$work/ids" ] || fail "no session id in the service's log"
+    if grep -qFf "$work/ids" "$work/Alice.log" "$work/Bob.log"; then
+        fail "a session id in a voice log: $(grep -hoFf "$work/ids" "$work/Alice.log" "$work/Bob.log" | head -1)"
+    fi
+    grep -q '^[0-9:.]* lk: joined as [0-9a-f]\{8\}' "$work/Alice.log" || fail "the media client's join line lost"
+    ;;
+leave-live)
+    for lang in en ar; do
+        post /__test/reset '{}' >/dev/null
+        rm -f "$work/Alice.log"
+        start=$(date +%s%N)
+        client Alice "$lang" 9000 ZUNA_TEST_TONE=440 ZUNA_AUTO_TALK=2,0
+        ended=$(date +%s%N)
+        [ "$(cat "$work/Alice.rc")" = 0 ] || fail "$lang: exit code $(cat "$work/Alice.rc")"
+        [ -s "$work/Alice-$lang.png" ] || { fail "$lang: no picture"; continue; }
+        grep -q "talk: live" "$work/Alice.log" || fail "$lang: never live"
+        grep -q "talk: released" "$work/Alice.log" && fail "$lang: released before leaving"
+        releases=$(curl -s "$url/__test/log" | jq '[.[] | select(.path=="/api/v1/room/voice/release")] | length')
+        [ "$releases" = 1 ] || fail "$lang: $releases releases"
+        after=$(((ended - $(date -r "$work/Alice-$lang.png" +%s%N)) / 1000000))
+        echo "voice: $lang: the program ended ${after} ms after its picture ($(((ended - start) / 1000000)) ms in all)"
+        [ "$after" -le 6000 ] || fail "$lang: the program took $after ms to end after leaving"
+    done
+    keep_pictures
+    ;;
+never-join)
+    [ "$(post /__test/media/never-join '{"on":true}')" = '{"ok":true}' ] || fail "never-join refused"
+    client Alice en 45000
+    [ "$(cat "$work/Alice.rc")" = 0 ] || fail "exit code $(cat "$work/Alice.rc")"
+    in_order "$work/Alice.log" "connecting to" "closed: ping-timeout" "connecting to" || fail "no retry"
+    first=$(grep -m1 -F "connecting to" "$work/Alice.log")
+    closed=$(grep -m1 -F "closed: ping-timeout" "$work/Alice.log")
+    gap=$(($(stamp_ms "$closed") - $(stamp_ms "$first")))
+    echo "voice: closed ${gap} ms after connecting"
+    [ "$gap" -ge 28000 ] && [ "$gap" -le 36000 ] || fail "the close came after $gap ms"
+    ;;
+rig-speaker)
+    source "$root/tests/sound/rig.sh"
+    sound_rig_start || { echo "voice: $case FAILED: no sound rig"; exit 1; }
+    client Bob en 17000 ZUNA_VOICE_TEST=0 &
+    bob=$!
+    wait_line "$work/Bob.log" joined 40 || fail "Bob's connection never joined"
+    client Alice en 13000 ZUNA_TEST_TONE=440 ZUNA_AUTO_TALK=2,5
+    wait "$bob"
+    # The recording in whole 20 ms frames, as a WAV file.
+    size=$(stat -c %s "$SOUND_SPEAKER_RAW")
+    head -c $((size / 1920 * 1920)) "$SOUND_SPEAKER_RAW" |
+        sox -t raw -r 48000 -e signed -b 16 -c 1 - "$work/speaker.wav"
+    [ -n "${ZUNA_VOICE_PICTURES:-}" ] && cp "$work/speaker.wav" "$ZUNA_VOICE_PICTURES/"
+    seconds=$(python3 "$here/tone_seconds.py" "$work/speaker.wav" 440) || fail "Bob's speaker recording"
+    echo "voice: Bob's speaker played ${seconds:-0} s of 440 Hz"
+    awk -v s="${seconds:-0}" 'BEGIN { exit !(s >= 3) }' || fail "less than 3 s of 440 Hz on Bob's speaker"
+    ;;
+no-microphone)
+    tests="$(dirname "$exe")/zuna_win_tests.exe"
+    ZUNA_TEST_VOICE_URL=$url ZUNA_TEST_VOICE_PICTURES=$(winpath "$work") \
+        run_on_display "$tests" --gtest_filter='*TalkLive*' >"$work/tests.out" 2>&1
+    rc=$?
+    tr -d '\r' <"$work/tests.out" | grep -v '^\[ *\(RUN\|OK\) *\]'
+    grep -q '^\[  PASSED  \] 2 tests' <(tr -d '\r' <"$work/tests.out") && [ "$rc" = 0 ] || fail "TalkLive (exit $rc)"
+    keep_pictures
+    ;;
+*)
+    echo "voice: unknown case $case"
+    exit 2
+    ;;
+esac
+[ "$failed" = 0 ] || { echo "--- Alice"; cat "$work/Alice.log" 2>/dev/null; cat "$work"/*.out | tail -20; }
+[ "$failed" = 0 ] && echo "voice: $case ok"
+exit $failed
