@@ -96,6 +96,9 @@ if(ZUNA_WIN_TESTS)
     add_test(NAME program.${n} COMMAND bash ${t} $<TARGET_FILE:zuna>)
     set_tests_properties(program.${n} PROPERTIES TIMEOUT 120)
   endforeach()
+  # The emoticon picker hides when another window takes the activation: its
+  # flow runs while no other program test shows windows.
+  set_tests_properties(program.room_form_selftests PROPERTIES RUN_SERIAL TRUE)
   include(cmake/rtc_interop.cmake)
   include(cmake/media_tests.cmake)
   include(cmake/sound_tests.cmake)
