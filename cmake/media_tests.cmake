@@ -37,4 +37,4 @@ set_tests_properties(media.codec PROPERTIES TIMEOUT 120
   ENVIRONMENT "LK_CODEC_PROBE=$<TARGET_FILE:lk_codec_probe>")
 add_test(NAME media.double COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/netns.sh
   node --test --test-force-exit ${CMAKE_SOURCE_DIR}/tests/media/double_media.test.js)
-set_tests_properties(media.double PROPERTIES TIMEOUT 120)
+set_tests_properties(media.double PROPERTIES TIMEOUT 180)

@@ -11,6 +11,7 @@ const path = require('path');
 
 const SCRIPT = path.resolve(__dirname, '..', 'scripts', 'devservice');
 const START_TIMEOUT_MS = 20000;
+const MEDIA_LOAD_TIMEOUT_MS = 60000;
 // The npm packages of the media double, as scripts/setup installs them.
 const MEDIA_MODULES = path.join(process.env.ZUNA_CACHE || path.join(os.homedir(), '.cache', 'zuna'), 'media-npm');
 const mediaRequire = createRequire(path.join(MEDIA_MODULES, 'index.js'));
@@ -125,4 +126,12 @@ function getRequest(pathAndQuery) {
     return `GET ${pathAndQuery} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n`;
 }
 
-module.exports = { startService, request, rawExchange, getRequest, mediaRequire, SCRIPT };
+// Waits until the service's media double has loaded its packages (on its
+// first use; slow on a busy machine), so that later requests meet the usual
+// time-out. opts: request options (ca for https).
+async function mediaLoaded(svc, opts = {}) {
+    const res = await request(svc.url, '/__test/media/state', { ...opts, timeout: MEDIA_LOAD_TIMEOUT_MS });
+    if (res.status !== 200) throw new Error(`media double: status ${res.status}`);
+}
+
+module.exports = { startService, mediaLoaded, request, rawExchange, getRequest, mediaRequire, SCRIPT };

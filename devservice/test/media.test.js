@@ -5,14 +5,17 @@ const { describe, it, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const zlib = require('zlib');
-const { startService, request } = require('../harness');
+const { startService, mediaLoaded, request } = require('../harness');
 const { SignalClient, lk } = require('../media_client');
 
 const control = (svc, name, body) => request(svc.url, `/__test/media/${name}`, body === undefined ? {} : { body });
 
-describe('media double', { timeout: 60000 }, () => {
+describe('media double', { timeout: 120000 }, () => {
     let svc;
-    before(async () => { svc = await startService(); });
+    before(async () => {
+        svc = await startService();
+        await mediaLoaded(svc);
+    });
     after(async () => { await svc.stop(); });
     beforeEach(async () => { await control(svc, 'reset', {}); });
 
@@ -174,11 +177,12 @@ describe('media double', { timeout: 60000 }, () => {
     });
 });
 
-describe('media double over TLS', { timeout: 60000 }, () => {
+describe('media double over TLS', { timeout: 120000 }, () => {
     it('speaks on wss with the test CA and refuses plain ws on the https port', async () => {
         const svc = await startService(['--https'], 3);
         try {
             const ca = fs.readFileSync(svc.lines[1].slice('ca='.length));
+            await mediaLoaded(svc, { ca });
             const t = (await request(svc.url, '/__test/media/token', { body: { identity: 'a' }, ca })).json;
             assert.match(t.url, /^wss:\/\/127\.0\.0\.1:/);
             const a = await SignalClient.join(svc.url, { identity: 'a' }, { ca });

@@ -6,7 +6,7 @@
 // --test-force-exit: a closed werift peer may keep a UDP socket open.
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { startService, request, mediaRequire } = require('../../devservice/harness');
+const { startService, mediaLoaded, request, mediaRequire } = require('../../devservice/harness');
 const { SignalClient, lk } = require('../../devservice/media_client');
 
 const { RTCPeerConnection, MediaStreamTrack, RtpPacket, RtpHeader } = mediaRequire('werift');
@@ -40,9 +40,12 @@ async function until(what, test, ms = 10000) {
     }
 }
 
-describe('media double SFU', { timeout: 60000 }, () => {
+describe('media double SFU', { timeout: 120000 }, () => {
     let svc;
-    before(async () => { svc = await startService(); });
+    before(async () => {
+        svc = await startService();
+        await mediaLoaded(svc);
+    });
     after(async () => { await svc.stop(); });
 
     it('forwards Opus and VP8 to a subscriber and picture loss back', async () => {

@@ -178,6 +178,8 @@ TEST(LkClient, ARefusedQueuedCandidateKeepsThoseAfterIt) {
     lock.unlock();
     offerer.close();
     answerer.close();
+    // The I/O thread ends, as at the program's exit, freeing what it held.
+    lk::cleanup(5000);
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
