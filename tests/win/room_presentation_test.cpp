@@ -59,20 +59,11 @@ TEST_F(RoomPresentation, FortyTwoChecksInOrderAndTheSettingsKept) {
     const int rc = app::runRoomPresentationTest(out);
     const std::vector<std::string> lines = linesOf(wintest::readFile(out));
     ASSERT_EQ(lines.size(), 43u);
-    int failed = 0;
-    for (std::size_t i = 0; i < 42; ++i) {
-        const bool pass = lines[i].rfind("PASS ", 0) == 0;
-        failed += !pass;
-        if (i < 37) {
-            EXPECT_TRUE(pass) << lines[i];
-        } else {
-            EXPECT_EQ(lines[i].substr(5), kDialogChecks[i - 37]);
-        }
-    }
+    for (std::size_t i = 0; i < 42; ++i) EXPECT_EQ(lines[i].rfind("PASS ", 0), 0u) << lines[i];
+    for (std::size_t i = 37; i < 42; ++i) EXPECT_EQ(lines[i].substr(5), kDialogChecks[i - 37]);
     EXPECT_EQ(lines[0], "PASS Room presentation builds offline from original resources");
-    EXPECT_EQ(lines[42],
-              "SUMMARY passed=" + std::to_string(42 - failed) + " failed=" + std::to_string(failed));
-    EXPECT_EQ(rc, failed ? 1 : 0);
+    EXPECT_EQ(lines[42], "SUMMARY passed=42 failed=0");
+    EXPECT_EQ(rc, 0);
     EXPECT_EQ(app::g_settings.chatFontSize, 12);
     EXPECT_TRUE(app::g_settings.noAdminNotices);
 }
