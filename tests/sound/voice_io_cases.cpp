@@ -78,8 +78,10 @@ std::string errorWithin(const voice::Capture& capture, double seconds) {
 
 void noDevice() {
     Recorder recorder;
+    // One capture for both: the second start follows a failed one, whose
+    // ended thread it must take over.
+    voice::Capture capture;
     for (int device : {-1, 3}) {
-        voice::Capture capture;
         // A start that outlasts its 1.5 s wait (a slow first open of the
         // sound system) is true, and the failure comes later.
         const bool started = capture.start(recorder.handler(), device);
