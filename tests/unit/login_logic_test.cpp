@@ -4,17 +4,9 @@
 
 #include "core/net.h"
 #include "core/text.h"
+#include "lobby/room_session.h"
 
 namespace {
-
-net::Reply replyOf(int status, const std::string& body) {
-    net::Reply reply;
-    reply.transportOk = true;
-    reply.status = status;
-    reply.body = body;
-    reply.parsed = app::parseJson(body, reply.json);
-    return reply;
-}
 
 TEST(LoginCase, ExitCodesAndFields) {
     struct Case {
@@ -121,16 +113,17 @@ TEST(LoginLogic, SessionFromReply) {
 }
 
 TEST(LoginLogic, ReplyOutcomes) {
-    EXPECT_EQ(app::classifyLoginReply(replyOf(200, "{\"ok\":true,\"sessionId\":\"s\"}")),
+    EXPECT_EQ(app::classifyLoginReply(app::makeTestReply(200, "{\"ok\":true,\"sessionId\":\"s\"}")),
               app::LoginOutcome::Success);
+    EXPECT_EQ(app::classifyLoginReply(app::makeTestReply(
+                  202, "{\"ok\":false,\"error\":\"gate-pending\",\"gateRequestId\":\"g\"}")),
+              app::LoginOutcome::GatePending);
+    EXPECT_EQ(app::classifyLoginReply(app::makeTestReply(403, "{\"ok\":false,\"error\":\"gate-pending\"}")),
+              app::LoginOutcome::GatePending);
     EXPECT_EQ(app::classifyLoginReply(
-                  replyOf(202, "{\"ok\":false,\"error\":\"gate-pending\",\"gateRequestId\":\"g\"}")),
-              app::LoginOutcome::GatePending);
-    EXPECT_EQ(app::classifyLoginReply(replyOf(403, "{\"ok\":false,\"error\":\"gate-pending\"}")),
-              app::LoginOutcome::GatePending);
-    EXPECT_EQ(app::classifyLoginReply(replyOf(409, "{\"ok\":false,\"error\":\"username-already-in-room\"}")),
+                  app::makeTestReply(409, "{\"ok\":false,\"error\":\"username-already-in-room\"}")),
               app::LoginOutcome::Failure);
-    EXPECT_EQ(app::classifyLoginReply(replyOf(200, "not json")), app::LoginOutcome::Failure);
+    EXPECT_EQ(app::classifyLoginReply(app::makeTestReply(200, "not json")), app::LoginOutcome::Failure);
     EXPECT_EQ(app::classifyLoginReply(net::Reply{}), app::LoginOutcome::Failure);
 }
 

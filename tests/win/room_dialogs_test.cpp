@@ -22,6 +22,7 @@
 #include "forms/controls/track_bar.h"
 #include "forms/menus/dialogs.h"
 #include "forms/menus/menu.h"
+#include "lobby/room_session.h"
 #include "media/audio_devices.h"
 #include "room/room_form_selftests.h"
 #include "room/room_window.h"
@@ -52,15 +53,6 @@ void fillPasswordChange(vcl::Form& dialog, const wchar_t* fresh) {
     setText(dialog, "txtRcode", L"NOUR-2468");
     setText(dialog, "txtnPass", fresh);
     setText(dialog, "txtnPass2", fresh);
-}
-
-net::Reply replyOf(int status, const std::string& body) {
-    net::Reply reply;
-    reply.transportOk = true;
-    reply.status = status;
-    reply.body = body;
-    reply.parsed = app::parseJson(body, reply.json);
-    return reply;
 }
 
 class RoomDialogsTest : public wintest::RoomFixture {
@@ -174,7 +166,7 @@ TEST_F(RoomDialogsTest, PasswordSuccessKeepsTheNewPasswordInSessionAndSavedLogin
                 sent[0].body,
                 "{\"sessionId\":\"own-session\",\"currentPassword\":\"nour123\",\"newPassword\":\"secret9\","
                 "\"confirmPassword\":\"secret9\",\"nameCode\":\"NOUR-2468\"}");
-            sent[0].handler(replyOf(200, "{\"ok\":true}"));
+            sent[0].handler(app::makeTestReply(200, "{\"ok\":true}"));
         });
         room->openChangePasswordDialog();
     }
@@ -191,7 +183,7 @@ TEST_F(RoomDialogsTest, PasswordExpiredSessionResyncsWithoutToast) {
             fillPasswordChange(dialog, L"secret9");
             click(dialog, "btnOK");
             ASSERT_EQ(sent.size(), 1u);
-            sent[0].handler(replyOf(401, "{\"ok\":false,\"error\":\"room-session-expired\"}"));
+            sent[0].handler(app::makeTestReply(401, "{\"ok\":false,\"error\":\"room-session-expired\"}"));
         });
         room->openChangePasswordDialog();
     }
@@ -213,7 +205,7 @@ TEST_F(RoomDialogsTest, FavouritesNameRowsDeleteAndRefuseJoins) {
             EXPECT_EQ(list->itemText(0, 0), L"us1002");
             EXPECT_FALSE(dialog.findChild("btnOK")->enabled);
             ASSERT_TRUE(roomsReply);
-            roomsReply(replyOf(
+            roomsReply(app::makeTestReply(
                 200, "{\"ok\":true,\"rooms\":[{\"rid\":1002,\"rkey\":\"us1002\",\"name\":\"Chat\"}]}"));
             ASSERT_EQ(list->itemCount(), 3);
             EXPECT_EQ(list->itemText(0, 0), L"Chat");
