@@ -244,6 +244,7 @@ int runAndroidRowDecorationSelfTest(const std::wstring& outPath) {
     SelfTestLog log(out);
     checkAvatarLists(log);
     RoomWindow room;
+    room.services.isReady = [] { return false; };  // the own typing marks post nothing
     const bool built = room.build();
     log.checkNoFlush(built, "Room form TFRMMAIN builds");
     if (built) {
