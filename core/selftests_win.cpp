@@ -122,6 +122,8 @@ int runSelfTest(const SelfTestChoice& choice, const std::vector<std::wstring>& a
             return runFontToolsSelfTest(choice.outPath);
         case SelfTest::PickerFlow:
             return runPickerFlowSelfTest(choice.outPath);
+        case SelfTest::AndroidRowDecoration:
+            return runAndroidRowDecorationSelfTest(choice.outPath);
         case SelfTest::VidSelfTest:
             return cam::runVideoSelfTests(choice.outPath) ? 0 : 1;
         default:

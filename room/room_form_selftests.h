@@ -14,4 +14,8 @@ int runFontToolsSelfTest(const std::wstring& outPath);
 // The emoticon picker on a shown room window; 2 also without ZUNA_DATA_DIR.
 int runPickerFlowSelfTest(const std::wstring& outPath);
 
+// The avatar pictures and lists and the glyphs of user-list rows; also
+// writes the painted fixture rows as OUT + ".rows.png".
+int runAndroidRowDecorationSelfTest(const std::wstring& outPath);
+
 }  // namespace app
