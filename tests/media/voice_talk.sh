@@ -15,6 +15,9 @@
 #                button of a joined room without a sound server, pictured.
 #   rig-speaker  as two-clients, but Bob plays on a real wave device of the
 #                sound rig (tests/sound/rig.sh): its speaker holds 440 Hz.
+#   browser-tone a browser participant (livekit-client in headless Chromium,
+#                its microphone a WAV file of a 440 Hz tone) publishes in
+#                Bob's room: at least 3 s of 440 Hz in Bob's dump.
 # Pictures stay in ZUNA_VOICE_PICTURES when it names a folder.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -26,7 +29,8 @@ exe=$(realpath "$1")
 case=$2
 source "$here/../program/common.bash"
 source "$root/scripts/env.sh"
-trap '/usr/lib/wine/wineserver -k 2>/dev/null; cleanup' EXIT
+page_pid=
+trap '[ -z "$page_pid" ] || kill "$page_pid" 2>/dev/null; /usr/lib/wine/wineserver -k 2>/dev/null; cleanup' EXIT
 start_with_service || exit 1
 
 failed=0
@@ -78,6 +82,14 @@ stamp_ms() {
     awk '{ split($1, t, /[:.]/); print ((t[1] * 60 + t[2]) * 60 + t[3]) * 1000 + t[4] }' <<<"$1"
 }
 
+# tone_at_least WAV WHAT: fails unless the WAV file holds at least 3 s of 440 Hz.
+tone_at_least() {
+    local seconds
+    seconds=$(python3 "$here/tone_seconds.py" "$1" 440) || fail "$2"
+    echo "voice: $2 holds ${seconds:-0} s of 440 Hz"
+    awk -v s="${seconds:-0}" 'BEGIN { exit !(s >= 3) }' || fail "less than 3 s of 440 Hz in $2"
+}
+
 keep_pictures() {
     [ -n "${ZUNA_VOICE_PICTURES:-}" ] && [ -d "$ZUNA_VOICE_PICTURES" ] && cp "$work"/*.png "$ZUNA_VOICE_PICTURES"/
     return 0
@@ -95,9 +107,7 @@ two-clients)
     done
     in_order "$work/Alice.log" "joined" "auto-talk start" "talk: requesting" "talk: granted" "talk: live" \
         "auto-talk stop" "talk: released" || fail "Alice's floor"
-    seconds=$(python3 "$here/tone_seconds.py" "$work/bob.wav" 440) || fail "Bob's dump"
-    echo "voice: Bob's dump holds ${seconds:-0} s of 440 Hz"
-    awk -v s="${seconds:-0}" 'BEGIN { exit !(s >= 3) }' || fail "less than 3 s of 440 Hz in Bob's dump"
+    tone_at_least "$work/bob.wav" "Bob's dump"
     # Every session id the service saw, in request bodies and paths.
     curl -s "$url/__test/log" | grep -o 'sessionId[^A-Za-z0-9]*[A-Za-z0-9_-]\{8,\}' |
         grep -o '[A-Za-z0-9_-]\{8,\}$' | sort -u >"$work/ids"
@@ -137,6 +147,18 @@ never-join)
     echo "voice: closed ${gap} ms after connecting"
     [ "$gap" -ge 28000 ] && [ "$gap" -le 36000 ] || fail "the close came after $gap ms"
     ;;
+browser-tone)
+    source "$here/page.bash"
+    sox -n -r 48000 -b 16 -c 1 "$work/tone.wav" synth 10 sine 440 vol 0.5 || fail "no tone file"
+    PAGE_TIMEOUT=90 start_page "$url" "$work" browser "$work/tone.wav" "room=us1002&publish=audio"
+    client Bob en 25000 ZUNA_VOICE_DUMP="$(winpath "$work/bob.wav")"
+    [ "$(cat "$work/Bob.rc")" = 0 ] || fail "Bob exited with $(cat "$work/Bob.rc")"
+    tone_at_least "$work/bob.wav" "Bob's dump of the browser"
+    if [ "$failed" != 0 ]; then
+        curl -s "$url/__test/media/page-reports" | jq -c '.reports.browser | {state, error, local}'
+        tail -5 "$work/chromium.log"
+    fi
+    ;;
 rig-speaker)
     source "$root/tests/sound/rig.sh"
     sound_rig_start || { echo "voice: $case FAILED: no sound rig"; exit 1; }
@@ -150,9 +172,7 @@ rig-speaker)
     head -c $((size / 1920 * 1920)) "$SOUND_SPEAKER_RAW" |
         sox -t raw -r 48000 -e signed -b 16 -c 1 - "$work/speaker.wav"
     [ -n "${ZUNA_VOICE_PICTURES:-}" ] && cp "$work/speaker.wav" "$ZUNA_VOICE_PICTURES/"
-    seconds=$(python3 "$here/tone_seconds.py" "$work/speaker.wav" 440) || fail "Bob's speaker recording"
-    echo "voice: Bob's speaker played ${seconds:-0} s of 440 Hz"
-    awk -v s="${seconds:-0}" 'BEGIN { exit !(s >= 3) }' || fail "less than 3 s of 440 Hz on Bob's speaker"
+    tone_at_least "$work/speaker.wav" "Bob's speaker recording"
     ;;
 no-microphone)
     tests="$(dirname "$exe")/zuna_win_tests.exe"
