@@ -150,8 +150,9 @@ never-join)
 browser-tone)
     source "$here/page.bash"
     sox -n -r 48000 -b 16 -c 1 "$work/tone.wav" synth 10 sine 440 vol 0.5 || fail "no tone file"
-    PAGE_TIMEOUT=90 start_page "$url" "$work" browser "$work/tone.wav" "room=us1002&publish=audio"
-    client Bob en 25000 ZUNA_VOICE_DUMP="$(winpath "$work/bob.wav")"
+    PAGE_TIMEOUT=120 start_page "$url" "$work" browser "$work/tone.wav" "room=us1002&publish=audio"
+    wait_page "$url" browser 60 || fail "the browser did not publish"
+    client Bob en 15000 ZUNA_VOICE_DUMP="$(winpath "$work/bob.wav")"
     [ "$(cat "$work/Bob.rc")" = 0 ] || fail "Bob exited with $(cat "$work/Bob.rc")"
     tone_at_least "$work/bob.wav" "Bob's dump of the browser"
     if [ "$failed" != 0 ]; then
