@@ -21,10 +21,8 @@
 # Pictures stay in ZUNA_VOICE_PICTURES when it names a folder.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-if [ -z "${MEDIA_NETNS:-}" ]; then
-    export NETNS_OWN_WINE=1
-    MEDIA_NETNS=1 exec bash "$here/netns.sh" bash "${BASH_SOURCE[0]}" "$@"
-fi
+source "$here/netns.bash"
+own_network "${BASH_SOURCE[0]}" "$@"
 exe=$(realpath "$1")
 case=$2
 source "$here/../program/common.bash"
