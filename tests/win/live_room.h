@@ -22,7 +22,7 @@
 #include "forms/lang/translate.h"
 #include "lobby/login_logic.h"
 #include "lobby/room_session.h"
-#include "tests/win/program_pack.h"
+#include "tests/win/live_client.h"
 #include "tests/win/service_util.h"
 #include "tests/win/win_test_util.h"
 
@@ -42,13 +42,7 @@ protected:
         otherUrl = wintest::env("ZUNA_TEST_OTHER_URL");
         if (url.empty() || otherUrl.empty())
             GTEST_SKIP() << "the local chat service is not running (tests/program/room_session.sh)";
-        ASSERT_TRUE(wintest::indexProgramPack());
-        app::setLanguage(app::kLanguageEnglish);
-        app::g_settings = app::Settings();
-        app::g_settings.clientId = "0123456789abcdef0123456789abcdef";
-        ASSERT_TRUE(net::init());
-        ASSERT_TRUE(net::setServer(url));
-        control(url, "POST", "/__test/reset");
+        ASSERT_TRUE(wintest::startLiveClient(url, app::kLanguageEnglish));
         control(otherUrl, "POST", "/__test/reset");
         room = std::make_unique<app::RoomSession>(app::programRoomServices());
         bindHooks();
@@ -83,18 +77,9 @@ protected:
 
     // Logs the room in through the REST client and applies its first state.
     void enter(const std::string& name, int mode = 0, const std::string& password = {}) {
-        net::Reply reply;
-        bool done = false;
-        net::post(app::kRoomLoginPath, loginBody(name, mode, password), [&](const net::Reply& r) {
-            reply = r;
-            done = true;
-        });
-        ASSERT_TRUE(wintest::pumpUntil([&] { return done; }));
-        ASSERT_TRUE(reply.ok()) << reply.body;
-        app::Session s;
-        app::fillSessionFromLogin(reply.json, s);
+        app::Session s = wintest::loginThroughClient(loginBody(name, mode, password));
+        ASSERT_FALSE(s.sessionId.empty());
         s.roomSecret = password;
-        s.clientId = app::g_settings.clientId;
         s.loginMode = mode;
         s.roomDisplayName = L"Coffee Corner";
         room->setSession(s);

@@ -21,8 +21,8 @@
 #include "forms/menus/dialogs.h"
 #include "lobby/login_logic.h"
 #include "room/room_window.h"
+#include "tests/win/live_client.h"
 #include "tests/win/modal_driver.h"
-#include "tests/win/program_pack.h"
 #include "tests/win/service_util.h"
 #include "tests/win/win_test_util.h"
 
@@ -41,26 +41,11 @@ protected:
         url = wintest::env("ZUNA_TEST_ROOM_URL");
         if (url.empty())
             GTEST_SKIP() << "the local chat service is not running (tests/program/room_dialogs_live.sh)";
-        ASSERT_TRUE(wintest::indexProgramPack());
-        app::setLanguage(app::kLanguageEnglish);
-        app::g_settings = app::Settings();
-        app::g_settings.clientId = "0123456789abcdef0123456789abcdef";
-        ASSERT_TRUE(net::init());
-        ASSERT_TRUE(net::setServer(url));
-        control(url, "POST", "/__test/reset");
-        net::Reply reply;
-        bool done = false;
-        net::post(app::kRoomLoginPath, nourLogin(kOldPassword), [&](const net::Reply& r) {
-            reply = r;
-            done = true;
-        });
-        ASSERT_TRUE(wintest::pumpUntil([&] { return done; }));
-        ASSERT_TRUE(reply.ok()) << reply.body;
-        app::Session session;
-        app::fillSessionFromLogin(reply.json, session);
+        ASSERT_TRUE(wintest::startLiveClient(url, app::kLanguageEnglish));
+        app::Session session = wintest::loginThroughClient(nourLogin(kOldPassword));
+        ASSERT_FALSE(session.sessionId.empty());
         session.nameSecret = kOldPassword;
         session.loginMode = 2;
-        session.clientId = app::g_settings.clientId;
         room = std::make_unique<app::RoomWindow>();
         room->setSession(session);
         room->aliveToken = net::makeAliveToken();

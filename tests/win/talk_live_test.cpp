@@ -21,7 +21,7 @@
 #include "lobby/login_logic.h"
 #include "media/talk.h"
 #include "room/room_window.h"
-#include "tests/win/program_pack.h"
+#include "tests/win/live_client.h"
 #include "tests/win/service_util.h"
 #include "tests/win/win_test_util.h"
 
@@ -36,13 +36,7 @@ protected:
         url = wintest::env("ZUNA_TEST_VOICE_URL");
         pictures = wintest::env("ZUNA_TEST_VOICE_PICTURES");
         if (url.empty()) GTEST_SKIP() << "no voice service (tests/media/voice_talk.sh no-microphone)";
-        ASSERT_TRUE(wintest::indexProgramPack());
-        app::setLanguage(GetParam());
-        app::g_settings = app::Settings();
-        app::g_settings.clientId = "0123456789abcdef0123456789abcdef";
-        ASSERT_TRUE(net::init());
-        ASSERT_TRUE(net::setServer(url));
-        wintest::control(url, "POST", "/__test/reset");
+        ASSERT_TRUE(wintest::startLiveClient(url, GetParam()));
     }
     void TearDown() override {
         net::shutdown();
@@ -52,18 +46,8 @@ protected:
 
     // The session of a guest logged in through the program's REST client.
     app::Session login(const std::string& name) {
-        net::Reply reply;
-        bool done = false;
-        const std::string body = app::buildLoginBody(kRoomKey, name, 0, 3, app::g_settings, "", "");
-        net::post(app::kRoomLoginPath, body, [&](const net::Reply& r) {
-            reply = r;
-            done = true;
-        });
-        EXPECT_TRUE(wintest::pumpUntil([&] { return done; }));
-        EXPECT_TRUE(reply.ok()) << reply.body;
-        app::Session s;
-        app::fillSessionFromLogin(reply.json, s);
-        s.clientId = app::g_settings.clientId;
+        app::Session s =
+            wintest::loginThroughClient(app::buildLoginBody(kRoomKey, name, 0, 3, app::g_settings, "", ""));
         s.roomDisplayName = L"Coffee Corner";
         return s;
     }
