@@ -96,6 +96,8 @@ if(ZUNA_WIN_TESTS)
     add_test(NAME program.${n} COMMAND bash ${t} $<TARGET_FILE:zuna>)
     set_tests_properties(program.${n} PROPERTIES TIMEOUT 120)
   endforeach()
+  # The REST client's cases run one Windows process each.
+  set_tests_properties(program.net PROPERTIES TIMEOUT 300)
   # The emoticon picker hides when another window takes the activation: its
   # flow runs while no other program test shows windows.
   set_tests_properties(program.room_form_selftests PROPERTIES RUN_SERIAL TRUE)
