@@ -184,16 +184,28 @@ void caseMedia(Fixture& f) {
     expect(stopped, "video still sent after unpublish");
     expect(sender->sendAudio(opus.data(), opus.size(), 960), "audio stopped with the video");
 
-    // The server saw what the client sent, a first pair of pings included
-    // (every second).
-    for (int i = 0;
-         i < 50 && http(f.base, "GET", "/__test/media/log").find("\"pingReq\"") == std::string::npos; ++i)
+    // The server saw what the client sent, a first pair of pings of the
+    // sender's included (every second; the receiver's pings don't count).
+    auto loggedRequests = [&] {
+        app::JsonValue log = control(f.base, "log", "");
+        const app::JsonValue* all = log.find("requests");
+        return all ? all->items : std::vector<app::JsonValue>();
+    };
+    auto senderPinged = [](const std::vector<app::JsonValue>& entries) {
+        for (const app::JsonValue& entry : entries) {
+            const app::JsonValue* req = entry.find("request");
+            if (entry.getString("identity") == "zuna-tx" && req && req->find("pingReq")) return true;
+        }
+        return false;
+    };
+    std::vector<app::JsonValue> requests = loggedRequests();
+    for (int i = 0; i < 150 && !senderPinged(requests); ++i) {
         std::this_thread::sleep_for(100ms);
-    app::JsonValue log = control(f.base, "log", "");
-    const app::JsonValue* requests = log.find("requests");
-    expect(requests != nullptr, "no log");
+        requests = loggedRequests();
+    }
+    expect(!requests.empty(), "no log");
     int addTracks = 0, offers = 0, pings = 0, pingReqs = 0;
-    for (const app::JsonValue& entry : requests->items) {
+    for (const app::JsonValue& entry : requests) {
         const app::JsonValue* req = entry.find("request");
         expect(entry.getBool("afterJoin"), "a request before the join");
         if (entry.getString("identity") != "zuna-tx" || !req) continue;
@@ -229,7 +241,7 @@ void caseMedia(Fixture& f) {
 void caseRemoteTrackGone(Fixture& f) {
     expect(f.sender && f.rx, "needs the media case first");
     f.sender->close();
-    expect(f.rx->waitFor("track " + f.videoMid + "  - 1"), "video track not gone: " + f.rx->events());
+    expect(f.rx->waitFor("track " + f.videoMid + "  - 1", 20s), "video track not gone: " + f.rx->events());
     f.receiver->close();
 }
 
