@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Mouth to ear and the CPU of a listening client, on the sound rig
+# (tests/sound/rig.sh) in a network of its own with only loopback. The
+# microphone gets tone bursts (BURST_ON s of 440 Hz, then BURST_OFF s of
+# silence, ZUNA_BENCH_BURSTS of them, default 12); each burst gives the time
+# from its first chunk in the microphone to its onset on the speaker's monitor,
+# both on the monotonic clock (latency.js). Three paths over the same
+# microphone and speaker:
+#   floor     PulseAudio's own loopback (module-loopback, latency_msec=20)
+#   zuna      Alice (zuna.exe, real capture, her talk button pressed from
+#             outside by talk_press.exe) to Bob (zuna.exe, real waveOut),
+#             both by direct entry through the local service's media double
+#   chromium  a livekit-client page publishing its real microphone to one
+#             that only subscribes and plays on its real speaker
+# Also Bob's CPU as a share of one core: 10 s alone in the room with
+# push-to-talk idle, and 10 s while Alice talks (the bursts): utime and stime
+# of his zuna.exe process (/proc/PID/stat, all its threads; not the wine
+# server nor the sound server).
+# Argument: zuna.exe of the 64-bit build.
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+if [ -z "${MEDIA_NETNS:-}" ]; then
+    export NETNS_OWN_WINE=1
+    MEDIA_NETNS=1 exec bash "$here/../../tests/media/netns.sh" bash "${BASH_SOURCE[0]}" "$@"
+fi
+exe=$(realpath "$1")
+press=$(dirname "$exe")/talk_press.exe
+bursts=${ZUNA_BENCH_BURSTS:-12}
+BURST_ON=0.4
+BURST_OFF=1.6
+CPU_SECONDS=10
+# btnTalk's centre in the room window's client area (English layout).
+TALK_X=72
+TALK_Y=66
+
+source "$here/../../tests/program/common.bash"
+source "$root/scripts/env.sh"
+source "$root/tests/media/clients.bash"
+source "$root/tests/media/page.bash"
+source "$root/tests/sound/rig.sh"
+pages=()
+trap 'for p in "${pages[@]}"; do kill "$p" 2>/dev/null; done; /usr/lib/wine/wineserver -k 2>/dev/null; cleanup' EXIT
+start_with_service || exit 1
+export SOUND_MIC_LOG=$work/mouth.log
+sound_rig_start || { echo "mouth: no sound rig"; exit 1; }
+
+play_bursts() {
+    local i
+    for ((i = 0; i < bursts; i++)); do
+        sound_mic_tone 440
+        sleep "$BURST_ON"
+        sound_mic_tone 0
+        sleep "$BURST_OFF"
+    done
+}
+
+# measure NAME: records the speaker while the bursts play and prints the
+# path's line of latency.js into $work/NAME.result.
+measure() {
+    local name=$1 ear
+    sound_spawn node "$here/ear.js" speaker.monitor "$work/$name.raw" "$work/$name.stamps"
+    ear=$!
+    sleep 1
+    play_bursts
+    sleep 1
+    sound_end "$ear"
+    node "$here/latency.js" "$name" "$SOUND_MIC_LOG" "$work/$name.raw" "$work/$name.stamps" \
+        "$work/$name.samples" >"$work/$name.result"
+}
+
+# cpu_ticks PID: the process's user and system time in clock ticks.
+cpu_ticks() {
+    awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null
+}
+
+# cpu_share PID SECONDS: the process's CPU over the next SECONDS as a
+# percentage of one core.
+cpu_share() {
+    local pid=$1 t0 w0 t1 w1
+    t0=$(cpu_ticks "$pid") w0=$(date +%s%N)
+    sleep "$2"
+    t1=$(cpu_ticks "$pid") w1=$(date +%s%N)
+    [ -n "$t0" ] && [ -n "$t1" ] || { echo "-"; return; }
+    awk -v t=$((t1 - t0)) -v hz="$(getconf CLK_TCK)" -v w=$((w1 - w0)) 'BEGIN { printf "%.1f\n", 100 * t / hz / (w / 1e9) }'
+}
+
+# The Linux process of the zuna.exe whose voice log is LOG.
+program_pid() {
+    local p
+    for p in /proc/[0-9]*; do
+        [ "$(cat "$p/comm" 2>/dev/null)" = zuna.exe ] || continue
+        tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "ZUNA_VOICE_LOG=$(winpath "$1")" && { basename "$p"; return 0; }
+    done
+    return 1
+}
+
+room_windows() {
+    run_on_display "$press" list | tr -d '\r' | awk '{ print $1 }' | sort
+}
+
+floor_path() {
+    local module
+    module=$(pactl load-module module-loopback source=microphone sink=speaker latency_msec=20) || return 1
+    # The loopback settles its latency in the first seconds.
+    sleep 6
+    measure floor
+    pactl unload-module "$module"
+}
+
+zuna_path() {
+    local stay=$((70000 + bursts * 2000)) bob before window
+    client Bob en "$stay" ZUNA_VOICE_TEST=0 &
+    wait_line "$work/Bob.log" joined 60 || { echo "mouth: Bob never joined"; return 1; }
+    bob=$(program_pid "$work/Bob.log") || { echo "mouth: Bob's process not found"; return 1; }
+    sleep 2
+    echo "idle $(cpu_share "$bob" "$CPU_SECONDS")" >"$work/cpu"
+    before=$(room_windows)
+    client Alice en "$stay" ZUNA_VOICE_TEST=0 &
+    wait_line "$work/Alice.log" joined 60 || { echo "mouth: Alice never joined"; return 1; }
+    window=$(comm -13 <(echo "$before") <(room_windows) | head -1)
+    [ -n "$window" ] || { echo "mouth: Alice's room window not found"; return 1; }
+    run_on_display "$press" press "$window" "$TALK_X" "$TALK_Y"
+    wait_line "$work/Alice.log" "talk: live" 20 || { echo "mouth: Alice never went live"; return 1; }
+    (echo "listening $(cpu_share "$bob" "$CPU_SECONDS")" >>"$work/cpu") &
+    local sampler=$!
+    measure zuna
+    wait "$sampler"
+}
+
+chromium_path() {
+    local report
+    mkdir -p "$work/page-ear" "$work/page-mouth"
+    PAGE_REAL_DEVICES=1 PAGE_TIMEOUT=120 start_page "$url" "$work/page-ear" ear "" "room=bench&publish=none"
+    pages+=("$page_pid")
+    PAGE_REAL_DEVICES=1 PAGE_TIMEOUT=120 start_page "$url" "$work/page-mouth" mouth "" "room=bench&publish=audio"
+    pages+=("$page_pid")
+    for _ in $(seq 300); do
+        report=$(curl -s "$url/__test/media/page-reports" | jq -r '[.reports.ear.remote[]?.stats[]?.packets] | add // 0')
+        [ "${report:-0}" -gt 50 ] && break
+        sleep 0.1
+    done
+    [ "${report:-0}" -gt 50 ] || { echo "mouth: the listening page received no sound"; return 1; }
+    measure chromium
+    kill "${pages[@]}" 2>/dev/null
+}
+
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+floor_path || echo "mouth: the floor was not measured"
+zuna_path || tail -5 "$work"/Alice.log "$work"/Bob.log 2>/dev/null
+/usr/lib/wine/wineserver -k 2>/dev/null
+chromium_path || curl -s "$url/__test/media/page-reports" | jq -c '.reports | map_values({state, error})'
+
+echo "== mouth to ear: $bursts bursts of 440 Hz, ms (load average $load)"
+printf '%-9s %7s %8s %8s %8s %7s\n' path samples median min max missed
+for name in floor zuna chromium; do
+    [ -s "$work/$name.result" ] || { printf '%-9s not measured\n' "$name"; continue; }
+    awk '{ printf "%-9s %7s %8s %8s %8s %7s\n", $1, $2, $3, $4, $5, $6 }' "$work/$name.result"
+done
+zuna=$(awk '{ print $3 }' "$work/zuna.result" 2>/dev/null)
+chromium=$(awk '{ print $3 }' "$work/chromium.result" 2>/dev/null)
+if [[ ${zuna:-} =~ ^[0-9.]+$ && ${chromium:-} =~ ^[0-9.]+$ ]]; then
+    awk -v z="$zuna" -v c="$chromium" 'BEGIN { printf "ratio zuna/chromium: %.2f (target: at most 1.20)\n", z / c }'
+fi
+echo "== Bob's zuna.exe, % of one core over $CPU_SECONDS s"
+cat "$work/cpu" 2>/dev/null || echo "not measured"
+[ -n "${ZUNA_BENCH_KEEP:-}" ] && [ -d "$ZUNA_BENCH_KEEP" ] && cp "$work"/*.log "$work"/*.samples "$work"/*.result "$ZUNA_BENCH_KEEP"/ 2>/dev/null
+exit 0
