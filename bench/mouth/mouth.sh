@@ -12,6 +12,9 @@
 #             both by direct entry through the local service's media double
 #   chromium  a livekit-client page publishing its real microphone to one
 #             that only subscribes and plays on its real speaker
+# ZUNA_BENCH_PATHS picks the paths after the floor (default "zuna chromium");
+# "zuna-to-chromium" (Alice to a listening page) and "chromium-to-zuna" (a
+# talking page to Bob) tell the talking side's share from the listening one's.
 # Also Bob's CPU as a share of one core: 10 s alone in the room with
 # push-to-talk idle, and 10 s while Alice talks (the bursts): utime and stime
 # of his zuna.exe process (/proc/PID/stat, all its threads; not the wine
@@ -107,54 +110,118 @@ floor_path() {
     pactl unload-module "$module"
 }
 
-zuna_path() {
-    local stay=$((70000 + bursts * 2000)) bob before window
+# The ears and mouths of the paths, each in the room us1002 and ready when
+# it returns. Bob's CPU idle in the room is measured before any mouth.
+zuna_ear() {
     client Bob en "$stay" ZUNA_VOICE_TEST=0 &
+    programs+=($!)
     wait_line "$work/Bob.log" joined 60 || { echo "mouth: Bob never joined"; return 1; }
     bob=$(program_pid "$work/Bob.log") || { echo "mouth: Bob's process not found"; return 1; }
     sleep 2
     echo "idle $(cpu_share "$bob" "$CPU_SECONDS")" >"$work/cpu"
+}
+
+zuna_mouth() {
+    local before window
     before=$(room_windows)
     client Alice en "$stay" ZUNA_VOICE_TEST=0 &
+    programs+=($!)
     wait_line "$work/Alice.log" joined 60 || { echo "mouth: Alice never joined"; return 1; }
     window=$(comm -13 <(echo "$before") <(room_windows) | head -1)
     [ -n "$window" ] || { echo "mouth: Alice's room window not found"; return 1; }
     run_on_display "$press" press "$window" "$TALK_X" "$TALK_Y"
     wait_line "$work/Alice.log" "talk: live" 20 || { echo "mouth: Alice never went live"; return 1; }
-    (echo "listening $(cpu_share "$bob" "$CPU_SECONDS")" >>"$work/cpu") &
-    local sampler=$!
-    measure zuna
-    wait "$sampler"
 }
 
-chromium_path() {
-    local report
-    mkdir -p "$work/page-ear" "$work/page-mouth"
-    PAGE_REAL_DEVICES=1 PAGE_TIMEOUT=120 start_page "$url" "$work/page-ear" ear "" "room=bench&publish=none"
+# page_state IDENTITY FILTER: the jq FILTER of the page's last report.
+page_state() {
+    curl -s "$url/__test/media/page-reports" | jq -r ".reports[\"$1\"] | $2"
+}
+
+page_ear() {
+    mkdir -p "$work/page-ear"
+    PAGE_REAL_DEVICES=1 PAGE_TIMEOUT=120 start_page "$url" "$work/page-ear" "$current-ear" "" \
+        "room=us1002&publish=none"
     pages+=("$page_pid")
-    PAGE_REAL_DEVICES=1 PAGE_TIMEOUT=120 start_page "$url" "$work/page-mouth" mouth "" "room=bench&publish=audio"
+}
+
+page_mouth() {
+    mkdir -p "$work/page-mouth"
+    PAGE_REAL_DEVICES=1 PAGE_TIMEOUT=120 start_page "$url" "$work/page-mouth" "$current-mouth" "" \
+        "room=us1002&publish=audio"
     pages+=("$page_pid")
     for _ in $(seq 300); do
-        report=$(curl -s "$url/__test/media/page-reports" | jq -r '[.reports.ear.remote[]?.stats[]?.packets] | add // 0')
-        [ "${report:-0}" -gt 50 ] && break
+        [ "$(page_state "$current-mouth" .state)" = published ] && return 0
         sleep 0.1
     done
-    [ "${report:-0}" -gt 50 ] || { echo "mouth: the listening page received no sound"; return 1; }
-    measure chromium
-    kill "${pages[@]}" 2>/dev/null
+    echo "mouth: the talking page never published"
+    return 1
 }
 
+# path NAME EAR MOUTH: the bursts from the mouth's microphone to the ear's
+# speaker, Bob's CPU while he listens; everything of the path ended after it.
+path() {
+    local name=$1 ear=$2 mouth=$3 status=0 sampler= packets
+    bob= current=$name programs=()
+    if "${ear}_ear" && "${mouth}_mouth"; then
+        if [ "$ear" = page ]; then
+            for _ in $(seq 300); do
+                packets=$(page_state "$current-ear" '[.remote[]?.stats[]?.packets] | add // 0')
+                [ "${packets:-0}" -gt 50 ] && break
+                sleep 0.1
+            done
+        fi
+        # Both sides' buffers settle on a stream that runs.
+        sleep 3
+        if [ -n "$bob" ]; then
+            (echo "listening $(cpu_share "$bob" "$CPU_SECONDS")" >>"$work/cpu") &
+            sampler=$!
+        fi
+        measure "$name"
+        [ -z "$sampler" ] || wait "$sampler"
+        [ ! -s "$work/cpu" ] || sed "s/^/$name: /" "$work/cpu" >>"$work/cpu-all"
+    else
+        status=1
+        tail -5 "$work"/Alice.log "$work"/Bob.log 2>/dev/null
+        curl -s "$url/__test/media/page-reports" | jq -c '.reports | map_values({state, error})'
+    fi
+    rm -f "$work/cpu"
+    # Each path's logs and outputs of the programs stay apart.
+    for f in "$work"/{Alice,Bob}.{log,out}; do
+        [ ! -e "$f" ] || mv "$f" "${f%.*}-$name.${f##*.}"
+    done
+    [ ${#pages[@]} -eq 0 ] || kill "${pages[@]}" 2>/dev/null
+    pages=()
+    /usr/lib/wine/wineserver -k 2>/dev/null
+    [ ${#programs[@]} -eq 0 ] || wait "${programs[@]}"
+    # The programs ended without leaving: their sessions and the floor go.
+    curl -s -X POST "$url/__test/reset" -d '{}' >/dev/null
+    return $status
+}
+
+stay=$((70000 + bursts * 2000))
 load=$(cut -d' ' -f1-3 /proc/loadavg)
-floor_path || echo "mouth: the floor was not measured"
-zuna_path || tail -5 "$work"/Alice.log "$work"/Bob.log 2>/dev/null
-/usr/lib/wine/wineserver -k 2>/dev/null
-chromium_path || curl -s "$url/__test/media/page-reports" | jq -c '.reports | map_values({state, error})'
+names=()
+floor_path && names+=(floor) || echo "mouth: the floor was not measured"
+for name in ${ZUNA_BENCH_PATHS:-zuna chromium}; do
+    case $name in
+    zuna) path "$name" zuna zuna ;;
+    chromium) path "$name" page page ;;
+    zuna-to-chromium) path "$name" page zuna ;;
+    chromium-to-zuna) path "$name" zuna page ;;
+    *)
+        echo "mouth: unknown path $name"
+        continue
+        ;;
+    esac
+    names+=("$name")
+done
 
 echo "== mouth to ear: $bursts bursts of 440 Hz, ms (load average $load)"
-printf '%-9s %7s %8s %8s %8s %7s\n' path samples median min max missed
-for name in floor zuna chromium; do
-    [ -s "$work/$name.result" ] || { printf '%-9s not measured\n' "$name"; continue; }
-    awk '{ printf "%-9s %7s %8s %8s %8s %7s\n", $1, $2, $3, $4, $5, $6 }' "$work/$name.result"
+printf '%-17s %7s %8s %8s %8s %7s\n' path samples median min max missed
+for name in "${names[@]}"; do
+    [ -s "$work/$name.result" ] || { printf '%-17s not measured\n' "$name"; continue; }
+    awk '{ printf "%-17s %7s %8s %8s %8s %7s\n", $1, $2, $3, $4, $5, $6 }' "$work/$name.result"
 done
 zuna=$(awk '{ print $3 }' "$work/zuna.result" 2>/dev/null)
 chromium=$(awk '{ print $3 }' "$work/chromium.result" 2>/dev/null)
@@ -162,6 +229,6 @@ if [[ ${zuna:-} =~ ^[0-9.]+$ && ${chromium:-} =~ ^[0-9.]+$ ]]; then
     awk -v z="$zuna" -v c="$chromium" 'BEGIN { printf "ratio zuna/chromium: %.2f (target: at most 1.20)\n", z / c }'
 fi
 echo "== Bob's zuna.exe, % of one core over $CPU_SECONDS s"
-cat "$work/cpu" 2>/dev/null || echo "not measured"
-[ -n "${ZUNA_BENCH_KEEP:-}" ] && [ -d "$ZUNA_BENCH_KEEP" ] && cp "$work"/*.log "$work"/*.samples "$work"/*.result "$ZUNA_BENCH_KEEP"/ 2>/dev/null
+cat "$work/cpu-all" 2>/dev/null || echo "not measured"
+[ -n "${ZUNA_BENCH_KEEP:-}" ] && [ -d "$ZUNA_BENCH_KEEP" ] && cp "$work"/*.log "$work"/*.out "$work"/*.samples "$work"/*.result "$ZUNA_BENCH_KEEP"/ 2>/dev/null
 exit 0
