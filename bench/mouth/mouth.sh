@@ -19,6 +19,8 @@
 # push-to-talk idle, and 10 s while Alice talks (the bursts): utime and stime
 # of his zuna.exe process (/proc/PID/stat, all its threads; not the wine
 # server nor the sound server).
+# ZUNA_BENCH_KEEP, a folder outside /tmp (the run has a /tmp of its own),
+# takes the voice logs, the latencies of each path and the feeder's log.
 # Argument: zuna.exe of the 64-bit build.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
