@@ -21,13 +21,11 @@
 # server nor the sound server).
 # ZUNA_BENCH_KEEP, a folder outside /tmp (the run has a /tmp of its own),
 # takes the voice logs, the latencies of each path and the feeder's log.
-# Argument: zuna.exe of the 64-bit build.
+# Argument: zuna.exe of the 64-bit build. Run by scripts/bench inside
+# tests/media/netns.sh with NETNS_OWN_WINE.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-if [ -z "${MEDIA_NETNS:-}" ]; then
-    export NETNS_OWN_WINE=1
-    MEDIA_NETNS=1 exec bash "$here/../../tests/media/netns.sh" bash "${BASH_SOURCE[0]}" "$@"
-fi
+[ -n "${NETNS_OWN_WINE:-}" ] || { echo "mouth: run it by scripts/bench mouth, in a network of its own"; exit 2; }
 exe=$(realpath "$1")
 press=$(dirname "$exe")/talk_press.exe
 bursts=${ZUNA_BENCH_BURSTS:-12}
@@ -219,7 +217,7 @@ for name in ${ZUNA_BENCH_PATHS:-zuna chromium}; do
     names+=("$name")
 done
 
-echo "== mouth to ear: $bursts bursts of 440 Hz, ms (load average $load)"
+echo "== mouth to ear: $bursts bursts of 440 Hz, ms (load average $load at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end)"
 printf '%-17s %7s %8s %8s %8s %7s\n' path samples median min max missed
 for name in "${names[@]}"; do
     [ -s "$work/$name.result" ] || { printf '%-17s not measured\n' "$name"; continue; }
