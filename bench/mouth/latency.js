@@ -5,16 +5,15 @@
 // its ear onset is the first sample of at least THRESHOLD after 200 ms below
 // it, timed by the sample's place in the recording: the recording's start is
 // the earliest that its pieces' arrivals allow (arrival minus the length of
-// sound up to the piece's end) within 3 s of the sample. Bursts of the
-// microphone while the ear recorded that reach no ear onset within a second
-// count as missed.
-// Prints "LABEL COUNT MEDIAN MIN MAX MISSED" (milliseconds; "-" with no
-// burst heard) and, with SAMPLES_FILE, each latency on a line of that file.
-// Usage: node latency.js LABEL MOUTH RAW STAMPS [SAMPLES_FILE]
+// sound up to the piece's end) within 3 s of the sample.
+// Prints a line per burst of the microphone while the ear recorded: "heard
+// MS" with its latency in milliseconds, or "missed" when no ear onset came
+// within a second.
+// Usage: node latency.js MOUTH RAW STAMPS
 'use strict';
 const fs = require('fs');
 
-const [label, mouthFile, rawFile, stampFile, samplesFile] = process.argv.slice(2);
+const [mouthFile, rawFile, stampFile] = process.argv.slice(2);
 const RATE = 48000;
 const THRESHOLD = 1200;
 const QUIET_SAMPLES = 0.2 * RATE;
@@ -26,10 +25,7 @@ function lines(file) {
 }
 
 const stamps = lines(stampFile).map(([ns, bytes]) => ({ ns: BigInt(ns), sample: Math.floor(Number(bytes) / 2) }));
-if (stamps.length === 0) {
-  console.log(`${label} 0 - - - 0`);
-  process.exit(0);
-}
+if (stamps.length === 0) process.exit(0);
 const base = stamps[0].ns;
 const ms = (ns) => Number(ns - base) / 1e6;
 const arrivals = stamps.map((s) => ({ ms: ms(s.ns), sample: s.sample }));
@@ -67,19 +63,7 @@ function sampleMs(sample) {
 }
 
 const earMs = ear.map(sampleMs);
-const latencies = [];
-let missed = 0;
 for (const at of mouth) {
   const heard = earMs.find((e) => e >= at && e < at + MATCH_MS);
-  if (heard === undefined) missed++;
-  else latencies.push(heard - at);
+  console.log(heard === undefined ? 'missed' : `heard ${(heard - at).toFixed(1)}`);
 }
-if (samplesFile) fs.writeFileSync(samplesFile, latencies.map((l) => l.toFixed(1)).join('\n') + '\n');
-if (latencies.length === 0) {
-  console.log(`${label} 0 - - - ${missed}`);
-  process.exit(0);
-}
-const sorted = [...latencies].sort((a, b) => a - b);
-const n = sorted.length;
-const median = n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-console.log(`${label} ${n} ${median.toFixed(1)} ${sorted[0].toFixed(1)} ${sorted[n - 1].toFixed(1)} ${missed}`);

@@ -4,8 +4,10 @@
 # microphone gets tone bursts (BURST_ON s of 440 Hz, then BURST_OFF s of
 # silence, ZUNA_BENCH_BURSTS of them, default 12); each burst gives the time
 # from its first chunk in the microphone to its onset on the speaker's monitor,
-# both on the monotonic clock (latency.js). Three paths over the same
-# microphone and speaker:
+# both on the monotonic clock (latency.js). Each path runs ZUNA_BENCH_ROUNDS
+# times (default 3), its programs or pages started afresh: the buffering that
+# a stream settles on at its start stays for its life, so one round is one
+# draw of it. Three paths over the same microphone and speaker:
 #   floor     PulseAudio's own loopback (module-loopback, latency_msec=20)
 #   zuna      Alice (zuna.exe, real capture, her talk button pressed from
 #             outside by talk_press.exe) to Bob (zuna.exe, real waveOut),
@@ -19,8 +21,10 @@
 # push-to-talk idle, and 10 s while Alice talks (the bursts): utime and stime
 # of his zuna.exe process (/proc/PID/stat, all its threads; not the wine
 # server nor the sound server).
-# ZUNA_BENCH_KEEP, a folder outside /tmp (the run has a /tmp of its own),
-# takes the voice logs, the latencies of each path and the feeder's log.
+# Prints per path the samples of all rounds, their median, min and max, the
+# bursts missed and each round's median; the ratio of the medians of zuna and
+# chromium. ZUNA_BENCH_KEEP, a folder outside /tmp (the run has a /tmp of its
+# own), takes the voice logs and program outputs and each round's latencies.
 # Argument: zuna.exe of the 64-bit build. Run by scripts/bench inside
 # tests/media/netns.sh with NETNS_OWN_WINE.
 set -uo pipefail
@@ -29,6 +33,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 exe=$(realpath "$1")
 press=$(dirname "$exe")/talk_press.exe
 bursts=${ZUNA_BENCH_BURSTS:-12}
+rounds=${ZUNA_BENCH_ROUNDS:-3}
 BURST_ON=0.4
 BURST_OFF=1.6
 CPU_SECONDS=10
@@ -57,18 +62,29 @@ play_bursts() {
     done
 }
 
-# measure NAME: records the speaker while the bursts play and prints the
-# path's line of latency.js into $work/NAME.result.
+# measure RUN: records the speaker while the bursts play; latency.js's lines
+# for them go into $work/RUN.bursts.
 measure() {
-    local name=$1 ear
-    sound_spawn node "$here/ear.js" speaker.monitor "$work/$name.raw" "$work/$name.stamps"
+    local run=$1 ear
+    sound_spawn node "$here/ear.js" speaker.monitor "$work/$run.raw" "$work/$run.stamps"
     ear=$!
     sleep 1
     play_bursts
     sleep 1
     sound_end "$ear"
-    node "$here/latency.js" "$name" "$SOUND_MIC_LOG" "$work/$name.raw" "$work/$name.stamps" \
-        "$work/$name.samples" >"$work/$name.result"
+    node "$here/latency.js" "$SOUND_MIC_LOG" "$work/$run.raw" "$work/$run.stamps" >"$work/$run.bursts"
+    rm -f "$work/$run.raw"
+}
+
+# stats: "COUNT MEDIAN MIN MAX MISSED" of latency.js's lines on stdin ("-"
+# for no latency).
+stats() {
+    sort -k1,1 -k2,2n | awk '$1 == "missed" { missed++ } $1 == "heard" { v[++n] = $2 }
+        END {
+            if (n == 0) { printf "0 - - - %d\n", missed + 0; exit }
+            median = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+            printf "%d %.1f %.1f %.1f %d\n", n, median, v[1], v[n], missed
+        }'
 }
 
 # cpu_ticks PID: the process's user and system time in clock ticks.
@@ -106,7 +122,7 @@ floor_path() {
     module=$(pactl load-module module-loopback source=microphone sink=speaker latency_msec=20) || return 1
     # The loopback settles its latency in the first seconds.
     sleep 6
-    measure floor
+    measure floor-1
     pactl unload-module "$module"
 }
 
@@ -159,10 +175,11 @@ page_mouth() {
 }
 
 # path NAME EAR MOUTH: the bursts from the mouth's microphone to the ear's
-# speaker, Bob's CPU while he listens; everything of the path ended after it.
+# speaker in round $round, Bob's CPU while he listens; everything of the path
+# ended after it.
 path() {
     local name=$1 ear=$2 mouth=$3 status=0 sampler= packets
-    bob= current=$name programs=()
+    bob= current=$name-$round programs=()
     if "${ear}_ear" && "${mouth}_mouth"; then
         if [ "$ear" = page ]; then
             for _ in $(seq 300); do
@@ -177,9 +194,9 @@ path() {
             (echo "listening $(cpu_share "$bob" "$CPU_SECONDS")" >>"$work/cpu") &
             sampler=$!
         fi
-        measure "$name"
+        measure "$current"
         [ -z "$sampler" ] || wait "$sampler"
-        [ ! -s "$work/cpu" ] || sed "s/^/$name: /" "$work/cpu" >>"$work/cpu-all"
+        [ ! -s "$work/cpu" ] || sed "s/^/$current: /" "$work/cpu" >>"$work/cpu-all"
     else
         status=1
         tail -5 "$work"/Alice.log "$work"/Bob.log 2>/dev/null
@@ -188,7 +205,7 @@ path() {
     rm -f "$work/cpu"
     # Each path's logs and outputs of the programs stay apart.
     for f in "$work"/{Alice,Bob}.{log,out}; do
-        [ ! -e "$f" ] || mv "$f" "${f%.*}-$name.${f##*.}"
+        [ ! -e "$f" ] || mv "$f" "${f%.*}-$current.${f##*.}"
     done
     [ ${#pages[@]} -eq 0 ] || kill "${pages[@]}" 2>/dev/null
     pages=()
@@ -205,30 +222,41 @@ names=()
 floor_path && names+=(floor) || echo "mouth: the floor was not measured"
 for name in ${ZUNA_BENCH_PATHS:-zuna chromium}; do
     case $name in
-    zuna) path "$name" zuna zuna ;;
-    chromium) path "$name" page page ;;
-    zuna-to-chromium) path "$name" page zuna ;;
-    chromium-to-zuna) path "$name" zuna page ;;
-    *)
-        echo "mouth: unknown path $name"
-        continue
-        ;;
+    zuna | chromium | zuna-to-chromium | chromium-to-zuna) names+=("$name") ;;
+    *) echo "mouth: unknown path $name" ;;
     esac
-    names+=("$name")
+done
+# The rounds take turns between the paths, so that a change of the machine's
+# load meets each of them.
+for ((round = 1; round <= rounds; round++)); do
+    for name in "${names[@]}"; do
+        case $name in
+        zuna) path "$name" zuna zuna ;;
+        chromium) path "$name" page page ;;
+        zuna-to-chromium) path "$name" page zuna ;;
+        chromium-to-zuna) path "$name" zuna page ;;
+        esac
+    done
 done
 
-echo "== mouth to ear: $bursts bursts of 440 Hz, ms (load average $load at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end)"
-printf '%-17s %7s %8s %8s %8s %7s\n' path samples median min max missed
+echo "== mouth to ear: $bursts bursts of 440 Hz a round, ms (load average $load at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end)"
+printf '%-17s %7s %8s %8s %8s %7s  %s\n' path samples median min max missed "medians of the rounds"
 for name in "${names[@]}"; do
-    [ -s "$work/$name.result" ] || { printf '%-17s not measured\n' "$name"; continue; }
-    awk '{ printf "%-17s %7s %8s %8s %8s %7s\n", $1, $2, $3, $4, $5, $6 }' "$work/$name.result"
+    runs=()
+    for ((round = 1; round <= rounds; round++)); do
+        [ ! -e "$work/$name-$round.bursts" ] || runs+=("$work/$name-$round.bursts")
+    done
+    [ ${#runs[@]} -gt 0 ] || { printf '%-17s not measured\n' "$name"; continue; }
+    read -r count median min max missed < <(cat "${runs[@]}" | stats)
+    rounds_line=$(for run in "${runs[@]}"; do stats <"$run" | awk '{ printf "%s ", $2 }'; done)
+    printf '%-17s %7s %8s %8s %8s %7s  %s\n' "$name" "$count" "$median" "$min" "$max" "$missed" "$rounds_line"
+    printf -v "median_${name//-/_}" %s "$median"
 done
-zuna=$(awk '{ print $3 }' "$work/zuna.result" 2>/dev/null)
-chromium=$(awk '{ print $3 }' "$work/chromium.result" 2>/dev/null)
-if [[ ${zuna:-} =~ ^[0-9.]+$ && ${chromium:-} =~ ^[0-9.]+$ ]]; then
-    awk -v z="$zuna" -v c="$chromium" 'BEGIN { printf "ratio zuna/chromium: %.2f (target: at most 1.20)\n", z / c }'
+if [[ ${median_zuna:-} =~ ^[0-9.]+$ && ${median_chromium:-} =~ ^[0-9.]+$ ]]; then
+    awk -v z="$median_zuna" -v c="$median_chromium" \
+        'BEGIN { printf "ratio zuna/chromium: %.2f (target: at most 1.20)\n", z / c }'
 fi
 echo "== Bob's zuna.exe, % of one core over $CPU_SECONDS s"
 cat "$work/cpu-all" 2>/dev/null || echo "not measured"
-[ -n "${ZUNA_BENCH_KEEP:-}" ] && [ -d "$ZUNA_BENCH_KEEP" ] && cp "$work"/*.log "$work"/*.out "$work"/*.samples "$work"/*.result "$ZUNA_BENCH_KEEP"/ 2>/dev/null
+[ -n "${ZUNA_BENCH_KEEP:-}" ] && [ -d "$ZUNA_BENCH_KEEP" ] && cp "$work"/*.log "$work"/*.out "$work"/*.bursts "$ZUNA_BENCH_KEEP"/ 2>/dev/null
 exit 0
