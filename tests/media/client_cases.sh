@@ -8,10 +8,8 @@
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 driver=$1
-if [ -z "${MEDIA_NETNS:-}" ]; then
-    [[ $driver == *.exe ]] && export NETNS_OWN_WINE=1
-    MEDIA_NETNS=1 exec bash "$here/netns.sh" bash "${BASH_SOURCE[0]}" "$@"
-fi
+source "$here/netns.bash"
+own_network "${BASH_SOURCE[0]}" "$@"
 source "$here/../../scripts/env.sh"
 shift
 work=$(mktemp -d)

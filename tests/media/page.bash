@@ -20,3 +20,18 @@ start_page() {
         "$base/__test/media/page?identity=$identity$query" >"$dir/chromium.log" 2>&1 &
     page_pid=$!
 }
+
+# wait_page BASE_URL IDENTITY SECONDS: true once the page of IDENTITY reports
+# that it has published its tracks; false when it failed or the time is up.
+wait_page() {
+    local state _
+    for _ in $(seq 1 $(($3 * 4))); do
+        state=$(curl -s "$1/__test/media/page-reports" | jq -r --arg who "$2" '.reports[$who].state // empty')
+        case $state in
+        published) return 0 ;;
+        failed) return 1 ;;
+        esac
+        sleep 0.25
+    done
+    return 1
+}

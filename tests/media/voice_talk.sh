@@ -21,10 +21,8 @@
 # Pictures stay in ZUNA_VOICE_PICTURES when it names a folder.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-if [ -z "${MEDIA_NETNS:-}" ]; then
-    export NETNS_OWN_WINE=1
-    MEDIA_NETNS=1 exec bash "$here/netns.sh" bash "${BASH_SOURCE[0]}" "$@"
-fi
+source "$here/netns.bash"
+own_network "${BASH_SOURCE[0]}" "$@"
 exe=$(realpath "$1")
 case=$2
 source "$here/../program/common.bash"
@@ -125,8 +123,9 @@ never-join)
 browser-tone)
     source "$here/page.bash"
     sox -n -r 48000 -b 16 -c 1 "$work/tone.wav" synth 10 sine 440 vol 0.5 || fail "no tone file"
-    PAGE_TIMEOUT=90 start_page "$url" "$work" browser "$work/tone.wav" "room=us1002&publish=audio"
-    client Bob en 25000 ZUNA_VOICE_DUMP="$(winpath "$work/bob.wav")"
+    PAGE_TIMEOUT=120 start_page "$url" "$work" browser "$work/tone.wav" "room=us1002&publish=audio"
+    wait_page "$url" browser 60 || fail "the browser did not publish"
+    client Bob en 15000 ZUNA_VOICE_DUMP="$(winpath "$work/bob.wav")"
     [ "$(cat "$work/Bob.rc")" = 0 ] || fail "Bob exited with $(cat "$work/Bob.rc")"
     tone_at_least "$work/bob.wav" "Bob's dump of the browser"
     if [ "$failed" != 0 ]; then

@@ -9,11 +9,8 @@
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 driver=$1
-if [ -z "${RTC_PRIVATE_NETWORK:-}" ]; then
-    # A Windows driver gets a wine server of its own inside the private network.
-    [[ $driver == *.exe ]] && export NETNS_OWN_WINE=1
-    RTC_PRIVATE_NETWORK=1 exec bash "$here/../media/netns.sh" bash "${BASH_SOURCE[0]}" "$@"
-fi
+source "$here/../media/netns.bash"
+own_network "${BASH_SOURCE[0]}" "$@"
 shift
 source "$here/../../scripts/env.sh"
 modules=$ZUNA_CACHE/rtc-npm/node_modules

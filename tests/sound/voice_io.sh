@@ -8,10 +8,8 @@
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 driver=$1
-if [ -z "${SOUND_NETNS:-}" ]; then
-    [[ $driver == *.exe ]] && export NETNS_OWN_WINE=1
-    SOUND_NETNS=1 exec bash "$here/../media/netns.sh" bash "${BASH_SOURCE[0]}" "$@"
-fi
+source "$here/../media/netns.bash"
+own_network "${BASH_SOURCE[0]}" "$@"
 source "$here/../../scripts/env.sh"
 source "$here/rig.sh"
 work=$(mktemp -d)
