@@ -25,11 +25,11 @@
 # bursts missed and each round's median; the ratio of the medians of zuna and
 # chromium. ZUNA_BENCH_KEEP, a folder outside /tmp (the run has a /tmp of its
 # own), takes the voice logs and program outputs and each round's latencies.
-# Argument: zuna.exe of the 64-bit build. Run by scripts/bench inside
-# tests/media/netns.sh with NETNS_OWN_WINE.
+# Argument: zuna.exe of the 64-bit build.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-[ -n "${NETNS_OWN_WINE:-}" ] || { echo "mouth: run it by scripts/bench mouth, in a network of its own"; exit 2; }
+source "$here/../../tests/media/netns.bash"
+own_network "${BASH_SOURCE[0]}" "$@"
 exe=$(realpath "$1")
 press=$(dirname "$exe")/talk_press.exe
 bursts=${ZUNA_BENCH_BURSTS:-12}
@@ -149,11 +149,6 @@ zuna_mouth() {
     wait_line "$work/Alice.log" "talk: live" 20 || { echo "mouth: Alice never went live"; return 1; }
 }
 
-# page_state IDENTITY FILTER: the jq FILTER of the page's last report.
-page_state() {
-    curl -s "$url/__test/media/page-reports" | jq -r ".reports[\"$1\"] | $2"
-}
-
 page_ear() {
     mkdir -p "$work/page-ear"
     PAGE_REAL_DEVICES=1 PAGE_TIMEOUT=120 start_page "$url" "$work/page-ear" "$current-ear" "" \
@@ -166,12 +161,7 @@ page_mouth() {
     PAGE_REAL_DEVICES=1 PAGE_TIMEOUT=120 start_page "$url" "$work/page-mouth" "$current-mouth" "" \
         "room=us1002&publish=audio"
     pages+=("$page_pid")
-    for _ in $(seq 300); do
-        [ "$(page_state "$current-mouth" .state)" = published ] && return 0
-        sleep 0.1
-    done
-    echo "mouth: the talking page never published"
-    return 1
+    wait_page "$url" "$current-mouth" 30 || { echo "mouth: the talking page never published"; return 1; }
 }
 
 # path NAME EAR MOUTH: the bursts from the mouth's microphone to the ear's
@@ -183,7 +173,8 @@ path() {
     if "${ear}_ear" && "${mouth}_mouth"; then
         if [ "$ear" = page ]; then
             for _ in $(seq 300); do
-                packets=$(page_state "$current-ear" '[.remote[]?.stats[]?.packets] | add // 0')
+                packets=$(curl -s "$url/__test/media/page-reports" |
+                    jq -r --arg who "$current-ear" '[.reports[$who].remote[]?.stats[]?.packets] | add // 0')
                 [ "${packets:-0}" -gt 50 ] && break
                 sleep 0.1
             done
