@@ -84,6 +84,11 @@ if(ZUNA_WIN_TESTS)
   add_executable(voice_cpu ${CMAKE_SOURCE_DIR}/bench/voice/voice_cpu_win.cpp)
   target_compile_options(voice_cpu PRIVATE ${ZUNA_WARNINGS})
   target_link_libraries(voice_cpu PRIVATE zuna_pure)
+  # The click on the talk button of the mouth-to-ear benchmark (scripts/bench mouth).
+  add_executable(talk_press ${CMAKE_SOURCE_DIR}/bench/mouth/talk_press_win.cpp)
+  target_compile_options(talk_press PRIVATE ${ZUNA_WARNINGS})
+  target_link_options(talk_press PRIVATE -municode)
+  target_link_libraries(talk_press PRIVATE user32)
   # The floor of the start-up benchmark (scripts/bench): a blank window.
   add_executable(blank_window WIN32 ${CMAKE_SOURCE_DIR}/bench/startup/blank_window_win.cpp)
   target_compile_options(blank_window PRIVATE ${ZUNA_WARNINGS})

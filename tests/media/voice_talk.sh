@@ -37,32 +37,7 @@ fail() {
     failed=1
 }
 post() { curl -s -X POST "$url$1" -H 'Content-Type: application/json' -d "$2"; }
-
-# client NAME LANG DELAY_MS [VAR=VALUE...]: the program in the room as NAME
-# for DELAY_MS, then pictured into $work/NAME-LANG.png and leaving; its voice
-# log is $work/NAME.log. Runs in the foreground; its exit code in $work/NAME.rc.
-client() {
-    local name=$1 lang=$2 delay=$3
-    shift 3
-    mkdir -p "$work/data-$name"
-    (
-        export ZUNA_VOICE_TEST=1 ZUNA_VOICE_LOG="$(winpath "$work/$name.log")"
-        export ZUNA_DATA_DIR="$(winpath "$work/data-$name")"
-        [ $# -eq 0 ] || export "$@"
-        run_on_display "$exe" --server "$url" --lang "$lang" --room us1002 --user "$name" \
-            --room-snapshot "$(winpath "$work/$name-$lang.png")" --snap-delay "$delay" >"$work/$name.out" 2>&1
-    )
-    echo $? >"$work/$name.rc"
-}
-
-# wait_line FILE TEXT SECONDS: true once the file holds the text.
-wait_line() {
-    for _ in $(seq 1 $(($3 * 10))); do
-        grep -qF "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
+source "$here/clients.bash"
 
 # in_order FILE TEXT...: true when the texts appear in the file in this order.
 in_order() {

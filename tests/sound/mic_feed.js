@@ -1,12 +1,14 @@
 // Feeds a PulseAudio pipe source in real time: 20 ms chunks of 48 kHz mono
 // 16-bit sine (amplitude 8000), each due 20 ms after the one before, until
 // killed. The frequency is read from TONE_FILE before every chunk; a missing
-// file, 0 or text that is no number give silence.
-// Usage: node mic_feed.js FIFO TONE_FILE
+// file, 0 or text that is no number give silence. With LOG_FILE, every chunk
+// whose frequency differs from the one before adds a line "NS HZ" to it: the
+// monotonic clock (CLOCK_MONOTONIC, nanoseconds) just before the chunk went in.
+// Usage: node mic_feed.js FIFO TONE_FILE [LOG_FILE]
 'use strict';
 const fs = require('fs');
 
-const [fifo, toneFile] = process.argv.slice(2);
+const [fifo, toneFile, logFile] = process.argv.slice(2);
 const rate = 48000;
 const samples = 960;
 const periodMs = 20;
@@ -16,6 +18,8 @@ const chunk = Buffer.alloc(samples * 2);
 let phase = 0;
 const start = performance.now();
 let sent = 0;
+let lastHz = -1;
+const logFd = logFile ? fs.openSync(logFile, 'a') : -1;
 
 function readTone() {
   try {
@@ -35,6 +39,8 @@ function feed() {
       phase += step;
     }
     phase %= 2 * Math.PI;
+    if (logFd >= 0 && hz !== lastHz) fs.writeSync(logFd, `${process.hrtime.bigint()} ${hz}\n`);
+    lastHz = hz;
     fs.writeSync(fd, chunk);
     sent++;
   }

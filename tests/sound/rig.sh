@@ -6,7 +6,9 @@
 #                       from its monitor into $SOUND_SPEAKER_RAW, raw 48 kHz
 #                       mono s16le) and a pipe-source microphone fed with
 #                       silence, both the defaults; exports PULSE_SERVER and
-#                       adds sound_rig_stop to the shell's EXIT trap.
+#                       adds sound_rig_stop to the shell's EXIT trap. With
+#                       SOUND_MIC_LOG set, the feeder notes there the time of
+#                       every change of the microphone's tone (mic_feed.js).
 #   sound_mic_tone HZ   feeds the microphone a sine of HZ (0: silence) from now.
 #   sound_mic_stop      stops feeding the microphone: it delivers nothing more.
 #   sound_rig_stop      ends the feeder, the recorder and the server and
@@ -70,7 +72,7 @@ PA
         >"$SOUND_SPEAKER_RAW" 2>"$SOUND_DIR/recorder.log"
     SOUND_RECORDER_PID=$!
     sound_mic_tone 0
-    sound_spawn node "$SOUND_RIG_HERE/mic_feed.js" "$SOUND_DIR/microphone" "$SOUND_DIR/tone"
+    sound_spawn node "$SOUND_RIG_HERE/mic_feed.js" "$SOUND_DIR/microphone" "$SOUND_DIR/tone" ${SOUND_MIC_LOG:+"$SOUND_MIC_LOG"}
     SOUND_FEEDER_PID=$!
 }
 
