@@ -69,7 +69,9 @@ struct Talk::Impl {
     void postRelease(ReleaseKind kind);
     void postToken(std::uint64_t generation);
     void connect(std::uint64_t generation, const std::string& url, const std::string& token);
-    void dropClient();
+    // Detaches the client from the route and closes it, and `output` when
+    // given, in the background.
+    void dropClient(std::shared_ptr<VoiceOutput> output = nullptr);
     // Runs `task` later on the UI thread while the controller lives and the
     // connection generation is still `generation`.
     std::function<void(Task)> makeUiPoster(std::uint64_t generation);
@@ -222,11 +224,10 @@ void Talk::Impl::connect(std::uint64_t generation, const std::string& url, const
     client->connect(config, callbacks(generation));
 }
 
-void Talk::Impl::dropClient() {
+void Talk::Impl::dropClient(std::shared_ptr<VoiceOutput> output) {
     std::shared_ptr<lk::Client> taken = std::move(client);
-    client.reset();
     route->clearClient();
-    closeDetached(std::move(taken), nullptr);
+    closeDetached(std::move(taken), std::move(output));
 }
 
 Talk::Talk(RoomSession& room) : impl_(std::make_unique<Impl>(room)) {}
@@ -252,10 +253,7 @@ void Talk::shutdown() {
     if (t.machine.closing()) return;
     *t.alive = false;
     t.machine.shutdown();
-    std::shared_ptr<lk::Client> taken = std::move(t.client);
-    t.client.reset();
-    t.route->clearClient();
-    closeDetached(std::move(taken), t.playback);
+    t.dropClient(t.playback);
 }
 
 void Talk::onTalkClick() {
