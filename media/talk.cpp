@@ -139,14 +139,14 @@ void Talk::Impl::closeMicrophone() {
 
 void Talk::Impl::postRelease(ReleaseKind kind) {
     if (room.session.sessionId.empty()) return;
-    net::ReplyHandler handler = [](const net::Reply&) {};
-    if (kind == ReleaseKind::User) handler = [this](const net::Reply&) { machine.onReleaseReply(); };
+    const std::string body = sessionBody(room.session.sessionId);
     // The controller may be gone when a stale-floor or shutdown reply comes:
     // those are sent without the alive token and their replies unused.
     if (kind == ReleaseKind::User) {
-        post(kReleasePath, sessionBody(room.session.sessionId), std::move(handler));
+        post(kReleasePath, body, [this](const net::Reply&) { machine.onReleaseReply(); });
     } else if (room.services.post) {
-        room.services.post(kReleasePath, sessionBody(room.session.sessionId), std::move(handler), nullptr);
+        room.services.post(
+            kReleasePath, body, [](const net::Reply&) {}, nullptr);
     }
 }
 
