@@ -11,11 +11,9 @@
 #include <mutex>
 #include <vector>
 
-#include "core/endpoints.h"
 #include "core/http_parse.h"
 #include "core/net_transport.h"
 #include "core/text.h"
-#include "forms/pack/pack.h"
 #include "media/ca_bundle.h"
 
 namespace net {
@@ -372,12 +370,7 @@ std::string caBundlePath() {
     static std::mutex pathMutex;
     static std::string path;
     std::lock_guard<std::mutex> lock(pathMutex);
-    if (path.empty()) {
-        std::uint32_t size = 0;
-        const std::uint8_t* roots = app::findPackEntry(app::kPackRootsEntry, &size);
-        std::string extra = roots ? std::string(reinterpret_cast<const char*>(roots), size) : std::string();
-        path = app::ensureCaBundle(extra);
-    }
+    if (path.empty()) path = app::programCaBundle();
     return path;
 }
 

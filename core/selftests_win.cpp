@@ -3,12 +3,10 @@
 #include <cstring>
 
 #include "admin/admin_services.h"
-#include "core/endpoints.h"
 #include "core/program_win.h"
 #include "core/text.h"
 #include "forms/html/html_view.h"
 #include "forms/menus/menu.h"
-#include "forms/pack/pack.h"
 #include "lobby/lobby_selftest.h"
 #include "lobby/login.h"
 #include "lobby/room_selftests.h"
@@ -55,10 +53,7 @@ int countOccurrences(const std::string& text, const char* needle) {
 }  // namespace
 
 int runCaBundleTest(const std::wstring& outPath) {
-    std::uint32_t extraSize = 0;
-    const std::uint8_t* extra = findPackEntry(kPackRootsEntry, &extraSize);
-    std::string extraText =
-        extra ? std::string(reinterpret_cast<const char*>(extra), extraSize) : std::string();
+    std::string extraText = packCaRoots();
     std::string path = ensureCaBundle(extraText);
     std::string bundle = path.empty() ? std::string() : readWholeFile(path);
     bool extraIncluded = !extraText.empty() && bundle.find(extraText) != std::string::npos;
@@ -66,7 +61,7 @@ int runCaBundleTest(const std::wstring& outPath) {
     if (std::FILE* out = openFile(outPath, L"w")) {
         std::fprintf(out, "path=%s\nbytes=%u\ncerts=%d\nextraBytes=%u\nisrgIncluded=%d\n", path.c_str(),
                      static_cast<unsigned>(bundle.size()), countOccurrences(bundle, kPemBegin),
-                     static_cast<unsigned>(extraSize), extraIncluded ? 1 : 0);
+                     static_cast<unsigned>(extraText.size()), extraIncluded ? 1 : 0);
         std::fclose(out);
     }
     return path.empty() ? 1 : 0;

@@ -12,4 +12,11 @@ namespace app {
 // including a path that the ANSI code page cannot spell.
 std::string ensureCaBundle(const std::string& extraPem);
 
+// The roots that the program's pack adds (PEM text); empty when it has none.
+std::string packCaRoots();
+
+// The bundle that the program's TLS connections trust: ensureCaBundle with
+// the pack's roots added.
+std::string programCaBundle();
+
 }  // namespace app

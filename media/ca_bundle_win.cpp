@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/endpoints.h"
+#include "forms/pack/pack.h"
+
 namespace app {
 namespace {
 
@@ -106,6 +109,16 @@ std::string ensureCaBundle(const std::string& extraPem) {
     if (!writeWhole(tmp, text)) return {};
     if (!MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return toAnsiPath(tmp);
     return ansiPath;
+}
+
+std::string packCaRoots() {
+    std::uint32_t size = 0;
+    const std::uint8_t* roots = findPackEntry(kPackRootsEntry, &size);
+    return roots ? std::string(reinterpret_cast<const char*>(roots), size) : std::string();
+}
+
+std::string programCaBundle() {
+    return ensureCaBundle(packCaRoots());
 }
 
 }  // namespace app

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "core/endpoints.h"
-#include "forms/pack/pack.h"
 #include "media/ca_bundle.h"
 #include "media/voice_capture.h"
 #include "media/voice_playback.h"
@@ -47,12 +45,7 @@ TalkServices programTalkServices() {
     TalkServices s;
     s.makeOutput = [] { return std::make_shared<WaveOutput>(); };
     s.makeInput = [] { return std::make_shared<WaveInput>(); };
-    s.caBundle = [] {
-        std::uint32_t size = 0;
-        const std::uint8_t* roots = findPackEntry(kPackRootsEntry, &size);
-        return ensureCaBundle(roots ? std::string(reinterpret_cast<const char*>(roots), size)
-                                    : std::string());
-    };
+    s.caBundle = programCaBundle;
     return s;
 }
 

@@ -15,6 +15,18 @@ winpath() {
     printf 'Z:%s' "${1//\//\\}"
 }
 
+# fail TEXT: prints the text and ends the test as failed.
+fail() {
+    echo "$1"
+    exit 1
+}
+
+# run ARGS...: the program under test ($exe) under Wine with ARGS, its output
+# appended to wine.log in the current folder; its exit code in rc.
+run() {
+    "$root/scripts/wine-exec" "$exe" "$@" >>wine.log 2>&1 && rc=0 || rc=$?
+}
+
 # Runs a Windows program under Wine on the display, or in a virtual one when
 # there is none.
 run_on_display() {

@@ -8,9 +8,7 @@ exe=$1
 source "$(dirname "$0")/common.bash"
 start_with_service || exit 1
 
-run() { "$root/scripts/wine-exec" "$exe" "$@" >>wine.log 2>&1 && rc=0 || rc=$?; }
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
-fail() { echo "$1"; exit 1; }
 
 # snap NAME ARGS...: a lobby picture that shows the featured category selected.
 snap() {

@@ -10,7 +10,6 @@ exe=$1
 source "$(dirname "$0")/common.bash"
 start_with_service || exit 1
 
-run() { "$root/scripts/wine-exec" "$exe" "$@" >>wine.log 2>&1 && rc=0 || rc=$?; }
 fail() { echo "$1"; [ -f wine.log ] && tail -n 20 wine.log; exit 1; }
 control() { curl -s -X POST "$url/__test/$1" -d "$2" >/dev/null; }
 

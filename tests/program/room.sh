@@ -13,7 +13,6 @@ exe=$1
 source "$(dirname "$0")/common.bash"
 start_with_service || exit 1
 
-fail() { echo "$1"; exit 1; }
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 # post PATH JSON: the service's answer.
 post() { curl -s -X POST "$url$1" -H 'Content-Type: application/json' -d "$2"; }

@@ -8,7 +8,6 @@ set -uo pipefail
 exe=$1
 source "$(dirname "$0")/common.bash"
 cd "$work"
-fail() { echo "$1"; exit 1; }
 run() { run_on_display "$exe" "$@" >>wine.log 2>&1 && rc=0 || rc=$?; }
 
 mkdir -p data

@@ -7,7 +7,6 @@ exe=$1
 source "$(dirname "$0")/common.bash"
 start_with_service || exit 1
 
-fail() { echo "$1"; exit 1; }
 leaves() { curl -s "$url/__test/log" | jq '[.[] | select(.path=="/api/v1/room/leave")] | length'; }
 
 for run in $(seq 1 10); do

@@ -5,8 +5,6 @@ set -uo pipefail
 exe=$1
 source "$(dirname "$0")/common.bash"
 cd "$work"
-fail() { echo "$1"; exit 1; }
-run() { "$root/scripts/wine-exec" "$exe" "$@" >>wine.log 2>&1 && rc=0 || rc=$?; }
 
 run --room-presentation-test presentation.txt
 [ "$(wc -l <presentation.txt)" -eq 43 ] || fail "presentation: $(cat presentation.txt)"

@@ -7,8 +7,6 @@ set -uo pipefail
 exe=$1
 source "$(dirname "$0")/common.bash"
 cd "$work"
-fail() { echo "$1"; exit 1; }
-run() { "$root/scripts/wine-exec" "$exe" "$@" >>wine.log 2>&1 && rc=0 || rc=$?; }
 
 run --protocol-selftest protocol.txt
 [ "$rc" -eq 0 ] || fail "protocol: exit code $rc: $(cat protocol.txt)"

@@ -5,7 +5,6 @@ set -uo pipefail
 exe=$1
 source "$(dirname "$0")/common.bash"
 cd "$work"
-fail() { echo "$1"; exit 1; }
 
 # expect SWITCH CODE: runs the switch with an output file and checks the code.
 expect() {

@@ -12,7 +12,6 @@ fi
 source "$root/tests/sound/rig.sh"
 trap 'sound_rig_stop; cleanup' EXIT
 cd "$work"
-fail() { echo "$1"; exit 1; }
 
 sound_rig_start || fail "the sound rig did not start"
 tests=$(dirname "$exe")/zuna_win_tests.exe
