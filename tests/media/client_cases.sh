@@ -41,20 +41,14 @@ if [ -n "${MEDIA_PAGE:-}" ]; then
         "${MEDIA_PAGE_AUDIO:-}"
     pids+=("$page_pid")
 fi
-# A Windows driver (name ending in .exe) runs under Wine, given Windows paths.
-winpath() { if [[ $driver == *.exe ]]; then printf 'Z:%s' "$(tr / '\\' <<<"$1")"; else printf '%s' "$1"; fi; }
+source "$here/driver.bash"
 rtc_log=${MEDIA_RTC_LOG:-$work/rtc.log}
 export MEDIA_URL=$(head -n 1 "$work/plain") MEDIA_TLS_URL=$(head -n 1 "$work/tls")
 export MEDIA_CA=$(winpath "$(sed -n 's/^ca=//p' "$work/tls")")
 export MEDIA_WRONG_CA=$(winpath "$(sed -n 's/^wrongca=//p' "$work/tls")")
 export ZUNA_RTC_LOG=$(winpath "$rtc_log")
-if [[ $driver == *.exe ]]; then
-    ZUNA_WINE_TIMEOUT=${MEDIA_TIMEOUT:-170} "$ZUNA_ROOT/scripts/wine-exec" "$driver" "$@" | tr -d '\r'
-    rc=${PIPESTATUS[0]}
-else
-    timeout "${MEDIA_TIMEOUT:-170}" "$driver" "$@"
-    rc=$?
-fi
+run_driver "${MEDIA_TIMEOUT:-170}" "$@"
+rc=$?
 # The page's own account, when something failed with it in the room.
 if [ "$rc" -ne 0 ] && [ -n "${MEDIA_PAGE:-}" ]; then
     curl -s --noproxy '*' "$(head -n 1 "$work/plain")/__test/media/page-reports" | head -c 6000

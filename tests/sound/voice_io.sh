@@ -20,15 +20,8 @@ cleanup() {
 trap cleanup EXIT
 status=0
 
-# A Windows driver (name ending in .exe) runs under Wine, given Windows paths.
-winpath() { if [[ $driver == *.exe ]]; then printf 'Z:%s' "$(tr / '\\' <<<"$1")"; else printf '%s' "$1"; fi; }
-run() {
-    if [[ $driver == *.exe ]]; then
-        ZUNA_WINE_TIMEOUT=60 "$ZUNA_ROOT/scripts/wine-exec" "$driver" "$@" | tr -d '\r'
-        return "${PIPESTATUS[0]}"
-    fi
-    timeout 60 "$driver" "$@"
-}
+source "$here/../media/driver.bash"
+run() { run_driver 60 "$@"; }
 # expect_tone LABEL FILE SECONDS: at least SECONDS of sound in FILE, at least
 # 80 % of its power at 440 Hz.
 expect_tone() {

@@ -70,7 +70,8 @@ TEST_P(TalkLive, TheTalkButtonWithoutASoundServerSaysNoMicrophone) {
     room->btnTalk->onClick(room->btnTalk);
     const std::wstring expected = app::errorText("no-microphone");
     const auto said = [&] { return !room->publicLines.empty() && room->publicLines.back().text == expected; };
-    EXPECT_TRUE(wintest::pumpUntil(said)) << app::wideToUtf8(room->publicLines.back().text);
+    EXPECT_TRUE(wintest::pumpUntil(said))
+        << (room->publicLines.empty() ? "no line" : app::wideToUtf8(room->publicLines.back().text));
     EXPECT_FALSE(room->talk->isTalking());
     EXPECT_EQ(room->btnTalk->caption, app::resourceString("UnitMain_rsTalk"));
     if (!pictures.empty()) {
