@@ -106,6 +106,7 @@ struct RoomWindow : vcl::Form, RoomSession {
     vcl::Label* lblReconnect = nullptr;
     vcl::Label* lblMuteTF = nullptr;
     vcl::ProgressMarquee* vstprbr1 = nullptr;
+    vcl::ProgressMarquee* vstprbrVoice = nullptr;  // the talk level bar
     vcl::PopupMenu* ULMenu = nullptr;
     vcl::PopupMenu* ChatMenu = nullptr;
     vcl::PopupMenu* PrivateMenu = nullptr;
