@@ -20,20 +20,6 @@ constexpr wchar_t kNotSaved[] = L"The chat could not be saved.";
 constexpr wchar_t kRestartQuestion[] = L"The application will restart to change the language. Continue?";
 constexpr wchar_t kAddedToFavourites[] = L"The room was added to your favorites.";
 
-// Creates or replaces the file (no sharing) and writes all the bytes; false
-// when it cannot be created or takes fewer bytes, and then no file is left.
-bool writeWholeFile(const std::wstring& path, const std::string& bytes) {
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                       written == bytes.size();
-    CloseHandle(file);
-    if (!whole) DeleteFileW(path.c_str());
-    return whole;
-}
-
 }  // namespace
 
 void RoomWindow::saveChat() {
@@ -56,7 +42,7 @@ void RoomWindow::saveChat() {
 
 bool RoomWindow::saveChatTo(const std::wstring& path) {
     const std::vector<ChatMsg>& lines = activeConversation ? activeConversation->lines : publicLines;
-    if (writeWholeFile(path, chatFileBytes(lines))) return true;
+    if (writeFileAtomic(path, chatFileBytes(lines))) return true;
     addNotice(activeConversation, translateText(kNotSaved), kNoticeAlert, kChatNotice);
     playSound("ERROR");
     return false;

@@ -176,11 +176,6 @@ void RoomWindow::bindConversations() {
 }
 
 void RoomWindow::bindConversationMenus() {
-    const auto bind = [this](const char* menuName, const char* itemName, std::function<void()> action) {
-        vcl::PopupMenu* menu = findMenu(menuName);
-        vcl::MenuItem* item = menu ? menu->findItem(itemName) : nullptr;
-        if (item) item->onClick = [action = std::move(action)](vcl::MenuItem*) { action(); };
-    };
     // The task finds the conversation again by its user: it may have been
     // closed meanwhile.
     const auto closeShown = [this] {
@@ -190,12 +185,12 @@ void RoomWindow::bindConversationMenus() {
         });
     };
     const auto closeOthers = [this] { postTask([this] { closeOtherConversations(); }); };
-    bind("ChatMenu", "MenuItem8", [this] { setChatPaused(!chatPaused); });
-    bind("ChatMenu", "MenuItem10", [this] { clearShownConversation(); });
-    bind("ChatMenu", "CloseConversation1", closeShown);
-    bind("PrivateMenu", "MenuItem34", closeShown);
-    bind("ChatMenu", "Closeotherconversations1", closeOthers);
-    bind("PrivateMenu", "MenuItem35", closeOthers);
+    setMenuHandler(ChatMenu, "MenuItem8", [this] { setChatPaused(!chatPaused); });
+    setMenuHandler(ChatMenu, "MenuItem10", [this] { clearShownConversation(); });
+    setMenuHandler(ChatMenu, "CloseConversation1", closeShown);
+    setMenuHandler(PrivateMenu, "MenuItem34", closeShown);
+    setMenuHandler(ChatMenu, "Closeotherconversations1", closeOthers);
+    setMenuHandler(PrivateMenu, "MenuItem35", closeOthers);
 }
 
 }  // namespace app

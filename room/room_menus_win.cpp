@@ -10,6 +10,7 @@
 #include "forms/base/form.h"
 #include "forms/controls/edit.h"
 #include "forms/controls/image_ctl.h"
+#include "forms/controls/panel.h"
 #include "forms/draw/image.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/menu.h"
@@ -253,12 +254,8 @@ void RoomWindow::bindMainMenus() {
     for (auto [menu, name, language] : {std::tuple{file, "English1", 0}, std::tuple{file, "N3", 1},
                                         std::tuple{options, "English2", 0}, std::tuple{options, "N7", 1}})
         setMenuHandler(menu, name, [this, language = language] { requestLanguage(language); });
-    setMenuHandler(file, "MenuItem4", [this] {
-        postTask([this] {
-            const vcl::Ctl* panel = findChild("pnlAudio");
-            showAudioPanel(!(panel && panel->visible));
-        });
-    });
+    setMenuHandler(file, "MenuItem4",
+                   [this] { postTask([this] { showAudioPanel(!(pnlAudio && pnlAudio->visible)); }); });
     setMenuHandler(file, "ChangeFont1", [this] { toggleFontPanel(); });
     setMenuHandler(file, "MenuItem14", [this] { postTask([this] { close(); }); });
 

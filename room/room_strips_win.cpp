@@ -132,7 +132,7 @@ void RoomWindow::updatePictureButton() {
 
 void RoomWindow::updateVoiceControls() {
     const bool talking = talk && talk->isTalking();
-    if (auto* level = findChildAs<vcl::ProgressMarquee>("vstprbrVoice")) {
+    if (vcl::ProgressMarquee* level = vstprbrVoice) {
         level->marquee = false;
         level->max = kLevelBarMax;
         level->position = talk ? talk->levelPosition() : 0;

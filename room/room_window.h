@@ -106,6 +106,7 @@ struct RoomWindow : vcl::Form, RoomSession {
     vcl::Label* lblReconnect = nullptr;
     vcl::Label* lblMuteTF = nullptr;
     vcl::ProgressMarquee* vstprbr1 = nullptr;
+    vcl::ProgressMarquee* vstprbrVoice = nullptr;  // the talk level bar
     vcl::PopupMenu* ULMenu = nullptr;
     vcl::PopupMenu* ChatMenu = nullptr;
     vcl::PopupMenu* PrivateMenu = nullptr;
@@ -297,7 +298,8 @@ struct RoomWindow : vcl::Form, RoomSession {
     void saveChat();
     // Writes the shown conversation's summary lines, UTF-8 after a byte
     // order mark; false, with an error line in the shown conversation, when
-    // the file cannot be created or written whole.
+    // the file cannot be created or written whole (a file already there is
+    // then kept as it was).
     bool saveChatTo(const std::wstring& path);
     // Language 0 English, 1 Arabic: after a confirmation the setting is saved,
     // the room left and the program restarted; nothing for the current one.

@@ -162,6 +162,7 @@ void RoomWindow::findControls() {
     lblReconnect = findChildAs<vcl::Label>("lblReconnect");
     lblMuteTF = findChildAs<vcl::Label>("lblMuteTF");
     vstprbr1 = findChildAs<vcl::ProgressMarquee>("vstprbr1");
+    vstprbrVoice = findChildAs<vcl::ProgressMarquee>("vstprbrVoice");
     ULMenu = findMenu("ULMenu");
     ChatMenu = findMenu("ChatMenu");
     PrivateMenu = findMenu("PrivateMenu");

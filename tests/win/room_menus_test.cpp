@@ -129,6 +129,41 @@ TEST_F(RoomMenus, ChatMenuInThePublicAndAPrivateChat) {
     room->activeConversation = nullptr;
 }
 
+TEST_F(RoomMenus, TheChatAndTabMenusPauseAndCloseConversations) {
+    open("member");
+    vcl::MenuItem* pause = room->findMenuItem(room->ChatMenu, "MenuItem8");
+    ASSERT_TRUE(pause && pause->onClick);
+    pause->onClick(pause);
+    EXPECT_TRUE(room->chatPaused);
+    pause->onClick(pause);
+    EXPECT_FALSE(room->chatPaused);
+    struct Case {
+        const char* menu;
+        const char* item;
+        std::vector<std::string> left;  // the conversations still open
+    } cases[] = {
+        {"PrivateMenu", "MenuItem34", {"u-master"}},
+        {"ChatMenu", "CloseConversation1", {"u-master"}},
+        {"PrivateMenu", "MenuItem35", {"u-guest"}},
+        {"ChatMenu", "Closeotherconversations1", {"u-guest"}},
+    };
+    for (const Case& c : cases) {
+        room->activateConversation(nullptr);
+        room->closeOtherConversations();
+        room->openConversation(user("u-master", L"Sara"), true);
+        room->activateConversation(room->openConversation(user("u-guest", L"Omar"), true));
+        vcl::MenuItem* item = room->findMenuItem(room->findMenu(c.menu), c.item);
+        ASSERT_TRUE(item && item->onClick) << c.item;
+        item->onClick(item);
+        EXPECT_EQ(room->conversations.size(), 2u) << c.item << ": nothing before the menu has closed";
+        runTasks();
+        std::vector<std::string> left;
+        for (const auto& conversation : room->conversations) left.push_back(conversation->id);
+        EXPECT_EQ(left, c.left) << c.item;
+    }
+    room->activateConversation(nullptr);
+}
+
 TEST_F(RoomMenus, StatusItemsInBothMenusSendTheirCodes) {
     for (int language : {app::kLanguageEnglish, app::kLanguageArabic}) {
         open("member", language);

@@ -21,8 +21,8 @@
 
 namespace {
 
-// The checks whose controls the room dialogs build: until those are part of
-// the build they fail, with these labels.
+// The labels of the last five checks, on the controls the room dialogs
+// build: the font tools and the emoticon picker.
 const std::vector<std::string> kDialogChecks = {
     "Font Settings opens the original inline font tools rather than a system font chooser",
     "Fifth picker group contains eighteen emoji and its separate static category icon",
