@@ -241,7 +241,7 @@ void Client::Impl::fail(const std::string& reason) {
 }
 
 void Client::Impl::log(const std::string& line) {
-    if (callbacks.onLog && !closing) callbacks.onLog(redact(line));
+    if (callbacks.onLog) callOut([&] { callbacks.onLog(redact(line)); });
 }
 
 void Client::Impl::checkPing() {
@@ -377,6 +377,8 @@ void Client::Impl::reportPublisherLost() {
 
 void Client::Impl::shutdown() {
     closing = true;
+    // Waits for a callback in progress on a media-layer thread.
+    { std::lock_guard<std::recursive_mutex> gate(callbackGate); }
     if (socket) {
         try {
             socket->resetCallbacks();

@@ -52,6 +52,16 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     Config config;
     Callbacks callbacks;
     std::atomic<bool> closing{false};
+    // Held while a callback runs; shutdown takes it once `closing` is set, so
+    // that no callback from a media-layer thread still runs when close()
+    // returns. Recursive: a callback may log, or close the client.
+    std::recursive_mutex callbackGate;
+    // Runs `call` under callbackGate unless the client is closing.
+    template <typename F>
+    void callOut(F&& call) {
+        std::lock_guard<std::recursive_mutex> gate(callbackGate);
+        if (!closing) call();
+    }
 
     std::thread worker;
     std::mutex queueMutex;

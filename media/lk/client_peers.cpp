@@ -146,7 +146,7 @@ void Client::Impl::publishTrack(const PendingPublication& publication) {
         packetizer->addToChain(std::make_shared<rtc::RtcpNackResponder>(kNackHistory));
         packetizer->addToChain(std::make_shared<rtc::PliHandler>([weak] {
             auto self = lockAlive(weak);
-            if (self && self->callbacks.onKeyFrameRequest) self->callbacks.onKeyFrameRequest();
+            if (self && self->callbacks.onKeyFrameRequest) self->callOut(self->callbacks.onKeyFrameRequest);
         }));
         track->setMediaHandler(packetizer);
     } else {
@@ -289,13 +289,15 @@ void Client::Impl::onRemoteTrack(std::shared_ptr<rtc::Track> track) {
     track->onMessage([weak, mid, kind, count](rtc::binary packet) {
         auto self = lockAlive(weak);
         if (!self || !self->callbacks.onMedia) return;
-        unsigned n = ++*count;
-        if (n == 1 || n % kPacketLogEvery == 0) {
-            self->log("rtp mid=" + mid + " packets=" + std::to_string(n) +
-                      " len=" + std::to_string(packet.size()));
-        }
-        self->callbacks.onMedia(mid, kind, reinterpret_cast<const uint8_t*>(packet.data()),
-                                static_cast<unsigned>(packet.size()));
+        self->callOut([&] {
+            unsigned n = ++*count;
+            if (n == 1 || n % kPacketLogEvery == 0) {
+                self->log("rtp mid=" + mid + " packets=" + std::to_string(n) +
+                          " len=" + std::to_string(packet.size()));
+            }
+            self->callbacks.onMedia(mid, kind, reinterpret_cast<const uint8_t*>(packet.data()),
+                                    static_cast<unsigned>(packet.size()));
+        });
     });
     post([mid, track](Impl& s) { s.remoteTracks[mid] = track; });
 }

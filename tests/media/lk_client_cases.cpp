@@ -7,6 +7,7 @@
 #include <winsock2.h>
 #endif
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -245,6 +246,42 @@ void caseRemoteTrackGone(Fixture& f) {
     f.receiver->close();
 }
 
+// close() while a packet's callback is running on the media layer's thread:
+// close returns only after that callback has ended, and none starts later.
+void caseCloseDuringMedia(Fixture& f) {
+    control(f.base, "reset");
+    std::atomic<bool> entered{false}, inside{false}, closed{false};
+    std::atomic<int> afterClose{0};
+    Recorder rx, tx;
+    rx.tap = [&](const std::string&, lk::Kind, const uint8_t*, unsigned) {
+        if (closed) ++afterClose;
+        if (entered.exchange(true)) return;
+        inside = true;
+        std::this_thread::sleep_for(300ms);
+        inside = false;
+    };
+    lk::Client receiver, sender;
+    joinOrFail(receiver, rx, token(f.base, "zuna-rx"));
+    joinOrFail(sender, tx, token(f.base, "zuna-tx"));
+    sender.publishAudio();
+    expect(tx.waitFor("published 0"), "audio: " + tx.events());
+    std::vector<uint8_t> opus(60, 0xF8);
+    for (int i = 0; i < 250 && !entered; ++i) {
+        sender.sendAudio(opus.data(), opus.size(), 960);
+        std::this_thread::sleep_for(20ms);
+    }
+    expect(entered, "no packet reached the receiver: " + rx.events());
+    receiver.close();
+    closed = true;
+    expect(!inside, "a packet's callback was still running when close() returned");
+    for (int i = 0; i < 10; ++i) {
+        sender.sendAudio(opus.data(), opus.size(), 960);
+        std::this_thread::sleep_for(20ms);
+    }
+    expect(afterClose == 0, std::to_string(afterClose) + " callbacks after close()");
+    sender.close();
+}
+
 struct Case {
     const char* name;
     std::function<void(Fixture&)> run;
@@ -270,6 +307,7 @@ int main(int argc, char** argv) {
         {"rejected-add-track", caseRejectedAddTrack},
         {"media", caseMedia},
         {"remote-track-gone", caseRemoteTrackGone},
+        {"close-during-media", caseCloseDuringMedia},
         {"silent", caseSilent},
         {"never-join", caseNeverJoin},
     };

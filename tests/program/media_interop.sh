@@ -12,4 +12,4 @@ driver=$(dirname "$1")/lk_client_cases.exe
 [ -f "$driver" ] || { echo "media: $driver is missing"; exit 1; }
 export MEDIA_PAGE=1 MEDIA_TIMEOUT=330
 exec bash "$here/../media/client_cases.sh" "$driver" page wrong-ca leave close-right-after-connect permission \
-    rejected-add-track media remote-track-gone silent never-join
+    rejected-add-track media remote-track-gone close-during-media silent never-join
