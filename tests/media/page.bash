@@ -17,7 +17,7 @@ start_page() {
     local place=()
     [ -n "${PAGE_PLACE:-}" ] && place=(world_exec "$PAGE_PLACE")
     "${place[@]}" timeout -k 5 "${PAGE_TIMEOUT:-300}" chromium --headless --no-sandbox --disable-gpu --no-first-run \
-        --user-data-dir="$dir/chromium" --use-fake-ui-for-media-stream \
+        --user-data-dir="$dir/chromium" --use-fake-ui-for-media-stream --unsafely-treat-insecure-origin-as-secure="$base" \
         "${audio[@]}" --allow-loopback-in-peer-connection --autoplay-policy=no-user-gesture-required \
         --disable-features=WebRtcHideLocalIpsWithMdns --enable-logging=stderr --v=0 \
         "$base/__test/media/page?identity=$identity$query" >"$dir/chromium.log" 2>&1 &

@@ -70,9 +70,12 @@ export RTC_TURN_URL=turn:$host:3478?transport=udp RTC_TURN_USER=zuna RTC_TURN_PA
 peer relay '^page=' "${at[@]}" env RTC_HOST="$host" NODE_PATH="$modules" node "$here/browser_relay.js"
 export RTC_RELAY_URL=$(value relay relay)
 # The page says hello through the relay once it runs; the driver waits for that.
+# Its plain http origin counts as secure, as 127.0.0.1 does, for the devices.
+page=$(value relay page)
 "${browser_at[@]}" chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir="$work/chromium" \
+    --unsafely-treat-insecure-origin-as-secure="${page%/page.html}" \
     --use-fake-device-for-media-stream --use-fake-ui-for-media-stream --allow-loopback-in-peer-connection \
-    --autoplay-policy=no-user-gesture-required "$(value relay page)?relay=$RTC_RELAY_URL" \
+    --autoplay-policy=no-user-gesture-required "$page?relay=$RTC_RELAY_URL" \
     >"$work/chromium.out" 2>&1 &
 pids+=($!)
 
