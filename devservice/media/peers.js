@@ -34,6 +34,7 @@ function makePeer(subscriber, hosts = [LOOPBACK]) {
     return new RTCPeerConnection({
         iceServers: [],
         iceAdditionalHostAddresses: hosts.filter(isLoopback),
+        iceUseIpv4: hosts.some((h) => net.isIPv4(h)),
         iceUseIpv6: hosts.some((h) => net.isIPv6(h)),
         codecs: subscriber ? { audio: [red(), opus()], video: [vp8(), rtx()] } : { audio: [opus()], video: [vp8()] },
     });
