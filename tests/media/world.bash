@@ -19,7 +19,7 @@
 # again inside namespace a, removes the world when it ends and exits with its
 # code; inside, it returns at once. There:
 #   world_exec NAME CMD...  runs CMD in namespace NAME (server, a, b, c), with
-#                           a Wine server and no display of its own;
+#                           a Wine server (WINEPREFIX) and no display of its own;
 #   scripts/devservice      runs in the server namespace on its address
 #                           (ZUNA_DEVSERVICE_NETNS, ZUNA_DEVSERVICE_ARGS).
 
@@ -73,8 +73,10 @@ world_up() {
     for n in a b; do world_link $n eth1 $n dead || return 1; done
     world_addr a eth1 203.0.113.201/29 2001:db8:dead:a::2/64 &&
         world_addr b eth1 203.0.113.209/29 2001:db8:dead:b::2/64 || return 1
-    ip -n "$(world_ns server)" route add default via 198.51.100.1 &&
-        ip -n "$(world_ns server)" -6 route add default via 2001:db8:1::1 &&
+    # The server has routes to the clients' networks and no default one:
+    # with a default route werift's answers waited 5 s (measured).
+    ip -n "$(world_ns server)" route add 203.0.113.0/24 via 198.51.100.1 &&
+        ip -n "$(world_ns server)" -6 route add 2001:db8::/32 via 2001:db8:1::1 &&
         ip -n "$(world_ns a)" route add default via 203.0.113.1 &&
         ip -n "$(world_ns a)" -6 route add default via 2001:db8:a::1 &&
         ip -n "$(world_ns b)" route add default via 203.0.113.65 &&
@@ -102,11 +104,18 @@ world_down() {
     for n in c nat b a server core; do ip netns del "$(world_ns $n)" 2>/dev/null; done
 }
 
+# Wine's sockets are made by its wine server, which the prefix names, so each
+# namespace sees the prefix through an overlay of its own (on a scratch
+# tmpfs), where a server of its own is named.
 world_exec() {
     local ns
     ns=$(world_ns "$1")
     shift
-    ip netns exec "$ns" sh -c 'd=/tmp/.wine-$(id -u); mkdir -p "$d" && mount -t tmpfs -o mode=700 tmpfs "$d" || exit 1
+    ip netns exec "$ns" sh -c 'if [ -n "${WINEPREFIX:-}" ]; then
+    d=/tmp/.wine-$(id -u)
+    mkdir -p "$d" && mount -t tmpfs -o mode=700 tmpfs "$d" && mkdir "$d/up" "$d/work" &&
+        mount -t overlay overlay -o "lowerdir=$WINEPREFIX,upperdir=$d/up,workdir=$d/work" "$WINEPREFIX" || exit 1
+fi
 unset DISPLAY
 exec "$@"' sh "$@"
 }
