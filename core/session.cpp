@@ -1,4 +1,4 @@
-#include "lobby/session.h"
+#include "core/session.h"
 
 #include <algorithm>
 

@@ -11,10 +11,10 @@
 
 #include "core/login_body.h"
 #include "core/net.h"
+#include "core/session.h"
 #include "forms/base/form.h"
 #include "lobby/lobby_model.h"
 #include "lobby/room_list.h"
-#include "lobby/session.h"
 
 namespace vcl {
 struct Bitmap;

@@ -10,7 +10,7 @@
 
 #include "core/json.h"
 #include "core/saved_logins.h"
-#include "lobby/session.h"
+#include "core/session.h"
 
 namespace net {
 struct Reply;

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "media/lk/client.h"
-#include "media/talk.h"
+#include "room/talk.h"
 
 // The camera and video code is not part of this build yet: both checks report
 // failure rather than a result they did not measure, and camera events change
