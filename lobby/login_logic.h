@@ -68,10 +68,6 @@ std::string withGateRequestId(const std::string& body, const std::string& gateRe
 std::string gateCancelBody(const std::string& gateRequestId, const std::string& roomKey,
                            const std::string& clientId);
 
-// The permission flags of a "permissions" object: the send flags are true
-// unless present and not true, the other three true only when true.
-void readPermissions(const JsonValue& permissions, Permissions& out);
-
 // Fills the server's part of a session from a successful login reply.
 void fillSessionFromLogin(const JsonValue& reply, Session& out);
 
