@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "media/audio_devices.h"
 #include "media/lk/client.h"
+#include "media/media_services.h"
 #include "media/video_route.h"
 #include "media/voice_env.h"
 #include "media/voice_log.h"
@@ -18,8 +19,6 @@
 #include "room/talk_services.h"
 
 namespace app {
-
-std::atomic<int> talkClosers{0};
 
 namespace {
 constexpr const char* kRequestPath = "/api/v1/room/voice/request";
