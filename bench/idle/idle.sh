@@ -71,7 +71,7 @@ process_of() {
     for ((i = 0; i < 100; i++)); do
         for p in /proc/[0-9]*; do
             case $(cat "$p/comm" 2>/dev/null) in *.exe | *.ex) ;; *) continue ;; esac
-            tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "ZUNA_BENCH_IDLE=$1" && { basename "$p"; return 0; }
+            { tr "\0" "\n" <"$p/environ"; } 2>/dev/null | grep -qxF "ZUNA_BENCH_IDLE=$1" && { basename "$p"; return 0; }
         done
         sleep 0.1
     done
