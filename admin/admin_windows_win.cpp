@@ -62,7 +62,6 @@ void updateJoinRequestButtons(RoomWindow& room) {
     if (!blink && room.joinBlinkOn) room.killTimer(kJoinBlinkTimer);
     room.joinBlinkOn = blink;
     if (!blink) button->setImageIndex(kJoinImageIdle);
-    button->invalidate();
 }
 
 void formatRemaining(RoomWindow& room) {

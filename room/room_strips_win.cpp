@@ -68,12 +68,16 @@ void RoomWindow::showStrip(bool shown, int attempt, bool justAppeared) {
 void RoomWindow::updateTalkTimer() {
     const bool reconnecting = reconnectShown;
     const bool floorHeld = !voiceHolderId.empty();
-    showControl(PnlReconnect, reconnecting || floorHeld);
-    for (const char* name : {"lblReconnect", "Label3", "lblAttemps", "Label8", "vstprbr1"})
-        showControl(findChild(name), reconnecting);
-    if (vstprbr1) vstprbr1->invalidate();
-    showControl(btnUserName, floorHeld && !reconnecting);
-    showControl(btnTalking, floorHeld && !reconnecting);
+    const int layout = (reconnecting ? 1 : 0) | (floorHeld ? 2 : 0);
+    if (layout != talkStripLayout) {
+        talkStripLayout = layout;
+        showControl(PnlReconnect, reconnecting || floorHeld);
+        for (const char* name : {"lblReconnect", "Label3", "lblAttemps", "Label8", "vstprbr1"})
+            showControl(findChild(name), reconnecting);
+        if (vstprbr1) vstprbr1->invalidate();
+        showControl(btnUserName, floorHeld && !reconnecting);
+        showControl(btnTalking, floorHeld && !reconnecting);
+    }
     if (btnUserName) btnUserName->setCaption(resourceString(kTalkingUserText) + voiceHolderName);
     std::wstring time = kNoTime;
     if (floorHeld) {
@@ -126,7 +130,9 @@ void RoomWindow::updateLegendIcons() {
 
 void RoomWindow::updatePictureButton() {
     if (!pictureButton) return;
-    pictureButton->alpha = session.identityKind.empty() ? kPictureFaded : kPictureOpaque;
+    const std::uint8_t alpha = session.identityKind.empty() ? kPictureFaded : kPictureOpaque;
+    if (pictureButton->alpha == alpha) return;
+    pictureButton->alpha = alpha;
     pictureButton->invalidate();
 }
 
@@ -135,9 +141,12 @@ void RoomWindow::updateVoiceControls() {
     if (vcl::ProgressMarquee* level = vstprbrVoice) {
         level->marquee = false;
         level->max = kLevelBarMax;
-        level->position = talk ? talk->levelPosition() : 0;
+        const int position = talk ? talk->levelPosition() : 0;
+        if (level->position != position) {
+            level->position = position;
+            level->invalidate();
+        }
         level->setVisible(talk && talk->showsLevel());
-        level->invalidate();
     }
     if (btnTalk) {
         btnTalk->setCaption(resourceString(talking ? kStopText : kTalkText));

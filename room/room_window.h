@@ -124,6 +124,12 @@ struct RoomWindow : vcl::Form, RoomSession {
     Session pendingSession;                    // the room to open after leaving
     bool switchRoom = false;
     vcl::Image* pictureButton = nullptr;  // not owned; made by bindHandlers
+    // The rows the user list was last refreshed with: a refresh that would
+    // show the same rows repaints nothing.
+    std::vector<ShownUserRow> shownUserRows;
+    // The talk strip's last arrangement: bit 0 reconnecting, bit 1 a floor
+    // held; -1 before the first.
+    int talkStripLayout = -1;
     bool joinBlinkOn = false;             // timer 7104 runs
     // Set by openRoom: the leave deletes the window. Windows built offline
     // belong to whoever made them.

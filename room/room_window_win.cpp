@@ -351,6 +351,7 @@ void RoomWindow::updateTitle() {
     if (lblTitle) lblTitle->setCaption(roomTitle);
     if (btnCount) btnCount->setCaption(std::to_wstring(users.size()));
     const std::wstring text = kTitlePrefix + (roomTitle.empty() ? shownName : roomTitle);
+    if (text == caption) return;
     caption = text;
     if (hwnd) SetWindowTextW(hwnd, text.c_str());
 }
@@ -400,12 +401,22 @@ void RoomWindow::showOwnAvatar() {
 void RoomWindow::refreshUserList() {
     if (!selectedUserId.empty() && !findUser(selectedUserId)) selectedUserId.clear();
     if (userList) {
-        userList->setCount(static_cast<int>(users.size()), true);
+        std::vector<ShownUserRow> rows;
+        rows.reserve(users.size());
         int row = -1;
-        for (std::size_t i = 0; i < users.size(); ++i)
+        for (std::size_t i = 0; i < users.size(); ++i) {
             if (!selectedUserId.empty() && users[i].id == selectedUserId) row = static_cast<int>(i);
-        userList->selected = row;
-        userList->invalidate();
+            rows.push_back({users[i], userRowState(users[i])});
+        }
+        const bool sameRows = rows == shownUserRows && userList->count == static_cast<int>(rows.size());
+        if (!sameRows) {
+            userList->setCount(static_cast<int>(rows.size()), true);
+            shownUserRows = std::move(rows);
+        }
+        if (!sameRows || userList->selected != row) {
+            userList->selected = row;
+            userList->invalidate();
+        }
     }
     updateTitle();
     updateQuickBar();
