@@ -12,6 +12,7 @@
 namespace app {
 namespace {
 HINSTANCE gInstance = nullptr;
+LoginHandler gLoginDialog;
 
 std::vector<std::wstring>& restartArgumentList() {
     static auto* args = new std::vector<std::wstring>;
@@ -62,6 +63,14 @@ bool hasDataDirOverride() {
     wchar_t value[MAX_PATH];
     const DWORD n = GetEnvironmentVariableW(L"ZUNA_DATA_DIR", value, MAX_PATH);
     return n > 0 && n < MAX_PATH;
+}
+
+void setLoginDialog(LoginHandler dialog) {
+    gLoginDialog = std::move(dialog);
+}
+
+bool openLoginDialog(const RoomInfo& room, HWND owner, Session& out) {
+    return gLoginDialog && gLoginDialog(room, owner, out);
 }
 
 }  // namespace app
