@@ -151,4 +151,24 @@ RunMode chooseRunMode(const std::vector<std::wstring>& args, const StartOptions&
     return RunMode::Normal;
 }
 
+std::wstring restartCommandLine(const std::wstring& exePath, const std::vector<std::wstring>& args) {
+    std::wstring line = L"\"" + exePath + L"\"";
+    for (const std::wstring& arg : args) {
+        line += L" \"";
+        std::size_t backslashes = 0;
+        for (wchar_t c : arg) {
+            if (c == L'\\') {
+                ++backslashes;
+                continue;
+            }
+            line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+            backslashes = 0;
+            line.push_back(c);
+        }
+        line.append(backslashes * 2, L'\\');
+        line.push_back(L'"');
+    }
+    return line;
+}
+
 }  // namespace app

@@ -84,6 +84,10 @@ const wchar_t* selfTestSwitch(SelfTest test);
 // True when any argument from position 1 on is exactly "--grab".
 bool hasGrabFlag(const std::vector<std::wstring>& args);
 
+// The command line of a new instance of the program: the path between double
+// quotes, then each argument quoted so that CommandLineToArgvW gives it back.
+std::wstring restartCommandLine(const std::wstring& exePath, const std::vector<std::wstring>& args);
+
 enum class RunMode { Sheet, Snapshot, DirectEntry, LoginDialog, Normal };
 
 // The run mode, first match wins. `loginRoomKey` is the key from --login or a

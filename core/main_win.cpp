@@ -69,9 +69,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         app::g_settings.languageChosen = true;
     }
     app::setLanguage(app::g_settings.language);
-    if (!options.server.empty()) app::g_settings.server = app::wideToUtf8(options.server);
-    net::init();
-    net::setServer(app::g_settings.server);
+    const std::string server = app::startRestClient(options);
 
     app::g_loginOptions.snapPath = options.loginSnapPath;
     app::g_loginOptions.mode = options.loginMode;
@@ -81,8 +79,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         std::string bytes;
         const bool readable =
             app::readFileLimited(options.loginCasePath, kMaxLoginCaseBytes, bytes) == app::FileRead::Ok;
-        const int code =
-            app::readLoginCase(readable, bytes, app::g_settings.server, app::g_loginOptions, loginRoomKey);
+        const int code = app::readLoginCase(readable, bytes, server, app::g_loginOptions, loginRoomKey);
         if (code != 0) {
             shutDown();
             return code;

@@ -4,10 +4,28 @@
 
 #include <utility>
 
+#include "core/cmdline.h"
+#include "core/net.h"
+#include "core/settings.h"
+#include "core/text.h"
+
 namespace app {
 namespace {
 HINSTANCE gInstance = nullptr;
 LoginHandler gLoginDialog;
+
+std::vector<std::wstring>& restartArgumentList() {
+    static auto* args = new std::vector<std::wstring>;
+    return *args;
+}
+}  // namespace
+
+void setRestartArguments(std::vector<std::wstring> args) {
+    restartArgumentList() = std::move(args);
+}
+
+const std::vector<std::wstring>& restartArguments() {
+    return restartArgumentList();
 }
 
 HINSTANCE programInstance() {
@@ -26,6 +44,15 @@ std::vector<std::wstring> commandLineArgs() {
     args.assign(argv, argv + count);
     LocalFree(argv);
     return args;
+}
+
+std::string startRestClient(const StartOptions& options) {
+    const std::string server = options.server.empty() ? g_settings.server : wideToUtf8(options.server);
+    setRestartArguments(options.server.empty() ? std::vector<std::wstring>{}
+                                               : std::vector<std::wstring>{L"--server", options.server});
+    net::init();
+    net::setServer(server);
+    return server;
 }
 
 std::FILE* openFile(const std::wstring& path, const wchar_t* mode) {

@@ -28,6 +28,19 @@ std::vector<std::wstring> commandLineArgs();
 // user data run only then.
 bool hasDataDirOverride();
 
+struct StartOptions;
+
+// Starts the REST client with this run's server, `--server` when given, else
+// the settings' server, and returns it. A command-line server is this run's
+// only: the settings keep their own, so that no save makes it permanent, and
+// a restart passes it on.
+std::string startRestClient(const StartOptions& options);
+
+// The arguments that restartProgram passes on to the new instance (this
+// run's command-line server); none at first.
+void setRestartArguments(std::vector<std::wstring> args);
+const std::vector<std::wstring>& restartArguments();
+
 // Opens a file named by a UTF-16 path with a C mode ("wb", "w", "rb").
 std::FILE* openFile(const std::wstring& path, const wchar_t* mode);
 

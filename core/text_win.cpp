@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include "core/cmdline.h"
+#include "core/program_win.h"
+
 namespace app {
 namespace {
 
@@ -46,9 +49,7 @@ std::wstring isoTimeToLocalHhMm(std::string_view iso) {
 void restartProgram() {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring commandLine = L"\"";
-    commandLine += path;
-    commandLine += L"\"";
+    std::wstring commandLine = restartCommandLine(path, restartArguments());
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};

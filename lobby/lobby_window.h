@@ -42,6 +42,9 @@ class LobbyWindow : public vcl::Form {
 public:
     LoginHandler loginHandler;  // the login dialog unless replaced
     RoomOpener roomOpener;      // the room window unless replaced
+    // Restarts the program after a language change; restartProgram unless
+    // replaced.
+    std::function<void()> restart;
 
     LobbyWindow();
     ~LobbyWindow() override;

@@ -111,9 +111,11 @@ void showAlert(HWND owner, const std::wstring& text) {
 }  // namespace
 
 LobbyWindow::LobbyWindow()
-    : loginHandler(runLoginDialog), roomOpener([](const Session& session, const Task& onClosed) {
+    : loginHandler(runLoginDialog),
+      roomOpener([](const Session& session, const Task& onClosed) {
           return openRoom(session, onClosed) != nullptr;
-      }) {}
+      }),
+      restart([] { restartProgram(); }) {}
 
 LobbyWindow::~LobbyWindow() {
     dropRoomsRequest();
@@ -255,11 +257,11 @@ void LobbyWindow::bindMenu() {
     vcl::PopupMenu* menu = findMenu("PopupMenu1");
     if (!menu) return;
     const int language = languageId();
-    auto switchLanguage = [](int wanted) {
+    auto switchLanguage = [this](int wanted) {
         if (g_settings.language == wanted) return;
         g_settings.language = wanted;
         saveSettings();
-        restartProgram();
+        restart();
     };
     if (vcl::MenuItem* item = menu->findItem("N1"))
         item->onClick = [switchLanguage](vcl::MenuItem*) { switchLanguage(kLanguageArabic); };

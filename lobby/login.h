@@ -92,6 +92,10 @@ public:
     LoginWindow(const RoomInfo& room, Session& out);
     ~LoginWindow() override;
 
+    // Restarts the program after the first-run language choice;
+    // restartProgram unless replaced.
+    std::function<void()> restart;
+
     // Loads TFRMLOGIN and binds it for the room; no request is sent and
     // nothing is shown. False when the form cannot be loaded.
     bool build(HWND owner);

@@ -79,16 +79,17 @@ void rememberLogin(const LoginCapture& capture, const std::string& roomKey) {
     wipeText(login.nameSecret);
 }
 
-void chooseLanguage(int language) {
+void chooseLanguage(int language, const std::function<void()>& restart) {
     g_settings.language = language;
     g_settings.languageChosen = true;
     saveSettings();
-    restartProgram();
+    restart();
 }
 
 }  // namespace
 
-LoginWindow::LoginWindow(const RoomInfo& room, Session& out) : room_(room), out_(&out) {}
+LoginWindow::LoginWindow(const RoomInfo& room, Session& out)
+    : restart([] { restartProgram(); }), room_(room), out_(&out) {}
 
 LoginWindow::~LoginWindow() {
     dropTokens();
@@ -255,8 +256,10 @@ void LoginWindow::bindAvatarBox() {
 
 // The language buttons, the close image, Cancel, Login and the service site.
 void LoginWindow::bindButtonBar() {
-    if (vcl::Ctl* english = findChild("btnEnglish")) english->onClick = [](vcl::Ctl*) { chooseLanguage(0); };
-    if (vcl::Ctl* arabic = findChild("btnArabic")) arabic->onClick = [](vcl::Ctl*) { chooseLanguage(1); };
+    if (vcl::Ctl* english = findChild("btnEnglish"))
+        english->onClick = [this](vcl::Ctl*) { chooseLanguage(kLanguageEnglish, restart); };
+    if (vcl::Ctl* arabic = findChild("btnArabic"))
+        arabic->onClick = [this](vcl::Ctl*) { chooseLanguage(kLanguageArabic, restart); };
     onMouseDown = [this](vcl::Ctl* control) {
         if (!control && accountList_) accountList_->setVisible(false);
     };

@@ -450,4 +450,14 @@ std::vector<int> chatRowTops(const std::vector<ChatMsg>& lines) {
     return tops;
 }
 
+std::vector<int> layoutChatLines(std::vector<ChatMsg>& lines, ChatMeasure& measure,
+                                 const std::wstring& chatFace, bool classic, int layoutWidth, int rowWidth,
+                                 bool again) {
+    for (ChatMsg& line : lines) {
+        if (again || line.layoutWidth != layoutWidth)
+            layoutChatLine(line, measure, chatFace, classic, layoutWidth, rowWidth);
+    }
+    return chatRowTops(lines);
+}
+
 }  // namespace app

@@ -156,4 +156,12 @@ void layoutChatLine(ChatMsg& line, ChatMeasure& measure, const std::wstring& cha
 // The tops of the rows and, last, their total.
 std::vector<int> chatRowTops(const std::vector<ChatMsg>& lines);
 
+// Lays out the lines not yet laid out for `layoutWidth` (every line when
+// `again` is set) and returns the row tops. A line's layout depends on the
+// line and the widths alone, so lines dropped from the front leave the others
+// as they were, moved up by the dropped rows.
+std::vector<int> layoutChatLines(std::vector<ChatMsg>& lines, ChatMeasure& measure,
+                                 const std::wstring& chatFace, bool classic, int layoutWidth, int rowWidth,
+                                 bool again);
+
 }  // namespace app

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "forms/draw/draw_win.h"
+#include "forms/draw/font_link.h"
+#include "forms/draw/font_link_win.h"
 #include "forms/draw/image.h"
 #include "forms/lang/translate.h"
 
@@ -98,14 +100,25 @@ int GdiChatMeasure::textWidth(const ChatFont& font, std::uint32_t style, const s
     if (text.empty()) return 0;
     select(font, style);
     if (const int* known = widthCache().find(current_, text)) return *known;
-    int width = containsRtl(text) ? shapedWidth(text) : -1;
-    if (width < 0) {
-        SIZE size = {};
-        GetTextExtentPoint32W(dc_, text.c_str(), static_cast<int>(text.size()), &size);
-        width = size.cx;
+    int width = 0;
+    if (vcl::hasBeyondBmp(text)) {
+        for (const vcl::TextRun& run : vcl::splitTextRuns(text)) {
+            const std::wstring part = text.substr(run.start, run.length);
+            width += run.beyondBmp ? vcl::linkedRunWidth(dc_, current_, part) : plainWidth(part);
+        }
+    } else {
+        width = plainWidth(text);
     }
     widthCache().add(current_, text, width);
     return width;
+}
+
+int GdiChatMeasure::plainWidth(const std::wstring& text) {
+    const int shaped = containsRtl(text) ? shapedWidth(text) : -1;
+    if (shaped >= 0) return shaped;
+    SIZE size = {};
+    GetTextExtentPoint32W(dc_, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
 }
 
 int GdiChatMeasure::shapedWidth(const std::wstring& text) {
@@ -170,7 +183,7 @@ int GdiChatMeasure::wrappedHeight(const ChatFont& font, const std::wstring& text
 
 std::size_t GdiChatMeasure::fitCount(const ChatFont& font, std::uint32_t style, const std::wstring& text,
                                      int width) {
-    if (containsRtl(text)) return ChatMeasure::fitCount(font, style, text, width);
+    if (containsRtl(text) || vcl::hasBeyondBmp(text)) return ChatMeasure::fitCount(font, style, text, width);
     select(font, style);
     INT fit = 0;
     SIZE size = {};

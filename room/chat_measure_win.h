@@ -1,4 +1,5 @@
-// The painted chat's fonts as GDI fonts, and its text measured with GDI.
+// The painted chat's fonts as GDI fonts, and its text measured with GDI
+// (characters beyond the Basic Multilingual Plane through the font's links).
 // UI thread only.
 #pragma once
 
@@ -31,6 +32,8 @@ public:
 
 private:
     void select(const ChatFont& font, std::uint32_t style);
+    // The width of text within the Basic Multilingual Plane in the selected font.
+    int plainWidth(const std::wstring& text);
     // The width of right-to-left text as drawn; -1 when it cannot be shaped.
     int shapedWidth(const std::wstring& text);
 

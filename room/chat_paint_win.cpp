@@ -1,9 +1,13 @@
 // Painting of the chat view's own mode: sender rows, notices, broadcasts and
 // welcome lines, drawn from their layout into the form's back buffer.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/settings.h"
 #include "forms/draw/draw_win.h"
+#include "forms/draw/font_link.h"
+#include "forms/draw/font_link_win.h"
 #include "forms/draw/image.h"
 #include "forms/draw/image_registry.h"
 #include "forms/lang/translate.h"
@@ -71,15 +75,37 @@ struct RowPainter {
 
     int bottom() const { return top + line.rowHeight; }
 
+    // A text piece at (px, py): runs beyond the Basic Multilingual Plane
+    // through the font's links, the runs of a right-to-left piece from right
+    // to left.
+    void textPiece(const ChatPart& p, const ChatFont& font, int px, int py, COLORREF colour) const {
+        const HFONT gdiFont = chatGdiFont(font, p.style);
+        const unsigned format = DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX | (p.rtl ? DT_RTLREADING : 0);
+        if (!vcl::hasBeyondBmp(p.text)) {
+            vcl::drawText(dc, p.text, px, py, px + p.width + 6, py + p.height + 8, format, gdiFont, colour);
+            return;
+        }
+        std::vector<vcl::TextRun> runs = vcl::splitTextRuns(p.text);
+        if (p.rtl) std::reverse(runs.begin(), runs.end());
+        int left = px;
+        for (const vcl::TextRun& run : runs) {
+            const std::wstring text = p.text.substr(run.start, run.length);
+            const int w = sharedChatMeasure().textWidth(font, p.style, text);
+            if (run.beyondBmp)
+                vcl::drawLinkedRun(dc, gdiFont, text, left, py, colour);
+            else
+                vcl::drawText(dc, text, left, py, left + w + 6, py + p.height + 8, format, gdiFont, colour);
+            left += w;
+        }
+    }
+
     // The laid-out pieces with their left edge at (left, top) of the row.
     void pieces(const ChatFont& font, int left, int contentTop, COLORREF colour) const {
         for (const ChatPart& p : line.parts) {
             const int px = x + left + p.x;
             const int py = top + contentTop + p.y;
             if (p.kind == kPartText) {
-                vcl::drawText(dc, p.text, px, py, px + p.width + 6, py + p.height + 8,
-                              DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX | (p.rtl ? DT_RTLREADING : 0),
-                              chatGdiFont(font, p.style), colour);
+                textPiece(p, font, px, py, colour);
             } else {
                 vcl::drawAnimatedFrame(dc, p.emoticonId, px, py, p.width, p.height, true);
             }

@@ -62,9 +62,10 @@ struct ChatView : vcl::ScrollCtl {
     // Attaches the lines: no selection, scrolled to the bottom after a new
     // layout, and the page synchronised.
     void setMessages(ChatLines* lines);
-    // After lines were appended or dropped; `full` lays every line out again
-    // (the oldest line was dropped).
-    void messagesChanged(bool full);
+    // After lines were appended and, when `dropped`, the oldest dropped: the
+    // new lines are laid out and the others move up; a drop clears the
+    // selection and keeps a view at the bottom there.
+    void messagesChanged(bool dropped);
     // After a picture arrived: picture lines laid out again.
     void refreshImages();
     // Every line laid out again for the current width.
@@ -104,6 +105,8 @@ private:
     void ensurePage();
     void onPageReady(bool ok);
     void updateRowTops();
+    // Lays out the new lines (every line when `again`) and takes their row tops.
+    void layOut(bool again);
     int layoutWidth() const;
     int rowWidth() const;
     ChatSelection selection() const { return {anchor, end}; }

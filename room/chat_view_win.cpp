@@ -77,27 +77,23 @@ void ChatView::relayout() {
         return;
     }
     const bool atBottom = isAtBottom();
-    const int w = layoutWidth();
-    GdiChatMeasure& measure = sharedChatMeasure();
-    for (ChatMsg& line : *messages) layoutChatLine(line, measure, g_settings.chatFont, classic, w, rowWidth());
-    updateRowTops();
+    layOut(true);
     if (atBottom) scrollToBottom();
 }
 
-void ChatView::messagesChanged(bool full) {
+void ChatView::messagesChanged(bool dropped) {
     syncPage();
     if (!messages) return;
-    if (full) {
-        setSelection({});
-        relayout();
-        return;
-    }
-    const int w = layoutWidth();
-    GdiChatMeasure& measure = sharedChatMeasure();
-    for (ChatMsg& line : *messages) {
-        if (line.layoutWidth != w) layoutChatLine(line, measure, g_settings.chatFont, classic, w, rowWidth());
-    }
-    updateRowTops();
+    const bool atBottom = isAtBottom();
+    if (dropped) setSelection({});
+    layOut(false);
+    if (dropped && atBottom) scrollToBottom();
+}
+
+void ChatView::layOut(bool again) {
+    rowTops = layoutChatLines(*messages, sharedChatMeasure(), g_settings.chatFont, classic, layoutWidth(),
+                              rowWidth(), again);
+    setContentHeight(rowTops.back());
 }
 
 void ChatView::refreshImages() {

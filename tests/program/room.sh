@@ -2,7 +2,7 @@
 # The room window against the local chat service: direct entry (--room,
 # --user) with --room-snapshot pictures the room in English and Arabic while
 # the test fills it through the service's test controls: a lively public chat
-# (roles, a premium row, typing and voice glyphs, talk time, notices, a
+# (roles, a premium row, emoji, typing and voice glyphs, talk time, notices, a
 # warning, a broadcast, the welcome), an unread private tab and the guest
 # itself muted (grey composer, the rights strip with its countdown). Each
 # run exits 0 and sends at most one leave. With ZUNA_TEST_COMPOSE of six
@@ -55,7 +55,7 @@ room() {
     control /__test/user "{\"id\":\"$omar\",\"status\":1,\"flags\":\"01\"}"
     control /__test/user "{\"id\":\"$guest\",\"permissions\":{\"sendText\":false,\"sendVoice\":false}}"
     control /__test/voice "{\"roomKey\":\"us1002\",\"holderId\":\"$sami\",\"remainingSeconds\":95,\"queue\":[\"$omar\"]}"
-    event "{\"type\":\"message\",\"from\":{\"id\":\"$sami\"},\"text\":\"Good morning, room! Coffee is on me today.\"}"
+    event "{\"type\":\"message\",\"from\":{\"id\":\"$sami\"},\"text\":\"Good morning, room! Coffee is on me today ☕😀\"}"
     event "{\"type\":\"message\",\"from\":{\"id\":\"$sara\"},\"text\":\"صباح الخير جميعاً\"}"
     event "{\"type\":\"message\",\"from\":{\"id\":\"$omar\"},\"text\":\"Anyone tried the new cardamom blend? :)\"}"
     event "{\"type\":\"message\",\"from\":{\"id\":\"$sami\"},\"text\":\"Please keep the room friendly.\",\"serverBroadcast\":true}"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,109 @@ TEST(ChatLayout, RowTopsAddUpTheRows) {
     lines[2].rowHeight = 40;
     EXPECT_EQ(app::chatRowTops(lines), (std::vector<int>{0, 40, 88, 128}));
     EXPECT_EQ(app::chatRowTops({}), (std::vector<int>{0}));
+}
+
+// Every laid-out value of a line, for comparing two layouts.
+std::string layoutOf(const app::ChatMsg& line) {
+    std::string out = std::to_string(line.layoutWidth) + " " + std::to_string(line.rowHeight) + " " +
+                      std::to_string(line.contentHeight) + (line.rtl ? " rtl" : "");
+    for (const app::ChatPart& p : line.parts) {
+        out += " [" + std::to_string(p.kind) + " " + std::to_string(p.x) + "," + std::to_string(p.y) + " " +
+               std::to_string(p.width) + "x" + std::to_string(p.height) + " " + std::to_string(p.style) +
+               " " + std::to_string(p.emoticonId) + " " + app::wideToUtf8(p.text) + "]";
+    }
+    return out;
+}
+
+TEST(ChatLayout, NewLinesAreLaidOutAndTheOthersKeptOrAllAgain) {
+    FixedMeasure m;
+    std::vector<app::ChatMsg> lines(2);
+    lines[0].text = L"first";
+    lines[1].text = std::wstring(30, L'x');
+    EXPECT_EQ(app::layoutChatLines(lines, m, L"Tahoma", false, 540, 589, false),
+              (std::vector<int>{0, 42, 84}));
+    lines[0].rowHeight = 99;  // marks a kept layout
+    lines.erase(lines.begin());
+    lines.emplace_back().text = L"third";
+    EXPECT_EQ(app::layoutChatLines(lines, m, L"Tahoma", false, 540, 589, false),
+              (std::vector<int>{0, 42, 84}));
+    lines[0].rowHeight = 99;
+    EXPECT_EQ(app::layoutChatLines(lines, m, L"Tahoma", false, 540, 589, false),
+              (std::vector<int>{0, 99, 141}));
+    EXPECT_EQ(app::layoutChatLines(lines, m, L"Tahoma", false, 540, 589, true),
+              (std::vector<int>{0, 42, 84}));
+    // A narrower width lays out the lines that were laid out for another one.
+    EXPECT_EQ(app::layoutChatLines(lines, m, L"Tahoma", false, 100, 149, false),
+              (std::vector<int>{0, 74, 116}));
+    EXPECT_EQ(lines[0].layoutWidth, 100);
+}
+
+// A random line of any kind: words, Arabic, emoticons, style switches,
+// breaks, surrogate pairs and long words, in random sizes.
+app::ChatMsg randomLine(std::mt19937& random, app::ChatMeasure& m) {
+    const std::wstring words[] = {L"hello",        L"\x0645\x0631\x062D\x0628\x0627",
+                                  L":12.",         L"[e209]",
+                                  L"^B^bold",      L"\\n",
+                                  L"\xD83D\xDE00", std::wstring(90, L'w'),
+                                  L"12",           L"\n",
+                                  L"^I^it^I^"};
+    const int kinds[] = {app::kChatMessage, app::kChatMessage,   app::kChatMessage, app::kChatNotice,
+                         app::kChatPicture, app::kChatBroadcast, app::kChatWelcome, app::kChatWarning};
+    auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    app::ChatMsg line;
+    line.kind = kinds[below(8)];
+    line.senderName = L"Sami";
+    line.fontSize = below(3) == 0 ? 8 + below(23) : 0;
+    line.bold = below(4) == 0;
+    line.framed = below(2) == 0;
+    if (line.kind == app::kChatPicture && below(2) == 0) line.picture = reinterpret_cast<vcl::Bitmap*>(&m);
+    for (int n = below(12); n >= 0; --n) line.text += words[below(11)] + (below(3) ? L" " : L"");
+    return line;
+}
+
+// Random logs kept at most 40 lines, as the room keeps its 500: after each
+// append (dropping the oldest when full), resize and change of style, the
+// lines laid out as they came equal a fresh layout of the same lines, piece
+// by piece, and so do the row tops.
+TEST(ChatLayout, AppendsDropsAndResizesEqualAFreshLayout) {
+    constexpr std::size_t kCap = 40;
+    FixedMeasure m;
+    m.picture = {700, 300};
+    std::mt19937 random(7);
+    std::vector<app::ChatMsg> lines;
+    int width = 540;
+    bool classic = false;
+    int drops = 0;
+    for (int step = 0; step < 400; ++step) {
+        const unsigned op = random() % 20;
+        bool again = false;
+        if (op == 0) {
+            width = 60 + static_cast<int>(random() % 900);
+            again = true;
+        } else if (op == 1) {
+            classic = !classic;
+            again = true;
+        } else {
+            lines.push_back(randomLine(random, m));
+            if (lines.size() > kCap) {
+                lines.erase(lines.begin());
+                ++drops;
+            }
+        }
+        const std::vector<int> tops =
+            app::layoutChatLines(lines, m, L"Arial", classic, width, width + 49, again);
+
+        std::vector<app::ChatMsg> fresh = lines;
+        for (app::ChatMsg& line : fresh) {
+            line.parts.clear();
+            line.layoutWidth = -1;
+            line.rowHeight = line.contentHeight = 0;
+        }
+        ASSERT_EQ(tops, app::layoutChatLines(fresh, m, L"Arial", classic, width, width + 49, true)) << step;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(layoutOf(lines[i]), layoutOf(fresh[i])) << "step " << step << ", line " << i;
+    }
+    EXPECT_GT(drops, 200);
 }
 
 TEST(ChatLayout, SizesAndWidths) {

@@ -128,4 +128,19 @@ TEST(RunMode, FirstMatchWins) {
     }
 }
 
+// Each argument comes back whole from CommandLineToArgvW: quoted, a quote
+// escaped, backslashes doubled only before a quote or the closing quote.
+TEST(RestartCommandLine, QuotesEachArgument) {
+    struct Case {
+        Args args;
+        const wchar_t* line;
+    } cases[] = {
+        {{}, LR"("C:\z\zuna.exe")"},
+        {{L"--server", L"http://127.0.0.1:8080/"}, LR"("C:\z\zuna.exe" "--server" "http://127.0.0.1:8080/")"},
+        {{L"a b \"c\""}, LR"("C:\z\zuna.exe" "a b \"c\"")"},
+        {{LR"(C:\dir\)", LR"(a\\"b)", L""}, LR"("C:\z\zuna.exe" "C:\dir\\" "a\\\\\"b" "")"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app::restartCommandLine(LR"(C:\z\zuna.exe)", c.args), c.line);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // every kind of line, the mouse, the keys and the clipboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -178,6 +179,61 @@ TEST_F(ChatViewTest, BroadcastsAndWelcomeLinesShowTheirText) {
         EXPECT_GT(lines[0].rowHeight, lines[0].contentHeight);
     }
     view.setClassicStyle(false);
+}
+
+// The ink of a box of the canvas: its columns as '#' (something not white)
+// and '.', row after row.
+std::string inkOf(const wintest::Canvas& c, int left, int top, int right, int bottom) {
+    std::string ink;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) ink += c.at(x, y) == RGB(0xFF, 0xFF, 0xFF) ? '.' : '#';
+        ink += '|';
+    }
+    return ink;
+}
+
+// How many runs of inked columns a box has: a glyph is one.
+int inkedColumnRuns(const wintest::Canvas& c, int left, int top, int right, int bottom) {
+    int runs = 0;
+    bool before = false;
+    for (int x = left; x < right; ++x) {
+        bool inked = false;
+        for (int y = top; y < bottom && !inked; ++y) inked = c.at(x, y) != RGB(0xFF, 0xFF, 0xFF);
+        runs += inked && !before;
+        before = inked;
+    }
+    return runs;
+}
+
+// Emoji as phones send them (pairs beyond the Basic Multilingual Plane) paint
+// through the chat font's links: each pair one glyph of a linked font, never
+// the font's missing glyph and never two.
+TEST_F(ChatViewTest, EmojiPaintAsOneLinkedGlyphEach) {
+    const std::wstring smile = L"\xD83D\xDE00";
+    const std::wstring inNoFont = L"\xDBFF\xDFFD";  // U+10FFFD, private use
+    lines = {message(L"Alice", L"a " + smile + L" " + inNoFont + L" " + smile + smile)};
+    attach();
+    const std::vector<app::ChatPart>& parts = lines[0].parts;
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(parts[3].width, 2 * parts[1].width) << "two emoji are two glyphs";
+    wintest::Canvas canvas(600, 300);
+    view.paint(canvas.dc(), 0, 0);
+    auto ink = [&](const app::ChatPart& p, int width) {
+        const int x = app::kChatTextLeft + p.x;
+        const int y = top(0) + app::kChatContentTop + p.y;
+        return inkOf(canvas, x, y, x + width, y + p.height + 3);
+    };
+    auto glyphs = [&](const app::ChatPart& p) {
+        const int x = app::kChatTextLeft + p.x;
+        const int y = top(0) + app::kChatContentTop + p.y;
+        return inkedColumnRuns(canvas, x, y, x + p.width, y + p.height + 3);
+    };
+    EXPECT_EQ(glyphs(parts[2]), 1) << "a pair that no font has is one missing glyph";
+    EXPECT_EQ(glyphs(parts[1]), 1) << "a pair is one glyph";
+    const int width = std::max(parts[1].width, parts[2].width);
+    EXPECT_NE(ink(parts[1], width), ink(parts[2], width))
+        << "the emoji paints as the missing glyph: is Tahoma linked to Symbola in the Wine prefix "
+           "(scripts/setup)?";
 }
 
 TEST_F(ChatViewTest, EveryKindPaintsInsideItsRow) {

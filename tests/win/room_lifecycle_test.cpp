@@ -12,14 +12,23 @@
 #include <vector>
 
 #include "core/automation.h"
+#include "core/cmdline.h"
+#include "core/json.h"
+#include "core/net.h"
+#include "core/program_win.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "forms/base/form.h"
+#include "forms/controls/edit.h"
 #include "forms/controls/glossy_btn.h"
 #include "forms/lang/translate.h"
+#include "forms/menus/menu.h"
+#include "lobby/lobby_window.h"
+#include "lobby/login.h"
 #include "room/chat_msg.h"
 #include "room/room_window.h"
 #include "tests/win/form_test_util.h"
+#include "tests/win/modal_driver.h"
 #include "tests/win/room_fixture.h"
 #include "tests/win/win_test_util.h"
 
@@ -176,6 +185,87 @@ TEST_F(RoomLifecycle, TheLanguageSwitchAsksSavesLeavesAndRestarts) {
     app::g_settings = app::Settings();
     app::loadSettings();
     EXPECT_EQ(app::g_settings.language, app::kLanguageArabic) << "saved before the restart";
+}
+
+// The server the settings file holds.
+std::string storedServer() {
+    app::Settings stored;
+    app::readSettingsText(app::readFileBytes(app::settingsFilePath()), stored);
+    return stored.server;
+}
+
+// After a start with --server every save keeps the settings' own server: the
+// command-line server serves the run (and a restart of it) only.
+TEST_F(RoomLifecycle, NoSaveMakesTheCommandLineServerPermanent) {
+    const std::string runServer = "http://127.0.0.1:1/";
+    const std::string kept = net::serverUrl();
+    app::g_settings.server = "https://stored.example/";
+    app::saveSettings();
+    app::loadSettings();
+    app::StartOptions options;
+    options.server = app::utf8ToWide(runServer);
+    EXPECT_EQ(app::startRestClient(options), runServer);
+    EXPECT_EQ(net::serverUrl(), runServer);
+    EXPECT_EQ(app::restartArguments(), (std::vector<std::wstring>{L"--server", options.server}));
+
+    app::LobbyWindow lobby;
+    lobby.restart = [] {};
+    ASSERT_TRUE(lobby.build());
+    lobby.killTimer(app::kLobbyRefreshTimer);
+    app::RoomInfo info;
+    info.rkey = "us1002";
+    info.name = L"Coffee Corner";
+    app::Session loggedIn;
+    app::LoginWindow login(info, loggedIn);
+    login.restart = [] {};
+    ASSERT_TRUE(login.build(nullptr));
+    net::Reply success;
+    success.transportOk = true;
+    success.status = 200;
+    success.body = R"({"ok":true,"sessionId":"s1","roomKey":"us1002","username":"Layla","loginMode":0})";
+    success.parsed = app::parseJson(success.body, success.json);
+
+    struct Save {
+        const char* what;
+        std::function<void()> run;
+    } saves[] = {
+        {"the settings dialog",
+         [&] {
+             wintest::ModalDriver driver("TFRMSETTINGS", [](vcl::Form& dialog) { dialog.endModal(1); });
+             room->openSettingsDialog();
+         }},
+        {"a favourite in the room", [&] { room->addRoomToFavourites(); }},
+        {"a favourite in the lobby", [&] { lobby.toggleFavourite("us2001"); }},
+        {"a saved login",
+         [&] {
+             login.findChildAs<vcl::Edit>("edtName")->setText(L"Layla");
+             EXPECT_EQ(login.saveAccount(), L"Account saved");
+         }},
+        {"a login's name and avatar",
+         [&] {
+             app::onLoginReply(login, {"Layla", "", "", 0, 12}, success);
+         }},
+        {"the first-run language choice", [&] { login.findChild("btnEnglish")->click(); }},
+        {"the language in the lobby",
+         [&] {
+             vcl::MenuItem* arabic = lobby.findMenu("PopupMenu1")->findItem("N1");
+             arabic->onClick(arabic);
+         }},
+        {"the language in the room",
+         [&] {
+             room->requestLanguage(app::kLanguageArabic);
+             Answer answer(L"Yes");
+             runTasks();
+         }},
+    };
+    for (const Save& save : saves) {
+        save.run();
+        EXPECT_EQ(storedServer(), "https://stored.example/") << save.what;
+    }
+    EXPECT_EQ(restartedAfter.size(), 1u) << "the room's language change restarts";
+    lobby.onDestroy = nullptr;
+    app::setRestartArguments({});
+    net::setServer(kept);
 }
 
 TEST_F(RoomLifecycle, AFavouriteIsStoredOnceWithTheNoticeEachTime) {
