@@ -4,22 +4,14 @@
 // down; its voice controls show what it reports. UI thread only.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include "media/talk_state.h"
-
-namespace lk {
-class Client;
-}
 
 namespace app {
 
 class RoomSession;
 class VoiceOutput;
-
-// The number of background closes of voice clients still running.
-extern std::atomic<int> talkClosers;
 
 class Talk {
 public:
@@ -54,10 +46,6 @@ public:
     bool showsLevel() const;
     void applyVolumes();
     void applyOutputDevice();
-
-    // Closes a client and stops a playback (either may be null) on a detached
-    // worker counted by talkClosers.
-    static void closeDetached(std::shared_ptr<lk::Client> client, std::shared_ptr<VoiceOutput> playback);
 
     struct Impl;
 
