@@ -11,7 +11,7 @@
 #include "forms/html/html_view.h"
 #include "forms/lang/translate.h"
 #include "forms/pack/pack.h"
-#include "profile/selftest_log.h"
+#include "core/selftest_run.h"
 #include "room/chat_view.h"
 
 namespace app {
@@ -59,9 +59,9 @@ std::string packText(const char* name) {
 }  // namespace
 
 struct ChatPageSelfTest {
-    explicit ChatPageSelfTest(std::FILE* out) : log(out) {}
+    explicit ChatPageSelfTest(SelfTestLog& log) : log(log) {}
 
-    SelfTestLog log;
+    SelfTestLog& log;
     std::wstring picturePath;
     std::string probes;
     ChatLines publicLog;
@@ -178,9 +178,9 @@ void chatPageSelfTestStep(ChatPageSelfTest& test, const std::string& message) {
 }
 
 int runChatPageSelfTest(const std::wstring& outPath) {
-    std::FILE* out = openFile(outPath, L"w");
-    if (!out) return 2;
-    auto test = std::make_unique<ChatPageSelfTest>(out);
+    SelfTestRun run(outPath, SelfTestFrame().text());
+    if (!run.ready()) return 2;
+    auto test = std::make_unique<ChatPageSelfTest>(run.log());
     ChatPageSelfTest* t = test.get();
     test->picturePath = outPath + L".png";
     test->probes = packText(kChatProbesEntry);
@@ -237,7 +237,7 @@ int runChatPageSelfTest(const std::wstring& outPath) {
     test->view->onSenderClick = nullptr;
     test->view->onContextMenu = nullptr;
     g_settings.chatFontSize = savedFontSize;
-    return test->log.finish();
+    return run.finish();
 }
 
 }  // namespace app
