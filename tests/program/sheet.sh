@@ -10,11 +10,10 @@ cd "$out"
 [ "$rc" -eq 0 ] || { echo "exit code $rc"; exit 1; }
 size=$(identify -format '%wx%h' sheet.png)
 [ "$size" = 960x160 ] || { echo "size $size"; exit 1; }
-pixel() { convert sheet.png -format "%[pixel:p{$1,$2}]" info:; }
-background=$(pixel 959 159)
+background=$(pixel sheet.png 959 159)
 echo "background $background"
 [ "$background" = "srgb(205,215,245)" ]
 # U54 is drawn 20 pixels below its cell's origin (4, 0); U55's cell holds no picture.
-[ "$(pixel 18 34)" != "$background" ] || { echo "no picture in the U54 cell"; exit 1; }
-[ "$(pixel 138 34)" = "$background" ] || { echo "a picture in the U55 cell"; exit 1; }
+[ "$(pixel sheet.png 18 34)" != "$background" ] || { echo "no picture in the U54 cell"; exit 1; }
+[ "$(pixel sheet.png 138 34)" = "$background" ] || { echo "a picture in the U55 cell"; exit 1; }
 echo "sheet $size"

@@ -7,7 +7,6 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cd "$out"
 run() { "$(dirname "$0")/../../scripts/wine-exec" "$exe" "$@" && rc=0 || rc=$?; }
-pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 
 for lang in en ar; do
     run --snapshot TFRMALERT alert-$lang.png --lang $lang
