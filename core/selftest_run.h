@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/settings.h"
-#include "profile/selftest_log.h"
+#include "core/selftest_log.h"
 
 namespace app {
 

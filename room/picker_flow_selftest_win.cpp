@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/program_win.h"
+#include "core/selftest_log.h"
+#include "core/selftest_run.h"
 #include "core/settings.h"
 #include "forms/base/form.h"
 #include "forms/controls/edit.h"
@@ -16,7 +18,6 @@
 #include "forms/controls/panel.h"
 #include "forms/draw/image.h"
 #include "forms/draw/scratch_dc.h"
-#include "core/selftest_run.h"
 #include "room/picker_rules.h"
 #include "room/room_form_selftests.h"
 #include "room/room_window.h"
