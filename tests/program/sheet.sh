@@ -3,10 +3,9 @@
 # of eight, on the sheet colour, and exits 0 (also for names the pack lacks).
 set -euo pipefail
 exe=$1
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-cd "$out"
-"$(dirname "$0")/../../scripts/wine-exec" "$exe" --sheet sheet.png U54 U55 E5 S7 NOPE S7X APPICON U0 R1 && rc=0 || rc=$?
+source "$(dirname "$0")/common.bash"
+cd "$work"
+run --sheet sheet.png U54 U55 E5 S7 NOPE S7X APPICON U0 R1
 [ "$rc" -eq 0 ] || { echo "exit code $rc"; exit 1; }
 size=$(identify -format '%wx%h' sheet.png)
 [ "$size" = 960x160 ] || { echo "size $size"; exit 1; }
