@@ -7,9 +7,13 @@ winpath() {
     printf 'Z:%s' "${1//\//\\}"
 }
 
+# The command line that runs a command inside a virtual display of its own,
+# for places where a function cannot go (another namespace, another shell).
+xvfb_run=(xvfb-run -a -s "-screen 0 1280x1024x24")
+
 # xvfb COMMAND...: runs the command inside a virtual display of its own.
 xvfb() {
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    "${xvfb_run[@]}" "$@"
 }
 
 # on_display COMMAND...: runs the command on the display, or inside a virtual
