@@ -13,6 +13,7 @@
 
 #include "core/avatar_lists.h"
 #include "forms/draw/image.h"
+#include "forms/draw/scratch_dc.h"
 #include "forms/pack/pack.h"
 #include "room/chat_view.h"
 
@@ -96,15 +97,9 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<app::ChatMsg> lines;
     for (int i = 0; i < kLines; ++i) lines.push_back(makeLine(random, i));
 
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = 640;
-    info.bmiHeader.biHeight = -480;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = vcl::createDibSection32(640, 480, &bits);
     HGDIOBJ old = SelectObject(dc, bitmap);
 
     app::ChatView view;

@@ -7,7 +7,6 @@
 namespace net {
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
 constexpr std::size_t kCompactAfter = 65536;
 constexpr std::size_t kMaxChunkSizeLine = 1024;
 // Any count above this is too big for every limit, so parsing may stop
@@ -70,19 +69,10 @@ std::string contentTypeFor(std::string_view body, std::string_view contentType) 
 }
 
 std::string encodeRequestTarget(std::string_view target) {
-    static const std::string_view kUnsafe = "\"<>\\^`{|}";
-    std::string out;
-    out.reserve(target.size());
-    for (unsigned char c : target) {
-        if (c < 0x21 || c > 0x7E || kUnsafe.find(static_cast<char>(c)) != std::string_view::npos) {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out;
+    return app::percentEncode(target, [](unsigned char c) {
+        static const std::string_view kUnsafe = "\"<>\\^`{|}";
+        return c >= 0x21 && c <= 0x7E && kUnsafe.find(static_cast<char>(c)) == std::string_view::npos;
+    });
 }
 
 std::string buildHttpRequest(std::string_view host, unsigned port, std::string_view method,

@@ -357,9 +357,8 @@ void appendQuoted(std::string& out, std::string_view text) {
                 out += "\\\\";
                 break;
             default: {
-                static const char kHex[] = "0123456789abcdef";
-                char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-                out.append(esc, 6);
+                out += "\\u00";
+                appendHex(out, static_cast<unsigned char>(c));
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "core/net.h"
 
+#include "core/text.h"
+
 namespace net {
 
 bool Reply::ok() const {
@@ -26,21 +28,7 @@ AliveToken makeAliveToken() {
 }
 
 std::string urlEncode(std::string_view text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '_' || c == '.' || c == '~';
-        if (keep) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
+    return app::percentEncode(text, app::isUrlUnreserved);
 }
 
 }  // namespace net

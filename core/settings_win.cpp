@@ -8,6 +8,8 @@
 #include <limits>
 #include <random>
 
+#include "core/text.h"
+
 namespace app {
 namespace {
 
@@ -15,7 +17,6 @@ constexpr wchar_t kDataDirVariable[] = L"ZUNA_DATA_DIR";
 constexpr wchar_t kAppFolder[] = L"\\Zuna";
 constexpr wchar_t kSettingsFile[] = L"\\zuna.cfg";
 constexpr wchar_t kTempSuffix[] = L".tmp";
-constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr size_t kClientIdLength = 32;
 constexpr DWORD kReadPiece = 4096;
 
@@ -118,7 +119,7 @@ std::string newClientId() {
         for (unsigned char& r : random) r = static_cast<unsigned char>(device());
     }
     std::string id;
-    for (unsigned char r : random) id += kHexDigits[r & 15];
+    for (unsigned char r : random) id += hexDigit(r);
     SecureZeroMemory(random, sizeof random);
     return id;
 }

@@ -187,6 +187,36 @@ int hexDigitValue(char c) {
     return -1;
 }
 
+char hexDigit(unsigned value, bool upper) {
+    static const char kLower[] = "0123456789abcdef";
+    static const char kUpper[] = "0123456789ABCDEF";
+    return (upper ? kUpper : kLower)[value & 15];
+}
+
+void appendHex(std::string& out, unsigned char byte, bool upper) {
+    out.push_back(hexDigit(byte >> 4, upper));
+    out.push_back(hexDigit(byte, upper));
+}
+
+bool isUrlUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c == '~';
+}
+
+std::string percentEncode(std::string_view text, bool (*keep)(unsigned char c)) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (keep(c)) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            appendHex(out, c, true);
+        }
+    }
+    return out;
+}
+
 namespace {
 
 char lowerAscii(char c) {

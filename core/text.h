@@ -28,6 +28,17 @@ void appendUtf8(std::string& out, char32_t codePoint);
 
 // The value of a hexadecimal digit (either case); -1 for any other character.
 int hexDigitValue(char c);
+// The hexadecimal digit of the low four bits of `value`: 0-9, then a-f, or
+// A-F when `upper`.
+char hexDigit(unsigned value, bool upper = false);
+// Appends the byte as two hexadecimal digits, the high one first.
+void appendHex(std::string& out, unsigned char byte, bool upper = false);
+
+// The characters that percent-encoding never escapes: A-Z a-z 0-9 - _ . ~
+bool isUrlUnreserved(unsigned char c);
+// The text with each byte that `keep` refuses written as "%XX" (upper-case
+// digits).
+std::string percentEncode(std::string_view text, bool (*keep)(unsigned char c));
 
 // Equal after mapping ASCII A-Z to a-z; other bytes compare as they are.
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/program_win.h"
+#include "core/selftest_run.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "forms/controls/edit.h"
@@ -17,6 +18,8 @@
 namespace app {
 namespace {
 
+// The result line of a run without a scratch data folder.
+constexpr char kNoScratchData[] = "FAIL Selftest requires isolated ZUNA_DATA_DIR to protect real favorites\n";
 constexpr int kFixtureRooms = 45;
 constexpr wchar_t kDecoratedArabicName[] = L"\x200Fغُـــرفـةُ الأَصـدقـاء";
 constexpr wchar_t kPlainArabicName[] = L"غرفة الاصدقاء";
@@ -205,21 +208,11 @@ void runLobbyChecks(SelfTestLog& log, const std::wstring& outPath) {
 }
 
 int runLobbyLoginSelfTest(const std::wstring& outPath) {
-    std::FILE* out = openFile(outPath, L"wb");
-    if (!out) return 2;
-    SelfTestLog log(out);
-    const wchar_t* dataDir = _wgetenv(L"ZUNA_DATA_DIR");
-    if (!dataDir || !*dataDir) {
-        std::fputs("FAIL Selftest requires isolated ZUNA_DATA_DIR to protect real favorites\n", out);
-        return 2;
-    }
-    loadSettings();
-    const Settings saved = g_settings;
-    runLoginDesignChecks(log, outPath);
-    runLobbyChecks(log, outPath);
-    g_settings = saved;
-    saveSettings();
-    return log.finish();
+    SelfTestRun run(outPath, SelfTestFrame().scratchData(kNoScratchData).keepSettings());
+    if (!run.ready()) return 2;
+    runLoginDesignChecks(run.log(), outPath);
+    runLobbyChecks(run.log(), outPath);
+    return run.finish();
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "core/program_win.h"
+#include "core/selftest_run.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "forms/controls/decor.h"
@@ -16,6 +17,8 @@
 namespace app {
 namespace {
 
+// The result line of a run without a scratch data folder.
+constexpr char kNoScratchData[] = "FAIL Requires isolated ZUNA_DATA_DIR\n";
 constexpr char kDesignRoomKey[] = "lobby-login-selftest-room";
 constexpr char kFlowRoomKey[] = "LOGIN_FLOW_OFFLINE_TEST";
 constexpr wchar_t kFlowUser[] = L"FlowProtected";
@@ -357,16 +360,9 @@ void runLoginDesignChecks(SelfTestLog& log, const std::wstring& outPath) {
 }
 
 int runLoginFlowSelfTest(const std::wstring& outPath) {
-    std::FILE* out = openFile(outPath, L"wb");
-    if (!out) return 2;
-    SelfTestLog log(out);
-    const wchar_t* dataDir = _wgetenv(L"ZUNA_DATA_DIR");
-    if (!dataDir || !*dataDir) {
-        std::fputs("FAIL Requires isolated ZUNA_DATA_DIR\n", out);
-        return 2;
-    }
-    loadSettings();
-    const Settings savedSettings = g_settings;
+    SelfTestRun run(outPath, SelfTestFrame().scratchData(kNoScratchData).keepSettings());
+    if (!run.ready()) return 2;
+    SelfTestLog& log = run.log();
     const LoginOptions savedOptions = g_loginOptions;
     g_settings.language = 0;
     g_settings.languageChosen = false;
@@ -392,12 +388,10 @@ int runLoginFlowSelfTest(const std::wstring& outPath) {
     log.check(flow.finished && flow.stage == 8 && !loggedIn, "every stage of the login flow ran");
 
     removeSavedLogin(kFlowRoomKey, kFlowUser);
-    g_settings = savedSettings;
     g_loginOptions = savedOptions;
-    saveSettings();
     net::setServer(server);
     net::shutdown();
-    return log.finish();
+    return run.finish();
 }
 
 }  // namespace app

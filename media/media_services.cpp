@@ -1,36 +1,31 @@
 #include "media/media_services.h"
 
-#include <chrono>
-#include <thread>
-
 #include "media/lk/client.h"
+#include "media/voice_log.h"
 
 // The camera and video code is not part of this build yet: both checks report
 // failure rather than a result they did not measure, and camera events change
-// nothing. The exit wait for the media clients' background closes is here.
+// nothing. The media closers and the exit wait for them are here.
 
 namespace app {
 
-std::atomic<int> talkClosers{0};
-std::atomic<int> cameraClosers{0};
-
 namespace {
-constexpr int kCloserPolls = 60;
-constexpr auto kCloserPoll = std::chrono::milliseconds(50);
 constexpr std::uint32_t kCleanupMs = 2000;
-
-void waitWhileClosing(const std::atomic<int>& closers) {
-    for (int i = 0; i < kCloserPolls && closers.load() >= 1; ++i) std::this_thread::sleep_for(kCloserPoll);
-}
 }  // namespace
 
-void waitCameraTeardown() {
-    waitWhileClosing(cameraClosers);
+Closer& voiceCloser() {
+    static Closer closer;
+    return closer;
+}
+
+Closer& cameraCloser() {
+    static Closer closer;
+    return closer;
 }
 
 void shutdownMedia() {
-    waitWhileClosing(talkClosers);
-    waitCameraTeardown();
+    if (!voiceCloser().shutdown(Closer::kExitDeadline)) voiceLog("exit: a voice close still runs");
+    if (!cameraCloser().shutdown(Closer::kExitDeadline)) camLog("exit: a camera close still runs");
     lk::cleanup(kCleanupMs);
 }
 

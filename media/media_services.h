@@ -1,22 +1,20 @@
 // What the rest of the program calls of the voice, camera and media layer.
 #pragma once
 
-#include <atomic>
 #include <string>
+
+#include "core/closer.h"
 
 namespace app {
 
-// The number of background closes of voice clients still running.
-extern std::atomic<int> talkClosers;
-// The number of background closes of camera clients still running.
-extern std::atomic<int> cameraClosers;
+// The background closes of voice connections and their playback.
+Closer& voiceCloser();
+// The background closes of camera clients.
+Closer& cameraCloser();
 
-// At exit: waits while cameraClosers is at least 1, every 50 ms, at most 3 s.
-void waitCameraTeardown();
-
-// At exit, after the message loop: waits at most 3 s for the background
-// closes of voice clients, then for the camera's, then cleans up the media
-// layer within 2 s. A close still running after that is abandoned.
+// At exit, after the message loop: waits at most 3 s for the voice closer,
+// then for the camera closer, then cleans up the media layer within 2 s. A
+// close still running after that is abandoned, and the voice log says so.
 void shutdownMedia();
 
 class RoomSession;

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "core/text.h"
 #include "media/voice_env.h"
 
 namespace app {
@@ -45,12 +46,8 @@ std::string hashTag(const std::string& text) {
         size < kTagDigits / 2) {
         return std::string(kTagDigits, '?');
     }
-    static const char kHex[] = "0123456789abcdef";
     std::string tag;
-    for (std::size_t i = 0; i < kTagDigits / 2; ++i) {
-        tag += kHex[digest[i] >> 4];
-        tag += kHex[digest[i] & 0x0F];
-    }
+    for (std::size_t i = 0; i < kTagDigits / 2; ++i) appendHex(tag, digest[i]);
     return tag;
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/json.h"
 #include "core/program_win.h"
 #include "core/selftest_log.h"
+#include "core/selftest_run.h"
 #include "core/settings.h"
 #include "forms/base/form.h"
 #include "forms/html/html_rules.h"
@@ -59,9 +60,9 @@ std::string packText(const char* name) {
 }  // namespace
 
 struct ChatPageSelfTest {
-    explicit ChatPageSelfTest(std::FILE* out) : log(out) {}
+    explicit ChatPageSelfTest(SelfTestLog& log) : log(log) {}
 
-    SelfTestLog log;
+    SelfTestLog& log;
     std::wstring picturePath;
     std::string probes;
     ChatLines publicLog;
@@ -178,9 +179,9 @@ void chatPageSelfTestStep(ChatPageSelfTest& test, const std::string& message) {
 }
 
 int runChatPageSelfTest(const std::wstring& outPath) {
-    std::FILE* out = openFile(outPath, L"w");
-    if (!out) return 2;
-    auto test = std::make_unique<ChatPageSelfTest>(out);
+    SelfTestRun run(outPath, SelfTestFrame().text());
+    if (!run.ready()) return 2;
+    auto test = std::make_unique<ChatPageSelfTest>(run.log());
     ChatPageSelfTest* t = test.get();
     test->picturePath = outPath + L".png";
     test->probes = packText(kChatProbesEntry);
@@ -237,7 +238,7 @@ int runChatPageSelfTest(const std::wstring& outPath) {
     test->view->onSenderClick = nullptr;
     test->view->onContextMenu = nullptr;
     g_settings.chatFontSize = savedFontSize;
-    return test->log.finish();
+    return run.finish();
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 
 #include "core/program_win.h"
 #include "core/selftest_log.h"
+#include "core/selftest_run.h"
 #include "core/settings.h"
 #include "forms/controls/edit.h"
 #include "forms/controls/panel.h"
@@ -126,12 +127,9 @@ void checkSettingsRoundTrip(SelfTestLog& log) {
 }  // namespace
 
 int runFontToolsSelfTest(const std::wstring& outPath) {
-    if (!hasDataDirOverride()) return 2;
-    std::FILE* out = openFile(outPath, L"w");
-    if (!out) return 2;
-    SelfTestLog log(out);
-    loadSettings();
-    const Settings kept = g_settings;
+    SelfTestRun run(outPath, SelfTestFrame().text().scratchData().keepSettings());
+    if (!run.ready()) return 2;
+    SelfTestLog& log = run.log();
     g_settings.msgBold = g_settings.msgItalic = g_settings.msgUnderline = false;
     {
         RoomWindow room;
@@ -150,9 +148,7 @@ int runFontToolsSelfTest(const std::wstring& outPath) {
     log.checkNoFlush(g_settings.chatFontSize == 30, "size 30 saved and reloaded stays 30");
     checkProfileSizes(log);
     checkSettingsRoundTrip(log);
-    g_settings = kept;
-    saveSettings();
-    return log.finish();
+    return run.finish();
 }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 
 #include "core/program_win.h"
 #include "core/selftest_log.h"
+#include "core/selftest_run.h"
 #include "core/settings.h"
 #include "forms/base/form.h"
 #include "forms/controls/edit.h"
@@ -16,6 +17,7 @@
 #include "forms/controls/image_ctl.h"
 #include "forms/controls/panel.h"
 #include "forms/draw/image.h"
+#include "forms/draw/scratch_dc.h"
 #include "room/picker_rules.h"
 #include "room/room_form_selftests.h"
 #include "room/room_window.h"
@@ -41,15 +43,9 @@ void pump(DWORD ms) {
 
 // The image's own pixels as the picker paints them, on white.
 std::vector<std::uint32_t> paintedCell(vcl::Image& image) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = kCell;
-    info.bmiHeader.biHeight = -kCell;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = vcl::createDibSection32(kCell, kCell, &bits);
     std::vector<std::uint32_t> pixels;
     if (bitmap && bits) {
         HGDIOBJ old = SelectObject(dc, bitmap);
@@ -179,12 +175,9 @@ void runChecks(RoomWindow& room, vcl::Form& popup, const std::wstring& outPath, 
 }  // namespace
 
 int runPickerFlowSelfTest(const std::wstring& outPath) {
-    if (!hasDataDirOverride()) return 2;
-    std::FILE* out = openFile(outPath, L"wb");
-    if (!out) return 2;
-    SelfTestLog log(out);
-    loadSettings();
-    const Settings kept = g_settings;
+    SelfTestRun run(outPath, SelfTestFrame().scratchData().keepSettings());
+    if (!run.ready()) return 2;
+    SelfTestLog& log = run.log();
     g_settings.emoUse.clear();
     g_settings.emo.clear();
     g_settings.soundAlerts = false;
@@ -205,9 +198,7 @@ int runPickerFlowSelfTest(const std::wstring& outPath) {
             room.hideEmoticonPopup();
         }
     }
-    g_settings = kept;
-    saveSettings();
-    return log.finish();
+    return run.finish();
 }
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "core/program_win.h"
 #include "core/selftest_log.h"
+#include "core/selftest_run.h"
 #include "core/settings.h"
 #include "forms/controls/edit.h"
 #include "forms/controls/glossy_btn.h"
@@ -348,15 +349,15 @@ int probeComposerHeight(RoomWindow& room, const std::wstring& text) {
 }
 
 int runRoomPresentationTest(const std::wstring& outPath) {
-    std::FILE* out = openFile(outPath, L"wb");
-    if (!out) return 2;
+    SelfTestRun run(outPath, SelfTestFrame());
+    if (!run.ready()) return 2;
     const Settings saved = g_settings;
     g_settings.soundAlerts = false;
     g_settings.noAdminNotices = false;
     g_settings.chatFontSize = 18;
     int result = 1;
     {
-        SelfTestLog log(out);
+        SelfTestLog& log = run.log();
         auto room = std::make_unique<RoomWindow>();
         room->services.get = {};
         room->services.post = {};
@@ -373,7 +374,7 @@ int runRoomPresentationTest(const std::wstring& outPath) {
         if (built) runChecks(log, *room);
         room->talk.reset();
         room.reset();
-        result = log.finish();
+        result = run.finish();
     }
     g_settings = saved;
     return result;

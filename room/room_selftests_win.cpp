@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "core/login_body.h"
 #include "core/program_win.h"
+#include "core/selftest_run.h"
 #include "forms/base/form.h"
 #include "forms/controls/edit.h"
 #include "forms/controls/panel.h"
@@ -104,17 +105,16 @@ void CALLBACK onAlertCaptureTimer(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 int runProtocolSelfTest(const std::wstring& outPath) {
-    std::FILE* out = openFile(outPath, L"wb");
-    if (!out) return 2;
-    SelfTestLog log(out);
-    runProtocolChecks(log);
-    return log.finish();
+    SelfTestRun run(outPath, SelfTestFrame());
+    if (!run.ready()) return 2;
+    runProtocolChecks(run.log());
+    return run.finish();
 }
 
 int runRoomReconnectSelfTest(const std::wstring& outPath) {
-    std::FILE* out = openFile(outPath, L"wb");
-    if (!out) return 2;
-    SelfTestLog log(out);
+    SelfTestRun run(outPath, SelfTestFrame());
+    if (!run.ready()) return 2;
+    SelfTestLog& log = run.log();
     std::unique_ptr<RoomWindow> room = offlineRoom();
     log.check(room->build(), "Recovered room and original reconnect panel build offline");
     if (!room->txtMessage) return 1;
@@ -162,7 +162,7 @@ int runRoomReconnectSelfTest(const std::wstring& outPath) {
     room.reset();
     checkModerationEnd(log, "kick");
     checkModerationEnd(log, "ban");
-    return log.finish();
+    return run.finish();
 }
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "core/program_win.h"
 #include "core/selftest_log.h"
+#include "core/selftest_run.h"
 #include "forms/draw/image.h"
 #include "forms/draw/image_registry.h"
 #include "forms/draw/scratch_dc.h"
@@ -239,9 +240,9 @@ void saveRowPicture(RoomWindow& room, const std::wstring& path) {
 }  // namespace
 
 int runAndroidRowDecorationSelfTest(const std::wstring& outPath) {
-    std::FILE* out = openFile(outPath, L"w");
-    if (!out) return 2;
-    SelfTestLog log(out);
+    SelfTestRun run(outPath, SelfTestFrame().text());
+    if (!run.ready()) return 2;
+    SelfTestLog& log = run.log();
     checkAvatarLists(log);
     RoomWindow room;
     room.services.isReady = [] { return false; };  // the own typing marks post nothing
@@ -253,7 +254,7 @@ int runAndroidRowDecorationSelfTest(const std::wstring& outPath) {
         checkTyping(room, log);
         saveRowPicture(room, outPath + L".rows.png");
     }
-    return log.finish();
+    return run.finish();
 }
 
 }  // namespace app

@@ -1,8 +1,6 @@
 #include "room/talk.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "core/json.h"
@@ -68,8 +66,8 @@ struct Talk::Impl {
     void postRelease(ReleaseKind kind);
     void postToken(std::uint64_t generation);
     void connect(std::uint64_t generation, const std::string& url, const std::string& token);
-    // Detaches the client from the route and closes it, and `output` when
-    // given, in the background.
+    // Detaches the client from the route and closes it, and stops `output`
+    // when given, on the voice closer.
     void dropClient(std::shared_ptr<VoiceOutput> output = nullptr);
     // Runs `task` later on the UI thread while the controller lives and the
     // connection generation is still `generation`.
@@ -226,7 +224,17 @@ void Talk::Impl::connect(std::uint64_t generation, const std::string& url, const
 void Talk::Impl::dropClient(std::shared_ptr<VoiceOutput> output) {
     std::shared_ptr<lk::Client> taken = std::move(client);
     route->clearClient();
-    closeDetached(std::move(taken), std::move(output));
+    if (!taken && !output) return;
+    voiceCloser().post([taken = std::move(taken), output = std::move(output)]() mutable {
+        if (taken) {
+            taken->close();
+            taken.reset();
+        }
+        if (output) {
+            output->stop();
+            output.reset();
+        }
+    });
 }
 
 Talk::Talk(RoomSession& room) : impl_(std::make_unique<Impl>(room)) {}
@@ -309,27 +317,6 @@ void Talk::applyOutputDevice() {
     if (t.machine.closing() || !t.playback) return;
     t.playback->stop();
     t.playback->start(voice::deviceFromSetting(g_settings.outputDevice));
-}
-
-void Talk::closeDetached(std::shared_ptr<lk::Client> client, std::shared_ptr<VoiceOutput> playback) {
-    if (!client && !playback) return;
-    ++talkClosers;
-    auto close = [client, playback]() mutable {
-        if (client) {
-            client->close();
-            client.reset();
-        }
-        if (playback) {
-            playback->stop();
-            playback.reset();
-        }
-        --talkClosers;
-    };
-    try {
-        std::thread(close).detach();
-    } catch (const std::system_error&) {
-        close();  // no thread to be had: closed here, at the cost of a wait
-    }
 }
 
 }  // namespace app

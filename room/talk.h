@@ -8,10 +8,6 @@
 
 #include "media/talk_state.h"
 
-namespace lk {
-class Client;
-}
-
 namespace app {
 
 class RoomSession;
@@ -50,10 +46,6 @@ public:
     bool showsLevel() const;
     void applyVolumes();
     void applyOutputDevice();
-
-    // Closes a client and stops a playback (either may be null) on a detached
-    // worker counted by talkClosers.
-    static void closeDetached(std::shared_ptr<lk::Client> client, std::shared_ptr<VoiceOutput> playback);
 
     struct Impl;
 

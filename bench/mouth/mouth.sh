@@ -47,7 +47,7 @@ source "$root/tests/media/clients.bash"
 source "$root/tests/media/page.bash"
 source "$root/tests/sound/rig.sh"
 pages=()
-trap 'for p in "${pages[@]}"; do kill "$p" 2>/dev/null; done; /usr/lib/wine/wineserver -k 2>/dev/null; cleanup' EXIT
+trap 'for p in "${pages[@]}"; do kill "$p" 2>/dev/null; done; "$ZUNA_WINESERVER" -k 2>/dev/null; cleanup' EXIT
 start_with_service || exit 1
 export SOUND_MIC_LOG=$work/mouth.log
 sound_rig_start || { echo "mouth: no sound rig"; exit 1; }
@@ -200,7 +200,7 @@ path() {
     done
     [ ${#pages[@]} -eq 0 ] || kill "${pages[@]}" 2>/dev/null
     pages=()
-    /usr/lib/wine/wineserver -k 2>/dev/null
+    "$ZUNA_WINESERVER" -k 2>/dev/null
     [ ${#programs[@]} -eq 0 ] || wait "${programs[@]}"
     # The programs ended without leaving: their sessions and the floor go.
     curl -s -X POST "$url/__test/reset" -d '{}' >/dev/null

@@ -11,6 +11,7 @@
 #include "forms/controls/progress_marquee.h"
 #include "forms/draw/draw_win.h"
 #include "forms/draw/image.h"
+#include "forms/draw/scratch_dc.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/menu.h"
 #include "forms/pack/pack.h"
@@ -405,14 +406,7 @@ void Form::ensureBackBuffer(int w, int h) {
     freeBackBuffer();
     const int bw = std::max(1, w);
     const int bh = std::max(1, h);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = bw;
-    bi.bmiHeader.biHeight = -bh;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    bufferBitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bufferBits, nullptr, 0);
+    bufferBitmap = createDibSection32(bw, bh, &bufferBits);
     if (!bufferBitmap) return;
     bufferDc = CreateCompatibleDC(nullptr);
     SelectObject(bufferDc, bufferBitmap);

@@ -4,6 +4,7 @@
 #include "forms/draw/image_gdiplus_win.h"
 #include "forms/draw/image_rules.h"
 #include "forms/draw/scaled_cache.h"
+#include "forms/draw/scratch_dc.h"
 #include "forms/pack/form_stream.h"
 #include "forms/pack/pack.h"
 
@@ -33,17 +34,6 @@ std::map<const std::uint8_t*, Bitmap*>& decodeCache() {
 std::map<std::string, Bitmap*>& packCache() {
     static auto* cache = new std::map<std::string, Bitmap*>;
     return *cache;
-}
-
-HBITMAP createSection(int width, int height, void** bits) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
 }
 
 // The cached decoding of a pack entry; null when the pack has no such entry.
@@ -181,7 +171,7 @@ Bitmap::~Bitmap() {
 std::unique_ptr<Bitmap> createBitmap(int width, int height) {
     if (width < 1 || height < 1) return nullptr;
     void* bits = nullptr;
-    HBITMAP section = createSection(width, height, &bits);
+    HBITMAP section = createDibSection32(width, height, &bits);
     if (!section) return nullptr;
     return std::make_unique<Bitmap>(section, width, height);
 }

@@ -8,6 +8,10 @@
 
 namespace vcl {
 
+// A 32-bit top-down DIB section of width x height pixels (0x00RRGGBB each),
+// its pixels in *bits; null when it cannot be made.
+HBITMAP createDibSection32(int width, int height, void** bits);
+
 class ScratchDc {
 public:
     // Every pixel starts as `fill` with alpha 0. `ok()` is false when the

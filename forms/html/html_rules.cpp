@@ -66,7 +66,6 @@ std::string htmlErrorText(const char* stage, std::int32_t code) {
 }
 
 std::string jsQuote(const std::string& text) {
-    static const char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
@@ -77,8 +76,7 @@ std::string jsQuote(const std::string& text) {
             out += c;
         } else if (byte < 0x20) {
             out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
+            appendHex(out, byte);
         } else {
             out += c;
         }

@@ -162,12 +162,10 @@ void writeValueText(std::string& out, const FormValue& value, const std::string&
             out += value.integer ? "True" : "False";
             break;
         case FormValueKind::Binary: {
-            static const char kHex[] = "0123456789ABCDEF";
             out += "{";
             for (std::uint32_t i = 0; i < value.binary.size; ++i) {
                 if (i % kHexBytesPerLine == 0) out += "\n" + inner;
-                out.push_back(kHex[value.binary.data[i] >> 4]);
-                out.push_back(kHex[value.binary.data[i] & 15]);
+                app::appendHex(out, value.binary.data[i], true);
             }
             out += "}";
             break;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <random>
 
+#include "core/text.h"
 #include "media/lk/client_impl.h"
 
 namespace lk {
@@ -12,7 +13,6 @@ namespace lk {
 namespace {
 
 constexpr auto kConnectTimeout = std::chrono::milliseconds(12000);
-constexpr const char* kHexDigits = "0123456789abcdef";
 constexpr uint32_t kDefaultPingIntervalMs = 10000;
 constexpr uint32_t kDefaultPingTimeoutMs = 15000;
 constexpr uint32_t kMinPingMs = 1000;
@@ -58,7 +58,7 @@ std::string randomHex(size_t digits) {
     static std::mt19937_64 generator{static_cast<uint64_t>(std::random_device{}()) ^ tickSeed()};
     std::lock_guard<std::mutex> lock(mutex);
     std::string out;
-    for (size_t i = 0; i < digits; ++i) out.push_back(kHexDigits[generator() & 15]);
+    for (size_t i = 0; i < digits; ++i) out.push_back(app::hexDigit(static_cast<unsigned>(generator())));
     return out;
 }
 

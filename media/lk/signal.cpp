@@ -4,6 +4,7 @@
 
 #include "core/json.h"
 #include "core/net.h"
+#include "core/text.h"
 #include "media/lk/proto.h"
 
 namespace lk {
@@ -171,11 +172,6 @@ RequestResponse readRequestResponse(std::string_view bytes) {
     return rr;
 }
 
-bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_' || c == '.' || c == '~';
-}
-
 }  // namespace
 
 std::string writeOfferRequest(std::string_view sdp, uint32_t id, const MidTrackIds& midToTrackId) {
@@ -296,7 +292,7 @@ std::string redactToken(std::string_view text) {
         if (hit == std::string_view::npos) break;
         size_t value = hit + kKey.size();
         size_t end = value;
-        while (end < text.size() && (isUnreserved(static_cast<unsigned char>(text[end])) || text[end] == '%'))
+        while (end < text.size() && (app::isUrlUnreserved(static_cast<unsigned char>(text[end])) || text[end] == '%'))
             ++end;
         out.append(text.substr(pos, value - pos));
         if (end > value) out += "***";

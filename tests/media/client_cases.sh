@@ -18,48 +18,36 @@ else
     source "$here/netns.bash"
     own_network "${BASH_SOURCE[0]}" "$@"
 fi
-source "$here/../../scripts/env.sh"
+source "$here/driver.bash"
 shift
 work=$(mktemp -d)
-pids=()
+service_dir=$work
+page_pid=
 cleanup() {
-    [[ $driver == *.exe ]] && /usr/lib/wine/wineserver -k 2>/dev/null
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
+    [[ $driver == *.exe ]] && "$ZUNA_WINESERVER" -k 2>/dev/null
+    [ -z "$page_pid" ] || { kill "$page_pid" 2>/dev/null && wait "$page_pid" 2>/dev/null; }
+    stop_services
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# start NAME ARGS...: a service whose first lines land in $work/NAME.
-start() {
-    local name=$1
-    shift
-    "$ZUNA_ROOT/scripts/devservice" "$@" >"$work/$name" 2>"$work/$name.err" &
-    pids+=($!)
-}
-start plain
-start tls --https
-for _ in $(seq 200); do
-    [ -s "$work/plain" ] && grep -q '^wrongca=' "$work/tls" 2>/dev/null && break
-    sleep 0.1
-done
-grep -q '^wrongca=' "$work/tls" || { echo "media: the services did not start"; cat "$work"/*.err; exit 1; }
+start_service plain 1 || exit 1
+start_service tls 3 --https || exit 1
 if [ -n "${MEDIA_PAGE:-}" ]; then
     source "$here/page.bash"
-    PAGE_TIMEOUT=$((${MEDIA_TIMEOUT:-170} + 20)) start_page "$(head -n 1 "$work/plain")" "$work" page \
+    PAGE_TIMEOUT=$((${MEDIA_TIMEOUT:-170} + 20)) start_page "$(service_url plain)" "$work" page \
         "${MEDIA_PAGE_AUDIO:-}"
-    pids+=("$page_pid")
 fi
-source "$here/driver.bash"
 rtc_log=${MEDIA_RTC_LOG:-$work/rtc.log}
-export MEDIA_URL=$(head -n 1 "$work/plain") MEDIA_TLS_URL=$(head -n 1 "$work/tls")
-export MEDIA_CA=$(winpath "$(sed -n 's/^ca=//p' "$work/tls")")
-export MEDIA_WRONG_CA=$(winpath "$(sed -n 's/^wrongca=//p' "$work/tls")")
-export ZUNA_RTC_LOG=$(winpath "$rtc_log")
+export MEDIA_URL=$(service_url plain) MEDIA_TLS_URL=$(service_url tls)
+export MEDIA_CA=$(driver_path "$(sed -n 's/^ca=//p' "$work/tls.out")")
+export MEDIA_WRONG_CA=$(driver_path "$(sed -n 's/^wrongca=//p' "$work/tls.out")")
+export ZUNA_RTC_LOG=$(driver_path "$rtc_log")
 run_driver "${MEDIA_TIMEOUT:-170}" "$@"
 rc=$?
 # The page's own account, when something failed with it in the room.
 if [ "$rc" -ne 0 ] && [ -n "${MEDIA_PAGE:-}" ]; then
-    curl -s --noproxy '*' "$(head -n 1 "$work/plain")/__test/media/page-reports" | head -c 6000
+    curl -s --noproxy '*' "$(service_url plain)/__test/media/page-reports" | head -c 6000
     echo
 fi
 ZUNA_RTC_LOG=$rtc_log

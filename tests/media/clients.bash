@@ -22,7 +22,7 @@ client() {
         args=("$exe" --server "$url" --lang "$lang" --room us1002 --user "$name"
             --room-snapshot "$(winpath "$work/$name-$lang.png")" --snap-delay "$delay")
         if [ -n "$place" ]; then
-            world_exec "$place" xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/wine-exec" "${args[@]}"
+            world_exec "$place" "${xvfb_run[@]}" "$root/scripts/wine-exec" "${args[@]}"
         else
             run_on_display "${args[@]}"
         fi >"$work/$name.out" 2>&1

@@ -42,17 +42,16 @@ esac
 exe=$(realpath "$1")
 case=$2
 source "$here/../program/common.bash"
-source "$root/scripts/env.sh"
 page_pid=
-trap '[ -z "$page_pid" ] || kill "$page_pid" 2>/dev/null; /usr/lib/wine/wineserver -k 2>/dev/null; cleanup' EXIT
+trap '[ -z "$page_pid" ] || kill "$page_pid" 2>/dev/null; "$ZUNA_WINESERVER" -k 2>/dev/null; cleanup' EXIT
 start_with_service || exit 1
 
 failed=0
-fail() {
+# mark_failed TEXT: the case has failed, for the reason TEXT; it goes on.
+mark_failed() {
     echo "voice: $case FAILED: $1"
     failed=1
 }
-post() { curl -s -X POST "$url$1" -H 'Content-Type: application/json' -d "$2"; }
 source "$here/clients.bash"
 
 # in_order FILE TEXT...: true when the texts appear in the file in this order.
@@ -74,9 +73,9 @@ stamp_ms() {
 # tone_at_least WAV WHAT: fails unless the WAV file holds at least 3 s of 440 Hz.
 tone_at_least() {
     local seconds
-    seconds=$(python3 "$here/tone_seconds.py" "$1" 440) || fail "$2"
+    seconds=$(python3 "$here/tone_seconds.py" "$1" 440) || mark_failed "$2"
     echo "voice: $2 holds ${seconds:-0} s of 440 Hz"
-    awk -v s="${seconds:-0}" 'BEGIN { exit !(s >= 3) }' || fail "less than 3 s of 440 Hz in $2"
+    awk -v s="${seconds:-0}" 'BEGIN { exit !(s >= 3) }' || mark_failed "less than 3 s of 440 Hz in $2"
 }
 
 keep_pictures() {
@@ -91,7 +90,7 @@ selected_pair() {
     pairs=$(grep -a 'ice: selected ' "$work/$1-rtc.log" 2>/dev/null)
     echo "voice: $1's selected pairs:"
     sed 's/^/    /' <<<"$pairs"
-    grep -qE "$2" <<<"$pairs" || fail "no pair of $1 matches $2"
+    grep -qE "$2" <<<"$pairs" || mark_failed "no pair of $1 matches $2"
 }
 
 case $case in
@@ -105,23 +104,23 @@ case $case in
 two-clients | world-two-clients | world-two-clients-v6 | world-relay)
     client Bob en 17000 ZUNA_VOICE_DUMP="$(winpath "$work/bob.wav")" &
     bob=$!
-    wait_line "$work/Bob.log" joined 40 || fail "Bob's connection never joined"
+    wait_line "$work/Bob.log" joined 40 || mark_failed "Bob's connection never joined"
     client Alice en 13000 ZUNA_TEST_TONE=440 ZUNA_AUTO_TALK=2,5
     wait "$bob"
     for who in Alice Bob; do
-        [ "$(cat "$work/$who.rc")" = 0 ] || fail "$who exited with $(cat "$work/$who.rc")"
+        [ "$(cat "$work/$who.rc")" = 0 ] || mark_failed "$who exited with $(cat "$work/$who.rc")"
     done
     in_order "$work/Alice.log" "joined" "auto-talk start" "talk: requesting" "talk: granted" "talk: live" \
-        "auto-talk stop" "talk: released" || fail "Alice's floor"
+        "auto-talk stop" "talk: released" || mark_failed "Alice's floor"
     tone_at_least "$work/bob.wav" "Bob's dump"
     # Every session id the service saw, in request bodies and paths.
     curl -s "$url/__test/log" | grep -o 'sessionId[^A-Za-z0-9]*[A-Za-z0-9_-]\{8,\}' |
         grep -o '[A-Za-z0-9_-]\{8,\}$' | sort -u >"$work/ids"
-    [ -s "$work/ids" ] || fail "no session id in the service's log"
+    [ -s "$work/ids" ] || mark_failed "no session id in the service's log"
     if grep -qFf "$work/ids" "$work/Alice.log" "$work/Bob.log"; then
-        fail "a session id in a voice log: $(grep -hoFf "$work/ids" "$work/Alice.log" "$work/Bob.log" | head -1)"
+        mark_failed "a session id in a voice log: $(grep -hoFf "$work/ids" "$work/Alice.log" "$work/Bob.log" | head -1)"
     fi
-    grep -q '^[0-9:.]* lk: joined as [0-9a-f]\{8\}' "$work/Alice.log" || fail "the media client's join line lost"
+    grep -q '^[0-9:.]* lk: joined as [0-9a-f]\{8\}' "$work/Alice.log" || mark_failed "the media client's join line lost"
     case $case in
     world-two-clients)
         selected_pair Bob "candidate:.* 203\.0\.113\.2 .* -> candidate:.* 198\.51\.100\.10 "
@@ -141,37 +140,37 @@ leave-live)
         start=$(date +%s%N)
         client Alice "$lang" 9000 ZUNA_TEST_TONE=440 ZUNA_AUTO_TALK=2,0
         ended=$(date +%s%N)
-        [ "$(cat "$work/Alice.rc")" = 0 ] || fail "$lang: exit code $(cat "$work/Alice.rc")"
-        [ -s "$work/Alice-$lang.png" ] || { fail "$lang: no picture"; continue; }
-        grep -q "talk: live" "$work/Alice.log" || fail "$lang: never live"
-        grep -q "talk: released" "$work/Alice.log" && fail "$lang: released before leaving"
+        [ "$(cat "$work/Alice.rc")" = 0 ] || mark_failed "$lang: exit code $(cat "$work/Alice.rc")"
+        [ -s "$work/Alice-$lang.png" ] || { mark_failed "$lang: no picture"; continue; }
+        grep -q "talk: live" "$work/Alice.log" || mark_failed "$lang: never live"
+        grep -q "talk: released" "$work/Alice.log" && mark_failed "$lang: released before leaving"
         releases=$(curl -s "$url/__test/log" | jq '[.[] | select(.path=="/api/v1/room/voice/release")] | length')
-        [ "$releases" = 1 ] || fail "$lang: $releases releases"
+        [ "$releases" = 1 ] || mark_failed "$lang: $releases releases"
         after=$(((ended - $(date -r "$work/Alice-$lang.png" +%s%N)) / 1000000))
         echo "voice: $lang: the program ended ${after} ms after its picture ($(((ended - start) / 1000000)) ms in all)"
-        [ "$after" -le 6000 ] || fail "$lang: the program took $after ms to end after leaving"
+        [ "$after" -le 6000 ] || mark_failed "$lang: the program took $after ms to end after leaving"
     done
     keep_pictures
     ;;
 never-join)
-    [ "$(post /__test/media/never-join '{"on":true}')" = '{"ok":true}' ] || fail "never-join refused"
+    [ "$(post /__test/media/never-join '{"on":true}')" = '{"ok":true}' ] || mark_failed "never-join refused"
     client Alice en 45000
-    [ "$(cat "$work/Alice.rc")" = 0 ] || fail "exit code $(cat "$work/Alice.rc")"
-    in_order "$work/Alice.log" "connecting to" "closed: ping-timeout" "connecting to" || fail "no retry"
+    [ "$(cat "$work/Alice.rc")" = 0 ] || mark_failed "exit code $(cat "$work/Alice.rc")"
+    in_order "$work/Alice.log" "connecting to" "closed: ping-timeout" "connecting to" || mark_failed "no retry"
     first=$(grep -m1 -F "connecting to" "$work/Alice.log")
     closed=$(grep -m1 -F "closed: ping-timeout" "$work/Alice.log")
     gap=$(($(stamp_ms "$closed") - $(stamp_ms "$first")))
     echo "voice: closed ${gap} ms after connecting"
-    [ "$gap" -ge 28000 ] && [ "$gap" -le 36000 ] || fail "the close came after $gap ms"
+    [ "$gap" -ge 28000 ] && [ "$gap" -le 36000 ] || mark_failed "the close came after $gap ms"
     ;;
 browser-tone | world-browser-tone)
     source "$here/page.bash"
-    sox -n -r 48000 -b 16 -c 1 "$work/tone.wav" synth 10 sine 440 vol 0.5 || fail "no tone file"
+    sox -n -r 48000 -b 16 -c 1 "$work/tone.wav" synth 10 sine 440 vol 0.5 || mark_failed "no tone file"
     [ "$case" = world-browser-tone ] && export PAGE_PLACE=b
     PAGE_TIMEOUT=120 start_page "$url" "$work" browser "$work/tone.wav" "room=us1002&publish=audio"
-    wait_page "$url" browser 60 || fail "the browser did not publish"
+    wait_page "$url" browser 60 || mark_failed "the browser did not publish"
     client Bob en 15000 ZUNA_VOICE_DUMP="$(winpath "$work/bob.wav")"
-    [ "$(cat "$work/Bob.rc")" = 0 ] || fail "Bob exited with $(cat "$work/Bob.rc")"
+    [ "$(cat "$work/Bob.rc")" = 0 ] || mark_failed "Bob exited with $(cat "$work/Bob.rc")"
     tone_at_least "$work/bob.wav" "Bob's dump of the browser"
     if [ "$failed" != 0 ]; then
         curl -s "$url/__test/media/page-reports" | jq -c '.reports.browser | {state, error, local}'
@@ -183,7 +182,7 @@ rig-speaker)
     sound_rig_start || { echo "voice: $case FAILED: no sound rig"; exit 1; }
     client Bob en 17000 ZUNA_VOICE_TEST=0 &
     bob=$!
-    wait_line "$work/Bob.log" joined 40 || fail "Bob's connection never joined"
+    wait_line "$work/Bob.log" joined 40 || mark_failed "Bob's connection never joined"
     client Alice en 13000 ZUNA_TEST_TONE=440 ZUNA_AUTO_TALK=2,5
     wait "$bob"
     # The recording in whole 20 ms frames, as a WAV file.
@@ -199,7 +198,7 @@ no-microphone)
         run_on_display "$tests" --gtest_filter='*TalkLive*' >"$work/tests.out" 2>&1
     rc=$?
     tr -d '\r' <"$work/tests.out" | grep -v '^\[ *\(RUN\|OK\) *\]'
-    grep -q '^\[  PASSED  \] 2 tests' <(tr -d '\r' <"$work/tests.out") && [ "$rc" = 0 ] || fail "TalkLive (exit $rc)"
+    grep -q '^\[  PASSED  \] 2 tests' <(tr -d '\r' <"$work/tests.out") && [ "$rc" = 0 ] || mark_failed "TalkLive (exit $rc)"
     keep_pictures
     ;;
 *)

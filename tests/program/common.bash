@@ -1,24 +1,40 @@
 # Shared by the whole-program tests (sourced): the project root, a scratch
-# folder removed on exit, Wine paths and the local chat service.
+# folder removed on exit, Wine paths, the local chat service and the checks'
+# small helpers.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$root/scripts/lib.bash"
 work=$(mktemp -d)
-service_pids=()
+service_dir=$work
 cleanup() {
-    for p in "${service_pids[@]}"; do kill "$p" 2>/dev/null; done
+    stop_services
     wait 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A Linux path as Wine sees it.
-winpath() {
-    printf 'Z:%s' "${1//\//\\}"
-}
-
-# fail TEXT: prints the text and ends the test as failed.
+# fail TEXT: prints the text (and the end of wine.log in the current folder,
+# when there is one) and ends the test as failed.
 fail() {
     echo "$1"
+    [ -f wine.log ] && tail -n 20 wine.log
     exit 1
+}
+
+# pixel PICTURE X Y: the colour of one pixel of a picture, as ImageMagick
+# names it (srgb(R,G,B)).
+pixel() {
+    convert "$1" -format "%[pixel:p{$2,$3}]" info:
+}
+
+# post PATH JSON: posts JSON to the service at $url; prints the reply.
+post() {
+    curl -s -X POST "$url$1" -H 'Content-Type: application/json' -d "$2"
+}
+
+# control NAME JSON: a control request of the service's test interface
+# (/__test/NAME); the test fails when the service refuses it.
+control() {
+    [ "$(post "/__test/$1" "$2")" = '{"ok":true}' ] || fail "control $1 $2 refused"
 }
 
 # run ARGS...: the program under test ($exe) under Wine with ARGS, its output
@@ -30,30 +46,7 @@ run() {
 # Runs a Windows program under Wine on the display, or in a virtual one when
 # there is none.
 run_on_display() {
-    if [ -n "${DISPLAY:-}" ]; then
-        "$root/scripts/wine-exec" "$@"
-    else
-        xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/wine-exec" "$@"
-    fi
-}
-
-# start_service NAME LINES ARGS...: runs the local chat service in the
-# background and waits until it has printed LINES lines into $work/NAME.out
-# (line 1 is its base URL).
-start_service() {
-    local name=$1 lines=$2
-    shift 2
-    mkdir -p "$work/$name-state"
-    "$root/scripts/devservice" --state "$work/$name-state" "$@" >"$work/$name.out" 2>"$work/$name.err" &
-    service_pids+=($!)
-    for _ in $(seq 1 200); do
-        [ "$(wc -l <"$work/$name.out")" -ge "$lines" ] && return 0
-        kill -0 "${service_pids[-1]}" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "the $name service did not start"
-    cat "$work/$name.out" "$work/$name.err"
-    return 1
+    on_display "$root/scripts/wine-exec" "$@"
 }
 
 # The usual set-up of a test of the program against the service: works in the
@@ -65,7 +58,7 @@ start_with_service() {
     export ZUNA_DATA_DIR
     ZUNA_DATA_DIR=$(winpath "$work/data")
     start_service main 1 || return 1
-    url=$(head -n 1 "$work/main.out")
+    url=$(service_url main)
 }
 
 # run_live_tests NAME FILTER MINIMUM ZUNA_EXE: starts the service and a second
@@ -79,8 +72,8 @@ run_live_tests() {
     start_service room 1 || return 1
     start_service other 1 || return 1
     export ZUNA_TEST_ROOM_URL ZUNA_TEST_OTHER_URL
-    ZUNA_TEST_ROOM_URL=$(sed -n 1p "$work/room.out")
-    ZUNA_TEST_OTHER_URL=$(sed -n 1p "$work/other.out")
+    ZUNA_TEST_ROOM_URL=$(service_url room)
+    ZUNA_TEST_OTHER_URL=$(service_url other)
     echo "$name: service at $ZUNA_TEST_ROOM_URL, another origin at $ZUNA_TEST_OTHER_URL"
     run_on_display "$tests" --gtest_filter="$filter" >"$work/tests.log" 2>&1
     local rc=$? passed

@@ -11,7 +11,6 @@ exe=$1
 source "$(dirname "$0")/common.bash"
 start_with_service || exit 1
 
-post() { curl -s -X POST "$url$1" -H 'Content-Type: application/json' -d "$2"; }
 requests() { curl -s "$url/__test/log" | jq "[.[] | select(.path==\"$1\")] | length"; }
 size() { identify -format '%wx%h' "$1" 2>/dev/null; }
 

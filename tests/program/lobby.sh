@@ -8,7 +8,6 @@ exe=$1
 source "$(dirname "$0")/common.bash"
 start_with_service || exit 1
 
-pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 
 # snap NAME ARGS...: a lobby picture that shows the featured category selected.
 snap() {

@@ -10,8 +10,6 @@ exe=$1
 source "$(dirname "$0")/common.bash"
 start_with_service || exit 1
 
-fail() { echo "$1"; [ -f wine.log ] && tail -n 20 wine.log; exit 1; }
-control() { curl -s -X POST "$url/__test/$1" -d "$2" >/dev/null; }
 
 # login_case NAME JSON-MEMBERS [ARGS...]: writes NAME.json with the members
 # and its result file NAME.out, then runs the case against the service.

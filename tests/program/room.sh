@@ -13,15 +13,11 @@ exe=$1
 source "$(dirname "$0")/common.bash"
 start_with_service || exit 1
 
-pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
-# post PATH JSON: the service's answer.
-post() { curl -s -X POST "$url$1" -H 'Content-Type: application/json' -d "$2"; }
-control() { [ "$(post "$1" "$2")" = '{"ok":true}' ] || fail "control $1 $2 refused"; }
 login() {
     post /api/v1/room/login "{\"roomKey\":\"us1002\",\"username\":\"$1\",\"mode\":${2:-0},\"password\":\"${3:-}\",\"password2\":\"\",\"clientId\":\"c-$1\",\"avatar\":${4:-5}}" |
         jq -r .sessionId
 }
-event() { control /__test/event "{\"roomKey\":\"us1002\",\"event\":$1${2:+,\"to\":\"$2\"}}"; }
+event() { control event "{\"roomKey\":\"us1002\",\"event\":$1${2:+,\"to\":\"$2\"}}"; }
 # The id of a user of the room as one session sees the room.
 user_id() { curl -s "$url/api/v1/room/state?sessionId=$1" | jq -r ".users[] | select(.username==\"$2\") | .id"; }
 requests() { curl -s "$url/__test/log" | jq "[.[] | select(.path==\"$1\")] | length"; }
@@ -30,7 +26,7 @@ requests() { curl -s "$url/__test/log" | jq "[.[] | select(.path==\"$1\")] | len
 room() {
     local lang=$1 picture=$2
     post /__test/reset '{}' >/dev/null
-    control /__test/room '{"roomKey":"us1002","settings":{"title":"Coffee and conversation","welcome":"Welcome %name%!|Grab a cup and say hello."}}'
+    control room '{"roomKey":"us1002","settings":{"title":"Coffee and conversation","welcome":"Welcome %name%!|Grab a cup and say hello."}}'
     local sami sara omar
     sami=$(login Sami 1 sami123 12)
     sara=$(login Layla 1 layla123 30)
@@ -51,10 +47,10 @@ room() {
             break
         sleep 0.1
     done
-    control /__test/user "{\"id\":\"$sara\",\"identityKind\":\"premium\",\"mood\":\"Coffee first, then talk\",\"avatar\":30}"
-    control /__test/user "{\"id\":\"$omar\",\"status\":1,\"flags\":\"01\"}"
-    control /__test/user "{\"id\":\"$guest\",\"permissions\":{\"sendText\":false,\"sendVoice\":false}}"
-    control /__test/voice "{\"roomKey\":\"us1002\",\"holderId\":\"$sami\",\"remainingSeconds\":95,\"queue\":[\"$omar\"]}"
+    control user "{\"id\":\"$sara\",\"identityKind\":\"premium\",\"mood\":\"Coffee first, then talk\",\"avatar\":30}"
+    control user "{\"id\":\"$omar\",\"status\":1,\"flags\":\"01\"}"
+    control user "{\"id\":\"$guest\",\"permissions\":{\"sendText\":false,\"sendVoice\":false}}"
+    control voice "{\"roomKey\":\"us1002\",\"holderId\":\"$sami\",\"remainingSeconds\":95,\"queue\":[\"$omar\"]}"
     event "{\"type\":\"message\",\"from\":{\"id\":\"$sami\"},\"text\":\"Good morning, room! Coffee is on me today ☕😀\"}"
     event "{\"type\":\"message\",\"from\":{\"id\":\"$sara\"},\"text\":\"صباح الخير جميعاً\"}"
     event "{\"type\":\"message\",\"from\":{\"id\":\"$omar\"},\"text\":\"Anyone tried the new cardamom blend? :)\"}"

@@ -3,11 +3,8 @@
 # a form the pack lacks exits 2 and writes nothing.
 set -euo pipefail
 exe=$1
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-cd "$out"
-run() { "$(dirname "$0")/../../scripts/wine-exec" "$exe" "$@" && rc=0 || rc=$?; }
-pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+source "$(dirname "$0")/common.bash"
+cd "$work"
 
 for lang in en ar; do
     run --snapshot TFRMALERT alert-$lang.png --lang $lang

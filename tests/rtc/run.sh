@@ -30,7 +30,7 @@ modules=$ZUNA_CACHE/rtc-npm/node_modules
 work=$(mktemp -d)
 pids=()
 cleanup() {
-    [[ $driver == *.exe ]] && /usr/lib/wine/wineserver -k 2>/dev/null
+    [[ $driver == *.exe ]] && "$ZUNA_WINESERVER" -k 2>/dev/null
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
     for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
     rm -rf "$work"
@@ -53,7 +53,8 @@ peer() {
     exit 1
 }
 value() { sed -n "s/^$2=//p" "$work/$1.out"; }
-path() { if [[ $driver == *.exe ]]; then printf 'Z:%s' "$(value ws "$1" | tr / '\\')"; else value ws "$1"; fi; }
+source "$here/../media/driver.bash"
+path() { driver_path "$(value ws "$1")"; }
 
 peer ws '^silent=' "${at[@]}" env RTC_HOST="$host" NODE_PATH="$modules" node "$here/ws_server.js" \
     "$ZUNA_CACHE/devservice"

@@ -14,7 +14,7 @@ source "$here/../../scripts/env.sh"
 source "$here/rig.sh"
 work=$(mktemp -d)
 cleanup() {
-    [[ $driver == *.exe ]] && /usr/lib/wine/wineserver -k 2>/dev/null
+    [[ $driver == *.exe ]] && "$ZUNA_WINESERVER" -k 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -38,7 +38,7 @@ expect_tone() {
 echo "autospawn = no" >"$work/client.conf"
 PULSE_SERVER=unix:$work/no-server PULSE_CLIENTCONFIG=$work/client.conf run no-device || status=1
 
-ZUNA_VOICE_TEST=1 ZUNA_TEST_TONE=440 ZUNA_VOICE_DUMP=$(winpath "$work/dump.wav") run test-tone 4 || status=1
+ZUNA_VOICE_TEST=1 ZUNA_TEST_TONE=440 ZUNA_VOICE_DUMP=$(driver_path "$work/dump.wav") run test-tone 4 || status=1
 dump_bytes=$(($(stat -c %s "$work/dump.wav" 2>/dev/null || echo 0) - 44))
 if [ $dump_bytes -le 0 ] || [ $((dump_bytes % 1920)) -ne 0 ]; then
     echo "FAILED: the dump holds $dump_bytes bytes of samples, not whole frames"
@@ -50,7 +50,7 @@ if [[ $driver == *.exe ]]; then
     sound_rig_start || exit 1
     sound_mic_tone 440
     # Device 7 does not exist: both threads fall back to the default device.
-    run loop 4 7 "$(winpath "$work/decoded.wav")" || status=1
+    run loop 4 7 "$(driver_path "$work/decoded.wav")" || status=1
     sleep 0.3
     cp "$SOUND_SPEAKER_RAW" "$work/speaker.raw"
     expect_tone decoded "$work/decoded.wav" 3.5

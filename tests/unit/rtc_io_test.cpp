@@ -175,6 +175,35 @@ TEST(RtcIoLoop, StopFromItsOwnThreadEndsIt) {
     EXPECT_FALSE(loop->running());
 }
 
+TEST(RtcIoLoop, NameLookupsAnswerInOrderOnTheLoopThreadAndStopWithIt) {
+    auto loop = std::make_shared<IoLoop>();
+    ASSERT_TRUE(loop->start());
+    struct Answer {
+        std::vector<SocketAddress> found;
+        std::string error;
+        bool onLoop = false;
+    };
+    std::vector<Answer> answers;  // loop thread only
+    std::promise<void> both;
+    auto record = [&](std::vector<SocketAddress> found, std::string error) {
+        answers.push_back({std::move(found), std::move(error), loop->onLoopThread()});
+        if (answers.size() == 2) both.set_value();
+    };
+    ASSERT_TRUE(loop->resolve("localhost", 5000, Transport::Tcp, record));
+    ASSERT_TRUE(loop->resolve("127.0.0.1", 5001, Transport::Udp, record));
+    ASSERT_EQ(both.get_future().wait_for(10s), std::future_status::ready);
+    loop->stop();
+    ASSERT_EQ(answers.size(), 2u);
+    for (const Answer& a : answers) {
+        EXPECT_TRUE(a.onLoop);
+        ASSERT_FALSE(a.found.empty()) << a.error;
+        for (const SocketAddress& address : a.found) EXPECT_TRUE(address.isLoopback()) << address.toString();
+    }
+    EXPECT_EQ(answers[0].found.front().port(), 5000);
+    EXPECT_EQ(answers[1].found.front().toString(), "127.0.0.1:5001");
+    EXPECT_FALSE(loop->resolve("localhost", 5000, Transport::Tcp, record)) << "refused once stopped";
+}
+
 TEST(RtcIoLoop, CleanupStopsTheSharedLoopAndANewOneStartsOnUse) {
     auto first = IoLoop::shared();
     ASSERT_TRUE(first);

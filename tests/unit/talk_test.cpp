@@ -56,10 +56,7 @@ struct TalkRoom : roomtest::FakeRoom {
         }
         return done();
     }
-    static void waitForClosers() {
-        for (int i = 0; i < 500 && app::talkClosers.load() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    static bool waitForClosers() { return app::voiceCloser().waitIdle(std::chrono::seconds(5)); }
     std::vector<std::wstring> notices() const {
         std::vector<std::wstring> texts;
         for (const app::ChatMsg& line : room->publicLines) texts.push_back(line.text);
@@ -139,8 +136,7 @@ TEST(Talk, ShutdownWhileIdlePostsNothingAndStopsPlaybackInTheBackground) {
     r.talk().onTalkClick();
     r.talk().applyOutputDevice();
     EXPECT_EQ(r.requests.size(), before);
-    TalkRoom::waitForClosers();
-    EXPECT_EQ(app::talkClosers.load(), 0);
+    EXPECT_TRUE(TalkRoom::waitForClosers());
     EXPECT_EQ(r.output->stops.load(), 1);
     EXPECT_EQ(r.output->starts.size(), 1u);
     r.answer("/api/v1/room/voice/token", 200, R"({"ok":true,"url":"ws://127.0.0.1:9","token":"t"})");

@@ -23,11 +23,9 @@ std::wstring wide(const Units& u) {
 }
 
 std::string hex(const std::string& bytes) {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : bytes) {
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
+        app::appendHex(out, c, true);
         out += ' ';
     }
     return out;
@@ -192,6 +190,39 @@ TEST(ParseHtmlColor, ReadsHashAndSixDigits) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(app::parseHtmlColor(c.text, kDefault), c.color);
     }
+}
+
+TEST(HexDigits, BothCasesAndEveryByteRoundTrip) {
+    EXPECT_EQ(app::hexDigit(0), '0');
+    EXPECT_EQ(app::hexDigit(10), 'a');
+    EXPECT_EQ(app::hexDigit(15, true), 'F');
+    EXPECT_EQ(app::hexDigit(0x1B), 'b') << "only the low four bits count";
+    for (int byte = 0; byte < 256; ++byte) {
+        for (bool upper : {false, true}) {
+            std::string two = "x";
+            app::appendHex(two, static_cast<unsigned char>(byte), upper);
+            ASSERT_EQ(two.size(), 3u);
+            EXPECT_EQ(app::hexDigitValue(two[1]) * 16 + app::hexDigitValue(two[2]), byte);
+            EXPECT_EQ(two.find_first_of(upper ? "abcdef" : "ABCDEF"), std::string::npos) << two;
+        }
+    }
+}
+
+TEST(PercentEncode, EscapesWhatTheRuleRefusesWithUpperCaseDigits) {
+    struct Case {
+        std::string text;
+        std::string encoded;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"Az09-_.~", "Az09-_.~"},
+        {"a b/c?d=e&f", "a%20b%2Fc%3Fd%3De%26f"},
+        {"100%", "100%25"},
+        {"\xC3\xA9\xFF", "%C3%A9%FF"},
+        {std::string(1, '\0'), "%00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app::percentEncode(c.text, app::isUrlUnreserved), c.encoded) << c.text;
+    EXPECT_EQ(app::percentEncode("a b", [](unsigned char c) { return c != 'a'; }), "%61 b");
 }
 
 TEST(TrimWhitespace, OnlyBlanksTabsCrLf) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "forms/draw/scratch_dc.h"
+
 namespace wintest {
 
 // How long a test waits for what a message loop should bring.
@@ -116,15 +118,10 @@ private:
 class Canvas {
 public:
     Canvas(int width, int height, std::uint32_t fill = 0xFFFFFF) : width_(width), height_(height) {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
         dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+        void* bits = nullptr;
+        bitmap_ = vcl::createDibSection32(width, height, &bits);
+        bits_ = static_cast<std::uint32_t*>(bits);
         old_ = SelectObject(dc_, bitmap_);
         for (int i = 0; i < width * height; ++i) bits_[i] = fill;
     }

@@ -31,11 +31,21 @@ struct IoLoop::Core {
     std::map<SocketHandle, Watch> watches;  // loop thread only
     sys::WakePair wakePair;
     std::atomic<bool> wakePending{false};
+    // The name lookups' thread, a loop of its own started by the first
+    // lookup; this loop's thread stops and joins it on its way out.
+    std::unique_ptr<IoLoop> resolver;
 
     // Called with mutex held, so the wake-up pipe cannot close meanwhile.
     void wake() {
         if (wakePair.writeEnd == kInvalidSocket || wakePending.exchange(true)) return;
         sys::wake(wakePair);
+    }
+    bool post(Task task) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stopping || !running) return false;
+        posted.push_back(std::move(task));
+        wake();
+        return true;
     }
     int64_t runDueTimers();
     void runPosted();
@@ -131,11 +141,7 @@ bool IoLoop::onLoopThread() const {
 }
 
 bool IoLoop::post(Task task) {
-    std::lock_guard<std::mutex> lock(core_->mutex);
-    if (core_->stopping || !core_->running) return false;
-    core_->posted.push_back(std::move(task));
-    core_->wake();
-    return true;
+    return core_->post(std::move(task));
 }
 
 IoLoop::TimerId IoLoop::addTimer(int64_t delayMs, Task task) {
@@ -181,6 +187,26 @@ void IoLoop::releaseSocket(SocketHandle s) {
         // The loop has stopped: its watches are gone with it.
         sys::closeSocket(s);
     }
+}
+
+bool IoLoop::resolve(std::string host, uint16_t port, Transport transport, ResolveHandler done) {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (core_->stopping || !core_->running) return false;
+    if (!core_->resolver) {
+        auto made = std::make_unique<IoLoop>();
+        if (!made->start()) return false;
+        core_->resolver = std::move(made);
+    }
+    // Posted under the lock: the resolver cannot stop meanwhile. It holds the
+    // core weakly, and this loop's thread joins it before letting the core go.
+    std::weak_ptr<Core> weak = core_;
+    return core_->resolver->post([weak, host = std::move(host), port, transport, done = std::move(done)] {
+        std::string error;
+        std::vector<SocketAddress> found = resolveHost(host, port, transport, &error);
+        if (auto core = weak.lock()) {
+            core->post([done, found = std::move(found), error = std::move(error)] { done(found, error); });
+        }
+    });
 }
 
 int64_t IoLoop::nowMs() {
@@ -287,14 +313,18 @@ void IoLoop::Core::run() {
     watches.clear();
     std::vector<Task> droppedPosted;
     std::map<std::pair<int64_t, TimerId>, Task> droppedTimers;
+    std::unique_ptr<IoLoop> endedResolver;
     {
         std::lock_guard<std::mutex> lock(mutex);
         droppedPosted.swap(posted);
         droppedTimers.swap(timers);
         timerDue.clear();
+        endedResolver.swap(resolver);
         running = false;
         sys::closeWakePair(wakePair);
     }
+    // Waits for a lookup that is running; those not started are dropped.
+    if (endedResolver) endedResolver->stop();
 }
 
 }  // namespace rtc::impl

@@ -7,9 +7,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "media/rtc/net/resolve.h"
 #include "media/rtc/net/socket.h"
 
 namespace rtc::impl {
@@ -21,6 +23,8 @@ public:
     enum Events : unsigned { Readable = 1, Writable = 2, Failed = 4 };
     // The events that became ready on a watched socket (Failed: error or hang-up).
     using IoHandler = std::function<void(unsigned events)>;
+    // The addresses a name lookup found, or none and the error.
+    using ResolveHandler = std::function<void(std::vector<SocketAddress> found, std::string error)>;
 
     IoLoop();
     ~IoLoop();
@@ -56,6 +60,11 @@ public:
     // Any thread: drops the watch of s and closes s on the loop thread (at
     // once when the loop has stopped).
     void releaseSocket(SocketHandle s);
+
+    // Looks host up without blocking the loop: the lookups run in order on the
+    // loop's resolver, a thread of its own that the loop's thread joins when
+    // it ends. Done runs on the loop thread; false (done dropped) once stopped.
+    bool resolve(std::string host, uint16_t port, Transport transport, ResolveHandler done);
 
     // Milliseconds of a monotonic clock.
     static int64_t nowMs();

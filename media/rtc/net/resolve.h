@@ -1,5 +1,6 @@
 #pragma once
-// Name lookup for the layer's sockets (blocking: never on the I/O thread).
+// Name lookup for the layer's sockets, blocking: sockets reach it through
+// IoLoop::resolve, never on the I/O thread.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,9 +1,6 @@
 #include "media/rtc/net/tcp_stream.h"
 
-#include <thread>
-
 #include "media/rtc/global.h"
-#include "media/rtc/net/resolve.h"
 #include "media/rtc/net/sys.h"
 
 namespace rtc::impl {
@@ -31,29 +28,17 @@ void TcpStream::open() {
         return;
     }
     std::weak_ptr<TcpStream> weak = shared_from_this();
-    auto loop = loop_;
-    std::string host = host_;
-    uint16_t port = port_;
-    auto lookup = [weak, loop, host, port] {
-        std::string error;
-        auto found = resolveHost(host, port, Transport::Tcp, &error);
-        if (found.empty()) error = "tcp: " + error;
-        loop->post([weak, found, error] {
-            auto self = weak.lock();
-            if (!self || self->closing_ || self->socket_ != kInvalidSocket) return;
-            if (found.empty()) {
-                self->fail(error);
-                return;
-            }
-            self->addresses_ = found;
-            self->connectNext();
-        });
+    auto found = [weak](std::vector<SocketAddress> addresses, std::string error) {
+        auto self = weak.lock();
+        if (!self || self->closing_ || self->socket_ != kInvalidSocket) return;
+        if (addresses.empty()) {
+            self->fail("tcp: " + error);
+            return;
+        }
+        self->addresses_ = std::move(addresses);
+        self->connectNext();
     };
-    try {
-        std::thread(lookup).detach();
-    } catch (const std::system_error&) {
-        fail("tcp: cannot start the name lookup");
-    }
+    if (!loop_->resolve(host_, port_, Transport::Tcp, found)) fail("tcp: cannot start the name lookup");
 }
 
 void TcpStream::connectNext() {
