@@ -16,7 +16,7 @@ if(WIN32)
   # Under Wine the cases run with the browser page, in tests/program/media_interop.sh.
   set_tests_properties(program.media_interop PROPERTIES TIMEOUT 400 FAIL_REGULAR_EXPRESSION "FAILED")
   # Push-to-talk between programs in voice test mode (tests/media/voice_talk.sh).
-  foreach(c two-clients leave-live never-join no-microphone rig-speaker browser-tone)
+  foreach(c two-clients lost-publication subscriber-failed leave-live never-join no-microphone rig-speaker browser-tone)
     add_test(NAME media.voice_${c} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/voice_talk.sh $<TARGET_FILE:zuna> ${c})
     set_tests_properties(media.voice_${c} PROPERTIES TIMEOUT 180 FAIL_REGULAR_EXPRESSION "FAILED")
   endforeach()

@@ -327,7 +327,9 @@ void Client::Impl::handleParticipant(const ParticipantInfo& p) {
             callbacks.onParticipantLeft(p.identity);
         return;
     }
-    if (p.hasPermission && p.canPublish != canPublish) {
+    // Every grant is told, also one that repeats the stored value: a
+    // publication lost meanwhile is tried again on it.
+    if (p.hasPermission && (p.canPublish || canPublish)) {
         canPublish = p.canPublish;
         if (callbacks.onPermission) callbacks.onPermission(canPublish);
     }

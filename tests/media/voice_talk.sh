@@ -6,13 +6,20 @@
 #                records the room into his dump: at least 3 s of 440 Hz in
 #                whole 1920-byte frames; Alice's log shows the floor's steps;
 #                no session id of the service's log is in a voice log.
+#   lost-publication  as two-clients, but the media server refuses Alice's
+#                first publication and then grants again the permission it
+#                had granted: she publishes again and Bob hears the tone.
+#   subscriber-failed  Alice's first subscriber connection cannot connect
+#                (a wrong DTLS fingerprint): her voice connection closes with
+#                "subscriber-failed", connects again and records Bob's tone.
 #   leave-live   Alice pictured while live in English and Arabic, then leaving
 #                while live: one release, the program ends within 6 s.
 #   never-join   the media server never answers the join: "closed:
 #                ping-timeout" about 30 s after "connecting to", then again
 #                "connecting to".
 #   no-microphone  the Windows tests TalkLive.* beside zuna.exe: the talk
-#                button of a joined room without a sound server, pictured.
+#                button of a joined room without a sound server, pictured,
+#                and with a stand-in microphone.
 #   rig-speaker  as two-clients, but Bob plays on a real wave device of the
 #                sound rig (tests/sound/rig.sh): its speaker holds 440 Hz.
 #   browser-tone a browser participant (livekit-client in headless Chromium,
@@ -69,7 +76,8 @@ keep_pictures() {
 }
 
 case $case in
-two-clients)
+two-clients | lost-publication)
+    [ "$case" = lost-publication ] && post /__test/media/reject-add-track '{"regrant":true}' >/dev/null
     client Bob en 17000 ZUNA_VOICE_DUMP="$(winpath "$work/bob.wav")" &
     bob=$!
     wait_line "$work/Bob.log" joined 40 || fail "Bob's connection never joined"
@@ -80,6 +88,10 @@ two-clients)
     done
     in_order "$work/Alice.log" "joined" "auto-talk start" "talk: requesting" "talk: granted" "talk: live" \
         "auto-talk stop" "talk: released" || fail "Alice's floor"
+    if [ "$case" = lost-publication ]; then
+        in_order "$work/Alice.log" "talk: publishing" "talk: publish lost" "permission granted" "talk: publishing" \
+            "talk: live" || fail "Alice did not publish again"
+    fi
     tone_at_least "$work/bob.wav" "Bob's dump"
     # Every session id the service saw, in request bodies and paths.
     curl -s "$url/__test/log" | grep -o 'sessionId[^A-Za-z0-9]*[A-Za-z0-9_-]\{8,\}' |
@@ -89,6 +101,17 @@ two-clients)
         fail "a session id in a voice log: $(grep -hoFf "$work/ids" "$work/Alice.log" "$work/Bob.log" | head -1)"
     fi
     grep -q '^[0-9:.]* lk: joined as [0-9a-f]\{8\}' "$work/Alice.log" || fail "the media client's join line lost"
+    ;;
+subscriber-failed)
+    post /__test/media/break-subscriber '{}' >/dev/null
+    client Alice en 22000 ZUNA_VOICE_DUMP="$(winpath "$work/alice.wav")" &
+    alice=$!
+    wait_line "$work/Alice.log" joined 40 || fail "Alice's connection never joined"
+    client Bob en 18000 ZUNA_TEST_TONE=440 ZUNA_AUTO_TALK=2,14
+    wait "$alice"
+    in_order "$work/Alice.log" "joined" "closed: subscriber-failed" "connecting to" "joined" ||
+        fail "Alice's connection did not come back"
+    tone_at_least "$work/alice.wav" "Alice's dump"
     ;;
 leave-live)
     for lang in en ar; do
@@ -154,7 +177,7 @@ no-microphone)
         run_on_display "$tests" --gtest_filter='*TalkLive*' >"$work/tests.out" 2>&1
     rc=$?
     tr -d '\r' <"$work/tests.out" | grep -v '^\[ *\(RUN\|OK\) *\]'
-    grep -q '^\[  PASSED  \] 2 tests' <(tr -d '\r' <"$work/tests.out") && [ "$rc" = 0 ] || fail "TalkLive (exit $rc)"
+    grep -q '^\[  PASSED  \] 6 tests' <(tr -d '\r' <"$work/tests.out") && [ "$rc" = 0 ] || fail "TalkLive (exit $rc)"
     keep_pictures
     ;;
 *)
