@@ -36,6 +36,18 @@ inline void pumpFor(DWORD ms) {
     pumpUntil([] { return false; }, ms);
 }
 
+// Sends a key message to `window` with Shift held down or not in the
+// thread's keyboard state; Shift is up again afterwards.
+inline void sendKey(HWND window, UINT message, WPARAM key, bool shift) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    SendMessageW(window, message, key, 0);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+}
+
 // A Linux path as Wine sees it ("/a/b" -> "Z:\a\b"); Windows paths pass.
 inline std::wstring hostPath(const char* path) {
     std::wstring out;
