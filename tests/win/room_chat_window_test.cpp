@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "forms/base/key_codes.h"
 #include "forms/controls/edit.h"
+#include "forms/controls/glossy_btn.h"
 #include "forms/controls/panel.h"
 #include "forms/controls/tab_set.h"
 #include "forms/controls/vlist.h"

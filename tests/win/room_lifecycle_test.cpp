@@ -159,7 +159,9 @@ TEST_F(RoomLifecycle, SavingFitsWhereverTheChosenPathFitsAndSparesTheUsersFiles)
         if (c.ownTemporary) wintest::writeFile(own, "mine");
         EXPECT_TRUE(room->saveChatTo(c.path));
         EXPECT_EQ(wintest::readFile(c.path), savedBytes(room->publicLines));
-        if (c.ownTemporary) EXPECT_EQ(wintest::readFile(own), "mine");
+        if (c.ownTemporary) {
+            EXPECT_EQ(wintest::readFile(own), "mine");
+        }
         DeleteFileW(c.path.c_str());
     }
     EXPECT_TRUE(wintest::fileNames(folder).empty());
