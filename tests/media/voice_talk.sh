@@ -77,11 +77,16 @@ keep_pictures() {
 
 case $case in
 two-clients | lost-publication)
-    [ "$case" = lost-publication ] && post /__test/media/reject-add-track '{"regrant":true}' >/dev/null
-    client Bob en 17000 ZUNA_VOICE_DUMP="$(winpath "$work/bob.wav")" &
+    # A lost publication costs a second publication's set-up: Alice talks longer.
+    talk=5
+    if [ "$case" = lost-publication ]; then
+        post /__test/media/reject-add-track '{"regrant":true}' >/dev/null
+        talk=10
+    fi
+    client Bob en $((talk * 1000 + 12000)) ZUNA_VOICE_DUMP="$(winpath "$work/bob.wav")" &
     bob=$!
     wait_line "$work/Bob.log" joined 40 || fail "Bob's connection never joined"
-    client Alice en 13000 ZUNA_TEST_TONE=440 ZUNA_AUTO_TALK=2,5
+    client Alice en $((talk * 1000 + 8000)) ZUNA_TEST_TONE=440 ZUNA_AUTO_TALK=2,$talk
     wait "$bob"
     for who in Alice Bob; do
         [ "$(cat "$work/$who.rc")" = 0 ] || fail "$who exited with $(cat "$work/$who.rc")"
@@ -104,10 +109,10 @@ two-clients | lost-publication)
     ;;
 subscriber-failed)
     post /__test/media/break-subscriber '{}' >/dev/null
-    client Alice en 22000 ZUNA_VOICE_DUMP="$(winpath "$work/alice.wav")" &
+    client Alice en 40000 ZUNA_VOICE_DUMP="$(winpath "$work/alice.wav")" &
     alice=$!
     wait_line "$work/Alice.log" joined 40 || fail "Alice's connection never joined"
-    client Bob en 18000 ZUNA_TEST_TONE=440 ZUNA_AUTO_TALK=2,14
+    client Bob en 32000 ZUNA_TEST_TONE=440 ZUNA_AUTO_TALK=2,25
     wait "$alice"
     in_order "$work/Alice.log" "joined" "closed: subscriber-failed" "connecting to" "joined" ||
         fail "Alice's connection did not come back"

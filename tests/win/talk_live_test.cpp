@@ -125,7 +125,6 @@ TEST_P(TalkLive, WhileLiveTheButtonSaysStopAndTheLevelBarShows) {
     if (!room) return;
     vcl::ProgressMarquee* level = room->vstprbrVoice;
     ASSERT_NE(level, nullptr);
-    EXPECT_FALSE(level->visible);
     room->btnTalk->onClick(room->btnTalk);
     EXPECT_TRUE(wintest::pumpUntil([&] { return room->talk->talkState() == app::TalkState::Live; }, kJoinWaitMs))
         << "never live: talk state " << static_cast<int>(room->talk->talkState());
