@@ -45,6 +45,9 @@ target_link_libraries(lk_codec_probe PRIVATE zuna_pure)
 add_test(NAME media.codec COMMAND node --test ${CMAKE_SOURCE_DIR}/tests/media/codec.test.js)
 set_tests_properties(media.codec PROPERTIES TIMEOUT 120
   ENVIRONMENT "LK_CODEC_PROBE=$<TARGET_FILE:lk_codec_probe>")
-add_test(NAME media.double COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/netns.sh
-  node --test --test-force-exit ${CMAKE_SOURCE_DIR}/tests/media/double_media.test.js)
-set_tests_properties(media.double PROPERTIES TIMEOUT 180)
+# The double's own media path is Node's alone: the thread sanitizer has nothing to see in it.
+if(NOT ZUNA_SANITIZE STREQUAL "thread")
+  add_test(NAME media.double COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/netns.sh
+    node --test --test-force-exit ${CMAKE_SOURCE_DIR}/tests/media/double_media.test.js)
+  set_tests_properties(media.double PROPERTIES TIMEOUT 180)
+endif()
