@@ -22,8 +22,8 @@ if(WIN32)
   set_tests_properties(program.media_interop_world PROPERTIES TIMEOUT 400 FAIL_REGULAR_EXPRESSION "FAILED"
     ENVIRONMENT "MEDIA_WORLD=1")
   # Push-to-talk between programs in voice test mode (tests/media/voice_talk.sh).
-  foreach(c two-clients leave-live never-join no-microphone rig-speaker browser-tone
-      world-two-clients world-two-clients-v6 world-relay world-browser-tone)
+  foreach(c two-clients leave-live never-join no-microphone rig-speaker browser-tone lost-publication
+      subscriber-failed world-two-clients world-two-clients-v6 world-relay world-browser-tone)
     add_test(NAME media.voice_${c} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/voice_talk.sh $<TARGET_FILE:zuna> ${c})
     set_tests_properties(media.voice_${c} PROPERTIES TIMEOUT 180 FAIL_REGULAR_EXPRESSION "FAILED")
   endforeach()
@@ -45,6 +45,9 @@ target_link_libraries(lk_codec_probe PRIVATE zuna_pure)
 add_test(NAME media.codec COMMAND node --test ${CMAKE_SOURCE_DIR}/tests/media/codec.test.js)
 set_tests_properties(media.codec PROPERTIES TIMEOUT 120
   ENVIRONMENT "LK_CODEC_PROBE=$<TARGET_FILE:lk_codec_probe>")
-add_test(NAME media.double COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/netns.sh
-  node --test --test-force-exit ${CMAKE_SOURCE_DIR}/tests/media/double_media.test.js)
-set_tests_properties(media.double PROPERTIES TIMEOUT 180)
+# The double's own media path is Node's alone: the thread sanitizer has nothing to see in it.
+if(NOT ZUNA_SANITIZE STREQUAL "thread")
+  add_test(NAME media.double COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/netns.sh
+    node --test --test-force-exit ${CMAKE_SOURCE_DIR}/tests/media/double_media.test.js)
+  set_tests_properties(media.double PROPERTIES TIMEOUT 180)
+endif()

@@ -1,7 +1,8 @@
 # Native Linux build: the portable sources, their unit tests, the build tools,
 # the benchmarks and the fuzz targets.
 option(ZUNA_M32 "Build 32-bit binaries (run through qemu-i386-static)" OFF)
-option(ZUNA_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
+set(ZUNA_SANITIZE OFF CACHE STRING
+  "Sanitizers: ON for address and undefined behaviour, thread for ThreadSanitizer (needs clang)")
 option(ZUNA_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 option(ZUNA_BENCH "Build the benchmarks" OFF)
 
@@ -13,7 +14,10 @@ if(ZUNA_M32)
   list(APPEND ZUNA_NATIVE_FLAGS -m32)
   add_link_options(-m32 -static)
 endif()
-if(ZUNA_SANITIZE OR ZUNA_FUZZ)
+if(ZUNA_SANITIZE STREQUAL "thread")
+  list(APPEND ZUNA_NATIVE_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(ZUNA_SANITIZE OR ZUNA_FUZZ)
   list(APPEND ZUNA_NATIVE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -51,6 +55,14 @@ endif()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# Every program built from here on takes the thread sanitizer's options.
+if(ZUNA_SANITIZE STREQUAL "thread")
+  add_library(zuna_tsan_options OBJECT ${CMAKE_SOURCE_DIR}/tests/tsan_options.cpp)
+  target_compile_definitions(zuna_tsan_options PRIVATE
+    ZUNA_TSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+  link_libraries(zuna_tsan_options)
+endif()
 
 if(NOT ZUNA_M32 AND NOT ZUNA_FUZZ)
   file(GLOB ZUNA_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*.cpp)

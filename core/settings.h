@@ -102,9 +102,10 @@ std::wstring settingsFilePath();
 FileRead readFileLimited(const std::wstring& path, std::size_t maxBytes, std::string& out);
 // The whole file; empty when it cannot be opened.
 std::string readFileBytes(const std::wstring& path);
-// Writes path + ".tmp", flushes it and moves it over `path` in one step.
-// False when any step failed; the old file is then untouched and the
-// temporary file removed.
+// Writes a new file of a name made by chance in path's folder (never an
+// existing file, and no longer than path's own name), flushes it and moves it
+// over `path` in one step. False when any step failed; the old file is then
+// untouched and the temporary file removed.
 bool writeFileAtomic(const std::wstring& path, std::string_view bytes);
 
 // Loads the settings file into g_settings; a new client id is made when none

@@ -5,6 +5,8 @@
 #include <shlobj.h>
 #include <wincrypt.h>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -16,7 +18,9 @@ namespace {
 constexpr wchar_t kDataDirVariable[] = L"ZUNA_DATA_DIR";
 constexpr wchar_t kAppFolder[] = L"\\Zuna";
 constexpr wchar_t kSettingsFile[] = L"\\zuna.cfg";
-constexpr wchar_t kTempSuffix[] = L".tmp";
+constexpr wchar_t kTempNameChars[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t kTempNameMax = 8;
+constexpr int kTempNameTries = 16;
 constexpr size_t kClientIdLength = 32;
 constexpr DWORD kReadPiece = 4096;
 
@@ -38,6 +42,32 @@ bool fillRandom(unsigned char* bytes, DWORD count) {
     bool ok = CryptGenRandom(provider, count, bytes) != FALSE;
     CryptReleaseContext(provider, 0);
     return ok;
+}
+
+// A new file in the folder of `path`, named by chance and no longer than
+// path's own file name, so that it fits wherever path fits; created with
+// CREATE_NEW, so it never was anybody's file. Its handle, and its path in
+// `temp`; INVALID_HANDLE_VALUE when none could be made.
+HANDLE createTempBeside(const std::wstring& path, std::wstring& temp) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    const std::size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
+    const std::size_t length = std::min(path.size() - nameStart, kTempNameMax);
+    if (length == 0) return INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+        unsigned char random[kTempNameMax];
+        if (!fillRandom(random, static_cast<DWORD>(length))) return INVALID_HANDLE_VALUE;
+        temp = path.substr(0, nameStart);
+        for (std::size_t i = 0; i < length; ++i) {
+            temp += i == 0 && length > 1 ? L'~' : kTempNameChars[random[i] % (std::size(kTempNameChars) - 1)];
+        }
+        if (lstrcmpiW(temp.c_str(), path.c_str()) == 0) continue;
+        HANDLE file =
+            CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
+    }
+    return INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
@@ -98,9 +128,8 @@ std::string readFileBytes(const std::wstring& path) {
 
 bool writeFileAtomic(const std::wstring& path, std::string_view bytes) {
     if (bytes.size() > std::numeric_limits<DWORD>::max()) return false;
-    const std::wstring temp = path + kTempSuffix;
-    HANDLE file =
-        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::wstring temp;
+    HANDLE file = createTempBeside(path, temp);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&

@@ -52,7 +52,9 @@ bool ChatSender::submit(const std::wstring& text, const std::string& recipient, 
     } else if (recipient.empty() && !rights.sendPublic) {
         refusal = kPublicNotAllowed;
     }
-    const std::string marked = markMessage(trimmed, g_settings.msgItalic, g_settings.msgUnderline);
+    const bool italic = g_settings.msgItalic;
+    const bool underline = g_settings.msgUnderline;
+    const std::string marked = markMessage(trimmed, italic, underline);
     if (!refusal && utf8CharCount(marked) > kMaxMessageCodePoints) refusal = kTooLong;
     if (refusal) {
         room_.reportError(refusal);
@@ -77,7 +79,7 @@ bool ChatSender::submit(const std::wstring& text, const std::string& recipient, 
     }
     recentSends_.push_back(now);
     if (clearOnSuccess && setComposerText) setComposerText(std::wstring());
-    room_.outbox.emplace_back(marked, recipient);
+    room_.outbox.push_back({marked, recipient, italic, underline});
     sendNext();
     return true;
 }
@@ -87,7 +89,7 @@ void ChatSender::sendNext() {
     sending_ = true;
     const OutboxLine line = room_.outbox.front();
     room_.outbox.erase(room_.outbox.begin());
-    const std::string body = messageBody(room_.session.sessionId, line.first, line.second,
+    const std::string body = messageBody(room_.session.sessionId, line.text, line.recipient,
                                          g_settings.msgColor, g_settings.msgBold);
     room_.services.post(
         kMessagePath, body, [this, line](const net::Reply& reply) { onReply(line, reply); },
@@ -118,14 +120,13 @@ void ChatSender::showUnsent(const std::vector<OutboxLine>& lines) {
     if (room_.closed || lines.empty()) return;
     const std::wstring prefix = translateText(kNotSentPrefix);
     for (const OutboxLine& line : lines) {
-        const std::string typed = unmarkMessage(line.first, g_settings.msgItalic, g_settings.msgUnderline);
-        Conversation* conversation = line.second.empty() ? nullptr : room_.findConversation(line.second);
+        const std::string typed = unmarkMessage(line.text, line.italic, line.underline);
+        Conversation* conversation = line.recipient.empty() ? nullptr : room_.findConversation(line.recipient);
         room_.addNotice(conversation, prefix + utf8ToWide(typed), kNoticeAlert, kChatNotice);
     }
     if (!composerText || !setComposerText || !composerText().empty()) return;
-    const std::string first =
-        unmarkMessage(lines.front().first, g_settings.msgItalic, g_settings.msgUnderline);
-    setComposerText(composerLines(utf8ToWide(first)));
+    const OutboxLine& first = lines.front();
+    setComposerText(composerLines(utf8ToWide(unmarkMessage(first.text, first.italic, first.underline))));
 }
 
 void ChatSender::sendTyping(bool on) {

@@ -73,9 +73,18 @@ struct OwnMuteState {
     bool forever = false;
 };
 
-// One queued outgoing chat line: the text and the recipient id (empty for
-// the public chat).
-using OutboxLine = std::pair<std::string, std::string>;
+// One queued outgoing chat line: the text with its style markers, the
+// recipient id (empty for the public chat) and the styles it was marked with.
+struct OutboxLine {
+    std::string text;
+    std::string recipient;
+    bool italic = false;
+    bool underline = false;
+
+    bool operator==(const OutboxLine& o) const {
+        return text == o.text && recipient == o.recipient && italic == o.italic && underline == o.underline;
+    }
+};
 
 // What the session layer needs of the outside world. The room window binds
 // the program's own (programRoomServices); tests bind fakes. An empty member

@@ -144,7 +144,8 @@ class Participant {
 
     onAddTrack(req) {
         const rejectAll = !this.canPublish;
-        if (rejectAll || this.double.takeRejection(this.identity)) {
+        const rejection = rejectAll ? {} : this.double.takeRejection(this.identity);
+        if (rejection) {
             this.send({
                 case: 'requestResponse',
                 value: new lk.RequestResponse({
@@ -153,6 +154,7 @@ class Participant {
                     request: { case: 'addTrack', value: req },
                 }),
             });
+            if (rejection.regrant) this.double.broadcast(this, true);
             return;
         }
         const info = new lk.TrackInfo({
@@ -259,7 +261,10 @@ class Participant {
     async offer() {
         await this.sub.setLocalDescription(await this.sub.createOffer());
         this.subOfferId += 1;
-        const { sdp } = this.sub.localDescription;
+        let { sdp } = this.sub.localDescription;
+        if (this.double.takeBrokenSubscriber(this.identity)) {
+            sdp = sdp.replace(/^(a=fingerprint:\S+ )(.*)$/gm, (_, head, hex) => head + hex.replace(/[0-9A-F]/gi, '0'));
+        }
         this.send({ case: 'offer', value: new lk.SessionDescription({ type: 'offer', sdp, id: this.subOfferId }) });
     }
 
@@ -322,7 +327,8 @@ class MediaDouble {
         this.participants = new Map(); // identity -> Participant
         this.log = [];
         this.neverJoin = false;
-        this.rejections = [];           // identities ('' for anyone) whose next AddTrack fails
+        this.rejections = [];           // {identity ('' for anyone), regrant}: whose next AddTrack fails
+        this.brokenSubscribers = [];    // identities ('' for anyone) whose next subscriber offer cannot connect
         this.ping = { ...DEFAULT_PING };
         this.iceServers = iceServerList(this.startIceServers);
     }
@@ -437,11 +443,18 @@ class MediaDouble {
         for (const o of room) if (o !== p && o.joinedAt) o.send({ case: 'update', value: update });
     }
 
+    // The rejection waiting for identity's next AddTrack, taken; null when none.
     takeRejection(identity) {
-        const i = this.rejections.findIndex((r) => r === '' || r === identity);
-        if (i < 0) return false;
-        this.rejections.splice(i, 1);
-        return true;
+        const i = this.rejections.findIndex((r) => r.identity === '' || r.identity === identity);
+        return i < 0 ? null : this.rejections.splice(i, 1)[0];
+    }
+
+    // True, once, when identity's next subscriber offer is to carry a wrong
+    // DTLS fingerprint.
+    takeBrokenSubscriber(identity) {
+        const i = this.brokenSubscribers.findIndex((b) => b === '' || b === identity);
+        if (i >= 0) this.brokenSubscribers.splice(i, 1);
+        return i >= 0;
     }
 
     record(p, request) {
@@ -501,7 +514,12 @@ class MediaDouble {
             return ok();
         }
         case 'reject-add-track':
-            this.rejections.push(typeof spec.identity === 'string' ? spec.identity : '');
+            this.rejections.push({
+                identity: typeof spec.identity === 'string' ? spec.identity : '', regrant: spec.regrant === true,
+            });
+            return ok();
+        case 'break-subscriber':
+            this.brokenSubscribers.push(typeof spec.identity === 'string' ? spec.identity : '');
             return ok();
         case 'leave': {
             const p = who();

@@ -71,6 +71,13 @@ describe('media double', { timeout: 120000 }, () => {
         addTrack('c3', lk.TrackType.AUDIO);
         assert.equal((await a.next('trackPublished')).cid, 'c3', 'only the next one is rejected');
 
+        await control(svc, 'reject-add-track', { identity: 'a', regrant: true });
+        addTrack('c5', lk.TrackType.AUDIO);
+        assert.equal((await a.next('requestResponse')).request.value.cid, 'c5');
+        const regrant = await a.next('update');
+        assert.equal(regrant.participants[0].identity, 'a');
+        assert.equal(regrant.participants[0].permission.canPublish, true, 'granted again, unchanged');
+
         assert.equal((await control(svc, 'permission', { identity: 'a', canPublish: false })).status, 200);
         const update = await a.next('update');
         assert.equal(update.participants[0].identity, 'a');

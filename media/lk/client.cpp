@@ -327,7 +327,9 @@ void Client::Impl::handleParticipant(const ParticipantInfo& p) {
             callbacks.onParticipantLeft(p.identity);
         return;
     }
-    if (p.hasPermission && p.canPublish != canPublish) {
+    // Every grant is told, also one that repeats the stored value: a
+    // publication lost meanwhile is tried again on it.
+    if (p.hasPermission && (p.canPublish || canPublish)) {
         canPublish = p.canPublish;
         if (callbacks.onPermission) callbacks.onPermission(canPublish);
     }
@@ -379,6 +381,14 @@ void Client::Impl::shutdown() {
     closing = true;
     // Waits for a callback in progress on a media-layer thread.
     { std::lock_guard<std::recursive_mutex> gate(callbackGate); }
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        stop = true;
+    }
+    queueCv.notify_all();
+    // The worker's tasks (the join among them) set the socket: it is read
+    // only once the worker has ended.
+    if (worker.joinable()) worker.join();
     if (socket) {
         try {
             socket->resetCallbacks();
@@ -386,12 +396,6 @@ void Client::Impl::shutdown() {
         } catch (const std::exception&) {
         }
     }
-    {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        stop = true;
-    }
-    queueCv.notify_all();
-    if (worker.joinable()) worker.join();
     {
         std::lock_guard<std::mutex> lock(queueMutex);
         queue.clear();

@@ -45,7 +45,7 @@ public:
     struct Callbacks {
         std::function<void(const std::string& identity, bool subscriberPrimary)> onJoined;  // worker
         app::StringHandler onClosed;           // worker: once per connect, never after close()
-        app::BoolHandler onPermission;         // worker
+        app::BoolHandler onPermission;         // worker: every grant, and a revoke of a grant
         KindHandler onPublished;               // worker
         KindHandler onPublishFailed;           // worker
         TrackHandler onTrack;                  // worker

@@ -77,6 +77,7 @@ public:
             };
         }
         cb.onKeyFrameRequest = [this] { add("keyframe-request"); };
+        cb.onParticipantLeft = [this](const std::string& identity) { add("left " + identity); };
         cb.onLog = [this](const std::string& line) {
             // MEDIA_VERBOSE=1 shows every client's log on standard error.
             if (!env("MEDIA_VERBOSE").empty())

@@ -50,15 +50,20 @@ void caseWrongCa(Fixture& f) {
     joinOrFail(c, r, token(f.tlsBase, "zuna-right-ca"), env("MEDIA_CA"));
 }
 
+// The client closes, once, for this reason.
+void expectClosedOnce(Recorder& r, const std::string& reason, std::chrono::milliseconds limit = 10s) {
+    expect(r.waitFor("closed ", limit), "no close: " + r.events());
+    std::this_thread::sleep_for(300ms);
+    expect(r.event("closed ") == "closed " + reason, r.events());
+    expect(r.count("closed") == 1, "closed twice: " + r.events());
+}
+
 void caseLeave(Fixture& f) {
     Recorder r;
     lk::Client c;
     joinOrFail(c, r, token(f.base, "zuna-leave"));
     control(f.base, "leave", "{\"identity\":\"zuna-leave\"}");
-    expect(r.waitFor("closed "), "no close: " + r.events());
-    std::this_thread::sleep_for(300ms);
-    expect(r.event("closed ") == "closed server-leave", r.events());
-    expect(r.count("closed") == 1, "closed twice: " + r.events());
+    expectClosedOnce(r, "server-leave");
 }
 
 void caseCloseRightAfterConnect(Fixture& f) {
@@ -130,6 +135,68 @@ void caseRejectedAddTrack(Fixture& f) {
     expect(logged, "no rejection log line");
     expect(c.publishVideo(320, 240), "publish again");
     expect(r.waitFor("published 1"), "second try: " + r.events());
+}
+
+// A grant that repeats the granted permission is told again, after a
+// refused publication as before it.
+void casePermissionAgain(Fixture& f) {
+    Recorder r;
+    lk::Client c;
+    joinOrFail(c, r, token(f.base, "zuna-regrant"));
+    expect(r.waitFor("permission 1"), r.events());
+    control(f.base, "reject-add-track", "{\"identity\":\"zuna-regrant\",\"regrant\":true}");
+    c.publishAudio();
+    expect(r.waitFor("publish-failed 0"), r.events());
+    for (int i = 0; i < 100 && r.count("permission 1") < 2; ++i) std::this_thread::sleep_for(20ms);
+    expect(r.events().find("[publish-failed 0][permission 1]") != std::string::npos,
+           "no grant after the refusal: " + r.events());
+}
+
+// A subscriber connection that cannot connect (its offer names a wrong DTLS
+// fingerprint) ends the session once with "subscriber-failed".
+void caseSubscriberFailed(Fixture& f) {
+    control(f.base, "reset");
+    Recorder rx, tx;
+    lk::Client receiver, sender;
+    control(f.base, "break-subscriber", "{\"identity\":\"zuna-broken\"}");
+    joinOrFail(receiver, rx, token(f.base, "zuna-broken"));
+    joinOrFail(sender, tx, token(f.base, "zuna-tx"));
+    sender.publishAudio();
+    expect(tx.waitFor("published 0"), "audio: " + tx.events());
+    expectClosedOnce(rx, "subscriber-failed", 20s);
+    expect(tx.count("closed") == 0, "the sender closed: " + tx.events());
+}
+
+// A second connect() on one client ends the first session without a word
+// to its callbacks, and the second joins.
+void caseSecondConnect(Fixture& f) {
+    control(f.base, "reset");
+    Recorder first, second, watcher;
+    lk::Client c, other;
+    joinOrFail(other, watcher, token(f.base, "zuna-watcher"));
+    joinOrFail(c, first, token(f.base, "zuna-first"));
+    const std::string before = first.events();
+    joinOrFail(c, second, token(f.base, "zuna-second"));
+    expect(watcher.waitFor("left zuna-first"), "the first session stayed: " + watcher.events());
+    std::this_thread::sleep_for(300ms);
+    expect(first.events() == before, "the first session spoke after: " + first.events());
+    expect(second.count("closed") == 0, "second: " + second.events());
+}
+
+// A participant that leaves is told by identity, once; the client's own
+// session is not.
+void caseParticipantLeft(Fixture& f) {
+    control(f.base, "reset");
+    Recorder a, b;
+    lk::Client ca, cb;
+    joinOrFail(ca, a, token(f.base, "zuna-stays"));
+    joinOrFail(cb, b, token(f.base, "zuna-goes"));
+    cb.close();
+    expect(a.waitFor("left "), "no leave: " + a.events());
+    std::this_thread::sleep_for(300ms);
+    expect(a.event("left ") == "left zuna-goes", a.events());
+    expect(a.count("left ") == 1, "told twice: " + a.events());
+    expect(b.count("left ") == 0, "the one that left was told: " + b.events());
 }
 
 // Two clients: one publishes microphone and camera, the other receives them;
@@ -305,6 +372,10 @@ int main(int argc, char** argv) {
         {"close-right-after-connect", caseCloseRightAfterConnect},
         {"permission", casePermission},
         {"rejected-add-track", caseRejectedAddTrack},
+        {"permission-again", casePermissionAgain},
+        {"subscriber-failed", caseSubscriberFailed},
+        {"second-connect", caseSecondConnect},
+        {"participant-left", caseParticipantLeft},
         {"media", caseMedia},
         {"remote-track-gone", caseRemoteTrackGone},
         {"close-during-media", caseCloseDuringMedia},

@@ -6,13 +6,20 @@
 #                records the room into his dump: at least 3 s of 440 Hz in
 #                whole 1920-byte frames; Alice's log shows the floor's steps;
 #                no session id of the service's log is in a voice log.
+#   lost-publication  as two-clients, but the media server refuses Alice's
+#                first publication and then grants again the permission it
+#                had granted: she publishes again and Bob hears the tone.
+#   subscriber-failed  Alice's first subscriber connection cannot connect
+#                (a wrong DTLS fingerprint): her voice connection closes with
+#                "subscriber-failed", connects again and records Bob's tone.
 #   leave-live   Alice pictured while live in English and Arabic, then leaving
 #                while live: one release, the program ends within 6 s.
 #   never-join   the media server never answers the join: "closed:
 #                ping-timeout" about 30 s after "connecting to", then again
 #                "connecting to".
 #   no-microphone  the Windows tests TalkLive.* beside zuna.exe: the talk
-#                button of a joined room without a sound server, pictured.
+#                button of a joined room without a sound server, pictured,
+#                and with a stand-in microphone.
 #   rig-speaker  as two-clients, but Bob plays on a real wave device of the
 #                sound rig (tests/sound/rig.sh): its speaker holds 440 Hz.
 #   browser-tone a browser participant (livekit-client in headless Chromium,
@@ -101,17 +108,27 @@ world-two-clients | world-two-clients-v6 | world-relay)
 esac
 
 case $case in
-two-clients | world-two-clients | world-two-clients-v6 | world-relay)
-    client Bob en 17000 ZUNA_VOICE_DUMP="$(winpath "$work/bob.wav")" &
+two-clients | lost-publication | world-two-clients | world-two-clients-v6 | world-relay)
+    # A lost publication costs a second publication's set-up: Alice talks longer.
+    talk=5
+    if [ "$case" = lost-publication ]; then
+        post /__test/media/reject-add-track '{"regrant":true}' >/dev/null
+        talk=10
+    fi
+    client Bob en $((talk * 1000 + 12000)) ZUNA_VOICE_DUMP="$(winpath "$work/bob.wav")" &
     bob=$!
     wait_line "$work/Bob.log" joined 40 || mark_failed "Bob's connection never joined"
-    client Alice en 13000 ZUNA_TEST_TONE=440 ZUNA_AUTO_TALK=2,5
+    client Alice en $((talk * 1000 + 8000)) ZUNA_TEST_TONE=440 ZUNA_AUTO_TALK=2,$talk
     wait "$bob"
     for who in Alice Bob; do
         [ "$(cat "$work/$who.rc")" = 0 ] || mark_failed "$who exited with $(cat "$work/$who.rc")"
     done
     in_order "$work/Alice.log" "joined" "auto-talk start" "talk: requesting" "talk: granted" "talk: live" \
         "auto-talk stop" "talk: released" || mark_failed "Alice's floor"
+    if [ "$case" = lost-publication ]; then
+        in_order "$work/Alice.log" "talk: publishing" "talk: publish lost" "permission granted" "talk: publishing" \
+            "talk: live" || mark_failed "Alice did not publish again"
+    fi
     tone_at_least "$work/bob.wav" "Bob's dump"
     # Every session id the service saw, in request bodies and paths.
     curl -s "$url/__test/log" | grep -o 'sessionId[^A-Za-z0-9]*[A-Za-z0-9_-]\{8,\}' |
@@ -132,6 +149,17 @@ two-clients | world-two-clients | world-two-clients-v6 | world-relay)
         ;;
     world-relay) selected_pair Alice "typ relay.* -> " ;;
     esac
+    ;;
+subscriber-failed)
+    post /__test/media/break-subscriber '{}' >/dev/null
+    client Alice en 40000 ZUNA_VOICE_DUMP="$(winpath "$work/alice.wav")" &
+    alice=$!
+    wait_line "$work/Alice.log" joined 40 || mark_failed "Alice's connection never joined"
+    client Bob en 32000 ZUNA_TEST_TONE=440 ZUNA_AUTO_TALK=2,25
+    wait "$alice"
+    in_order "$work/Alice.log" "joined" "closed: subscriber-failed" "connecting to" "joined" ||
+        mark_failed "Alice's connection did not come back"
+    tone_at_least "$work/alice.wav" "Alice's dump"
     ;;
 leave-live)
     for lang in en ar; do
@@ -198,7 +226,7 @@ no-microphone)
         run_on_display "$tests" --gtest_filter='*TalkLive*' >"$work/tests.out" 2>&1
     rc=$?
     tr -d '\r' <"$work/tests.out" | grep -v '^\[ *\(RUN\|OK\) *\]'
-    grep -q '^\[  PASSED  \] 2 tests' <(tr -d '\r' <"$work/tests.out") && [ "$rc" = 0 ] || mark_failed "TalkLive (exit $rc)"
+    grep -q '^\[  PASSED  \] 6 tests' <(tr -d '\r' <"$work/tests.out") && [ "$rc" = 0 ] || mark_failed "TalkLive (exit $rc)"
     keep_pictures
     ;;
 *)

@@ -119,7 +119,7 @@ TEST_F(Sender, ChecksRunInOrderAndRefusalsKeepTheComposer) {
         } else {
             EXPECT_TRUE(composer.empty()) << c.label;
             ASSERT_EQ(f.room->outbox.size(), 1u) << c.label;
-            EXPECT_EQ(f.room->outbox[0].first.rfind(c.italic ? "^I^x" : "", 0), 0u) << c.label;
+            EXPECT_EQ(f.room->outbox[0].text.rfind(c.italic ? "^I^x" : "", 0), 0u) << c.label;
         }
     }
 }
@@ -173,6 +173,35 @@ TEST_F(Sender, AFailedSendShowsOneErrorAndEveryUnsentLineAndRestoresTheFirst) {
     // Sent again with the same settings, it carries one marker of each kind.
     EXPECT_TRUE(sender.submit(app::composerLineText(composer), "", true));
     EXPECT_EQ(sentTexts().back(), "^U^^I^first\nline");
+}
+
+// A style switched while the line is in flight: the line comes back by the
+// styles it was sent with, markers typed by the user included.
+TEST_F(Sender, AFailedLineIsUnmarkedByItsOwnStyles) {
+    struct Case {
+        const char* label;
+        std::wstring typed;
+        bool italicAtSend, underlineAtSend;
+    } cases[] = {
+        {"italic switched off", L"hello", true, false},
+        {"italic switched on over a typed marker", L"^I^hello", false, false},
+        {"italic switched on, underline off", L"^I^hello", false, true},
+    };
+    for (const Case& c : cases) {
+        f.room->publicLines.clear();
+        recentSends.clear();
+        app::g_settings.msgItalic = c.italicAtSend;
+        app::g_settings.msgUnderline = c.underlineAtSend;
+        ASSERT_TRUE(type(c.typed)) << c.label;
+        EXPECT_TRUE(composer.empty()) << c.label;
+        app::g_settings.msgItalic = !c.italicAtSend;
+        app::g_settings.msgUnderline = false;
+        f.answer(kMessage, 500, R"({"ok":false,"error":"rate-limited"})");
+        EXPECT_EQ(composer, c.typed) << c.label;
+        EXPECT_EQ(texts(f.room->publicLines),
+                  (std::vector<std::wstring>{app::errorText("rate-limited"), L"Not sent: " + c.typed}))
+            << c.label;
+    }
 }
 
 TEST_F(Sender, AComposerInUseIsNotOverwritten) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,7 @@ class FakeRoom {
 public:
     std::vector<Request> requests;
     std::vector<app::Task> tasks;
+    std::mutex tasksMutex;  // a media client's worker posts tasks too
     std::uint64_t tick = 100000;
     bool ready = true;
     std::map<std::string, std::string> environment;
@@ -95,7 +97,10 @@ public:
             requests.push_back({method, path, body, options, std::move(handler), std::move(alive)});
         };
         s.isReady = [this] { return ready; };
-        s.postToUi = [this](app::Task task) { tasks.push_back(std::move(task)); };
+        s.postToUi = [this](app::Task task) {
+            std::lock_guard<std::mutex> lock(tasksMutex);
+            tasks.push_back(std::move(task));
+        };
         s.tickCount = [this] { return tick; };
         s.decodeImage = [](const std::string& bytes) {
             return bytes == "not a picture" ? app::BitmapPtr()
@@ -184,9 +189,13 @@ public:
     }
 
     void runTasks() {
-        while (!tasks.empty()) {
-            std::vector<app::Task> now = std::move(tasks);
-            tasks.clear();
+        for (;;) {
+            std::vector<app::Task> now;
+            {
+                std::lock_guard<std::mutex> lock(tasksMutex);
+                now.swap(tasks);
+            }
+            if (now.empty()) return;
             for (app::Task& t : now) t();
         }
     }

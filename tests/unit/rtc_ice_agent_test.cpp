@@ -305,7 +305,9 @@ TEST(IceAgent, ResolvesRoleConflicts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.role)) + " " + std::to_string(c.a));
         Sim sim;
-        auto [a, b] = signalledPeers(sim, config(c.role, c.a), config(c.role, c.b));
+        const Peers peers = signalledPeers(sim, config(c.role, c.a), config(c.role, c.b));
+        Sim::Peer& a = peers.a;
+        Sim::Peer& b = peers.b;
         ASSERT_TRUE(sim.runUntil([&] { return a.connected() && b.connected(); }, 3s));
         Sim::Peer& expected = c.a > c.b ? a : b;
         Sim::Peer& other = c.a > c.b ? b : a;
@@ -405,7 +407,9 @@ TEST(IceAgent, SelectsTheBestPairThatWorks) {
 
 TEST(IceAgent, KeepsConsentThenLosesIt) {
     Sim sim;
-    auto [a, b] = signalledPeers(sim, config(IceRole::Controlling), config(IceRole::Controlled));
+    const Peers peers = signalledPeers(sim, config(IceRole::Controlling), config(IceRole::Controlled));
+    Sim::Peer& a = peers.a;
+    Sim::Peer& b = peers.b;
     ASSERT_TRUE(sim.runUntil([&] { return a.connected() && b.connected(); }, 2s));
     int before = sim.delivered;
     sim.advance(60s);
@@ -429,7 +433,9 @@ TEST(IceAgent, KeepsConsentThenLosesIt) {
 TEST(IceAgent, FailsWhenNoPairWorks) {
     Sim sim;
     sim.drop = [](const Address&, const Address&, const Bytes&) { return true; };
-    auto [a, b] = signalledPeers(sim, config(IceRole::Controlling), config(IceRole::Controlled));
+    const Peers peers = signalledPeers(sim, config(IceRole::Controlling), config(IceRole::Controlled));
+    Sim::Peer& a = peers.a;
+    Sim::Peer& b = peers.b;
     ASSERT_TRUE(sim.runUntil(
         [&] { return a.agent->state() == IceState::Failed && b.agent->state() == IceState::Failed; }, 15s));
     EXPECT_EQ(a.states, (std::vector<IceState>{IceState::Checking, IceState::Failed}));
@@ -611,8 +617,10 @@ TEST(IceAgent, ConnectsOverIpv6) {
     ASSERT_TRUE(Address::parse("2001:db8::1", 5000, a6));
     ASSERT_TRUE(Address::parse("2001:db8::2", 6000, b6));
     Sim sim;
-    auto [a, b] =
+    const Peers peers =
         signalledPeers(sim, config(IceRole::Controlling), config(IceRole::Controlled), {a6}, {kB, b6});
+    Sim::Peer& a = peers.a;
+    Sim::Peer& b = peers.b;
     ASSERT_TRUE(sim.runUntil([&] { return a.connected() && b.connected(); }, 2s));
     IceCandidate local, remote;
     ASSERT_TRUE(b.agent->selectedPair(local, remote));

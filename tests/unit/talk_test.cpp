@@ -127,6 +127,27 @@ TEST(Talk, AClosedConnectionIsRetriedAndItsLateEventsDropped) {
     EXPECT_EQ(r.talk().connState(), VoiceConnState::Connecting) << "the old client's close came too late";
 }
 
+TEST(Talk, OnlyASecureMediaServerIsGivenTheCaBundle) {
+    const struct Case {
+        const char* url;
+        int bundleCalls;
+    } cases[] = {{"wss://127.0.0.1:9", 1}, {"ws://127.0.0.1:9", 0}, {"https://127.0.0.1:9", 0}, {"ws://wss:9", 0}};
+    for (const Case& c : cases) {
+        TalkRoom r;
+        int calls = 0;
+        r.room->services.talk.caBundle = [&calls] {
+            ++calls;
+            return std::string("roots.pem");
+        };
+        r.talk().start();
+        r.answer("/api/v1/room/voice/token", 200,
+                 std::string(R"({"ok":true,"token":"t","url":")") + c.url + R"("})");
+        EXPECT_EQ(r.talk().connState(), VoiceConnState::Connecting) << c.url;
+        EXPECT_EQ(calls, c.bundleCalls) << c.url;
+        r.talk().shutdown();
+    }
+}
+
 TEST(Talk, ShutdownWhileIdlePostsNothingAndStopsPlaybackInTheBackground) {
     TalkRoom r;
     r.talk().start();

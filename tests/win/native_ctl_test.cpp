@@ -14,6 +14,7 @@
 #include "forms/controls/vlist.h"
 #include "forms/menus/menu.h"
 #include "tests/win/form_test_util.h"
+#include "tests/win/win_test_util.h"
 
 namespace {
 
@@ -157,13 +158,7 @@ object lstFourth: TListBox
 end)";
 
 void pressTab(HWND focus, bool shift) {
-    BYTE keys[256];
-    GetKeyboardState(keys);
-    keys[VK_SHIFT] = shift ? 0x80 : 0;
-    SetKeyboardState(keys);
-    SendMessageW(focus, WM_KEYDOWN, VK_TAB, 0);
-    keys[VK_SHIFT] = 0;
-    SetKeyboardState(keys);
+    wintest::sendKey(focus, WM_KEYDOWN, VK_TAB, shift);
 }
 
 TEST(NativeCtl, TabAndShiftTabWalkTheFocusableControlsInTreeOrder) {

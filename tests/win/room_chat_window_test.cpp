@@ -7,16 +7,19 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/settings.h"
 #include "forms/base/key_codes.h"
 #include "forms/controls/edit.h"
+#include "forms/controls/glossy_btn.h"
 #include "forms/controls/panel.h"
 #include "forms/controls/tab_set.h"
 #include "forms/controls/vlist.h"
 #include "forms/draw/image.h"
+#include "forms/lang/translate.h"
 #include "room/chat_view.h"
 #include "room/composer_rules.h"
 #include "room/room_window.h"
@@ -248,6 +251,50 @@ TEST_F(RoomChatWindow, AFailedLineComesBackAsTypedAndEveryUnsentLineShows) {
     EXPECT_EQ(room->txtMessage->getText(), L"first\r\nline");
     EXPECT_EQ(publicTexts(), (std::vector<std::wstring>{app::errorText("network-error"),
                                                         L"Not sent: first\nline", L"Not sent: second"}));
+}
+
+// The composer's own window gets the keys: Shift+Enter breaks the line and
+// sends nothing, Enter sends, and so does the send button.
+TEST_F(RoomChatWindow, ShiftEnterBreaksTheLineWhileEnterAndTheButtonSend) {
+    const HWND edit = room->txtMessage->hwnd;
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(room->btnSend, nullptr);
+    const auto press = [edit](wchar_t ch, bool shift) { wintest::sendKey(edit, WM_CHAR, ch, shift); };
+    room->txtMessage->setText(L"one");
+    SendMessageW(edit, EM_SETSEL, 3, 3);
+    press(L'\r', true);
+    press(L'2', false);
+    EXPECT_EQ(room->txtMessage->getText(), L"one\r\n2");
+    EXPECT_EQ(messagesSent(), 0u);
+    press(L'\r', false);
+    EXPECT_EQ(room->txtMessage->getText(), L"");
+    ASSERT_EQ(messagesSent(), 1u);
+    EXPECT_EQ(sent.back().body, R"({"sessionId":"own-1","text":"one\n2"})");
+    sent.back().handler(app::makeTestReply(200, R"({"ok":true})"));
+    room->txtMessage->setText(L"three");
+    room->btnSend->onClick(room->btnSend);
+    EXPECT_EQ(room->txtMessage->getText(), L"");
+    ASSERT_EQ(messagesSent(), 2u);
+    EXPECT_EQ(sent.back().body, R"({"sessionId":"own-1","text":"three"})");
+}
+
+// A private line the recipient does not accept: the box that says so, the
+// line shown as not sent in its conversation and back in the composer.
+TEST_F(RoomChatWindow, ARejectedPrivateLineShowsItsBoxAndComesBack) {
+    app::Conversation* sam = room->openConversation(user("u-2", L"Sam"), true);
+    room->activateConversation(sam);
+    typeAndEnter(L"psst");
+    typeAndEnter(L"again");
+    ASSERT_EQ(messagesSent(), 1u);
+    sent.back().handler(app::makeTestReply(403, R"({"ok":false,"error":"private-message-rejected"})"));
+    EXPECT_EQ(boxes, (std::vector<std::pair<std::wstring, std::wstring>>{
+                         {app::resourceString("UnitMain_rsNOPVT"), app::resourceString("UnitMain_rsUTSP")}}));
+    std::vector<std::wstring> samLines;
+    for (const app::ChatMsg& line : sam->lines) samLines.push_back(line.text);
+    EXPECT_EQ(samLines, (std::vector<std::wstring>{L"Not sent: psst", L"Not sent: again"}));
+    EXPECT_EQ(room->txtMessage->getText(), L"psst");
+    EXPECT_TRUE(publicTexts().empty());
+    EXPECT_TRUE(sounds.empty());
 }
 
 TEST_F(RoomChatWindow, ASenderWhoLeftSelectsNobody) {

@@ -147,6 +147,37 @@ TEST_F(RoomLifecycle, SavingWritesTheShownConversationOnly) {
     room->activeConversation = nullptr;
 }
 
+// Any path the save dialog can return (up to 259 characters) saves, and a
+// file of the user's named like the chosen one plus ".tmp" stays as it was.
+TEST_F(RoomLifecycle, SavingFitsWhereverTheChosenPathFitsAndSparesTheUsersFiles) {
+    wintest::ScratchDir top(L"zuna-chat-long");
+    const std::wstring folder = top.path() + std::wstring(230 - top.path().size(), L'd');
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const auto pathOf = [&](std::size_t length) {
+        return folder + L"\\" + std::wstring(length - folder.size() - 5, L'c') + L".txt";
+    };
+    const struct Case {
+        std::wstring path;
+        bool ownTemporary;
+    } cases[] = {{top.path() + L"chat.txt", true}, {pathOf(256), false}, {pathOf(257), false},
+                 {pathOf(258), false},             {pathOf(259), false}};
+    room->publicLines = {line(L"Sara", L"hello")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.size());
+        const std::wstring own = c.path + L".tmp";
+        if (c.ownTemporary) wintest::writeFile(own, "mine");
+        EXPECT_TRUE(room->saveChatTo(c.path));
+        EXPECT_EQ(wintest::readFile(c.path), savedBytes(room->publicLines));
+        if (c.ownTemporary) {
+            EXPECT_EQ(wintest::readFile(own), "mine");
+        }
+        DeleteFileW(c.path.c_str());
+    }
+    EXPECT_TRUE(wintest::fileNames(folder).empty());
+    RemoveDirectoryW(folder.c_str());
+    EXPECT_TRUE(sounds.empty());
+}
+
 TEST_F(RoomLifecycle, AChatThatCannotBeSavedSaysSoWithTheErrorSound) {
     wintest::ScratchDir folder(L"zuna-chat-unsaved");
     const std::wstring path = folder.path() + L"no-such-folder\\chat.txt";

@@ -356,6 +356,29 @@ TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheStandInsReportWhyNothin
                                          L"This feature is not available yet."}));
 }
 
+// A press while the voice token or the connection is still on its way says
+// so, asks for nothing more and leaves the button as it was.
+TEST_F(RoomWindowTest, ATalkPressWhileTheTokenOrTheConnectionIsPendingWaits) {
+    constexpr char kToken[] = "/api/v1/room/voice/token";
+    const std::wstring notReady = L"The voice connection is not ready yet. Try again in a moment.";
+    room->talk = std::make_unique<app::Talk>(*room);
+    room->talk->start();
+    ASSERT_EQ(requestsTo(kToken), 1u);
+    room->btnTalk->onClick(room->btnTalk);
+    EXPECT_EQ(room->talk->connState(), app::VoiceConnState::FetchingToken);
+    for (wintest::SentRequest& s : sent) {
+        if (s.path == kToken) s.handler(app::makeTestReply(200, R"({"ok":true,"url":"ws://127.0.0.1:9","token":"t"})"));
+    }
+    ASSERT_EQ(room->talk->connState(), app::VoiceConnState::Connecting);
+    room->btnTalk->onClick(room->btnTalk);
+    EXPECT_EQ(requestsTo(kToken), 1u) << "the token or connection on its way is not asked again";
+    EXPECT_EQ(requestsTo("/api/v1/room/voice/request"), 0u);
+    EXPECT_EQ(publicTexts(), (std::vector<std::wstring>{notReady, notReady}));
+    EXPECT_FALSE(room->talk->isTalking());
+    EXPECT_EQ(caption(room->btnTalk), L"Talk");
+    EXPECT_FALSE(room->btnTalk->down);
+}
+
 TEST_F(RoomWindowTest, SavedTextsFillTheirItems) {
     app::g_settings.stJson = {std::wstring(41, L'x'), L"", L"two\r\nlines"};
     room->fillSavedTexts();

@@ -5,6 +5,10 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
 
 #include "tests/win/win_test_util.h"
 
@@ -32,7 +36,6 @@ protected:
     }
     ~SettingsFiles() override {
         DeleteFileW((dataDir() + L"\\zuna.cfg").c_str());
-        DeleteFileW((dataDir() + L"\\zuna.cfg.tmp").c_str());
         RemoveDirectoryW(dataDir().c_str());
         app::g_settings = saved_;
     }
@@ -98,7 +101,7 @@ TEST_F(SettingsFiles, LoadTable) {
             EXPECT_EQ(written, app::writeSettingsText(app::g_settings));
             EXPECT_EQ(keysOf(written).size(), kScalarKeys);
         }
-        EXPECT_FALSE(exists(cfg() + L".tmp"));
+        EXPECT_EQ(wintest::fileNames(dataDir()), std::vector<std::wstring>{L"zuna.cfg"});
     }
 }
 
@@ -143,7 +146,7 @@ TEST_F(SettingsFiles, UnreadableFileIsNotReplacedByLoading) {
     EXPECT_TRUE(app::isValidClientId(app::g_settings.clientId));
     CloseHandle(lock);
     EXPECT_EQ(wintest::readFile(cfg()), old);
-    EXPECT_FALSE(exists(cfg() + L".tmp"));
+    EXPECT_EQ(wintest::fileNames(dataDir()), std::vector<std::wstring>{L"zuna.cfg"});
 }
 
 TEST_F(SettingsFiles, ClientIdsAreFreshHex) {
@@ -165,7 +168,7 @@ TEST_F(AtomicWrite, ReplacesTheFile) {
     wintest::writeFile(file(), "old content that is longer");
     ASSERT_TRUE(app::writeFileAtomic(file(), "new"));
     EXPECT_EQ(wintest::readFile(file()), "new");
-    EXPECT_FALSE(exists(file() + L".tmp"));
+    EXPECT_EQ(wintest::fileNames(dir_.path()), std::vector<std::wstring>{L"target.dat"});
     ASSERT_TRUE(app::writeFileAtomic(file(), ""));
     EXPECT_EQ(wintest::readFile(file()), "");
 }
@@ -178,17 +181,29 @@ TEST_F(AtomicWrite, FailedMoveKeepsTheOldFile) {
     EXPECT_FALSE(app::writeFileAtomic(file(), "new"));
     CloseHandle(held);
     EXPECT_EQ(wintest::readFile(file()), "old");
-    EXPECT_FALSE(exists(file() + L".tmp"));
+    EXPECT_EQ(wintest::fileNames(dir_.path()), std::vector<std::wstring>{L"target.dat"});
 }
 
-TEST_F(AtomicWrite, UncreatableTemporaryFileFails) {
-    wintest::writeFile(file(), "old");
-    HANDLE held =
-        CreateFileW((file() + L".tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(app::writeFileAtomic(file(), "new"));
-    CloseHandle(held);
-    EXPECT_EQ(wintest::readFile(file()), "old");
+// A file of the user's own named like the target's temporary file is neither
+// overwritten nor moved, held open or not: the write goes on beside it.
+TEST_F(AtomicWrite, NeighboursAreLeftAlone) {
+    struct Case {
+        const wchar_t* name;
+        bool heldOpen;
+    } cases[] = {{L"target.dat.tmp", false}, {L"target.dat.tmp", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(app::wideToUtf8(c.name) + (c.heldOpen ? " held open" : ""));
+        const std::wstring own = dir_.path() + c.name;
+        wintest::writeFile(own, "mine");
+        HANDLE held = c.heldOpen ? CreateFileW(own.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                                 : INVALID_HANDLE_VALUE;
+        EXPECT_TRUE(app::writeFileAtomic(file(), "new"));
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        EXPECT_EQ(wintest::readFile(file()), "new");
+        EXPECT_EQ(wintest::readFile(own), "mine");
+        EXPECT_EQ(wintest::fileNames(dir_.path()).size(), 2u);
+        DeleteFileW(own.c_str());
+    }
 }
 
 TEST_F(AtomicWrite, MissingFolderFails) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "forms/draw/scratch_dc.h"
 
@@ -35,6 +36,18 @@ bool pumpUntil(Done done, DWORD limitMs = kWatchdogMs) {
 // Runs the thread's messages for about `ms` milliseconds.
 inline void pumpFor(DWORD ms) {
     pumpUntil([] { return false; }, ms);
+}
+
+// Sends a key message to `window` with Shift held down or not in the
+// thread's keyboard state; Shift is up again afterwards.
+inline void sendKey(HWND window, UINT message, WPARAM key, bool shift) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    SendMessageW(window, message, key, 0);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
 }
 
 // A Linux path as Wine sees it ("/a/b" -> "Z:\a\b"); Windows paths pass.
@@ -67,6 +80,20 @@ inline void writeFile(const std::wstring& path, const std::string& bytes) {
     CloseHandle(f);
 }
 
+// The names in a folder, without "." and "..", in the order listed.
+inline std::vector<std::wstring> fileNames(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring n = found.cFileName;
+        if (n != L"." && n != L"..") names.push_back(n);
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return names;
+}
+
 // A fresh folder under the temporary folder, removed with its files when the
 // object goes.
 class ScratchDir {
@@ -78,15 +105,7 @@ public:
         CreateDirectoryW(path_.c_str(), nullptr);
     }
     ~ScratchDir() {
-        WIN32_FIND_DATAW found;
-        HANDLE h = FindFirstFileW((path_ + L"*").c_str(), &found);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring n = found.cFileName;
-                if (n != L"." && n != L"..") DeleteFileW((path_ + n).c_str());
-            } while (FindNextFileW(h, &found));
-            FindClose(h);
-        }
+        for (const std::wstring& n : fileNames(path_)) DeleteFileW((path_ + n).c_str());
         RemoveDirectoryW(path_.c_str());
     }
     const std::wstring& path() const { return path_; }
