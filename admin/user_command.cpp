@@ -2,7 +2,7 @@
 
 #include "core/endpoints.h"
 #include "core/json.h"
-#include "lobby/room_session.h"
+#include "room/room_session.h"
 
 namespace app {
 

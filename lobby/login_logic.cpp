@@ -58,20 +58,6 @@ std::string gateCancelBody(const std::string& gateRequestId, const std::string& 
     return writeJsonObject({{"gateRequestId", gateRequestId}, {"roomKey", roomKey}, {"clientId", clientId}});
 }
 
-void readPermissions(const JsonValue& permissions, Permissions& out) {
-    const auto sendFlag = [&](const char* name) {
-        return !permissions.find(name) || permissions.getBool(name);
-    };
-    out.sendText = sendFlag("sendText");
-    out.sendPrivate = sendFlag("sendPrivate");
-    out.sendVoice = sendFlag("sendVoice");
-    out.sendPublic = sendFlag("sendPublic");
-    out.sendCamera = sendFlag("sendCamera");
-    out.clearText = permissions.getBool("clearText");
-    out.sendPhoto = permissions.getBool("sendPhoto");
-    out.manageRoom = permissions.getBool("manageRoom");
-}
-
 void fillSessionFromLogin(const JsonValue& reply, Session& out) {
     out.sessionId = reply.getString("sessionId");
     out.roomKey = reply.getString("roomKey");

@@ -10,7 +10,7 @@
 
 #include "core/json.h"
 #include "core/saved_logins.h"
-#include "lobby/session.h"
+#include "core/session.h"
 
 namespace net {
 struct Reply;
@@ -67,10 +67,6 @@ std::string withGateRequestId(const std::string& body, const std::string& gateRe
 // The body of POST /api/v1/room/gate/cancel.
 std::string gateCancelBody(const std::string& gateRequestId, const std::string& roomKey,
                            const std::string& clientId);
-
-// The permission flags of a "permissions" object: the send flags are true
-// unless present and not true, the other three true only when true.
-void readPermissions(const JsonValue& permissions, Permissions& out);
 
 // Fills the server's part of a session from a successful login reply.
 void fillSessionFromLogin(const JsonValue& reply, Session& out);

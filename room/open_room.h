@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/task.h"
-#include "lobby/session.h"
+#include "core/session.h"
 
 namespace app {
 

@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "admin/room_palette.h"
 #include "core/task.h"
 #include "forms/base/form.h"
-#include "lobby/room_session.h"
-#include "media/camera_windows.h"
+#include "room/camera_windows.h"
 #include "room/chat_sender.h"
 #include "room/open_room.h"
+#include "room/room_palette.h"
+#include "room/room_session.h"
 #include "room/user_rows.h"
 
 namespace vcl {

@@ -4,8 +4,8 @@
 #include "admin/admin_services.h"
 #include "core/endpoints.h"
 #include "core/net_policy.h"
-#include "lobby/room_session.h"
-#include "lobby/room_session_parts.h"
+#include "room/room_session.h"
+#include "room/room_session_parts.h"
 
 namespace app {
 namespace {

@@ -1,6 +1,6 @@
-#include "media/camera_windows.h"
+#include "room/camera_windows.h"
 
-#include "lobby/room_session.h"
+#include "room/room_session.h"
 
 namespace app {
 

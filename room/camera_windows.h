@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/session.h"
 #include "forms/base/form.h"
-#include "lobby/session.h"
 
 namespace lk {
 class Client;
