@@ -60,7 +60,6 @@ void updateJoinRequestButtons(RoomWindow& room) {
     const bool blink = gateAllowed && room.pendingGateCount >= 1 && !room.joinRequestsOpen;
     room.setJoinBlink(blink);
     if (!blink) button->setImageIndex(kJoinImageIdle);
-    button->invalidate();
 }
 
 void formatRemaining(RoomWindow& room) {

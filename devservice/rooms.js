@@ -18,6 +18,8 @@ const MAX_PASSWORD_MISSES = 5;
 const PASSWORD_FIELDS = ['currentPassword', 'newPassword', 'confirmPassword', 'nameCode'];
 const KEPT_EVENTS = 1000;
 const HISTORY_EVENTS = 20;
+// The most residents a test may give a room.
+const MAX_RESIDENTS = 5000;
 
 const GUEST_PERMISSIONS = {
     sendText: true, sendPrivate: true, sendVoice: true, sendPublic: true,
@@ -100,22 +102,30 @@ class Room {
         });
         // Join requests: pending replies before the masters decide, and their decision.
         this.gate = { pending: def.gatePending || 0, outcome: def.gateOutcome || 'accept' };
-        this.residents = [];
-        for (let i = 0; i < def.residents; i++) {
-            const username = demo.RESIDENT_NAMES[(firstResident + i) % demo.RESIDENT_NAMES.length];
-            const role = i < demo.RESIDENT_ROLES.length ? demo.RESIDENT_ROLES[i] : 'guest';
-            this.residents.push({
-                id: `r-${def.rid}-${i + 1}`, username, role, avatar: (def.rid + i * 7) % (MAX_AVATAR + 1),
-                status: i % 4 === 3 ? 1 : 0, color: colorFor(username), identityKind: role === 'guest' ? '' : 'member',
-                permissions: permissionsFor(role),
-            });
-        }
+        this.firstResident = firstResident;
+        this.setResidents(def.residents);
         this.sessions = new Map();
         this.events = [];
         this.cursor = 0;
         this.voice = new SpeakingQueue();
         // Names of expired sessions that stay taken until their time: {username, until}.
         this.heldNames = [];
+    }
+
+    // The room's residents made afresh, `count` of them; past the length of
+    // the list of names, a name gets the resident's number after it.
+    setResidents(count) {
+        this.residents = [];
+        const names = demo.RESIDENT_NAMES;
+        for (let i = 0; i < count; i++) {
+            const username = names[(this.firstResident + i) % names.length] + (i < names.length ? '' : String(i + 1));
+            const role = i < demo.RESIDENT_ROLES.length ? demo.RESIDENT_ROLES[i] : 'guest';
+            this.residents.push({
+                id: `r-${this.rid}-${i + 1}`, username, role, avatar: (this.rid + i * 7) % (MAX_AVATAR + 1),
+                status: i % 4 === 3 ? 1 : 0, color: colorFor(username), identityKind: role === 'guest' ? '' : 'member',
+                permissions: permissionsFor(role),
+            });
+        }
     }
 
     users() {
@@ -620,10 +630,14 @@ class RoomService {
     }
 
     // Test control: changes a room's settings (title, roomLockMode,
-    // whoCanTalk, whoCanStartPrivate, welcome), its name or its colour.
-    setRoom({ roomKey, settings = {}, name, color } = {}) {
+    // whoCanTalk, whoCanStartPrivate, welcome), its name, its colour or the
+    // number of its residents.
+    setRoom({ roomKey, settings = {}, name, color, residents } = {}) {
         const room = this.rooms.get(roomKey);
         if (!room || typeof settings !== 'object') return false;
+        if (residents !== undefined && (!Number.isInteger(residents) || residents < 0 || residents > MAX_RESIDENTS)) {
+            return false;
+        }
         const fields = {
             title: 'title', roomLockMode: 'lockMode', whoCanTalk: 'whoCanTalk',
             whoCanStartPrivate: 'whoCanStartPrivate', welcome: 'welcome',
@@ -633,6 +647,7 @@ class RoomService {
         }
         if (name !== undefined) room.name = String(name);
         if (color !== undefined) room.color = String(color);
+        if (residents !== undefined) room.setResidents(residents);
         return true;
     }
 }

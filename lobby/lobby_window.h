@@ -49,8 +49,7 @@ public:
     // Loads TFRMLOBBY and binds everything; false when the form or a control
     // it needs is missing.
     bool build();
-    // Shows the built lobby with the focus in the search edit and asks for
-    // the rooms.
+    // Shows the built lobby with the focus in the search edit.
     void start();
     // GET /api/v1/rooms; a silent one keeps the list on screen meanwhile and
     // keeps it after a failure. A new request drops the one in flight.

@@ -452,7 +452,6 @@ void LobbyWindow::setOpening(bool opening) {
 void LobbyWindow::start() {
     show(SW_SHOW);
     edtSearch_->setFocus();
-    requestRooms(false);
 }
 
 void LobbyWindow::showAndRefresh() {
@@ -618,6 +617,9 @@ void runLobby(LoginHandler loginHandler, RoomOpener roomOpener) {
     auto lobby = std::make_unique<LobbyWindow>();
     if (loginHandler) lobby->loginHandler = std::move(loginHandler);
     if (roomOpener) lobby->roomOpener = std::move(roomOpener);
+    // The service answers while the window is built; the reply waits for the
+    // message loop.
+    lobby->requestRooms(false);
     if (!lobby->build()) {
         lobby.reset();
         showAlert(nullptr, translateText(L"Resources missing."));

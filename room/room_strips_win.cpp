@@ -68,12 +68,16 @@ void RoomWindow::showStrip(bool shown, int attempt, bool justAppeared) {
 void RoomWindow::updateTalkTimer() {
     const bool reconnecting = reconnectShown;
     const bool floorHeld = !voiceHolderId.empty();
-    showControl(controls_.PnlReconnect, reconnecting || floorHeld);
-    for (const char* name : {"lblReconnect", "Label3", "lblAttemps", "Label8", "vstprbr1"})
-        showControl(findChild(name), reconnecting);
-    if (controls_.vstprbr1) controls_.vstprbr1->invalidate();
-    showControl(controls_.btnUserName, floorHeld && !reconnecting);
-    showControl(controls_.btnTalking, floorHeld && !reconnecting);
+    const int layout = (reconnecting ? 1 : 0) | (floorHeld ? 2 : 0);
+    if (layout != talkStripLayout_) {
+        talkStripLayout_ = layout;
+        showControl(controls_.PnlReconnect, reconnecting || floorHeld);
+        for (const char* name : {"lblReconnect", "Label3", "lblAttemps", "Label8", "vstprbr1"})
+            showControl(findChild(name), reconnecting);
+        if (controls_.vstprbr1) controls_.vstprbr1->invalidate();
+        showControl(controls_.btnUserName, floorHeld && !reconnecting);
+        showControl(controls_.btnTalking, floorHeld && !reconnecting);
+    }
     if (controls_.btnUserName)
         controls_.btnUserName->setCaption(resourceString(kTalkingUserText) + voiceHolderName);
     std::wstring time = kNoTime;
@@ -129,7 +133,9 @@ void RoomWindow::updateLegendIcons() {
 
 void RoomWindow::updatePictureButton() {
     if (!controls_.pictureButton) return;
-    controls_.pictureButton->alpha = session.identityKind.empty() ? kPictureFaded : kPictureOpaque;
+    const std::uint8_t alpha = session.identityKind.empty() ? kPictureFaded : kPictureOpaque;
+    if (controls_.pictureButton->alpha == alpha) return;
+    controls_.pictureButton->alpha = alpha;
     controls_.pictureButton->invalidate();
 }
 
@@ -138,9 +144,12 @@ void RoomWindow::updateVoiceControls() {
     if (vcl::ProgressMarquee* level = controls_.vstprbrVoice) {
         level->marquee = false;
         level->max = kLevelBarMax;
-        level->position = talk ? talk->levelPosition() : 0;
+        const int position = talk ? talk->levelPosition() : 0;
+        if (level->position != position) {
+            level->position = position;
+            level->invalidate();
+        }
         level->setVisible(talk && talk->showsLevel());
-        level->invalidate();
     }
     if (controls_.btnTalk) {
         controls_.btnTalk->setCaption(resourceString(talking ? kStopText : kTalkText));

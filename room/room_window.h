@@ -393,6 +393,12 @@ private:
     // The language switch: the leave restarts the program once it is sent.
     bool restartAfterLeave_ = false;
     bool hooksLive_ = false;  // between the build's binding and the destructor
+    // The rows the user list was last refreshed with: a refresh that would
+    // show the same rows repaints nothing.
+    std::vector<ShownUserRow> shownUserRows_;
+    // The talk strip's last arrangement: bit 0 reconnecting, bit 1 a floor
+    // held; -1 before the first.
+    int talkStripLayout_ = -1;
 };
 
 // Opens the system's sound settings over the owner window; tests replace it.
@@ -412,6 +418,5 @@ void bindFontSizeButtons(vcl::Ctl* root, int* size, Task onChanged);
 // Plays the pack's sound "W:" + name from memory, asynchronously, without a
 // default sound; false when there is no such sound or it cannot play.
 bool playPackSound(const std::string& name);
-
 
 }  // namespace app

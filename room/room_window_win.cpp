@@ -424,6 +424,7 @@ void RoomWindow::updateTitle() {
     if (controls_.lblTitle) controls_.lblTitle->setCaption(roomTitle);
     if (controls_.btnCount) controls_.btnCount->setCaption(std::to_wstring(users.size()));
     const std::wstring text = kTitlePrefix + (roomTitle.empty() ? shownName : roomTitle);
+    if (text == caption) return;
     caption = text;
     if (hwnd) SetWindowTextW(hwnd, text.c_str());
 }
@@ -474,12 +475,23 @@ void RoomWindow::showOwnAvatar() {
 void RoomWindow::refreshUserList() {
     if (!selectedUserId_.empty() && !findUser(selectedUserId_)) selectedUserId_.clear();
     if (controls_.userList) {
-        controls_.userList->setCount(static_cast<int>(users.size()), true);
+        std::vector<ShownUserRow> rows;
+        rows.reserve(users.size());
         int row = -1;
-        for (std::size_t i = 0; i < users.size(); ++i)
+        for (std::size_t i = 0; i < users.size(); ++i) {
             if (!selectedUserId_.empty() && users[i].id == selectedUserId_) row = static_cast<int>(i);
-        controls_.userList->selected = row;
-        controls_.userList->invalidate();
+            rows.push_back({users[i], userRowState(users[i])});
+        }
+        const bool sameRows =
+            rows == shownUserRows_ && controls_.userList->count == static_cast<int>(rows.size());
+        if (!sameRows) {
+            controls_.userList->setCount(static_cast<int>(rows.size()), true);
+            shownUserRows_ = std::move(rows);
+        }
+        if (!sameRows || controls_.userList->selected != row) {
+            controls_.userList->selected = row;
+            controls_.userList->invalidate();
+        }
     }
     updateTitle();
     updateQuickBar();

@@ -1,6 +1,7 @@
 #include "room/user_rows.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/text.h"
 
@@ -24,6 +25,26 @@ std::string statusGlyph(int status, bool soundMuted) {
 }
 
 }  // namespace
+
+bool operator==(const UserRecord& a, const UserRecord& b) {
+    auto members = [](const UserRecord& u) {
+        return std::tie(u.id, u.username, u.role, u.displayName, u.avatar, u.status, u.roleRank, u.color,
+                        u.sendText, u.sendVoice, u.sendPrivate, u.cameraPublishing, u.sourceFlag2,
+                        u.identityKind, u.sourceFlags, u.profilePhotoUrl, u.nameStyle, u.profileMood);
+    };
+    return members(a) == members(b);
+}
+
+bool operator==(const UserRowState& a, const UserRowState& b) {
+    auto members = [](const UserRowState& s) {
+        return std::tie(s.own, s.ignored, s.typing, s.holdsVoice, s.queued, s.ownPlaybackMuted);
+    };
+    return members(a) == members(b);
+}
+
+bool operator==(const ShownUserRow& a, const ShownUserRow& b) {
+    return a.state == b.state && a.user == b.user;
+}
 
 bool isPremiumUser(const UserRecord& user) {
     return user.identityKind == "premium" || has(user.sourceFlags, kPremiumMark);

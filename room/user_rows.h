@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/session.h"
 
@@ -29,6 +30,17 @@ struct UserRowState {
     bool queued = false;      // waits for the floor
     bool ownPlaybackMuted = false;
 };
+
+// One row as the user list shows it: the record and the state beside it.
+struct ShownUserRow {
+    UserRecord user;
+    UserRowState state;
+};
+
+// Every member alike.
+bool operator==(const UserRecord& a, const UserRecord& b);
+bool operator==(const UserRowState& a, const UserRowState& b);
+bool operator==(const ShownUserRow& a, const ShownUserRow& b);
 
 // The pack pictures of one row; an empty name draws nothing.
 struct UserRowLook {

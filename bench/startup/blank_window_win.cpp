@@ -1,14 +1,21 @@
-// The floor of the start-up benchmark: a plain Win32 window that creates the
-// file named by its argument when it has painted for the first time, then
-// ends. Exit code 2 without an argument or when the file cannot be made.
+// The floor of the start-up and idle benchmarks: a plain Win32 window that
+// creates the file named by its first argument when it has painted for the
+// first time, then ends, or with "--stay" as its second argument stays open
+// until it is closed. Built twice: blank_window as it is, and
+// blank_window_cc with the program's manifest and its common-controls
+// start-up. Exit code 2 without an argument or when the file cannot be made.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shellapi.h>
+
+#include <cwchar>
 
 namespace {
 
 const wchar_t* gMarkPath = nullptr;
 bool gMarked = false;
+bool gStay = false;
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -24,7 +31,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                     return 0;
                 }
                 CloseHandle(file);
-                PostQuitMessage(0);
+                if (!gStay) PostQuitMessage(0);
             }
             return 0;
         }
@@ -43,6 +50,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!args || count < 2) return 2;
     gMarkPath = args[1];
+    gStay = count > 2 && std::wcscmp(args[2], L"--stay") == 0;
+#ifdef ZUNA_BLANK_COMMON_CONTROLS
+    INITCOMMONCONTROLSEX controls = {sizeof controls, 0x4FF};
+    InitCommonControlsEx(&controls);
+#endif
 
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof windowClass;

@@ -84,6 +84,21 @@ describe('room session', { timeout: 60000 }, () => {
         assert.equal((await post('/__test/room', { roomKey: 'zz' })).status, 400);
     });
 
+    it('gives a room as many residents as a test asks for, each with a name of its own', async () => {
+        const me = await login('Tester');
+        const before = (await state(me.sessionId)).json.users.filter((u) => u.id !== me.sessionId);
+        await control('/__test/room', { roomKey: 'us1002', residents: 500 });
+        const users = (await state(me.sessionId)).json.users;
+        assert.equal(users.length, 501);
+        assert.equal(new Set(users.map((u) => u.username.toLowerCase())).size, 501);
+        assert.deepEqual(users.slice(0, before.length).map((u) => [u.id, u.username]),
+            before.map((u) => [u.id, u.username]));
+        for (const residents of [-1, 1.5, '3', 5001])
+            assert.equal((await post('/__test/room', { roomKey: 'us1002', residents })).status, 400, String(residents));
+        await control('/__test/room', { roomKey: 'us1002', residents: 0 });
+        assert.deepEqual((await state(me.sessionId)).json.users.map((u) => u.id), [me.sessionId]);
+    });
+
     it('injects events as given, with user members filled from the room', async () => {
         const me = await login('Tester');
         const other = await login('Other');

@@ -124,6 +124,8 @@ struct Ctl {
     void addChild(std::unique_ptr<Ctl> child);
     // Hands the child back to the caller; the form's maps are not touched.
     [[nodiscard]] std::unique_ptr<Ctl> removeChild(Ctl* child);
+    // Moves the control above its siblings and repaints it; nothing when it
+    // is already the top one.
     void bringToFront();
     // This control or the first depth-first descendant with exactly that name.
     Ctl* findChild(const std::string& name);

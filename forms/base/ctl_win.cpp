@@ -155,7 +155,7 @@ void Ctl::bringToFront() {
     if (!parent) return;
     auto& siblings = parent->children;
     auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == this; });
-    if (it == siblings.end()) return;
+    if (it == siblings.end() || it + 1 == siblings.end()) return;
     std::unique_ptr<Ctl> me = std::move(*it);
     siblings.erase(it);
     siblings.push_back(std::move(me));

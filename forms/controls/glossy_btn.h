@@ -57,6 +57,7 @@ struct GlossyBtn : Ctl {
     void mouseDown(int x, int y, int button) override;
     void mouseUp(int x, int y, int button) override;
     void click() override;
+    // Shows another image of the list; nothing when it is the one shown.
     void setImageIndex(int index);
     // A copy of this button's look in `parent` at (x, this button's top), same
     // size, with the given caption and no name.

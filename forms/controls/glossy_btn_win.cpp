@@ -112,6 +112,7 @@ void GlossyBtn::click() {
 }
 
 void GlossyBtn::setImageIndex(int index) {
+    if (imageIdx == index) return;
     imageIdx = index;
     invalidate();
 }
