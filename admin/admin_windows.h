@@ -6,23 +6,24 @@
 
 namespace app {
 
-struct RoomWindow;
+class RoomSession;
+class RoomWindow;
 
 // Builds the room-manage window from the service's reply.
-void openRoomManage(RoomWindow& room);
+void openRoomManage(RoomSession& room);
 // Hides and closes the room-manage window when it is open.
-void closeManageWindow(RoomWindow& room);
+void closeManageWindow(RoomSession& room);
 // Closes every vote window of the room.
-void closeVoteWindows(RoomWindow& room);
+void closeVoteWindows(RoomSession& room);
 // The modal ban, mute and broadcast dialogs and the user information.
-void showBanUser(RoomWindow& room, UserRecord user);
-void showMuteUser(RoomWindow& room, UserRecord user);
-void requestUserInfo(RoomWindow& room, UserRecord user);
-void showBroadcast(RoomWindow& room);
+void showBanUser(RoomSession& room, UserRecord user);
+void showMuteUser(RoomSession& room, UserRecord user);
+void requestUserInfo(RoomSession& room, UserRecord user);
+void showBroadcast(RoomSession& room);
 // Asks for a warning text and sends it to the user.
-void sendWarning(RoomWindow& room, UserRecord user);
+void sendWarning(RoomSession& room, UserRecord user);
 // Opens the vote compose window or brings the open one forward.
-void openVoteCompose(RoomWindow& room);
+void openVoteCompose(RoomSession& room);
 
 // Enables btnQ6 for a master or root of a gated room and makes it blink with
 // timer 7104 while join requests wait and their window is not open; nothing

@@ -20,57 +20,55 @@ bool isGateKeeper(const std::string& role) {
 
 }  // namespace
 
-void openRoomManage(RoomWindow& room) {
+void openRoomManage(RoomSession& room) {
     room.reportError(kUnavailable);
 }
 
-void closeManageWindow(RoomWindow&) {}
+void closeManageWindow(RoomSession&) {}
 
-void closeVoteWindows(RoomWindow&) {}
+void closeVoteWindows(RoomSession&) {}
 
-void showBanUser(RoomWindow& room, UserRecord) {
+void showBanUser(RoomSession& room, UserRecord) {
     room.reportError(kUnavailable);
 }
 
-void showMuteUser(RoomWindow& room, UserRecord) {
+void showMuteUser(RoomSession& room, UserRecord) {
     room.reportError(kUnavailable);
 }
 
-void requestUserInfo(RoomWindow& room, UserRecord) {
+void requestUserInfo(RoomSession& room, UserRecord) {
     room.reportError(kUnavailable);
 }
 
-void showBroadcast(RoomWindow& room) {
+void showBroadcast(RoomSession& room) {
     room.reportError(kUnavailable);
 }
 
-void sendWarning(RoomWindow& room, UserRecord) {
+void sendWarning(RoomSession& room, UserRecord) {
     room.reportError(kUnavailable);
 }
 
-void openVoteCompose(RoomWindow& room) {
+void openVoteCompose(RoomSession& room) {
     room.reportError(kUnavailable);
 }
 
 void updateJoinRequestButtons(RoomWindow& room) {
-    vcl::GlossyBtn* button = room.btnQ[kQuickButtons - 1];
+    vcl::GlossyBtn* button = room.controls().btnQ[kQuickButtons - 1];
     if (!button) return;
     const bool gateAllowed = isGateKeeper(room.session.role) && room.roomLockMode == "gate";
     button->setEnabled(gateAllowed);
     const bool blink = gateAllowed && room.pendingGateCount >= 1 && !room.joinRequestsOpen;
-    if (blink && !room.joinBlinkOn) room.setTimer(kJoinBlinkTimer, kJoinBlinkMs);
-    if (!blink && room.joinBlinkOn) room.killTimer(kJoinBlinkTimer);
-    room.joinBlinkOn = blink;
+    room.setJoinBlink(blink);
     if (!blink) button->setImageIndex(kJoinImageIdle);
 }
 
 void formatRemaining(RoomWindow& room) {
-    if (!room.lblMuteTF || !room.rightsStripShown || !room.ownMute.muted) return;
+    if (!room.controls().lblMuteTF || !room.rightsStripShown() || !room.ownMute.muted) return;
     if (room.ownMute.forever) {
-        room.lblMuteTF->setCaption(translateText(L"Forever"));
+        room.controls().lblMuteTF->setCaption(translateText(L"Forever"));
         return;
     }
-    room.lblMuteTF->setCaption(
+    room.controls().lblMuteTF->setCaption(
         muteRemainingText(room.ownMute.endTick, room.services.tickCount(), resourceString(kDaysText)));
 }
 

@@ -66,7 +66,7 @@ void parseMuteRecord(RoomSession& room, const JsonValue& record, bool muted) {
     OwnMuteState& mute = room.ownMute;
     if (!muted) {
         if (!record.getBool("auto")) mute = OwnMuteState();
-        fire(room.hooks.updateLegendIcons);
+        room.updateLegendIcons();
         return;
     }
     if (record.getString("kinds").find('P') != std::string::npos) mute.flags |= kMutePrivate;
@@ -86,7 +86,7 @@ void parseMuteRecord(RoomSession& room, const JsonValue& record, bool muted) {
             mute.muted = true;
         }
     }
-    fire(room.hooks.updateLegendIcons);
+    room.updateLegendIcons();
 }
 
 }  // namespace app

@@ -8,7 +8,7 @@
 
 namespace app {
 
-struct RoomWindow;
+class RoomWindow;
 
 struct Automation {
     static std::wstring roomSnapshotPath;  // --room-snapshot

@@ -34,7 +34,7 @@ void endDirectEntry(int code) {
 // nothing without a room window (the snapshot timer then ends the loop).
 void CALLBACK onAutoCamTimer(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
-    if (RoomWindow* room = Automation::roomWindow) openMyCamWindow(*room);
+    if (RoomWindow* room = Automation::roomWindow) openMyCamWindow(*room, room->cameras());
 }
 
 void CALLBACK onAutoViewTimer(HWND, UINT, UINT_PTR id, DWORD) {
@@ -44,7 +44,7 @@ void CALLBACK onAutoViewTimer(HWND, UINT, UINT_PTR id, DWORD) {
     const std::wstring wanted = toLowerWide(Automation::autoViewUser);
     for (const UserRecord& user : room->users) {
         if (toLowerWide(user.displayName) != wanted) continue;
-        openCamViewer(*room, user);
+        openCamViewer(*room, room->cameras(), user);
         return;
     }
 }
@@ -68,9 +68,10 @@ void CALLBACK onSnapshotTimer(HWND, UINT, UINT_PTR id, DWORD) {
     }
     room->saveSnapshot(Automation::roomSnapshotPath);
     if (!Automation::camSnapPrefix.empty()) {
-        if (room->myCamWindow) room->myCamWindow->saveSnapshot(Automation::camSnapPrefix + kMyCamSuffix);
-        if (!room->camViewers.empty())
-            room->camViewers.front()->saveSnapshot(Automation::camSnapPrefix + kViewSuffix);
+        if (room->cameras().myCamWindow)
+            room->cameras().myCamWindow->saveSnapshot(Automation::camSnapPrefix + kMyCamSuffix);
+        if (!room->cameras().camViewers.empty())
+            room->cameras().camViewers.front()->saveSnapshot(Automation::camSnapPrefix + kViewSuffix);
     }
     room->close();
 }

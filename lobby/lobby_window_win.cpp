@@ -19,7 +19,7 @@
 #include "forms/menus/menu.h"
 #include "forms/pack/pack.h"
 #include "lobby/login.h"
-#include "room/room_window.h"
+#include "room/open_room.h"
 
 namespace app {
 namespace {

@@ -6,16 +6,17 @@
 
 namespace app {
 
-struct RoomWindow;
+class RoomSession;
+class RoomWindow;
 
 // Page 0 opens the "Me" dialog, any other page the own-profile editor;
 // nothing when the room window is closed.
-void openProfileEditor(RoomWindow& room, int page);
+void openProfileEditor(RoomSession& room, int page);
 // The profile window of that user on that page (`flags` is 0 for every
 // caller).
-void openUserProfile(RoomWindow& room, UserRecord user, int page, int flags);
+void openUserProfile(RoomSession& room, UserRecord user, int page, int flags);
 // Closes the "Me" dialog when it is open.
-void closeGeneralProfile(RoomWindow& room);
+void closeGeneralProfile(RoomSession& room);
 // Gives the composer the font of the settings (size, colour or the
 // composer's first colour, bold, italic, underline); nothing without it.
 void applyChatFont(RoomWindow& room);

@@ -14,20 +14,20 @@ constexpr int kPointsPerInch = 72;
 
 // The profile windows are not part of this build yet: opening one reports
 // that instead.
-void openProfileEditor(RoomWindow& room, int) {
+void openProfileEditor(RoomSession& room, int) {
     if (room.closed) return;
     room.reportError("feature-unavailable");
 }
 
-void openUserProfile(RoomWindow& room, UserRecord, int, int) {
+void openUserProfile(RoomSession& room, UserRecord, int, int) {
     if (room.closed) return;
     room.reportError("feature-unavailable");
 }
 
-void closeGeneralProfile(RoomWindow&) {}
+void closeGeneralProfile(RoomSession&) {}
 
 void applyChatFont(RoomWindow& room) {
-    vcl::Edit* composer = room.txtMessage;
+    vcl::Edit* composer = room.controls().txtMessage;
     if (!composer) return;
     static const COLORREF firstColour = composer->effectiveFont().color;
     if (!composer->ownFont) {

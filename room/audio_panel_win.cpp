@@ -32,16 +32,11 @@ std::function<void(HWND owner)>& soundSettingsOpener() {
 }
 
 void RoomWindow::bindAudioPanel() {
-    pnlAudio = findChildAs<vcl::Panel>("pnlAudio");
-    if (!pnlAudio) return;
-    WaveInBar = findChildAs<vcl::TrackBar>("WaveInBar");
-    WaveOutBar = findChildAs<vcl::TrackBar>("WaveOutBar");
-    TrackBar1 = findChildAs<vcl::TrackBar>("TrackBar1");
-    btnInDev = findChildAs<vcl::GlossyBtn>("btnInDev");
-    btnOutDev = findChildAs<vcl::GlossyBtn>("btnOutDev");
-    pnlAudio->anchors = vcl::akLeft | vcl::akTop;
-    pnlAudio->setBounds(pnlAudio->left, pnlAudio->top, kPanelWidth, kPanelHeight);
-    pnlAudio->setVisible(false);
+    if (!controls_.pnlAudio) return;
+    controls_.pnlAudio->anchors = vcl::akLeft | vcl::akTop;
+    controls_.pnlAudio->setBounds(controls_.pnlAudio->left, controls_.pnlAudio->top, kPanelWidth,
+                                  kPanelHeight);
+    controls_.pnlAudio->setVisible(false);
 
     const auto onLevel = [this](vcl::TrackBar* bar, int Settings::*setting, int (*fromBar)(int)) {
         if (!bar) return;
@@ -51,9 +46,9 @@ void RoomWindow::bindAudioPanel() {
         };
         bar->onMouseUp = [](vcl::Ctl*, int, int, int) { saveSettings(); };
     };
-    onLevel(WaveInBar, &Settings::inputVolume, inputVolumeFromBar);
-    onLevel(WaveOutBar, &Settings::outputVolume, outputVolumeFromBar);
-    onLevel(TrackBar1, &Settings::inputBoost, [](int position) { return position; });
+    onLevel(controls_.WaveInBar, &Settings::inputVolume, inputVolumeFromBar);
+    onLevel(controls_.WaveOutBar, &Settings::outputVolume, outputVolumeFromBar);
+    onLevel(controls_.TrackBar1, &Settings::inputBoost, [](int position) { return position; });
 
     const auto bindDevices = [this](vcl::GlossyBtn* button, const char* menuName, bool input) {
         if (!button) return;
@@ -61,8 +56,8 @@ void RoomWindow::bindAudioPanel() {
         button->dropDownMenu = menu;
         button->onBeforePopup = [this, menu, input](vcl::Ctl*) { fillAudioDeviceMenu(menu, input); };
     };
-    bindDevices(btnInDev, "inDevices", true);
-    bindDevices(btnOutDev, "outDevices", false);
+    bindDevices(controls_.btnInDev, "inDevices", true);
+    bindDevices(controls_.btnOutDev, "outDevices", false);
     if (vcl::Ctl* advanced = findChild("BtnADVAudio")) {
         advanced->onClick = [this](vcl::Ctl*) {
             if (soundSettingsOpener()) soundSettingsOpener()(hwnd);
@@ -71,7 +66,8 @@ void RoomWindow::bindAudioPanel() {
     const std::function<void(vcl::Ctl*)> previousPress = onMouseDown;
     onMouseDown = [this, previousPress](vcl::Ctl* pressed) {
         if (previousPress) previousPress(pressed);
-        if (pnlAudio && pnlAudio->visible && !pnlAudio->contains(pressed)) showAudioPanel(false);
+        if (controls_.pnlAudio && controls_.pnlAudio->visible && !controls_.pnlAudio->contains(pressed))
+            showAudioPanel(false);
     };
 }
 
@@ -99,31 +95,34 @@ void RoomWindow::selectAudioDevice(bool input, int setting) {
 }
 
 void RoomWindow::refreshAudioPanel() {
-    if (!pnlAudio) return;
+    if (!controls_.pnlAudio) return;
     clampAudioLevels(g_settings);
-    if (WaveInBar) WaveInBar->setPosition(inputBarFromVolume(g_settings.inputVolume), false);
-    if (WaveOutBar) WaveOutBar->setPosition(outputBarFromVolume(g_settings.outputVolume), false);
-    if (TrackBar1) TrackBar1->setPosition(g_settings.inputBoost, false);
-    if (btnInDev) btnInDev->setCaption(getAudioDeviceName(true, g_settings.inputDevice));
-    if (btnOutDev) btnOutDev->setCaption(getAudioDeviceName(false, g_settings.outputDevice));
+    if (controls_.WaveInBar)
+        controls_.WaveInBar->setPosition(inputBarFromVolume(g_settings.inputVolume), false);
+    if (controls_.WaveOutBar)
+        controls_.WaveOutBar->setPosition(outputBarFromVolume(g_settings.outputVolume), false);
+    if (controls_.TrackBar1) controls_.TrackBar1->setPosition(g_settings.inputBoost, false);
+    if (controls_.btnInDev) controls_.btnInDev->setCaption(getAudioDeviceName(true, g_settings.inputDevice));
+    if (controls_.btnOutDev)
+        controls_.btnOutDev->setCaption(getAudioDeviceName(false, g_settings.outputDevice));
 }
 
 void RoomWindow::showAudioPanel(bool show) {
-    if (!pnlAudio || pnlAudio->visible == show) return;
+    if (!controls_.pnlAudio || controls_.pnlAudio->visible == show) return;
     if (!show) {
-        pnlAudio->setVisible(false);
+        controls_.pnlAudio->setVisible(false);
         saveSettings();
         return;
     }
     refreshAudioPanel();
-    const bool hasStrip = pnlTPC && pnlTPC->parent;
-    const POINT strip = hasStrip ? pnlTPC->formPosition() : POINT{};
-    const PanelPlace place =
-        audioPanelPlace(hasStrip, strip.x, strip.y, pnlAudio->width, pnlAudio->height, clientWidth);
-    pnlAudio->setBounds(place.left, place.top, -1, -1);
-    pnlAudio->setVisible(true);
-    pnlAudio->bringToFront();
-    pnlAudio->invalidate();
+    const bool hasStrip = controls_.pnlTPC && controls_.pnlTPC->parent;
+    const POINT strip = hasStrip ? controls_.pnlTPC->formPosition() : POINT{};
+    const PanelPlace place = audioPanelPlace(hasStrip, strip.x, strip.y, controls_.pnlAudio->width,
+                                             controls_.pnlAudio->height, clientWidth);
+    controls_.pnlAudio->setBounds(place.left, place.top, -1, -1);
+    controls_.pnlAudio->setVisible(true);
+    controls_.pnlAudio->bringToFront();
+    controls_.pnlAudio->invalidate();
 }
 
 }  // namespace app

@@ -2,12 +2,19 @@
 // other users' cameras, and what the room window calls of them.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "core/session.h"
 #include "forms/base/form.h"
 
+namespace lk {
+class Client;
+}
+
 namespace app {
 
-struct RoomWindow;
+class RoomSession;
 
 // The own-camera window (form TFRMMYCAM).
 struct MyCamWindow : vcl::Form {};
@@ -15,15 +22,22 @@ struct MyCamWindow : vcl::Form {};
 // One camera viewer window (form TFRMVIEWCAM).
 struct ViewCamWindow : vcl::Form {};
 
+// The camera windows of one room window and the media clients they use.
+struct RoomCameras {
+    std::unique_ptr<MyCamWindow> myCamWindow;
+    std::vector<std::unique_ptr<ViewCamWindow>> camViewers;  // oldest first
+    std::vector<std::shared_ptr<lk::Client>> camClients;
+};
+
 // Opens the own-camera window or brings the open one forward; nothing while
 // the room window is closing; without the camera permission an error line.
-void openMyCamWindow(RoomWindow& room);
+void openMyCamWindow(RoomSession& room, RoomCameras& cameras);
 // Opens a viewer of that user's camera or brings the open one forward;
 // nothing while the room window is closing or for the own user.
-void openCamViewer(RoomWindow& room, UserRecord user);
+void openCamViewer(RoomSession& room, RoomCameras& cameras, UserRecord user);
 // Deletes the own-camera window and every viewer of the room window.
-void closeCameraWindows(RoomWindow& room);
+void closeCameraWindows(RoomCameras& cameras);
 // Drops the viewers whose user left or whose window closed; every room tick.
-void pruneCameraViewers(RoomWindow& room);
+void pruneCameraViewers(RoomSession& room, RoomCameras& cameras);
 
 }  // namespace app

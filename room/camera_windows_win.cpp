@@ -1,29 +1,29 @@
 #include "room/camera_windows.h"
 
-#include "room/room_window.h"
+#include "room/room_session.h"
 
 namespace app {
 
 // The camera windows are not part of this build yet: opening one reports why
 // it cannot open, and there is never a window to close or prune.
 
-void openMyCamWindow(RoomWindow& room) {
+void openMyCamWindow(RoomSession& room, RoomCameras&) {
     if (room.closed) return;
     room.reportError(room.session.permissions.sendCamera ? "livekit-camera-token-unavailable"
                                                          : "camera-start-not-allowed");
 }
 
-void openCamViewer(RoomWindow& room, UserRecord user) {
+void openCamViewer(RoomSession& room, RoomCameras&, UserRecord user) {
     if (room.closed || user.id == room.session.sessionId) return;
     room.reportError(room.session.permissions.sendCamera ? "livekit-camera-token-unavailable"
                                                          : "camera-start-not-allowed");
 }
 
-void closeCameraWindows(RoomWindow& room) {
-    room.camViewers.clear();
-    room.myCamWindow.reset();
+void closeCameraWindows(RoomCameras& cameras) {
+    cameras.camViewers.clear();
+    cameras.myCamWindow.reset();
 }
 
-void pruneCameraViewers(RoomWindow&) {}
+void pruneCameraViewers(RoomSession&, RoomCameras&) {}
 
 }  // namespace app

@@ -60,7 +60,7 @@ void ChatView::copy(std::function<void(bool ok)> done) {
     if (done) done(ok);
 }
 
-bool ChatView::onSenderName(int line, int x, int y) const {
+bool ChatView::isOnSenderName(int line, int x, int y) const {
     if (!onSenderClick) return false;
     const ChatMsg& m = (*messages)[line];
     // Notices, broadcasts and welcome lines have no sender name to click.
@@ -74,7 +74,7 @@ void ChatView::itemMouseDown(int x, int y, int button) {
     const int line = rowAt(y);
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const ChatPressResult r =
-        chatPress(selection(), line, button, shift, line >= 0 && onSenderName(line, x, y));
+        chatPress(selection(), line, button, shift, line >= 0 && isOnSenderName(line, x, y));
     setSelection(r.selection);
     if (r.startDrag) dragging = true;
     if (r.repaint) invalidate();

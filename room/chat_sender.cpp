@@ -28,9 +28,7 @@ std::wstring composerLines(const std::wstring& text) {
 
 }  // namespace
 
-ChatSender::ChatSender(RoomSession& room, bool& sending, std::vector<std::uint32_t>& recentSends,
-                       std::uint32_t& floodUntil)
-    : room_(room), sending_(sending), recentSends_(recentSends), floodUntil_(floodUntil) {}
+ChatSender::ChatSender(RoomSession& room) : room_(room) {}
 
 std::uint32_t ChatSender::tick32() const {
     return static_cast<std::uint32_t>(tick64());
@@ -61,7 +59,7 @@ bool ChatSender::submit(const std::wstring& text, const std::string& recipient, 
         return false;
     }
     const std::uint32_t now = tick32();
-    switch (checkFlood(recentSends_, floodUntil_, now)) {
+    switch (checkFlood(state_.recentSends, state_.floodUntil, now)) {
         case FloodVerdict::Paused:
             return false;
         case FloodVerdict::Started:
@@ -77,7 +75,7 @@ bool ChatSender::submit(const std::wstring& text, const std::string& recipient, 
             return false;
         }
     }
-    recentSends_.push_back(now);
+    state_.recentSends.push_back(now);
     if (clearOnSuccess && setComposerText) setComposerText(std::wstring());
     room_.outbox.push_back({marked, recipient, italic, underline});
     sendNext();
@@ -85,19 +83,19 @@ bool ChatSender::submit(const std::wstring& text, const std::string& recipient, 
 }
 
 void ChatSender::sendNext() {
-    if (sending_ || room_.outbox.empty() || room_.closed || !room_.services.post) return;
-    sending_ = true;
+    if (state_.sending || room_.outbox.empty() || room_.closed || !room_.services.post) return;
+    state_.sending = true;
     const OutboxLine line = room_.outbox.front();
     room_.outbox.erase(room_.outbox.begin());
     const std::string body = messageBody(room_.session.sessionId, line.text, line.recipient,
                                          g_settings.msgColor, g_settings.msgBold);
     room_.services.post(
-        kMessagePath, body, [this, line](const net::Reply& reply) { onReply(line, reply); },
+        kMessagePath, body, [this, line](const net::Reply& reply) { handleReply(line, reply); },
         room_.aliveToken);
 }
 
-void ChatSender::onReply(const OutboxLine& sent, const net::Reply& reply) {
-    sending_ = false;
+void ChatSender::handleReply(const OutboxLine& sent, const net::Reply& reply) {
+    state_.sending = false;
     if (room_.closed) return;
     if (reply.ok()) {
         room_.pollState();
@@ -141,7 +139,7 @@ void ChatSender::sendTyping(bool on) {
     } else {
         room_.typingUntil.erase(own);
     }
-    if (room_.hooks.invalidateUserList) room_.hooks.invalidateUserList();
+    room_.invalidateUserList();
     const bool ready = room_.services.isReady && room_.services.isReady();
     if (room_.closed || own.empty() || !ready || !room_.services.post) return;
     room_.services.post(kTypingPath, typingBody(own, on), net::ReplyHandler(), room_.aliveToken);

@@ -2,7 +2,7 @@
 // window: the checks in order, the flood guard, the outbox sent one line at
 // a time, what a failed send leaves (every unsent line shown as not sent, the
 // first back in an empty composer) and the typing signal. It works on the
-// room session and on three members of the room window. UI thread only.
+// room session and keeps its own sending state. UI thread only.
 #pragma once
 
 #include <cstddef>
@@ -20,11 +20,16 @@ constexpr char kMessagePath[] = "/api/v1/room/message";
 constexpr char kTypingPath[] = "/api/v1/room/typing";
 constexpr std::uint64_t kOwnTypingMarkMs = 86400000;
 
+// What the sender keeps between lines.
+struct SendState {
+    bool sending = false;                    // a message request is in flight
+    std::vector<std::uint32_t> recentSends;  // tick counts of accepted lines
+    std::uint32_t floodUntil = 0;            // 0: no flood pause
+};
+
 class ChatSender {
 public:
-    // The room window's sending flag, send times and flood end, by reference.
-    ChatSender(RoomSession& room, bool& sending, std::vector<std::uint32_t>& recentSends,
-               std::uint32_t& floodUntil);
+    explicit ChatSender(RoomSession& room);
     ChatSender(const ChatSender&) = delete;
     ChatSender& operator=(const ChatSender&) = delete;
 
@@ -41,7 +46,7 @@ public:
     // Sends the first queued line unless one is in flight.
     void sendNext();
     // The reply to one sent line.
-    void onReply(const OutboxLine& sent, const net::Reply& reply);
+    void handleReply(const OutboxLine& sent, const net::Reply& reply);
     // Lines that will not go out: each is shown in its conversation as "Not
     // sent: " and its text; the first goes back into an empty composer as it
     // was typed.
@@ -51,14 +56,15 @@ public:
     // The composer's text changed to that many UTF-16 units.
     void composerChanged(std::size_t units);
 
+    SendState& state() { return state_; }
+    const SendState& state() const { return state_; }
+
 private:
     std::uint32_t tick32() const;
     std::uint64_t tick64() const;
 
     RoomSession& room_;
-    bool& sending_;
-    std::vector<std::uint32_t>& recentSends_;
-    std::uint32_t& floodUntil_;
+    SendState state_;
 };
 
 }  // namespace app

@@ -111,7 +111,7 @@ private:
     int rowWidth() const;
     ChatSelection selection() const { return {anchor, end}; }
     void setSelection(const ChatSelection& s);
-    bool onSenderName(int line, int x, int y) const;
+    bool isOnSenderName(int line, int x, int y) const;
     void showContextMenu();
 };
 

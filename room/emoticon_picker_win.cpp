@@ -71,7 +71,7 @@ void submitOnRightPress(RoomWindow& room, vcl::Ctl* control, std::function<void(
     control->onMouseDown = [&room, before](vcl::Ctl*, int, int, int button) {
         if (button != 1) return;
         if (before) before();
-        if (room.txtMessage) room.txtMessage->setFocus();
+        if (room.controls().txtMessage) room.controls().txtMessage->setFocus();
         room.submitComposer();
     };
 }
@@ -117,9 +117,9 @@ void buildExtraGroup(RoomWindow& room, vcl::Form& popup) {
 }
 
 void releaseSmileButton(RoomWindow& room) {
-    if (!room.btnSmiles) return;
-    room.btnSmiles->down = false;
-    room.btnSmiles->invalidate();
+    if (!room.controls().btnSmiles) return;
+    room.controls().btnSmiles->down = false;
+    room.controls().btnSmiles->invalidate();
 }
 
 // The popup, loaded and bound; null when the form cannot be loaded.
@@ -202,11 +202,11 @@ void selectEmoticonGroup(vcl::Form& popup, int group) {
 
 void openEmoticonPicker(RoomWindow& room) {
     if (room.closed) return;
-    if (!room.emoticonPopup) {
-        room.emoticonPopup = buildPicker(room);
-        if (!room.emoticonPopup) return;
+    if (!room.emoticonPopup()) {
+        room.setEmoticonPopup(buildPicker(room));
+        if (!room.emoticonPopup()) return;
     }
-    vcl::Form& popup = *room.emoticonPopup;
+    vcl::Form& popup = *room.emoticonPopup();
     refreshFrequentEmoticons(popup);
     int group = popup.tag;
     if (group < 0 || group >= kPickerGroups) group = g_settings.frequentEmoticons().empty() ? 1 : 0;
@@ -219,22 +219,22 @@ void openEmoticonPicker(RoomWindow& room) {
     MONITORINFO monitor = {sizeof monitor};
     GetMonitorInfoW(MonitorFromWindow(room.hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
     const RECT& work = monitor.rcWork;
-    const ScreenPoint at =
-        pickerPosition({roomRect.left, roomRect.top, roomRect.right, roomRect.bottom},
-                       room.pnlUsers ? room.pnlUsers->width : 0, window.right - window.left,
-                       window.bottom - window.top, {work.left, work.top, work.right, work.bottom});
+    const ScreenPoint at = pickerPosition({roomRect.left, roomRect.top, roomRect.right, roomRect.bottom},
+                                          room.controls().pnlUsers ? room.controls().pnlUsers->width : 0,
+                                          window.right - window.left, window.bottom - window.top,
+                                          {work.left, work.top, work.right, work.bottom});
     popup.left = at.x;
     popup.top = at.y;
     armDialogSnapshot(&popup, false);
     popup.show(SW_SHOW);
-    if (room.btnSmiles) {
-        room.btnSmiles->down = true;
-        room.btnSmiles->invalidate();
+    if (room.controls().btnSmiles) {
+        room.controls().btnSmiles->down = true;
+        room.controls().btnSmiles->invalidate();
     }
 }
 
 void RoomWindow::hideEmoticonPopup() {
-    if (emoticonPopup && emoticonPopup->hwnd) emoticonPopup->hide();
+    if (emoticonPopup_ && emoticonPopup_->hwnd) emoticonPopup_->hide();
     releaseSmileButton(*this);
 }
 
@@ -243,24 +243,25 @@ void RoomWindow::insertEmoticon(int tag, bool fromMostUsed) {
     if (id == 0) return;
     recordEmoticonPick(g_settings, id, fromMostUsed);
     saveSettings();
-    if (txtMessage) txtMessage->setText(txtMessage->getText() + emoticonCode(id));
+    if (controls_.txtMessage)
+        controls_.txtMessage->setText(controls_.txtMessage->getText() + emoticonCode(id));
 }
 
 bool RoomWindow::forwardPickerKey(wchar_t c) {
-    if (!txtMessage) return true;
-    std::wstring text = txtMessage->getText();
+    if (!controls_.txtMessage) return true;
+    std::wstring text = controls_.txtMessage->getText();
     switch (pickerKeyAction(c, text.size())) {
         case PickerKey::Submit:
             submitComposer();
-            txtMessage->setFocus();
+            controls_.txtMessage->setFocus();
             break;
         case PickerKey::Backspace:
             removeLastCharacter(text);
-            txtMessage->setText(text);
-            txtMessage->setFocus();
+            controls_.txtMessage->setText(text);
+            controls_.txtMessage->setFocus();
             break;
         case PickerKey::Append:
-            txtMessage->setText(text + c);
+            controls_.txtMessage->setText(text + c);
             break;
         case PickerKey::Ignore:
             break;

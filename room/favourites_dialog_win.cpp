@@ -1,6 +1,5 @@
-// The favourites manager: the favourite rooms by name (their keys until the
-// room list arrives), to delete, or to join through the login dialog, which
-// switches the room window to the new room.
+#include "room/favourites_dialog.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -79,18 +78,22 @@ struct FavouritesForm {
 }  // namespace
 
 void RoomWindow::openFavouritesDialog() {
-    if (closed) return;
+    FavouritesDialog(*this).run();
+}
+
+void FavouritesDialog::run() {
+    if (room_.closed) return;
     auto dialog = std::make_shared<FavouritesForm>();
     FavouritesForm* d = dialog.get();
-    if (!d->form.load("TFRMFAVMANAGE", hwnd)) return;
+    if (!d->form.load("TFRMFAVMANAGE", room_.hwnd)) return;
     d->list = d->form.findChildAs<vcl::ListView>("LV");
     d->join = d->form.findChild("btnOK");
     d->remove = d->form.findChild("btnDelete");
     vcl::Ctl* cancel = d->form.findChild("btnCancel");
     if (!d->list || !d->join || !d->remove || !cancel) return;
     d->fill();
-    if (services.get)
-        services.get(
+    if (room_.services.get)
+        room_.services.get(
             kRoomsPath,
             [d](const net::Reply& reply) {
                 const JsonValue* rooms = reply.ok() && reply.parsed ? reply.json.find("rooms") : nullptr;
@@ -111,21 +114,21 @@ void RoomWindow::openFavouritesDialog() {
         const int row = d->selectedRow();
         if (row < 0) return;
         const std::string& key = d->keys[static_cast<std::size_t>(row)];
-        if (key == session.roomKey) {
-            showMessageBox(resourceString("UnitFavManage_rsCnJSR"), L"", d->form.hwnd);
+        if (key == room_.session.roomKey) {
+            room_.showMessageBox(resourceString("UnitFavManage_rsCnJSR"), L"", d->form.hwnd);
             return;
         }
         const RoomInfo* room = d->findRoom(key);
         if (!room) {
-            showMessageBox(errorText(d->loaded ? "room-not-found" : "network-error"), L"", d->form.hwnd);
+            room_.showMessageBox(errorText(d->loaded ? "room-not-found" : "network-error"), L"",
+                                 d->form.hwnd);
             return;
         }
         Session next;
-        ++modalDepth;
+        ++room_.modalDepth;
         const bool loggedIn = openLoginDialog(*room, d->form.hwnd, next);
-        if (endModal() || !loggedIn) return;
-        pendingSession = next;
-        switchRoom = true;
+        if (room_.endModal() || !loggedIn) return;
+        room_.switchToRoom(next);
         d->form.endModal(kSwitchResult);
     };
     auto removeSelected = [this, d] {
@@ -137,7 +140,8 @@ void RoomWindow::openFavouritesDialog() {
         fav.erase(std::remove(fav.begin(), fav.end(), key), fav.end());
         saveSettings();
         d->fill();
-        addNotice(nullptr, name + L" " + resourceString("UnitFavManage_rsFavRM"), kNoticeAlert, kChatNotice);
+        room_.addNotice(nullptr, name + L" " + resourceString("UnitFavManage_rsFavRM"), kNoticeAlert,
+                        kChatNotice);
     };
     d->list->onSelectItem = [d](vcl::Ctl*, int) { d->updateButtons(); };
     d->list->onSelectionChanged = [d](vcl::Ctl*) { d->updateButtons(); };
@@ -150,9 +154,9 @@ void RoomWindow::openFavouritesDialog() {
         d->form.endModal(0);
         return true;
     };
-    const int result = runModalDialog(d->form, nullptr);
+    const int result = room_.runModalDialog(d->form, nullptr);
     *d->alive = false;
-    if (result == kSwitchResult && !closed) close();
+    if (result == kSwitchResult && !room_.closed) room_.close();
 }
 
 }  // namespace app

@@ -53,11 +53,12 @@ void checkSizeButtons(RoomWindow& room, SelfTestLog& log) {
     log.checkNoFlush(size == 30, "larger at 30 stays 30");
     clickNamed(room, "btnFS2", log);
     log.checkNoFlush(size == 10, "reset gives 10");
-    log.checkNoFlush(room.txtMessage->font.height == -13, "composer font height at 10 points is -13");
+    log.checkNoFlush(room.controls().txtMessage->font.height == -13,
+                     "composer font height at 10 points is -13");
 }
 
 void checkStyleButtons(RoomWindow& room, SelfTestLog& log) {
-    const vcl::Font& font = room.txtMessage->font;
+    const vcl::Font& font = room.controls().txtMessage->font;
     clickNamed(room, "btnBold", log);
     clickNamed(room, "btnItalic", log);
     clickNamed(room, "btnUnderLine", log);
@@ -134,8 +135,8 @@ int runFontToolsSelfTest(const std::wstring& outPath) {
     {
         RoomWindow room;
         const bool built = room.build();
-        log.checkNoFlush(built && room.txtMessage, "room form builds with its composer");
-        if (built && room.txtMessage) {
+        log.checkNoFlush(built && room.controls().txtMessage, "room form builds with its composer");
+        if (built && room.controls().txtMessage) {
             checkSizeButtons(room, log);
             checkStyleButtons(room, log);
             checkFontPanel(room, log);

@@ -70,7 +70,7 @@ bool click(vcl::Form& form, const std::string& name) {
 }
 
 std::wstring composerText(RoomWindow& room) {
-    return room.txtMessage ? room.txtMessage->getText() : std::wstring();
+    return room.controls().txtMessage ? room.controls().txtMessage->getText() : std::wstring();
 }
 
 // Every image of the popup is a still picture.
@@ -95,8 +95,9 @@ void runChecks(RoomWindow& room, vcl::Form& popup, const std::wstring& outPath, 
     const int w = picker.right - picker.left;
     const int h = picker.bottom - picker.top;
     const ScreenPoint want = pickerPosition(
-        {window.left, window.top, window.right, window.bottom}, room.pnlUsers ? room.pnlUsers->width : 0, w,
-        h, {monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom});
+        {window.left, window.top, window.right, window.bottom},
+        room.controls().pnlUsers ? room.controls().pnlUsers->width : 0, w, h,
+        {monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom});
     const int wantTop = std::min(static_cast<int>(monitor.rcWork.bottom) - h,
                                  static_cast<int>(window.bottom) - h - kPickerBottomGap);
     log.check(picker.top == wantTop && picker.top == want.y, "picker top above the room window's bottom");
@@ -148,11 +149,11 @@ void runChecks(RoomWindow& room, vcl::Form& popup, const std::wstring& outPath, 
     const HWND shown = popup.hwnd;
     openEmoticonPicker(room);
     pump(kSettleMs);
-    log.check(room.emoticonPopup.get() == &popup && popup.hwnd == shown && IsWindowVisible(shown),
+    log.check(room.emoticonPopup() == &popup && popup.hwnd == shown && IsWindowVisible(shown),
               "opening again reuses the shown picker");
     SetActiveWindow(room.hwnd);
     pump(kSettleMs);
-    log.check(!IsWindowVisible(shown) && room.btnSmiles && !room.btnSmiles->down,
+    log.check(!IsWindowVisible(shown) && room.controls().btnSmiles && !room.controls().btnSmiles->down,
               "deactivation hides the picker and releases the smile button");
 
     openEmoticonPicker(room);
@@ -163,7 +164,8 @@ void runChecks(RoomWindow& room, vcl::Form& popup, const std::wstring& outPath, 
               "a character typed into the picker reaches the composer");
     SendMessageW(popup.hwnd, WM_CHAR, VK_RETURN, 0);
     pump(kSettleMs);
-    log.check(room.txtMessage && GetFocus() == room.txtMessage->hwnd, "Enter gives the composer the focus");
+    log.check(room.controls().txtMessage && GetFocus() == room.controls().txtMessage->hwnd,
+              "Enter gives the composer the focus");
 
     saveSettings();
     g_settings.emoUse.clear();
@@ -184,15 +186,15 @@ int runPickerFlowSelfTest(const std::wstring& outPath) {
     {
         RoomWindow room;
         room.session.roomDisplayName = kFixtureRoom;
-        if (!room.build() || !room.txtMessage) {
+        if (!room.build() || !room.controls().txtMessage) {
             log.check(false, "room window builds");
         } else {
             room.show(SW_SHOWNORMAL);
-            room.txtMessage->setText(L"text");
+            room.controls().txtMessage->setText(L"text");
             openEmoticonPicker(room);
             pump(kSettleMs);
-            if (room.emoticonPopup && room.emoticonPopup->hwnd)
-                runChecks(room, *room.emoticonPopup, outPath, log);
+            if (room.emoticonPopup() && room.emoticonPopup()->hwnd)
+                runChecks(room, *room.emoticonPopup(), outPath, log);
             else
                 log.check(false, "emoticon picker opens");
             room.hideEmoticonPopup();

@@ -34,10 +34,10 @@ void RoomSession::addChatMessage(Conversation* conversation, ChatMsg line) {
         line.fontSize = std::clamp(g_settings.chatFontSize, kChatMinPointSize, kChatMaxPointSize);
     if (chatPaused) {
         heldLines.emplace_back(conversation, std::move(line));
-        fire(hooks.updateNoFloodPanel);
+        updateNoFloodPanel();
         return;
     }
-    const bool atBottom = ask(hooks.isChatAtBottom);
+    const bool atBottom = isChatAtBottom();
     const bool counts = countsAsNew(line);
     const bool own = line.own;
     std::vector<ChatMsg>& lines = conversation ? conversation->lines : publicLines;
@@ -45,14 +45,14 @@ void RoomSession::addChatMessage(Conversation* conversation, ChatMsg line) {
     const bool full = lines.size() > kMaxChatLines;
     if (full) lines.erase(lines.begin());
     if (conversation == activeConversation) {
-        fire(hooks.chatMessagesChanged, full);
+        chatMessagesChanged(full);
         if (own || atBottom || g_settings.noAutoPause) {
-            fire(hooks.scrollChatToBottom);
+            scrollChatToBottom();
         } else {
-            fire(hooks.showNewMessagesHint);
+            showNewMessagesHint();
         }
     } else if (counts) {
-        fire(hooks.markUnread, conversation);
+        markUnread(conversation);
     }
 }
 
@@ -75,7 +75,7 @@ void RoomSession::addNotice(Conversation* conversation, const std::wstring& text
 void RoomSession::reportError(const std::string& code) {
     if (closed) return;
     if (code == "private-message-rejected") {
-        fire(hooks.showMessageBox, resourceString(kRsNoPrivate), resourceString(kRsUnableToStartPrivate));
+        alertUser(resourceString(kRsNoPrivate), resourceString(kRsUnableToStartPrivate));
         return;
     }
     addNotice(activeConversation, errorText(code), kNoticeAlert, kChatNotice);
@@ -86,7 +86,7 @@ void RoomSession::playSound(const std::string& name) {
     if (!g_settings.soundAlerts) return;
     const bool quietWhileTalking = name == "ADD" || name == "DOOR" || name == "LEAVE" || name == "IM";
     if (quietWhileTalking && g_settings.noSoundWhileTalking && talk && talk->isTalking()) return;
-    fire(hooks.playSound, name);
+    emitSound(name);
 }
 
 Conversation* RoomSession::findConversation(const std::string& userId) {
@@ -114,7 +114,7 @@ Conversation* RoomSession::openConversation(const UserRecord& user, bool create)
         found->left = false;
         if (found->avatar != user.avatar) {
             found->avatar = user.avatar;
-            fire(hooks.conversationAvatarChanged, *found);
+            conversationAvatarChanged(*found);
         }
         return found;
     }
@@ -125,7 +125,7 @@ Conversation* RoomSession::openConversation(const UserRecord& user, bool create)
     conversation->avatar = user.avatar;
     Conversation* opened = conversation.get();
     conversations.push_back(std::move(conversation));
-    fire(hooks.conversationOpened, *opened);
+    conversationOpened(*opened);
     postPrivateState(*this);
     return opened;
 }

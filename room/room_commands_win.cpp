@@ -54,7 +54,7 @@ void RoomWindow::requestLanguage(int language) {
         if (!askConfirm(translateText(kRestartQuestion))) return;
         g_settings.language = language;
         saveSettings();
-        restartAfterLeave = true;
+        restartAfterLeave_ = true;
         leaveRoom();
     });
 }
@@ -63,7 +63,7 @@ void RoomWindow::showAboutRoom() {
     if (closed) return;
     std::wstring text = roomName;
     if (!welcomeText.empty()) text += L"\n\n" + welcomeText;
-    if (hooks.showMessageBox) hooks.showMessageBox(text, translateText(L"About The Room"));
+    alertUser(text, translateText(L"About The Room"));
 }
 
 void RoomWindow::addRoomToFavourites() {

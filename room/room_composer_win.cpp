@@ -26,42 +26,45 @@ constexpr int kChatViewGap = 56;
 }  // namespace
 
 void RoomWindow::submitComposer() {
-    if (!txtMessage || closed) return;
+    if (!controls_.txtMessage || closed) return;
     const std::string recipient = activeConversation ? activeConversation->id : std::string();
-    submitMessage(composerLineText(txtMessage->getText()), recipient, true);
-    txtMessage->setFocus();
+    submitMessage(composerLineText(controls_.txtMessage->getText()), recipient, true);
+    controls_.txtMessage->setFocus();
 }
 
 bool RoomWindow::submitMessage(const std::wstring& text, const std::string& recipient, bool clearOnSuccess) {
-    return chatSender.submit(text, recipient, clearOnSuccess);
+    return chatSender_.submit(text, recipient, clearOnSuccess);
 }
 
 void RoomWindow::sendNextMessage() {
-    chatSender.sendNext();
+    chatSender_.sendNext();
 }
 
 void RoomWindow::sendTyping(bool on) {
-    chatSender.sendTyping(on);
+    chatSender_.sendTyping(on);
 }
 
 void RoomWindow::insertIntoComposer(const std::wstring& text) {
-    if (!txtMessage || closed) return;
-    txtMessage->setFocus();
-    txtMessage->replaceSelection(text);
+    if (!controls_.txtMessage || closed) return;
+    controls_.txtMessage->setFocus();
+    controls_.txtMessage->replaceSelection(text);
 }
 
 void RoomWindow::layoutComposer() {
     vcl::Ctl* bar = findChild("txtBar");
-    if (!bar || !txtMessage || !pnlTextChat) return;
-    const int lines = std::max(txtMessage->lineCount(), 1);
+    if (!bar || !controls_.txtMessage || !controls_.pnlTextChat) return;
+    const int lines = std::max(controls_.txtMessage->lineCount(), 1);
     const int height = composerHeight(lines, g_settings.chatFontSize);
-    txtMessage->setVerticalScrollBar(lines >= 2);
-    const int barTop = pnlTextChat->height - height;
+    controls_.txtMessage->setVerticalScrollBar(lines >= 2);
+    const int barTop = controls_.pnlTextChat->height - height;
     if (bar->top != barTop - 2 || bar->height != height) bar->setBounds(bar->left, barTop - 2, -1, height);
-    for (vcl::Ctl* strip : {static_cast<vcl::Ctl*>(PnlReconnect), static_cast<vcl::Ctl*>(pnlNoFlood),
-                            static_cast<vcl::Ctl*>(pnlNewMSGs)})
+    for (vcl::Ctl* strip :
+         {static_cast<vcl::Ctl*>(controls_.PnlReconnect), static_cast<vcl::Ctl*>(controls_.pnlNoFlood),
+          static_cast<vcl::Ctl*>(controls_.pnlNewMSGs)})
         if (strip) strip->setBounds(strip->left, barTop - strip->height, -1, -1);
-    if (chatView) chatView->setBounds(chatView->left, chatView->top, -1, barTop - kChatViewGap);
+    if (controls_.chatView)
+        controls_.chatView->setBounds(controls_.chatView->left, controls_.chatView->top, -1,
+                                      barTop - kChatViewGap);
     if (vcl::Ctl* line = findChild("TLine13")) {
         line->setBounds(line->left, bar->top - 2, -1, -1);
         line->bringToFront();
@@ -70,21 +73,22 @@ void RoomWindow::layoutComposer() {
 }
 
 void RoomWindow::updateNoFloodPanel() {
-    if (!pnlNoFlood) return;
+    if (!controls_.pnlNoFlood) return;
     if (chatPaused) {
-        pnlNoFlood->setCaption(resourceString(kRsTextPaused));
-        pnlNoFlood->setVisible(true);
-        pnlNoFlood->bringToFront();
-        if (pnlTPC) {
-            pnlTPC->setCaption(std::to_wstring(heldLines.size()));
-            pnlTPC->setVisible(true);
+        controls_.pnlNoFlood->setCaption(resourceString(kRsTextPaused));
+        controls_.pnlNoFlood->setVisible(true);
+        controls_.pnlNoFlood->bringToFront();
+        if (controls_.pnlTPC) {
+            controls_.pnlTPC->setCaption(std::to_wstring(heldLines.size()));
+            controls_.pnlTPC->setVisible(true);
         }
         return;
     }
-    if (floodPauseRunning(floodUntil, static_cast<std::uint32_t>(services.tickCount()))) return;
-    pnlNoFlood->setCaption(translateFormKey(kNoFloodForm, kNoFloodKey, kNoFloodFallback));
-    pnlNoFlood->setVisible(false);
-    if (pnlTPC) pnlTPC->setVisible(false);
+    if (floodPauseRunning(chatSender_.state().floodUntil, static_cast<std::uint32_t>(services.tickCount())))
+        return;
+    controls_.pnlNoFlood->setCaption(translateFormKey(kNoFloodForm, kNoFloodKey, kNoFloodFallback));
+    controls_.pnlNoFlood->setVisible(false);
+    if (controls_.pnlTPC) controls_.pnlTPC->setVisible(false);
 }
 
 void RoomWindow::bindChatHandlers() {
@@ -94,34 +98,39 @@ void RoomWindow::bindChatHandlers() {
 }
 
 void RoomWindow::bindComposer() {
-    chatSender.composerText = [this] { return txtMessage ? txtMessage->getText() : std::wstring(); };
-    chatSender.setComposerText = [this](const std::wstring& text) {
-        if (txtMessage) txtMessage->setText(text);
+    chatSender_.composerText = [this] {
+        return controls_.txtMessage ? controls_.txtMessage->getText() : std::wstring();
     };
-    chatSender.floodStarted = [this] {
-        if (pnlNoFlood) {
-            pnlNoFlood->setVisible(true);
-            pnlNoFlood->bringToFront();
+    chatSender_.setComposerText = [this](const std::wstring& text) {
+        if (controls_.txtMessage) controls_.txtMessage->setText(text);
+    };
+    chatSender_.floodStarted = [this] {
+        if (controls_.pnlNoFlood) {
+            controls_.pnlNoFlood->setVisible(true);
+            controls_.pnlNoFlood->bringToFront();
         }
-        if (pnlTPC) {
+        if (controls_.pnlTPC) {
             const auto now = static_cast<std::uint32_t>(services.tickCount());
-            pnlTPC->setCaption(std::to_wstring(floodSecondsLeft(now, floodUntil)));
-            pnlTPC->setVisible(true);
+            controls_.pnlTPC->setCaption(
+                std::to_wstring(floodSecondsLeft(now, chatSender_.state().floodUntil)));
+            controls_.pnlTPC->setVisible(true);
         }
     };
-    hooks.unsentLines = [this](const std::vector<OutboxLine>& lines) { chatSender.showUnsent(lines); };
-    hooks.updateNoFloodPanel = [this] { updateNoFloodPanel(); };
-    if (btnSend) btnSend->onClick = [this](vcl::Ctl*) { submitComposer(); };
-    if (!txtMessage) return;
-    txtMessage->onChange = [this](vcl::Ctl*) {
+    if (controls_.btnSend) controls_.btnSend->onClick = [this](vcl::Ctl*) { submitComposer(); };
+    if (!controls_.txtMessage) return;
+    controls_.txtMessage->onChange = [this](vcl::Ctl*) {
         layoutComposer();
-        chatSender.composerChanged(txtMessage->getText().size());
+        chatSender_.composerChanged(controls_.txtMessage->getText().size());
     };
-    txtMessage->onKeyPress = [this](vcl::Ctl*, wchar_t ch) {
+    controls_.txtMessage->onKeyPress = [this](vcl::Ctl*, wchar_t ch) {
         if (ch != L'\r' || (GetKeyState(VK_SHIFT) & 0x8000)) return false;
         submitComposer();
         return true;
     };
+}
+
+void RoomWindow::unsentLines(const std::vector<OutboxLine>& lines) {
+    if (hooksLive_) chatSender_.showUnsent(lines);
 }
 
 }  // namespace app

@@ -41,27 +41,29 @@ void RoomWindow::activateConversation(Conversation* conversation) {
     if (conversation != activeConversation && typing) sendTyping(false);
     activeConversation = conversation;
     const int index = std::max(tabIndexOf(conversation), 0);
-    if (chatView) chatView->setMessages(conversation ? &conversation->lines : &publicLines);
-    if (PTab) {
-        PTab->setTabIndex(index, false);
-        if (index < static_cast<int>(PTab->tabs.size()))
-            PTab->tabs[static_cast<std::size_t>(index)].modified = false;
-        PTab->invalidate();
+    if (controls_.chatView)
+        controls_.chatView->setMessages(conversation ? &conversation->lines : &publicLines);
+    if (controls_.PTab) {
+        controls_.PTab->setTabIndex(index, false);
+        if (index < static_cast<int>(controls_.PTab->tabs.size()))
+            controls_.PTab->tabs[static_cast<std::size_t>(index)].modified = false;
+        controls_.PTab->invalidate();
     }
-    if (chatView) {
-        chatView->clearSelection();
-        chatView->scrollToBottom();
+    if (controls_.chatView) {
+        controls_.chatView->clearSelection();
+        controls_.chatView->scrollToBottom();
     }
-    if (pnlNewMSGs) pnlNewMSGs->setVisible(false);
+    if (controls_.pnlNewMSGs) controls_.pnlNewMSGs->setVisible(false);
     updateComposer();
-    if (!conversation && txtMessage && txtMessage->getText().size() >= kTypingMinUnits && !typing)
+    if (!conversation && controls_.txtMessage && controls_.txtMessage->getText().size() >= kTypingMinUnits &&
+        !typing)
         sendTyping(true);
-    if (txtMessage) txtMessage->setFocus();
+    if (controls_.txtMessage) controls_.txtMessage->setFocus();
 }
 
 // A refusal to start a private chat: the named text in a message box.
 void RoomWindow::refusePrivateChat(const char* textKey, const char* captionKey) {
-    if (hooks.showMessageBox) hooks.showMessageBox(resourceString(textKey), resourceString(captionKey));
+    alertUser(resourceString(textKey), resourceString(captionKey));
 }
 
 void RoomWindow::startPrivateChat(UserRecord user) {
@@ -90,16 +92,16 @@ void RoomWindow::closeConversation(Conversation* conversation) {
     const int index = tabIndexOf(conversation);
     if (index < 0) return;
     if (conversation == activeConversation) activateConversation(nullptr);
-    if (chatView) chatView->forgetTab(&conversation->lines);
-    if (PTab && index > 0) PTab->removeTab(index);
+    if (controls_.chatView) controls_.chatView->forgetTab(&conversation->lines);
+    if (controls_.PTab && index > 0) controls_.PTab->removeTab(index);
     heldLines.erase(std::remove_if(heldLines.begin(), heldLines.end(),
                                    [&](const auto& held) { return held.first == conversation; }),
                     heldLines.end());
     conversations.erase(conversations.begin() + (index - 1));
-    if (PTab) {
-        PTab->setTabIndex(std::max(tabIndexOf(activeConversation), 0), false);
-        PTab->layoutTabs();
-        PTab->invalidate();
+    if (controls_.PTab) {
+        controls_.PTab->setTabIndex(std::max(tabIndexOf(activeConversation), 0), false);
+        controls_.PTab->layoutTabs();
+        controls_.PTab->invalidate();
     }
     updateNoFloodPanel();
     postPrivateState(*this);
@@ -113,10 +115,10 @@ void RoomWindow::closeOtherConversations() {
 }
 
 void RoomWindow::cycleTab(int step) {
-    if (!PTab) return;
-    const int count = static_cast<int>(PTab->tabs.size());
+    if (!controls_.PTab) return;
+    const int count = static_cast<int>(controls_.PTab->tabs.size());
     if (count < 2) return;
-    activateConversation(conversationAtTab(cycleTabIndex(PTab->tabIndex, count, step)));
+    activateConversation(conversationAtTab(cycleTabIndex(controls_.PTab->tabIndex, count, step)));
 }
 
 void RoomWindow::startTabFlash() {
@@ -140,39 +142,43 @@ void RoomWindow::flushHeldLines() {
 void RoomWindow::clearShownConversation() {
     std::vector<ChatMsg>& lines = activeConversation ? activeConversation->lines : publicLines;
     lines.clear();
-    if (chatView) chatView->setMessages(&lines);
+    if (controls_.chatView) controls_.chatView->setMessages(&lines);
 }
 
 void RoomWindow::bindConversations() {
-    if (PTab) {
-        PTab->onTabSelected = [this](vcl::Ctl*, int index) {
+    if (controls_.PTab) {
+        controls_.PTab->onTabSelected = [this](vcl::Ctl*, int index) {
             activateConversation(conversationAtTab(index));
         };
-        PTab->onTabClose = [this](vcl::Ctl*, int index) {
+        controls_.PTab->onTabClose = [this](vcl::Ctl*, int index) {
             if (index > 0) closeConversation(conversationAtTab(index));
         };
     }
-    hooks.conversationOpened = [this](Conversation& conversation) {
-        if (!PTab) return;
-        const int index = PTab->addTab(conversation.title, conversation.avatar);
-        PTab->tabs[static_cast<std::size_t>(index)].closable = true;
-        PTab->layoutTabs();
-        PTab->invalidate();
-    };
-    hooks.conversationAvatarChanged = [this](Conversation& conversation) {
-        const int index = tabIndexOf(&conversation);
-        if (!PTab || index < 1 || index >= static_cast<int>(PTab->tabs.size())) return;
-        PTab->tabs[static_cast<std::size_t>(index)].imageIndex = conversation.avatar;
-        PTab->invalidate();
-    };
-    hooks.markUnread = [this](Conversation* conversation) {
-        const int index = tabIndexOf(conversation);
-        if (!PTab || index < 0 || index >= static_cast<int>(PTab->tabs.size())) return;
-        PTab->tabs[static_cast<std::size_t>(index)].modified = true;
-        PTab->invalidate();
-    };
-    hooks.startTabFlash = [this] { startTabFlash(); };
     bindConversationMenus();
+}
+
+void RoomWindow::conversationOpened(Conversation& conversation) {
+    if (!hooksLive_ || !controls_.PTab) return;
+    const int index = controls_.PTab->addTab(conversation.title, conversation.avatar);
+    controls_.PTab->tabs[static_cast<std::size_t>(index)].closable = true;
+    controls_.PTab->layoutTabs();
+    controls_.PTab->invalidate();
+}
+
+void RoomWindow::conversationAvatarChanged(Conversation& conversation) {
+    if (!hooksLive_) return;
+    const int index = tabIndexOf(&conversation);
+    if (!controls_.PTab || index < 1 || index >= static_cast<int>(controls_.PTab->tabs.size())) return;
+    controls_.PTab->tabs[static_cast<std::size_t>(index)].imageIndex = conversation.avatar;
+    controls_.PTab->invalidate();
+}
+
+void RoomWindow::markUnread(Conversation* conversation) {
+    if (!hooksLive_) return;
+    const int index = tabIndexOf(conversation);
+    if (!controls_.PTab || index < 0 || index >= static_cast<int>(controls_.PTab->tabs.size())) return;
+    controls_.PTab->tabs[static_cast<std::size_t>(index)].modified = true;
+    controls_.PTab->invalidate();
 }
 
 void RoomWindow::bindConversationMenus() {
@@ -185,12 +191,12 @@ void RoomWindow::bindConversationMenus() {
         });
     };
     const auto closeOthers = [this] { postTask([this] { closeOtherConversations(); }); };
-    setMenuHandler(ChatMenu, "MenuItem8", [this] { setChatPaused(!chatPaused); });
-    setMenuHandler(ChatMenu, "MenuItem10", [this] { clearShownConversation(); });
-    setMenuHandler(ChatMenu, "CloseConversation1", closeShown);
-    setMenuHandler(PrivateMenu, "MenuItem34", closeShown);
-    setMenuHandler(ChatMenu, "Closeotherconversations1", closeOthers);
-    setMenuHandler(PrivateMenu, "MenuItem35", closeOthers);
+    setMenuHandler(controls_.ChatMenu, "MenuItem8", [this] { setChatPaused(!chatPaused); });
+    setMenuHandler(controls_.ChatMenu, "MenuItem10", [this] { clearShownConversation(); });
+    setMenuHandler(controls_.ChatMenu, "CloseConversation1", closeShown);
+    setMenuHandler(controls_.PrivateMenu, "MenuItem34", closeShown);
+    setMenuHandler(controls_.ChatMenu, "Closeotherconversations1", closeOthers);
+    setMenuHandler(controls_.PrivateMenu, "MenuItem35", closeOthers);
 }
 
 }  // namespace app

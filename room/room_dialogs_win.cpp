@@ -30,8 +30,8 @@ constexpr wchar_t kPictureFilter[] =
 
 bool RoomWindow::endModal() {
     --modalDepth;
-    if (modalDepth > 0 || !leaveDeferred) return false;
-    leaveDeferred = false;
+    if (modalDepth > 0 || !leaveDeferred_) return false;
+    leaveDeferred_ = false;
     leaveRoom();
     return true;
 }
@@ -89,10 +89,15 @@ void RoomWindow::sendPicture() {
     sendPictureFile(path);
 }
 
+void RoomWindow::switchToRoom(const Session& next) {
+    pendingSession_ = next;
+    switchRoom_ = true;
+}
+
 void RoomWindow::leaveRoom() {
     if (closed) return;
     if (modalDepth >= 1) {
-        leaveDeferred = true;
+        leaveDeferred_ = true;
         vcl::endModalsOwnedBy(hwnd);
         return;
     }
@@ -101,7 +106,7 @@ void RoomWindow::leaveRoom() {
     closeGeneralProfile(*this);
     closeManageWindow(*this);
     closeVoteWindows(*this);
-    closeCameraWindows(*this);
+    app::closeCameraWindows(cameras_);
     if (talk) talk->shutdown();
     closeSession();
     killTimer(kStatePollTimer);
@@ -110,12 +115,12 @@ void RoomWindow::leaveRoom() {
         services.post(
             kRoomLeavePath, leaveBody(session.sessionId), [](const net::Reply&) {}, nullptr);
     hide();
-    if (restartAfterLeave && restart) restart();
+    if (restartAfterLeave_ && restart) restart();
     if (!services.postToUi) return;
     services.postToUi(
-        [this, done = onClosed, switching = switchRoom, next = pendingSession, open = openNextRoom] {
+        [this, done = onClosed, switching = switchRoom_, next = pendingSession_, open = openNextRoom] {
             const bool automated = Automation::roomWindow == this;
-            if (deletesItself) delete this;
+            if (deletesItself_) delete this;
             RoomWindow* opened = switching && open ? open(next, done) : nullptr;
             if (automated && switching) Automation::roomWindow = opened;
             if (!opened && done) done();

@@ -64,7 +64,7 @@ UserRecord RoomSession::eventUser(const JsonValue& event, const char* member) {
 }
 
 void RoomSession::dropTypingMark(const std::string& userId) {
-    if (typingUntil.erase(userId)) fire(hooks.invalidateUserList);
+    if (typingUntil.erase(userId)) invalidateUserList();
 }
 
 void RoomSession::applyTyping(const JsonValue& event) {
@@ -76,7 +76,7 @@ void RoomSession::applyTyping(const JsonValue& event) {
     } else {
         typingUntil.erase(from);
     }
-    fire(hooks.invalidateUserList);
+    invalidateUserList();
 }
 
 void RoomSession::applyMessage(const JsonValue& event) {
@@ -107,7 +107,7 @@ void RoomSession::applyMessage(const JsonValue& event) {
             sender.displayName.empty() ? resourceString(kRsServerMessage) : sender.displayName;
         if (event.getBool("popup")) {
             post([this, token = aliveToken, text, name] {
-                if (token && *token && !closed && !ended) fire(hooks.showMessageBox, text, name);
+                if (token && *token && !closed && !ended) alertUser(text, name);
             });
         }
         line.kind = kChatBroadcast;
@@ -158,10 +158,10 @@ void RoomSession::applyPrivateLine(const UserRecord& sender, const JsonValue& ev
         }
     }
     addChatMessage(conversation, std::move(line));
-    if (own || (conversation == activeConversation && ask(hooks.isForeground))) return;
-    fire(hooks.markUnread, conversation);
+    if (own || (conversation == activeConversation && isForeground())) return;
+    markUnread(conversation);
     playSound("IM");
-    fire(hooks.startTabFlash);
+    startTabFlash();
 }
 
 void RoomSession::applyPresence(const JsonValue& event) {
@@ -227,7 +227,7 @@ void RoomSession::applyClearText(const JsonValue& event) {
     heldLines.erase(std::remove_if(heldLines.begin(), heldLines.end(),
                                    [](const std::pair<Conversation*, ChatMsg>& held) { return !held.first; }),
                     heldLines.end());
-    if (!activeConversation) fire(hooks.resetChatMessages);
+    if (!activeConversation) resetChatMessages();
     if (g_settings.noAdminNotices && actor.id != session.sessionId) return;
     addNotice(nullptr, actor.displayName + resourceString(kRsTextCleared), kNoticeAlert, kChatNotice);
 }

@@ -18,7 +18,7 @@ constexpr COLORREF kUserDividerColor = 0xEFEFEF;
 }  // namespace
 
 void RoomWindow::createUserList() {
-    vcl::Ctl* placeholder = pnlUsers->findChild("SBZ");
+    vcl::Ctl* placeholder = controls_.pnlUsers->findChild("SBZ");
     RECT bounds = kDefaultUserList;
     int anchorBits = kAllAnchors;
     if (placeholder) {
@@ -27,25 +27,27 @@ void RoomWindow::createUserList() {
         anchorBits = placeholder->anchors;
         placeholder->setVisible(false);
     }
-    userList = vcl::createVList(pnlUsers, bounds.left, bounds.top, bounds.right - bounds.left,
-                                bounds.bottom - bounds.top);
-    userList->name = "UL";
-    userList->anchors = anchorBits;
-    userList->rowHeight = kUserRowHeight;
-    userList->dividerColor = kUserDividerColor;
+    controls_.userList = vcl::createVList(controls_.pnlUsers, bounds.left, bounds.top,
+                                          bounds.right - bounds.left, bounds.bottom - bounds.top);
+    controls_.userList->name = "UL";
+    controls_.userList->anchors = anchorBits;
+    controls_.userList->rowHeight = kUserRowHeight;
+    controls_.userList->dividerColor = kUserDividerColor;
 }
 
 void RoomWindow::createChatPane() {
     const RECT& b = kChatViewBounds;
-    chatView = createChatView(pnlTextChat, b.left, b.top, b.right - b.left, b.bottom - b.top);
-    chatView->name = "chatView";
-    chatView->anchors = kAllAnchors;
-    chatView->setMessages(&publicLines);
-    chatView->popupMenu = ChatMenu;
+    controls_.chatView =
+        createChatView(controls_.pnlTextChat, b.left, b.top, b.right - b.left, b.bottom - b.top);
+    controls_.chatView->name = "chatView";
+    controls_.chatView->anchors = kAllAnchors;
+    controls_.chatView->setMessages(&publicLines);
+    controls_.chatView->popupMenu = controls_.ChatMenu;
 }
 
-void RoomWindow::onFormResize(int, int) {
-    if (userList && pnlUsers) userList->width = userListWidth(pnlUsers->width, userList->left);
+void RoomWindow::handleResize(int, int) {
+    if (controls_.userList && controls_.pnlUsers)
+        controls_.userList->width = userListWidth(controls_.pnlUsers->width, controls_.userList->left);
     syncNatives();
 }
 

@@ -123,8 +123,8 @@ void RoomWindow::setMenuItemVisible(vcl::PopupMenu* menu, const std::string& ite
     if (vcl::MenuItem* item = findMenuItem(menu, itemName)) item->visible = visible;
 }
 
-std::function<void()> RoomWindow::onSelectedUser(std::function<void(const UserRecord&)> action,
-                                                 bool moderated) {
+std::function<void()> RoomWindow::forSelectedUser(std::function<void(const UserRecord&)> action,
+                                                  bool moderated) {
     return [this, action = std::move(action), moderated] {
         const UserRecord* user = selectedUser();
         if (closed || !user || (moderated && !canModerate(user))) return;
@@ -160,7 +160,8 @@ void RoomWindow::bindStatusItems() {
         return firstAdded + 1 + code;
     };
     vcl::PopupMenu* options = findMenu("OptionsMenu");
-    for (auto [menu, parentName] : {std::pair{ULMenu, "Status2"}, std::pair{options, "MenuItem18"}}) {
+    for (auto [menu, parentName] :
+         {std::pair{controls_.ULMenu, "Status2"}, std::pair{options, "MenuItem18"}}) {
         vcl::MenuItem* parent = findMenuItem(menu, parentName);
         if (!parent) continue;
         parent->items.push_back(themedItem("ZunaStatusCar", translateText(L"Car"), imageOf(kCarStatus)));
@@ -170,7 +171,7 @@ void RoomWindow::bindStatusItems() {
     }
     for (const StatusItem& status : kStatusItems) {
         for (auto [menu, name] :
-             {std::pair{ULMenu, status.userMenuItem}, std::pair{options, status.optionsItem}}) {
+             {std::pair{controls_.ULMenu, status.userMenuItem}, std::pair{options, status.optionsItem}}) {
             vcl::MenuItem* item = findMenuItem(menu, name);
             if (!item) continue;
             const int code = status.code;
@@ -181,29 +182,30 @@ void RoomWindow::bindStatusItems() {
 }
 
 void RoomWindow::bindUserMenu() {
-    vcl::PopupMenu* menu = ULMenu;
+    vcl::PopupMenu* menu = controls_.ULMenu;
     if (!menu) return;
     setMenuHandler(menu, "PrivateChat1", [this] {
         if (const UserRecord* user = selectedUser()) startPrivateChat(*user);
     });
-    setMenuHandler(menu, "mnuViewWebCam",
-                   onSelectedUser([this](const UserRecord& u) { openCamViewer(*this, u); }, false));
+    setMenuHandler(
+        menu, "mnuViewWebCam",
+        forSelectedUser([this](const UserRecord& u) { openCamViewer(*this, cameras_, u); }, false));
     setMenuHandler(menu, "ViewProfile1",
-                   onSelectedUser([this](const UserRecord& u) { openUserProfile(*this, u, 0, 0); }, false));
+                   forSelectedUser([this](const UserRecord& u) { openUserProfile(*this, u, 0, 0); }, false));
     setMenuHandler(menu, "mnuName", [this] {
         if (const UserRecord* user = selectedUser()) insertIntoComposer(user->displayName + L",");
     });
     setMenuHandler(menu, "mnuIgnore", [this] { toggleIgnore(); });
     setMenuHandler(menu, "BanMachine1",
-                   onSelectedUser([this](const UserRecord& u) { showBanUser(*this, u); }, true));
+                   forSelectedUser([this](const UserRecord& u) { showBanUser(*this, u); }, true));
     setMenuHandler(menu, "Silent1",
-                   onSelectedUser([this](const UserRecord& u) { showMuteUser(*this, u); }, true));
+                   forSelectedUser([this](const UserRecord& u) { showMuteUser(*this, u); }, true));
     setMenuHandler(
         menu, "UnMuteUser1",
-        onSelectedUser([this](const UserRecord& u) { sendUserCommand(*this, "UNST", u.id, 0); }, true));
+        forSelectedUser([this](const UserRecord& u) { sendUserCommand(*this, "UNST", u.id, 0); }, true));
     setMenuHandler(
         menu, "mnuKick",
-        onSelectedUser([this](const UserRecord& u) { sendUserCommand(*this, "KICK", u.id, 0); }, true));
+        forSelectedUser([this](const UserRecord& u) { sendUserCommand(*this, "KICK", u.id, 0); }, true));
     for (auto [item, code] :
          {std::pair{"UpdateMicTime1", "UPMT"}, std::pair{"UnlimitedMicTime1", "UNMT"},
           std::pair{"LowerHand1", "LWHD"}, std::pair{"LowerAllHandsButSelected1", "LAHB"},
@@ -214,38 +216,38 @@ void RoomWindow::bindUserMenu() {
     }
     setMenuHandler(menu, "LowerAllHandsButMe1", [this] { sendVoiceCommand("LAHB", &session.sessionId); });
     setMenuHandler(menu, "SendWarning1",
-                   onSelectedUser([this](const UserRecord& u) { sendWarning(*this, u); }, false));
+                   forSelectedUser([this](const UserRecord& u) { sendWarning(*this, u); }, false));
     setMenuHandler(menu, "ClearTheTextChat1", [this] { postTask([this] { requestClearText(); }); });
     setMenuHandler(menu, "SendVote1", [this] { postTask([this] { openVoteCompose(*this); }); });
     setMenuHandler(menu, "GetUsersInfo1",
-                   onSelectedUser([this](const UserRecord& u) { requestUserInfo(*this, u); }, false));
+                   forSelectedUser([this](const UserRecord& u) { requestUserInfo(*this, u); }, false));
     setMenuHandler(menu, "BroadcastMessage1", [this] { postTask([this] { showBroadcast(*this); }); });
     setMenuHandler(menu, "Manage1", [this] { postTask([this] { openRoomManage(*this); }); });
 }
 
 void RoomWindow::bindMainMenus() {
-    if (txtMenu) {
+    if (controls_.txtMenu) {
         for (auto [name, message] : {std::pair{"Cut1", WM_CUT}, std::pair{"Copy1", WM_COPY},
                                      std::pair{"Paste1", WM_PASTE}, std::pair{"Delete1", WM_CLEAR}}) {
-            setMenuHandler(txtMenu, name, [this, message = message] {
-                if (!txtMessage->hwnd) return;
-                SetFocus(txtMessage->hwnd);
-                SendMessageW(txtMessage->hwnd, message, 0, 0);
+            setMenuHandler(controls_.txtMenu, name, [this, message = message] {
+                if (!controls_.txtMessage->hwnd) return;
+                SetFocus(controls_.txtMessage->hwnd);
+                SendMessageW(controls_.txtMessage->hwnd, message, 0, 0);
             });
         }
-        setMenuHandler(txtMenu, "MenuItem7", [this] {
-            if (txtMessage->hwnd) SetFocus(txtMessage->hwnd);
-            txtMessage->selectAll();
+        setMenuHandler(controls_.txtMenu, "MenuItem7", [this] {
+            if (controls_.txtMessage->hwnd) SetFocus(controls_.txtMessage->hwnd);
+            controls_.txtMessage->selectAll();
         });
-        vcl::MenuItem* separator = txtMenu->addSeparator();
+        vcl::MenuItem* separator = controls_.txtMenu->addSeparator();
         separator->name = "mnuSendPicSep";
-        vcl::MenuItem* picture = txtMenu->addItem(translateText(L"Send Picture"));
+        vcl::MenuItem* picture = controls_.txtMenu->addItem(translateText(L"Send Picture"));
         picture->name = "mnuSendPic";
-        setMenuHandler(txtMenu, "mnuSendPic", [this] { postTask([this] { sendPicture(); }); });
+        setMenuHandler(controls_.txtMenu, "mnuSendPic", [this] { postTask([this] { sendPicture(); }); });
     }
-    setMenuHandler(ChatMenu, "mnuCopyChat", [this] { chatView->copy({}); });
-    setMenuHandler(ChatMenu, "mnuClearTAll", [this] { postTask([this] { requestClearText(); }); });
-    setMenuHandler(ChatMenu, "MenuItem13", [this] { postTask([this] { saveChat(); }); });
+    setMenuHandler(controls_.ChatMenu, "mnuCopyChat", [this] { controls_.chatView->copy({}); });
+    setMenuHandler(controls_.ChatMenu, "mnuClearTAll", [this] { postTask([this] { requestClearText(); }); });
+    setMenuHandler(controls_.ChatMenu, "MenuItem13", [this] { postTask([this] { saveChat(); }); });
 
     vcl::PopupMenu* file = findMenu("FileMenu");
     vcl::PopupMenu* options = findMenu("OptionsMenu");
@@ -254,8 +256,9 @@ void RoomWindow::bindMainMenus() {
     for (auto [menu, name, language] : {std::tuple{file, "English1", 0}, std::tuple{file, "N3", 1},
                                         std::tuple{options, "English2", 0}, std::tuple{options, "N7", 1}})
         setMenuHandler(menu, name, [this, language = language] { requestLanguage(language); });
-    setMenuHandler(file, "MenuItem4",
-                   [this] { postTask([this] { showAudioPanel(!(pnlAudio && pnlAudio->visible)); }); });
+    setMenuHandler(file, "MenuItem4", [this] {
+        postTask([this] { showAudioPanel(!(controls_.pnlAudio && controls_.pnlAudio->visible)); });
+    });
     setMenuHandler(file, "ChangeFont1", [this] { toggleFontPanel(); });
     setMenuHandler(file, "MenuItem14", [this] { postTask([this] { close(); }); });
 
@@ -290,29 +293,29 @@ void RoomWindow::bindMainMenus() {
 }
 
 void RoomWindow::bindPopupStates() {
-    addPopupHandler(ULMenu, [this] { onUserMenuPopup(); });
+    addPopupHandler(controls_.ULMenu, [this] { onUserMenuPopup(); });
     const auto conversationFacts = [this] {
         ConversationMenuFacts f;
         f.privateShown = activeConversation != nullptr;
         f.conversations = static_cast<int>(conversations.size());
         f.clearText = session.permissions.clearText;
         f.paused = chatPaused;
-        f.chatSelection = chatView && chatView->hasSelection();
+        f.chatSelection = controls_.chatView && controls_.chatView->hasSelection();
         return f;
     };
-    addPopupHandler(ChatMenu, [this, conversationFacts] {
-        applyStates(*this, ChatMenu, chatMenuStates(conversationFacts()));
+    addPopupHandler(controls_.ChatMenu, [this, conversationFacts] {
+        applyStates(*this, controls_.ChatMenu, chatMenuStates(conversationFacts()));
     });
-    addPopupHandler(PrivateMenu, [this, conversationFacts] {
-        applyStates(*this, PrivateMenu, privateMenuStates(conversationFacts()));
+    addPopupHandler(controls_.PrivateMenu, [this, conversationFacts] {
+        applyStates(*this, controls_.PrivateMenu, privateMenuStates(conversationFacts()));
     });
-    addPopupHandler(txtMenu, [this] {
+    addPopupHandler(controls_.txtMenu, [this] {
         int start = 0;
         int end = 0;
-        txtMessage->getSelection(&start, &end);
-        applyStates(*this, txtMenu,
-                    composerMenuStates({start != end, txtMessage->readOnly, session.permissions.sendPhoto,
-                                        activeConversation == nullptr}));
+        controls_.txtMessage->getSelection(&start, &end);
+        applyStates(*this, controls_.txtMenu,
+                    composerMenuStates({start != end, controls_.txtMessage->readOnly,
+                                        session.permissions.sendPhoto, activeConversation == nullptr}));
     });
     vcl::PopupMenu* options = findMenu("OptionsMenu");
     addPopupHandler(options, [this, options] {
@@ -322,7 +325,7 @@ void RoomWindow::bindPopupStates() {
 }
 
 void RoomWindow::onUserMenuPopup() {
-    if (!ULMenu) return;
+    if (!controls_.ULMenu) return;
     const UserRecord* sel = selectedUser();
     const bool floorHeld = !voiceHolderId.empty();
     UserMenuFacts f;
@@ -344,25 +347,25 @@ void RoomWindow::onUserMenuPopup() {
     f.ignored = sel && isIgnored(sel->displayName);
     f.clearText = session.permissions.clearText;
     f.manageRoom = session.permissions.manageRoom;
-    applyStates(*this, ULMenu, userMenuStates(f));
-    if (vcl::MenuItem* name = findMenuItem(ULMenu, "mnuName"))
+    applyStates(*this, controls_.ULMenu, userMenuStates(f));
+    if (vcl::MenuItem* name = findMenuItem(controls_.ULMenu, "mnuName"))
         name->caption = sel ? sel->displayName + L"," : std::wstring();
 }
 
 void RoomWindow::fillLogoMenu() {
-    if (!logoMenu) {
-        logoMenu = std::make_unique<vcl::PopupMenu>();
-        logoMenu->name = "logoMenu";
-        logoMenu->images = findImageList(kLogoImages);
-        logoMenu->form = this;
+    if (!logoMenu_) {
+        logoMenu_ = std::make_unique<vcl::PopupMenu>();
+        logoMenu_->name = "logoMenu";
+        logoMenu_->images = findImageList(kLogoImages);
+        logoMenu_->form = this;
     }
-    logoMenu->clear();
+    logoMenu_->clear();
     vcl::PopupMenu* options = findMenu("OptionsMenu");
     if (options && options->onPopup) options->onPopup();
     const std::pair<const wchar_t*, const char*> parts[] = {
         {L"File", "FileMenu"}, {L"Options", "OptionsMenu"}, {L"Favorites", "FavMenu"}, {L"Help", "HelpMenu"}};
     for (const auto& [caption, menuName] : parts) {
-        vcl::MenuItem* part = logoMenu->addItem(translateText(caption));
+        vcl::MenuItem* part = logoMenu_->addItem(translateText(caption));
         if (vcl::PopupMenu* source = findMenu(menuName))
             copyShownItems(source->items, part->items, source->name == "FavMenu");
     }
@@ -372,7 +375,7 @@ void RoomWindow::showLogoMenu() {
     if (closed) return;
     fillLogoMenu();
     vcl::Ctl* logo = findChild("Image9");
-    if (logo) logoMenu->showAt(logo, 0, logo->height);
+    if (logo) logoMenu_->showAt(logo, 0, logo->height);
 }
 
 }  // namespace app

@@ -95,7 +95,7 @@ void RoomSession::fetchChatImage(ChatMsg& line) {
         }
         line.picture = cached->second.get();
         post([this, token = aliveToken] {
-            if (token && *token && !closed) fire(hooks.refreshChatImages);
+            if (token && *token && !closed) refreshChatImages();
         });
         return;
     }
@@ -106,10 +106,10 @@ void RoomSession::fetchChatImage(ChatMsg& line) {
     options.extraHeaders = sessionHeaderLine(session.sessionId);
     fire(
         services.startRequest, "GET", path, std::string(), options,
-        [this, path](const net::Reply& reply) { onPictureReply(path, reply); }, aliveToken);
+        [this, path](const net::Reply& reply) { handlePictureReply(path, reply); }, aliveToken);
 }
 
-void RoomSession::onPictureReply(const std::string& path, const net::Reply& reply) {
+void RoomSession::handlePictureReply(const std::string& path, const net::Reply& reply) {
     pendingImages.erase(path);
     BitmapPtr bitmap;
     if (reply.ok() && !reply.body.empty() && services.decodeImage) bitmap = services.decodeImage(reply.body);
@@ -126,7 +126,7 @@ void RoomSession::onPictureReply(const std::string& path, const net::Reply& repl
     for (const std::unique_ptr<Conversation>& conversation : conversations)
         for (ChatMsg& line : conversation->lines) give(line);
     for (auto& held : heldLines) give(held.second);
-    fire(hooks.refreshChatImages);
+    refreshChatImages();
 }
 
 void RoomSession::sendVoiceCommand(const std::string& code, const std::string* userId) {

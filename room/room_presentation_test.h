@@ -9,7 +9,7 @@
 
 namespace app {
 
-struct RoomWindow;
+class RoomWindow;
 
 // Replaces the room's users with one user "Identity" of that identity kind
 // and role rank, paints that row into a white 320 x 40 picture and returns

@@ -128,19 +128,19 @@ void checkComposer(SelfTestLog& log, RoomWindow& room) {
     const int three = probeComposerHeight(room, L"1\r\n2\r\n3");
     const int six = probeComposerHeight(room, L"1\r\n2\r\n3\r\n4\r\n5\r\n6");
     log.checkNoFlush(
-        one == 50 && three == 102 && six == 136 && bar && room.pnlTextChat &&
-            bar->top == room.pnlTextChat->height - 138 && line && line->top == bar->top - 2 &&
-            room.txtMessage->height >= 115,
+        one == 50 && three == 102 && six == 136 && bar && room.controls().pnlTextChat &&
+            bar->top == room.controls().pnlTextChat->height - 138 && line && line->top == bar->top - 2 &&
+            room.controls().txtMessage->height >= 115,
         "Composer bar grows per txtMessageChange: 50 for one line, 3x34, capped at 4x34, chat restacked");
     g_settings.chatFontSize = 16;
     log.checkNoFlush(probeComposerHeight(room, L"1\r\n2") == 92,
                      "Composer line unit follows the composer font size");
     g_settings.chatFontSize = 18;
     log.checkNoFlush(probeComposerHeight(room, L"") == 50, "Empty composer returns to the 50 pixel bar");
-    room.txtMessage->setText(L"1\r\n2\r\n3");
+    room.controls().txtMessage->setText(L"1\r\n2\r\n3");
     log.checkNoFlush(bar && bar->height == (18 + 7) * 6,
                      "Assigning composer text alone re-runs txtMessageChange (memo OnChange)");
-    room.txtMessage->setText(L"");
+    room.controls().txtMessage->setText(L"");
     log.checkNoFlush(bar && bar->height == 50 && !room.typing,
                      "Clearing the composer after sending restores the bar and ends typing");
 }
@@ -153,12 +153,13 @@ void checkPause(SelfTestLog& log, RoomWindow& room) {
         line.text = text;
         room.addChatMessage(nullptr, line);
     }
-    log.checkNoFlush(shown(room.pnlNoFlood) && shown(room.pnlTPC) && room.pnlTPC->caption == L"2" &&
-                         room.pnlNoFlood->caption == resourceString("UnitMain_rsTPause"),
+    log.checkNoFlush(shown(room.controls().pnlNoFlood) && shown(room.controls().pnlTPC) &&
+                         room.controls().pnlTPC->caption == L"2" &&
+                         room.controls().pnlNoFlood->caption == resourceString("UnitMain_rsTPause"),
                      "Paused text shows rsTPause with the orange held-message counter");
     room.setChatPaused(false);
     room.updateNoFloodPanel();
-    log.checkNoFlush(!shown(room.pnlNoFlood), "Resuming text hides the pause counter");
+    log.checkNoFlush(!shown(room.controls().pnlNoFlood), "Resuming text hides the pause counter");
 }
 
 void checkIdentityRows(SelfTestLog& log, RoomWindow& room) {
@@ -181,13 +182,13 @@ void checkSnapshot(SelfTestLog& log, RoomWindow& room) {
     const JsonValue state = parsed(fixtureState("Welcome fixture"));
     room.applyState(state, false);
     log.checkNoFlush(room.roomName == L"Fixture" && room.roomTitle == L"Independent title" &&
-                         room.btnRoomName->caption == L"Fixture" && room.lblTitle &&
-                         room.lblTitle->caption == L"Independent title",
+                         room.controls().btnRoomName->caption == L"Fixture" && room.controls().lblTitle &&
+                         room.controls().lblTitle->caption == L"Independent title",
                      "Room name and configured title populate their separate original controls");
     log.checkNoFlush(room.voiceHolderId == "speaker" && room.voiceQueue.count("queued") == 1,
                      "Speaker and queued hand remain distinct states");
-    const vcl::Ctl* speaker = room.btnUserName;
-    const vcl::Ctl* timer = room.btnTalking;
+    const vcl::Ctl* speaker = room.controls().btnUserName;
+    const vcl::Ctl* timer = room.controls().btnTalking;
     log.checkNoFlush(speaker && timer && speaker->left == 119 && speaker->width == 192 &&
                          timer->left == 315 && timer->width == 218,
                      "Mic strip retains original DFM name and timer geometry");
@@ -230,11 +231,12 @@ void checkSnapshot(SelfTestLog& log, RoomWindow& room) {
 }
 
 void checkTalkCaption(SelfTestLog& log, RoomWindow& room) {
-    if (room.btnTalk) room.btnTalk->setCaption(L"stale");
+    if (room.controls().btnTalk) room.controls().btnTalk->setCaption(L"stale");
     room.talk = std::make_unique<Talk>(room);
     room.talk->togglePlaybackMute();
-    log.checkNoFlush(room.btnTalk && room.btnTalk->caption == resourceString("UnitMain_rsTalk"),
-                     "Idle voice UI restores the original Talk caption after state transitions");
+    log.checkNoFlush(
+        room.controls().btnTalk && room.controls().btnTalk->caption == resourceString("UnitMain_rsTalk"),
+        "Idle voice UI restores the original Talk caption after state transitions");
 }
 
 // Checks 38 to 42: the font tools and the emoticon picker.
@@ -249,7 +251,7 @@ void checkFormatAndPicker(SelfTestLog& log, RoomWindow& room) {
             "Font Settings opens the original inline font tools rather than a system font chooser");
     }
     openEmoticonPicker(room);
-    vcl::Form* popup = room.emoticonPopup.get();
+    vcl::Form* popup = room.emoticonPopup();
     vcl::Ctl* group = popup ? popup->findChild("PN5") : nullptr;
     auto* icon = popup ? popup->findChildAs<vcl::Image>("IG5") : nullptr;
     log.checkNoFlush(group && group->children.size() == 18 && icon && icon->picture,
@@ -279,7 +281,7 @@ void checkFormatAndPicker(SelfTestLog& log, RoomWindow& room) {
 void runChecks(SelfTestLog& log, RoomWindow& room) {
     auto* logo = room.findChildAs<vcl::Image>("Image9");
     log.checkNoFlush(logo && logo->picture && logo->width == kLogoSide && logo->height == kLogoSide &&
-                         logo->top + kLogoSide <= room.pnlTT->height,
+                         logo->top + kLogoSide <= room.controls().pnlTT->height,
                      "Room corner logo fits the source title strip instead of being clipped at 110 pixels");
     const UserRecord pink =
         parseUserRecord(parsed(R"({"id":"pink","username":"Pink","role":"master","roleCode":5})"));
@@ -295,7 +297,7 @@ void runChecks(SelfTestLog& log, RoomWindow& room) {
     plain.displayName = L"Plain";
     room.users = {styled, plain};
     room.refreshUserList();
-    const vcl::VList* list = room.userList;
+    const vcl::VList* list = room.controls().userList;
     log.checkNoFlush(list->rowOffsets.size() >= 3 && list->rowOffsets[0] == 0 && list->rowOffsets[1] == 48 &&
                          list->rowOffsets[2] == 88 && list->rowAt(47) == 0 && list->rowAt(48) == 1 &&
                          list->rowAt(88) == -1,
@@ -303,13 +305,13 @@ void runChecks(SelfTestLog& log, RoomWindow& room) {
 
     checkEmoticons(log);
     checkStatusItems(log, room);
-    const vcl::TabSet* tabs = room.PTab;
+    const vcl::TabSet* tabs = room.controls().PTab;
     log.checkNoFlush(!tabs->tabs.empty() &&
                          tabs->tabs[0].caption == translateText(resourceString("UnitMain_rsAll")) &&
                          tabs->tabs[0].imageIndex == kPublicTabImage && tabs->images &&
                          tabs->images->image(kPublicTabImage) == vcl::getPackImage("USERS"),
                      "Public tab is the original rsAll caption with the USERS glyph (NewPrivate(rsAll,66))");
-    log.checkNoFlush(room.pnlUsers->width == kUsersPaneWidth,
+    log.checkNoFlush(room.controls().pnlUsers->width == kUsersPaneWidth,
                      "Users pane uses the original LoadSettings width of 414 pixels");
     checkComposer(log, room);
     checkPause(log, room);
@@ -342,7 +344,7 @@ std::vector<std::uint32_t> identityRowColours(RoomWindow& room, const std::strin
 }
 
 int probeComposerHeight(RoomWindow& room, const std::wstring& text) {
-    room.txtMessage->setText(text);
+    room.controls().txtMessage->setText(text);
     room.layoutComposer();
     const vcl::Ctl* bar = room.findChild("txtBar");
     return bar ? bar->height : -1;

@@ -69,9 +69,9 @@ void RoomSession::sessionExpired(const net::Reply& reply) {
         if (!outbox.empty()) {
             const std::vector<OutboxLine> unsent = std::move(outbox);
             outbox.clear();
-            fire(hooks.unsentLines, unsent);
+            unsentLines(unsent);
         }
-        fire(hooks.closeCameraWindows);
+        closeCameraWindows();
         if (talk) talk->shutdown();
     }
     showReconnectStrip(true);
@@ -143,22 +143,22 @@ void RoomSession::endSession() {
     reloginPending = false;
     reloginInFlight = false;
     showReconnectStrip(false);
-    fire(hooks.closeCameraWindows);
+    closeCameraWindows();
     if (talk) talk->shutdown();
-    fire(hooks.killPollTimer);
+    killPollTimer();
     const std::wstring text = endMessage.empty() ? errorText(kSessionExpiredCode) : endMessage;
     post([this, token = aliveToken, text] {
         if (!token || !*token || closed) return;
-        fire(hooks.showMessageBox, text, std::wstring());
-        fire(hooks.leaveRoom);
+        alertUser(text, std::wstring());
+        leaveRoom();
     });
 }
 
 void RoomSession::showReconnectStrip(bool show) {
     const bool appeared = show && !reconnectShown;
     reconnectShown = show;
-    fire(hooks.reconnectStrip, show, show ? reconnectAttempt(failureCount) : 0, appeared);
-    fire(hooks.updateTalkTimer);
+    showStrip(show, show ? reconnectAttempt(failureCount) : 0, appeared);
+    updateTalkTimer();
 }
 
 }  // namespace app

@@ -117,16 +117,16 @@ int runRoomReconnectSelfTest(const std::wstring& outPath) {
     SelfTestLog& log = run.log();
     std::unique_ptr<RoomWindow> room = offlineRoom();
     log.check(room->build(), "Recovered room and original reconnect panel build offline");
-    if (!room->txtMessage) return 1;
+    if (!room->controls().txtMessage) return 1;
 
-    room->txtMessage->setText(kDraft);
+    room->controls().txtMessage->setText(kDraft);
     ChatMsg retained;
     retained.text = L"Retained history";
     room->addChatMessage(nullptr, retained);
     for (int i = 0; i < kOutageReplies; ++i) room->onPollReply(net::Reply());
     log.check(!room->ended && room->reconnectShown && room->failureCount == kOutageReplies,
               "A prolonged transport outage keeps retrying instead of ending the room");
-    log.check(isVisible(room->PnlReconnect) && isVisible(room->vstprbr1),
+    log.check(isVisible(room->controls().PnlReconnect) && isVisible(room->controls().vstprbr1),
               "Original reconnect strip and marquee are visible during outage");
 
     room->saveSnapshot(outPath + L".reconnecting.png");
@@ -150,7 +150,7 @@ int runRoomReconnectSelfTest(const std::wstring& outPath) {
     room->onReloginReply(makeTestReply(200, R"({"ok":true,"sessionId":"selftest-renewed","role":"member"})"));
     log.check(room->session.sessionId == "selftest-renewed" && !room->reloginPending && !room->cursorKnown,
               "Successful relogin replaces the expired session and resets the event cursor");
-    log.check(room->txtMessage->getText() == kDraft && room->publicLines.size() == 1,
+    log.check(room->controls().txtMessage->getText() == kDraft && room->publicLines.size() == 1,
               "Reconnect preserves unsent text and existing history");
 
     room->onPollReply(makeTestReply(200, kFreshState));

@@ -222,7 +222,7 @@ void RoomSession::applyState(const JsonValue& body, bool first) {
             services.environment ? services.environment("ZUNA_TEST_COMPOSE") : std::wstring();
         if (!compose.empty()) {
             post([this, token = aliveToken, compose] {
-                if (token && *token && !closed) fire(hooks.setComposerText, compose);
+                if (token && *token && !closed) setComposerText(compose);
             });
         }
     }
@@ -238,10 +238,10 @@ void RoomSession::applyState(const JsonValue& body, bool first) {
     eventCursor = truncateToInt64(body.getNumber("cursor"));
     cursorKnown = true;
     if (first) postPrivateState(*this);
-    if (changed) fire(hooks.updateComposer);
-    fire(hooks.refreshUserList);
-    fire(hooks.showOwnAvatar);
-    fire(hooks.updateTalkTimer);
+    if (changed) updateComposer();
+    refreshUserList();
+    showOwnAvatar();
+    updateTalkTimer();
     if (talk) talk->onFloorLost();
     if (isManagerRole(session.role)) applyGateRequests(body);
 }
@@ -259,13 +259,13 @@ void RoomSession::applySessionMember(const JsonValue& member, bool& changed) {
     if (const JsonValue* identity = member.find("identity")) {
         session.identityKind =
             identity->kind == JsonKind::Object ? identity->getString("kind") : std::string();
-        fire(hooks.updatePictureButton);
+        updatePictureButton();
     }
     if (member.find("avatar")) {
         const std::int32_t avatar = roomAvatar(member.getNumber("avatar"));
         if (avatar != session.avatar) {
             session.avatar = avatar;
-            fire(hooks.showOwnAvatar);
+            showOwnAvatar();
         }
     }
     if (const JsonValue* permissions = member.find("permissions")) {
@@ -275,7 +275,7 @@ void RoomSession::applySessionMember(const JsonValue& member, bool& changed) {
         session.permissions = next;
         if (permissionsChanged) {
             changed = true;
-            if (!next.sendCamera) fire(hooks.closeCameraNotAllowed);
+            if (!next.sendCamera) closeCameraNotAllowed();
         }
     }
 }
@@ -324,7 +324,9 @@ void RoomSession::applyUsers(const JsonValue& list) {
         options.timeoutMs = kPhotoTimeoutMs;
         fire(
             services.startRequest, "GET", address, std::string(), options,
-            [this, address, start = now()](const net::Reply& reply) { onPhotoReply(address, start, reply); },
+            [this, address, start = now()](const net::Reply& reply) {
+                handlePhotoReply(address, start, reply);
+            },
             aliveToken);
     }
     std::stable_sort(next.begin(), next.end(),
@@ -347,14 +349,15 @@ void RoomSession::applyUsers(const JsonValue& list) {
         conversation->id = user.id;
         if (user.avatar != conversation->avatar) {
             conversation->avatar = user.avatar;
-            fire(hooks.conversationAvatarChanged, *conversation);
+            conversationAvatarChanged(*conversation);
         }
     }
 }
 
 // A photo is another user's address: kept only when it came whole and in
 // time, and decoded only as a picture.
-void RoomSession::onPhotoReply(const std::string& address, std::uint64_t startTick, const net::Reply& reply) {
+void RoomSession::handlePhotoReply(const std::string& address, std::uint64_t startTick,
+                                   const net::Reply& reply) {
     pendingImages.erase(address);
     BitmapPtr bitmap;
     const bool inTime = now() - startTick <= static_cast<std::uint64_t>(kPhotoTimeoutMs);
@@ -362,7 +365,7 @@ void RoomSession::onPhotoReply(const std::string& address, std::uint64_t startTi
         services.decodeImage)
         bitmap = services.decodeImage(reply.body);
     imageCache[address] = bitmap;
-    fire(hooks.invalidateUserList);
+    invalidateUserList();
 }
 
 void RoomSession::applyVoice(const JsonValue* voice, bool first) {
@@ -400,7 +403,7 @@ void RoomSession::applyGateRequests(const JsonValue& body) {
     for (auto it = seenGateRequests.begin(); it != seenGateRequests.end();)
         it = std::find(ids.begin(), ids.end(), *it) == ids.end() ? seenGateRequests.erase(it) : std::next(it);
     pendingGateCount = static_cast<std::int32_t>(ids.size());
-    fire(hooks.updateJoinRequestIndicator);
+    updateJoinRequestIndicator();
     if (joinRequestsOpen) {
         seenGateRequests.insert(ids.begin(), ids.end());
         return;

@@ -3,8 +3,8 @@
 // state poll and its snapshot, the dispatch of room events, the room's
 // requests with session expiry, relogin and the end of a session, clear
 // text, pictures and the speaking-queue commands. The room window derives
-// from it beside vcl::Form and binds `hooks`; what it needs of the outside
-// world (requests, ticks, decoding, files) goes through `services`, which
+// from it beside vcl::Form and overrides its hooks; what it needs of the
+// outside world (requests, ticks, decoding, files) goes through `services`, which
 // tests replace. UI thread only.
 #pragma once
 
@@ -115,62 +115,59 @@ struct RoomServices {
     TalkServices talk;
 };
 
-// What the session layer asks of the room window. The window binds them in
-// its build; an empty hook does nothing (a question answers false).
-struct RoomHooks {
-    std::function<void()> refreshUserList;     // the users changed
-    std::function<void()> invalidateUserList;  // typing marks or a photo changed
-    std::function<void()> showOwnAvatar;
-    std::function<void()> updateComposer;  // the rights to write may have changed
-    std::function<void()> updatePictureButton;
-    std::function<void()> updateTalkTimer;             // the talk and reconnect strip
-    std::function<void()> updateLegendIcons;           // the rights strip after the own mute changed
-    std::function<void()> updateJoinRequestIndicator;  // the pending join requests changed
-    std::function<void()> refreshTalkButton;           // the talk controller's state changed
-    std::function<void()> showVoiceDenied;             // explains who may talk here
-    // The reconnect strip: shown or hidden, the attempt number to show, and
-    // whether it has just appeared (its marquee starts again).
-    std::function<void(bool shown, int attempt, bool justAppeared)> reconnectStrip;
-    std::function<void()> killPollTimer;  // timer 7002
-    std::function<void(const std::wstring& text)> setComposerText;
-    // A modal message box over the room window.
-    std::function<void(const std::wstring& text, const std::wstring& caption)> showMessageBox;
-    std::function<void()> leaveRoom;
-    std::function<void()> closeCameraWindows;
-    // The camera permission was withdrawn: the camera window that needs it
-    // closes with "camera-not-allowed".
-    std::function<void()> closeCameraNotAllowed;
-    // Queued lines that a relogin takes out of the outbox, for the window's
-    // not-sent path.
-    std::function<void(const std::vector<OutboxLine>& lines)> unsentLines;
-
-    std::function<bool()> isChatAtBottom;
-    std::function<bool()> isForeground;  // the room window is the foreground window
-    // The shown conversation's lines changed; `full` when the oldest went.
-    std::function<void(bool full)> chatMessagesChanged;
-    std::function<void()> scrollChatToBottom;
-    std::function<void()> showNewMessagesHint;
-    // The chat view is given the shown conversation's list again.
-    std::function<void()> resetChatMessages;
-    std::function<void()> refreshChatImages;
-    std::function<void()> updateNoFloodPanel;
-    std::function<void(Conversation&)> conversationOpened;         // it needs a tab
-    std::function<void(Conversation&)> conversationAvatarChanged;  // its tab's picture
-    std::function<void(Conversation*)> markUnread;                 // null: the public chat
-    std::function<void()> startTabFlash;
-    // Plays the pack's sound of that name; the sound settings are applied.
-    std::function<void(const std::string& name)> playSound;
-};
-
 class RoomSession {
 public:
     explicit RoomSession(RoomServices services);
-    ~RoomSession();
+    virtual ~RoomSession();
     RoomSession(const RoomSession&) = delete;
     RoomSession& operator=(const RoomSession&) = delete;
 
+    // What the session asks of its window, which overrides them; by default
+    // nothing happens (a question answers false).
+    virtual void refreshUserList() {}     // the users changed
+    virtual void invalidateUserList() {}  // typing marks or a photo changed
+    virtual void showOwnAvatar() {}
+    virtual void updateComposer() {}  // the rights to write may have changed
+    virtual void updatePictureButton() {}
+    virtual void updateTalkTimer() {}             // the talk and reconnect strip
+    virtual void updateLegendIcons() {}           // the rights strip after the own mute changed
+    virtual void updateJoinRequestIndicator() {}  // the pending join requests changed
+    virtual void refreshTalkButton() {}           // the talk controller's state changed
+    virtual void showVoiceDenied() {}             // explains who may talk here
+    // The reconnect strip: shown or hidden, the attempt number to show, and
+    // whether it has just appeared (its marquee starts again).
+    virtual void showStrip(bool shown, int attempt, bool justAppeared) {}
+    virtual void killPollTimer() {}  // timer 7002
+    virtual void setComposerText(const std::wstring& text) {}
+    // A modal message box over the room window.
+    virtual void alertUser(const std::wstring& text, const std::wstring& caption) {}
+    virtual void leaveRoom() {}
+    virtual void closeCameraWindows() {}
+    // The camera permission was withdrawn: the camera window that needs it
+    // closes with "camera-not-allowed".
+    virtual void closeCameraNotAllowed() {}
+    // Queued lines that a relogin takes out of the outbox, for the window's
+    // not-sent path.
+    virtual void unsentLines(const std::vector<OutboxLine>& lines) {}
+    virtual bool isChatAtBottom() { return false; }
+    virtual bool isForeground() { return false; }  // the room window is the foreground window
+    // The shown conversation's lines changed; `full` when the oldest went.
+    virtual void chatMessagesChanged(bool full) {}
+    virtual void scrollChatToBottom() {}
+    virtual void showNewMessagesHint() {}
+    // The chat view is given the shown conversation's list again.
+    virtual void resetChatMessages() {}
+    virtual void refreshChatImages() {}
+    virtual void updateNoFloodPanel() {}
+    virtual void conversationOpened(Conversation& conversation) {}         // it needs a tab
+    virtual void conversationAvatarChanged(Conversation& conversation) {}  // its tab's picture
+    virtual void markUnread(Conversation* conversation) {}                 // null: the public chat
+    virtual void startTabFlash() {}
+    // Plays the pack's sound of that name; playSound applied the sound
+    // settings before.
+    virtual void emitSound(const std::string& name) {}
+
     RoomServices services;
-    RoomHooks hooks;
 
     Session session;
     bool closed = false;
@@ -282,8 +279,8 @@ public:
     UserRecord* findUser(const std::string& userId);
 
 private:
-    void onPhotoReply(const std::string& address, std::uint64_t startTick, const net::Reply& reply);
-    void onPictureReply(const std::string& path, const net::Reply& reply);
+    void handlePhotoReply(const std::string& address, std::uint64_t startTick, const net::Reply& reply);
+    void handlePictureReply(const std::string& path, const net::Reply& reply);
     void sessionExpired(const net::Reply& reply);
     void pollFailed();
     void applySessionMember(const JsonValue& member, bool& changed);

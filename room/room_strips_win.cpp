@@ -56,12 +56,12 @@ bool playPackSound(const std::string& name) {
 
 void RoomWindow::showStrip(bool shown, int attempt, bool justAppeared) {
     if (shown) {
-        if (lblReconnect) lblReconnect->setCaption(resourceString(kReconnectingText));
-        if (lblAttemps) lblAttemps->setCaption(std::to_wstring(attempt));
+        if (controls_.lblReconnect) controls_.lblReconnect->setCaption(resourceString(kReconnectingText));
+        if (controls_.lblAttemps) controls_.lblAttemps->setCaption(std::to_wstring(attempt));
     }
-    if (vstprbr1) {
-        vstprbr1->running = shown;
-        if (justAppeared) vstprbr1->offset = 0;
+    if (controls_.vstprbr1) {
+        controls_.vstprbr1->running = shown;
+        if (justAppeared) controls_.vstprbr1->offset = 0;
     }
 }
 
@@ -69,29 +69,31 @@ void RoomWindow::updateTalkTimer() {
     const bool reconnecting = reconnectShown;
     const bool floorHeld = !voiceHolderId.empty();
     const int layout = (reconnecting ? 1 : 0) | (floorHeld ? 2 : 0);
-    if (layout != talkStripLayout) {
-        talkStripLayout = layout;
-        showControl(PnlReconnect, reconnecting || floorHeld);
+    if (layout != talkStripLayout_) {
+        talkStripLayout_ = layout;
+        showControl(controls_.PnlReconnect, reconnecting || floorHeld);
         for (const char* name : {"lblReconnect", "Label3", "lblAttemps", "Label8", "vstprbr1"})
             showControl(findChild(name), reconnecting);
-        if (vstprbr1) vstprbr1->invalidate();
-        showControl(btnUserName, floorHeld && !reconnecting);
-        showControl(btnTalking, floorHeld && !reconnecting);
+        if (controls_.vstprbr1) controls_.vstprbr1->invalidate();
+        showControl(controls_.btnUserName, floorHeld && !reconnecting);
+        showControl(controls_.btnTalking, floorHeld && !reconnecting);
     }
-    if (btnUserName) btnUserName->setCaption(resourceString(kTalkingUserText) + voiceHolderName);
+    if (controls_.btnUserName)
+        controls_.btnUserName->setCaption(resourceString(kTalkingUserText) + voiceHolderName);
     std::wstring time = kNoTime;
     if (floorHeld) {
         time = voiceUnlimited ? resourceString(kUnlimitedText)
                               : talkTimeText(voiceRemainingSeconds, voiceStateTick,
                                              static_cast<std::uint32_t>(services.tickCount()));
     }
-    if (btnTalking) btnTalking->setCaption(time);
-    if (lblTTimeF) lblTTimeF->setCaption(!floorHeld || voiceUnlimited ? std::wstring(kNoTime) : time);
-    if (PnlReconnect) PnlReconnect->bringToFront();
+    if (controls_.btnTalking) controls_.btnTalking->setCaption(time);
+    if (controls_.lblTTimeF)
+        controls_.lblTTimeF->setCaption(!floorHeld || voiceUnlimited ? std::wstring(kNoTime) : time);
+    if (controls_.PnlReconnect) controls_.PnlReconnect->bringToFront();
 }
 
 void RoomWindow::updateLegendIcons() {
-    if (!pnlMute) return;
+    if (!controls_.pnlMute) return;
     const Permissions& p = session.permissions;
     const bool noVoice = !p.sendVoice;
     const bool noCamera = !p.sendCamera;
@@ -111,34 +113,35 @@ void RoomWindow::updateLegendIcons() {
         icon->setBounds(x, icon->top, icon->width, icon->height);
         x += icon->width + kLegendGap;
     }
-    for (vcl::Ctl* label : {findChild("Label7"), static_cast<vcl::Ctl*>(lblMuteTF)}) {
+    for (vcl::Ctl* label : {findChild("Label7"), static_cast<vcl::Ctl*>(controls_.lblMuteTF)}) {
         showControl(label, missing && ownMute.muted);
         if (!label) continue;
         label->setBounds(x + kLegendGap, label->top, label->width, label->height);
         x += kLegendGap + label->width;
     }
-    if (missing != rightsStripShown) {
-        rightsStripShown = missing;
-        pnlMute->setVisible(missing);
-        if (userList)
-            userList->setBounds(userList->left, userList->top, userList->width,
-                                userList->height + (missing ? -kRightsStripHeight : kRightsStripHeight));
-        pnlUsers->invalidate();
+    if (missing != rightsStripShown_) {
+        rightsStripShown_ = missing;
+        controls_.pnlMute->setVisible(missing);
+        if (controls_.userList)
+            controls_.userList->setBounds(
+                controls_.userList->left, controls_.userList->top, controls_.userList->width,
+                controls_.userList->height + (missing ? -kRightsStripHeight : kRightsStripHeight));
+        controls_.pnlUsers->invalidate();
     }
     formatRemaining(*this);
 }
 
 void RoomWindow::updatePictureButton() {
-    if (!pictureButton) return;
+    if (!controls_.pictureButton) return;
     const std::uint8_t alpha = session.identityKind.empty() ? kPictureFaded : kPictureOpaque;
-    if (pictureButton->alpha == alpha) return;
-    pictureButton->alpha = alpha;
-    pictureButton->invalidate();
+    if (controls_.pictureButton->alpha == alpha) return;
+    controls_.pictureButton->alpha = alpha;
+    controls_.pictureButton->invalidate();
 }
 
 void RoomWindow::updateVoiceControls() {
     const bool talking = talk && talk->isTalking();
-    if (vcl::ProgressMarquee* level = vstprbrVoice) {
+    if (vcl::ProgressMarquee* level = controls_.vstprbrVoice) {
         level->marquee = false;
         level->max = kLevelBarMax;
         const int position = talk ? talk->levelPosition() : 0;
@@ -148,17 +151,17 @@ void RoomWindow::updateVoiceControls() {
         }
         level->setVisible(talk && talk->showsLevel());
     }
-    if (btnTalk) {
-        btnTalk->setCaption(resourceString(talking ? kStopText : kTalkText));
-        if (btnTalk->down != talking) {
-            btnTalk->down = talking;
-            btnTalk->invalidate();
+    if (controls_.btnTalk) {
+        controls_.btnTalk->setCaption(resourceString(talking ? kStopText : kTalkText));
+        if (controls_.btnTalk->down != talking) {
+            controls_.btnTalk->down = talking;
+            controls_.btnTalk->invalidate();
         }
     }
     const bool muted = talk && talk->isPlaybackMuted();
-    if (btnMute && btnMute->down != muted) {
-        btnMute->down = muted;
-        btnMute->invalidate();
+    if (controls_.btnMute && controls_.btnMute->down != muted) {
+        controls_.btnMute->down = muted;
+        controls_.btnMute->invalidate();
     }
 }
 
@@ -166,7 +169,7 @@ void RoomWindow::togglePlaybackMute() {
     if (closed || !talk) return;
     talk->togglePlaybackMute();
     postRoomRequest(kRoomStatusPath, playbackMuteBody(session.sessionId, talk->isPlaybackMuted()), {});
-    if (userList) userList->invalidate();
+    if (controls_.userList) controls_.userList->invalidate();
 }
 
 void RoomWindow::sendStatus(int status) {
@@ -175,10 +178,10 @@ void RoomWindow::sendStatus(int status) {
 }
 
 void RoomWindow::fillSavedTexts() {
-    if (!STextPP) return;
+    if (!controls_.STextPP) return;
     const std::vector<std::wstring>& texts = g_settings.stJson;
     for (std::size_t i = 0; i < kSavedTextItems; ++i) {
-        vcl::MenuItem* item = STextPP->findItem("ST" + std::to_string(i + 1));
+        vcl::MenuItem* item = controls_.STextPP->findItem("ST" + std::to_string(i + 1));
         if (!item) continue;
         const bool present = i < texts.size() && !texts[i].empty();
         item->visible = present;

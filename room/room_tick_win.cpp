@@ -26,13 +26,13 @@ bool RoomWindow::onTimer(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
             if (!closed) tick();
             break;
         case kTabFlashTimer:
-            onTabFlashTimer();
+            handleTabFlashTimer();
             break;
         case kJoinBlinkTimer:
-            onJoinBlinkTimer();
+            handleJoinBlinkTimer();
             break;
         case kLeaveTestTimer:
-            onLeaveTestTimer();
+            handleLeaveTestTimer();
             break;
         default:
             break;
@@ -41,51 +41,60 @@ bool RoomWindow::onTimer(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
 }
 
 void RoomWindow::tick() {
-    if (pnlNewMSGs && pnlNewMSGs->visible && chatView && chatView->isAtBottom())
-        pnlNewMSGs->setVisible(false);
-    if (floodUntil != 0) {
+    if (controls_.pnlNewMSGs && controls_.pnlNewMSGs->visible && controls_.chatView &&
+        controls_.chatView->isAtBottom())
+        controls_.pnlNewMSGs->setVisible(false);
+    if (chatSender_.state().floodUntil != 0) {
         const std::uint32_t now = static_cast<std::uint32_t>(services.tickCount());
-        const std::uint32_t seconds = floodSecondsLeft(now, floodUntil);
+        const std::uint32_t seconds = floodSecondsLeft(now, chatSender_.state().floodUntil);
         if (seconds > 0) {
-            if (pnlTPC) pnlTPC->setCaption(std::to_wstring(seconds));
+            if (controls_.pnlTPC) controls_.pnlTPC->setCaption(std::to_wstring(seconds));
         } else {
-            floodUntil = 0;
-            if (pnlNoFlood) pnlNoFlood->setVisible(false);
-            if (pnlTPC) pnlTPC->setVisible(false);
+            chatSender_.state().floodUntil = 0;
+            if (controls_.pnlNoFlood) controls_.pnlNoFlood->setVisible(false);
+            if (controls_.pnlTPC) controls_.pnlTPC->setVisible(false);
         }
     }
     if (!voiceHolderId.empty() && !voiceUnlimited) updateTalkTimer();
     formatRemaining(*this);
     if (talk) talk->tick();
-    pruneCameraViewers(*this);
+    pruneCameraViewers(*this, cameras_);
 }
 
-void RoomWindow::onTabFlashTimer() {
-    if (!PTab) return;
+void RoomWindow::handleTabFlashTimer() {
+    if (!controls_.PTab) return;
     const bool foreground = hwnd && GetForegroundWindow() == hwnd;
     // The selected tab is the shown conversation's.
-    const int shownTab = PTab->tabIndex;
-    if (foreground && activeConversation && shownTab > 0 && shownTab < static_cast<int>(PTab->tabs.size()))
-        PTab->tabs[static_cast<std::size_t>(shownTab)].modified = false;
+    const int shownTab = controls_.PTab->tabIndex;
+    if (foreground && activeConversation && shownTab > 0 &&
+        shownTab < static_cast<int>(controls_.PTab->tabs.size()))
+        controls_.PTab->tabs[static_cast<std::size_t>(shownTab)].modified = false;
     bool anyUnread = false;
-    for (std::size_t i = 1; i < PTab->tabs.size(); ++i) anyUnread = anyUnread || PTab->tabs[i].modified;
+    for (std::size_t i = 1; i < controls_.PTab->tabs.size(); ++i)
+        anyUnread = anyUnread || controls_.PTab->tabs[i].modified;
     if (!foreground) FlashWindow(hwnd, TRUE);
-    PTab->flashPhase = anyUnread && !PTab->flashPhase;
-    PTab->invalidate();
+    controls_.PTab->flashPhase = anyUnread && !controls_.PTab->flashPhase;
+    controls_.PTab->invalidate();
     if (foreground && !anyUnread) {
         FlashWindow(hwnd, FALSE);
         killTimer(kTabFlashTimer);
     }
 }
 
-void RoomWindow::onJoinBlinkTimer() {
-    vcl::GlossyBtn* button = btnQ[kQuickButtons - 1];
+void RoomWindow::setJoinBlink(bool on) {
+    if (on && !joinBlinkOn_) setTimer(kJoinBlinkTimer, kJoinBlinkMs);
+    if (!on && joinBlinkOn_) killTimer(kJoinBlinkTimer);
+    joinBlinkOn_ = on;
+}
+
+void RoomWindow::handleJoinBlinkTimer() {
+    vcl::GlossyBtn* button = controls_.btnQ[kQuickButtons - 1];
     if (!button) return;
     button->setImageIndex(nextJoinImage(button->imageIdx));
     button->invalidate();
 }
 
-void RoomWindow::onLeaveTestTimer() {
+void RoomWindow::handleLeaveTestTimer() {
     killTimer(kLeaveTestTimer);
     const std::wstring logPath = services.environment ? services.environment("ZUNA_TEST_LEAVE_LOG") : L"";
     if (!logPath.empty()) {

@@ -94,7 +94,7 @@ bool RoomWindow::canModerate(const UserRecord* user) const {
 }
 
 UserRecord* RoomWindow::selectedUser() {
-    return selectedUserId.empty() ? nullptr : findUser(selectedUserId);
+    return selectedUserId_.empty() ? nullptr : findUser(selectedUserId_);
 }
 
 void RoomWindow::toggleIgnore() {
@@ -102,20 +102,19 @@ void RoomWindow::toggleIgnore() {
     if (!user) return;
     const std::wstring name = toLowerWide(user->displayName);
     if (!ignored.erase(name)) ignored.insert(name);
-    if (userList) userList->invalidate();
+    if (controls_.userList) controls_.userList->invalidate();
 }
 
 void RoomWindow::bindUserRows() {
-    if (!userList) return;
-    userList->onDrawItem = [this](vcl::VList*, HDC dc, const RECT& rect, int row, bool selected, bool hot) {
-        paintUserRow(dc, rect, row, selected, hot);
-    };
-    userList->rowHeightFn = [this](int row) {
+    if (!controls_.userList) return;
+    controls_.userList->onDrawItem = [this](vcl::VList*, HDC dc, const RECT& rect, int row, bool selected,
+                                            bool hot) { paintUserRow(dc, rect, row, selected, hot); };
+    controls_.userList->rowHeightFn = [this](int row) {
         return row >= 0 && row < static_cast<int>(users.size())
                    ? userRowHeight(users[static_cast<std::size_t>(row)])
                    : kUserRowHeight;
     };
-    userList->onActivate = [this](vcl::VList*, int row) {
+    controls_.userList->onActivate = [this](vcl::VList*, int row) {
         if (row >= 0 && row < static_cast<int>(users.size()))
             startPrivateChat(users[static_cast<std::size_t>(row)]);
     };

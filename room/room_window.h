@@ -1,7 +1,10 @@
 // The room window: the form TFRMMAIN over the room session, with everything
 // that lives as long as the user is in one room. The session records (users,
-// voice, lines, conversations, outbox, mute) are the session base's; the
-// members below are the window's own. UI thread only.
+// voice, lines, conversations, outbox, mute) are the session base's, and the
+// window overrides the session's hooks. Its public methods are its
+// operations; its own state is private behind accessors; build() binds it in
+// named steps. Its dialogs are classes of their own (room/room_dialog.h).
+// UI thread only.
 #pragma once
 
 #include <windows.h>
@@ -10,11 +13,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/task.h"
 #include "forms/base/form.h"
+#include "room/camera_windows.h"
 #include "room/chat_sender.h"
+#include "room/open_room.h"
 #include "room/room_palette.h"
 #include "room/room_session.h"
 #include "room/user_rows.h"
@@ -33,15 +39,9 @@ struct TrackBar;
 struct VList;
 }  // namespace vcl
 
-namespace lk {
-class Client;
-}
-
 namespace app {
 
 struct ChatView;
-struct MyCamWindow;
-struct ViewCamWindow;
 
 // Form timers of the room window besides the poll and the tick.
 constexpr unsigned kTabFlashTimer = 7103;
@@ -60,21 +60,10 @@ constexpr int kPublicTabImage = 66;  // "USERS" in the Avatars list
 constexpr COLORREF kComposerColor = 0xFFFFFF;
 constexpr COLORREF kComposerDisabledColor = 0xC0C0C0;
 
-struct RoomWindow : vcl::Form, RoomSession {
-    Task onClosed;  // once, when the room is left for good
-    RoomPalette palette;
-    std::vector<std::uint32_t> recentSends;  // GetTickCount of accepted lines
-    std::uint32_t floodUntil = 0;            // 0: no flood pause
-    bool sending = false;                    // a message request is in flight
-    bool rightsStripShown = false;           // pnlMute
-    std::string selectedUserId;              // empty: nobody selected
-    bool leaveDeferred = false;
-    std::unique_ptr<MyCamWindow> myCamWindow;
-    std::vector<std::unique_ptr<ViewCamWindow>> camViewers;  // oldest first
-    std::vector<std::shared_ptr<lk::Client>> camClients;
-
-    // The controls found by name in the loaded form (null when it lacks one);
-    // the user list and the chat view are made in code. Not owned.
+// The controls of TFRMMAIN the window works with, each found by its name
+// (null when the form lacks it), except the user list, the chat view and the
+// picture button, which the build makes. Not owned.
+struct RoomControls {
     vcl::Panel* pnlTT = nullptr;
     vcl::Panel* pnlNewMSGs = nullptr;
     vcl::Panel* pnlNoFlood = nullptr;
@@ -83,6 +72,7 @@ struct RoomWindow : vcl::Form, RoomSession {
     vcl::Panel* pnlMute = nullptr;
     vcl::Panel* pnlUsers = nullptr;
     vcl::Panel* pnlTextChat = nullptr;
+    vcl::Panel* pnlAudio = nullptr;
     vcl::GlossyBtn* btnRoomName = nullptr;
     vcl::GlossyBtn* btnCount = nullptr;
     vcl::GlossyBtn* btnStatus = nullptr;
@@ -97,48 +87,38 @@ struct RoomWindow : vcl::Form, RoomSession {
     vcl::GlossyBtn* btnUserName = nullptr;
     vcl::GlossyBtn* lblTTimeF = nullptr;
     vcl::GlossyBtn* lblTitle = nullptr;
-    vcl::GlossyBtn* btnQ[6] = {};  // btnQ1 to btnQ6
+    vcl::GlossyBtn* btnInDev = nullptr;
+    vcl::GlossyBtn* btnOutDev = nullptr;
+    vcl::GlossyBtn* btnQ[kQuickButtons] = {};  // btnQ1 to btnQ6
     vcl::Edit* txtMessage = nullptr;
     vcl::TabSet* PTab = nullptr;
-    vcl::VList* userList = nullptr;
-    ChatView* chatView = nullptr;
     vcl::Label* lblAttemps = nullptr;
     vcl::Label* lblReconnect = nullptr;
     vcl::Label* lblMuteTF = nullptr;
     vcl::ProgressMarquee* vstprbr1 = nullptr;
     vcl::ProgressMarquee* vstprbrVoice = nullptr;  // the talk level bar
+    vcl::TrackBar* WaveInBar = nullptr;
+    vcl::TrackBar* WaveOutBar = nullptr;
+    vcl::TrackBar* TrackBar1 = nullptr;
     vcl::PopupMenu* ULMenu = nullptr;
     vcl::PopupMenu* ChatMenu = nullptr;
     vcl::PopupMenu* PrivateMenu = nullptr;
     vcl::PopupMenu* txtMenu = nullptr;
     vcl::PopupMenu* STextPP = nullptr;
-    vcl::Panel* pnlAudio = nullptr;
-    vcl::TrackBar* WaveInBar = nullptr;
-    vcl::TrackBar* WaveOutBar = nullptr;
-    vcl::TrackBar* TrackBar1 = nullptr;
-    vcl::GlossyBtn* btnInDev = nullptr;
-    vcl::GlossyBtn* btnOutDev = nullptr;
+    vcl::VList* userList = nullptr;
+    ChatView* chatView = nullptr;
+    vcl::Image* pictureButton = nullptr;
+};
 
-    std::unique_ptr<vcl::PopupMenu> logoMenu;  // built on first use
-    std::unique_ptr<vcl::Form> emoticonPopup;  // built on first use
-    Session pendingSession;                    // the room to open after leaving
-    bool switchRoom = false;
-    vcl::Image* pictureButton = nullptr;  // not owned; made by bindHandlers
-    // The rows the user list was last refreshed with: a refresh that would
-    // show the same rows repaints nothing.
-    std::vector<ShownUserRow> shownUserRows;
-    // The talk strip's last arrangement: bit 0 reconnecting, bit 1 a floor
-    // held; -1 before the first.
-    int talkStripLayout = -1;
-    bool joinBlinkOn = false;             // timer 7104 runs
-    // Set by openRoom: the leave deletes the window. Windows built offline
-    // belong to whoever made them.
-    bool deletesItself = false;
-    // The language switch: the leave restarts the program once it is sent.
-    bool restartAfterLeave = false;
+class RoomWindow : public vcl::Form, public RoomSession {
+public:
+    Task onClosed;  // once, when the room is left for good
     // Opens the room of a room switch (openRoom unless replaced); null when
     // its window cannot be built.
     std::function<RoomWindow*(const Session&, const Task&)> openNextRoom;
+    // Ends the process and starts it again (the program's restart unless
+    // replaced); the language switch calls it after the leave.
+    std::function<void()> restart;
 
     // The program's services and a new video route; nothing is loaded or
     // shown yet.
@@ -147,11 +127,10 @@ struct RoomWindow : vcl::Form, RoomSession {
     // pictures before the members and the form go.
     ~RoomWindow() override;
 
-    // Loads TFRMMAIN and binds it to the session (also without one); false
-    // when the form or one of its required controls is missing.
+    // Loads TFRMMAIN and binds it to the session (also without one) in the
+    // steps below; false when the form or one of its required controls is
+    // missing.
     bool build();
-    // The form's hooks, the caption bar and the fixed controls' events.
-    void bindHandlers();
     // The form's message hook: WM_TIMER of the room's timers; false for any
     // other message.
     bool onTimer(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -161,16 +140,18 @@ struct RoomWindow : vcl::Form, RoomSession {
     // Refreshers, run after any change of session, users or selection.
     void updateTitle();
     void updateQuickBar();
-    void updateComposer();
-    void showOwnAvatar();
-    void refreshUserList();
+    void updateComposer() override;
+    void showOwnAvatar() override;
+    void refreshUserList() override;
 
     // The talk and reconnect strip PnlReconnect.
-    void updateTalkTimer();
+    void updateTalkTimer() override;
     // The rights strip pnlMute with the legend icons and the mute countdown.
-    void updateLegendIcons();
-    void updatePictureButton();
-    void updateJoinRequestIndicator();
+    void updateLegendIcons() override;
+    void updatePictureButton() override;
+    void updateJoinRequestIndicator() override;
+    // Runs timer 7104, whose ticks make btnQ6 blink, or stops it.
+    void setJoinBlink(bool on);
     // The click of btnMute: the room's voices muted or heard again.
     void togglePlaybackMute();
     // Posts the own status code.
@@ -178,7 +159,7 @@ struct RoomWindow : vcl::Form, RoomSession {
     // Refills the saved-text items ST1 to ST12 of STextPP.
     void fillSavedTexts();
     // Explains a refused talk request in the shown conversation.
-    void showVoiceDenied();
+    void showVoiceDenied() override;
     // Asks for a picture file and sends it (the picture button, with an
     // identity kind).
     void sendPicture();
@@ -193,19 +174,29 @@ struct RoomWindow : vcl::Form, RoomSession {
     // Leaves the room once: timers, talk and dependent windows stop, the
     // service hears of it, the window hides and a posted task deletes it and
     // calls onClosed.
-    void leaveRoom();
+    void leaveRoom() override;
+    // After the leave, the room to open instead of returning (a room switch).
+    void switchToRoom(const Session& next);
 
-    // Room dialogs. Each runs modally over the window through runModalDialog;
-    // none does anything once the window is closed.
+    // Room dialogs (room/room_dialog.h): each opener only opens its dialog.
     void openSettingsDialog();
     void openChangePasswordDialog();
     void openFavouritesDialog();
     void openSavedTextsDialog();
     void openAboutDialog();
-    // The audio-device panel pnlAudio: found and bound once by the build;
-    // refreshed from the clamped settings; shown above the talk strip or
-    // hidden (which saves the settings).
-    void bindAudioPanel();
+    // Runs a loaded dialog modally over the window (or over owner); 0, the
+    // cancel result, when the window is closed or the dialog already runs.
+    int runModalDialog(vcl::Form& dialog, HWND owner);
+    // The end of a modal loop that raised modalDepth before it (a system
+    // dialog, the login dialog): the depth drops and a leave asked for
+    // meanwhile runs; true when it ran.
+    bool endModal();
+    // Opens the room dialog named by page ("settings", "pw", "emo", "fav",
+    // "about", "saved", ...) with fixture data; nothing for an unknown page.
+    void openDialogPage(const std::string& page);
+
+    // The audio-device panel pnlAudio, refreshed from the clamped settings;
+    // shown above the talk strip or hidden (which saves the settings).
     void refreshAudioPanel();
     void showAudioPanel(bool show);
     // A device menu's item: the setting stored, saved and shown; a speaker
@@ -213,13 +204,10 @@ struct RoomWindow : vcl::Form, RoomSession {
     void selectAudioDevice(bool input, int setting);
     // "Default Device", then the devices present now, the current one checked.
     void fillAudioDeviceMenu(vcl::PopupMenu* menu, bool input);
-    // The format strip xpnl1 in Panel6: style toggles, colour, sizes; Escape
-    // and a press outside close the panel.
-    void bindFormatStrip();
-    void bindStyleToggle(const std::string& buttonName, bool Settings::*setting);
-    void pickMessageColour();
     // The font tools Panel6 shown or hidden.
     void toggleFontPanel();
+    // The emoticon popup that openEmoticonPicker built; hidden.
+    void setEmoticonPopup(std::unique_ptr<vcl::Form> popup) { emoticonPopup_ = std::move(popup); }
     void hideEmoticonPopup();
     // A left click on an emoticon: counted and its code appended to the
     // composer; nothing for an empty most-used slot.
@@ -227,15 +215,6 @@ struct RoomWindow : vcl::Form, RoomSession {
     // A character typed into the emoticon popup goes to the composer; always
     // handled.
     bool forwardPickerKey(wchar_t c);
-    // Runs a loaded dialog modally over the window (or over owner); 0, the
-    // cancel result, when the window is closed or the dialog already runs.
-    int runModalDialog(vcl::Form& dialog, HWND owner);
-    // Opens the room dialog named by page ("settings", "pw", "emo", "fav",
-    // "about", "saved", ...) with fixture data; nothing for an unknown page.
-    void openDialogPage(const std::string& page);
-
-    // User list, conversations and composer
-    ChatSender chatSender{*this, sending, recentSends, floodUntil};
 
     // The user list's draw-item callback: one row of users.
     void paintUserRow(HDC dc, const RECT& rect, int row, bool selected, bool hot);
@@ -244,8 +223,8 @@ struct RoomWindow : vcl::Form, RoomSession {
     // True when an action on the user is allowed (never on nobody or oneself).
     bool canModerate(const UserRecord* user) const;
     UserRecord* selectedUser();
-    // The ignore item of the user menu: the selected user's name in or out.
-    void toggleIgnore();
+    // Selects the user of that id without a refresh; empty: nobody.
+    void setSelectedUserId(const std::string& id) { selectedUserId_ = id; }
 
     // The tab of a conversation: 0 for the public chat, -1 when it has none.
     int tabIndexOf(const Conversation* conversation) const;
@@ -257,49 +236,27 @@ struct RoomWindow : vcl::Form, RoomSession {
     void closeOtherConversations();
     // Ctrl+Tab (+1) and Ctrl+Shift+Tab (-1), cyclically over all tabs.
     void cycleTab(int step);
-    void startTabFlash();
+    void startTabFlash() override;
     void setChatPaused(bool paused);
-    void flushHeldLines();
     // Empties the shown conversation's lines locally.
     void clearShownConversation();
 
     void submitComposer();
     // Checks and queues a line; true when it was queued.
     bool submitMessage(const std::wstring& text, const std::string& recipient, bool clearOnSuccess);
-    void sendNextMessage();
     void sendTyping(bool on);
     void layoutComposer();
-    void updateNoFloodPanel();
+    void updateNoFloodPanel() override;
     void insertIntoComposer(const std::wstring& text);
-    // The events and session hooks of the user rows, the conversations and
-    // the composer; build calls it once the controls are found.
-    void bindChatHandlers();
-    void bindUserRows();
-    void bindConversations();
-    void bindConversationMenus();
-    void bindComposer();
-    // A refusal to start a private chat: the named text in a message box.
-    void refusePrivateChat(const char* textKey, const char* captionKey);
 
-    // Menus
-    // Binds every item of the form's menus by name, adds the status, profile
-    // and picture items and binds the popup handlers; once, in build.
-    void buildMenus();
     // The item of that name in the menu, searched through sub-items; null
     // when the menu or the item is missing.
     vcl::MenuItem* findMenuItem(vcl::PopupMenu* menu, const std::string& itemName) const;
-    // Binds the click of the named item; nothing when it is missing.
-    void setMenuHandler(vcl::PopupMenu* menu, const std::string& itemName, std::function<void()> action);
-    void setMenuItemVisible(vcl::PopupMenu* menu, const std::string& itemName, bool visible);
     // ULMenu's items for the selected user, recomputed each time it opens.
     void onUserMenuPopup();
-    // The click of the logo: the file, options, favourites and help menus
-    // copied into logoMenu, shown below the logo.
-    void showLogoMenu();
     // Fills logoMenu with the copies of the four menus' shown items.
     void fillLogoMenu();
 
-    // Room commands
     // Asks for a file and saves the shown conversation there.
     void saveChat();
     // Writes the shown conversation's summary lines, UTF-8 after a byte
@@ -312,31 +269,102 @@ struct RoomWindow : vcl::Form, RoomSession {
     void requestLanguage(int language);
     void showAboutRoom();
     void addRoomToFavourites();
-    // Ends the process and starts it again (the program's restart unless
-    // replaced); the language switch calls it after the leave.
-    std::function<void()> restart;
+
+    const RoomControls& controls() const { return controls_; }
+    RoomPalette& palette() { return palette_; }
+    ChatSender& chatSender() { return chatSender_; }
+    RoomCameras& cameras() { return cameras_; }
+    const std::string& selectedUserId() const { return selectedUserId_; }
+    bool rightsStripShown() const { return rightsStripShown_; }  // pnlMute
+    bool joinBlinkOn() const { return joinBlinkOn_; }            // timer 7104 runs
+    // A leave asked for while a modal dialog runs waits for its end.
+    bool leaveDeferred() const { return leaveDeferred_; }
+    bool switchRoom() const { return switchRoom_; }
+    vcl::PopupMenu* logoMenu() const { return logoMenu_.get(); }  // null until first used
+    vcl::Form* emoticonPopup() const { return emoticonPopup_.get(); }
+    // Set by openRoom: the leave deletes the window. Windows built offline
+    // belong to whoever made them.
+    void setDeletesItself() { deletesItself_ = true; }
 
 private:
-    void bindSessionHooks();
+    // The session's hooks that are no operation of the window. None acts
+    // before the build has bound the controls or once the window is being
+    // destroyed.
+    void invalidateUserList() override;
+    void refreshTalkButton() override;
+    void killPollTimer() override;
+    void setComposerText(const std::wstring& text) override;
+    void alertUser(const std::wstring& text, const std::wstring& caption) override;
+    void closeCameraWindows() override;
+    void closeCameraNotAllowed() override;
+    void unsentLines(const std::vector<OutboxLine>& lines) override;
+    bool isChatAtBottom() override;
+    bool isForeground() override;
+    void chatMessagesChanged(bool full) override;
+    void scrollChatToBottom() override;
+    void showNewMessagesHint() override;
+    void resetChatMessages() override;
+    void refreshChatImages() override;
+    void conversationOpened(Conversation& conversation) override;
+    void conversationAvatarChanged(Conversation& conversation) override;
+    void markUnread(Conversation* conversation) override;
+    void emitSound(const std::string& name) override;
+    void showStrip(bool shown, int attempt, bool justAppeared) override;
+
+    // The build's steps, in order.
     void findControls();
     void createUserList();
     void createChatPane();
-    void createPictureButton();
+    void handleResize(int width, int height);
+    void fitToWorkArea();
+    // The form's hooks, the caption bar and the fixed controls' events.
+    void bindHandlers();
     void bindUserListEvents();
     // The quick bar's commands on the selected user and the room.
     void bindQuickBar();
+    void createPictureButton();
+    // The format strip xpnl1 in Panel6: style toggles, colour, sizes; Escape
+    // and a press outside close the panel.
+    void bindFormatStrip();
+    void bindStyleToggle(const std::string& buttonName, bool Settings::*setting);
+    // The audio-device panel's levels, device menus and sound settings.
+    void bindAudioPanel();
+    // The events of the user rows, the conversations and the composer.
+    void bindChatHandlers();
+    void bindUserRows();
+    void bindConversations();
+    void bindConversationMenus();
+    void bindComposer();
+    // Binds every item of the form's menus by name, adds the status, profile
+    // and picture items and binds the popup handlers.
+    void buildMenus();
+    void bindUserMenu();
+    void bindStatusItems();
+    void bindMainMenus();
+    void bindPopupStates();
+    void setupFirstTab();
+
     // Selects the user of that row, or nobody off the rows.
     void selectRow(int row);
     // A click on a line's sender: that user (by id) is selected and the user
     // menu opens; nothing for a sender who has left.
     void selectSender(const ChatMsg& line);
-    void setupFirstTab();
-    void onFormResize(int width, int height);
-    void fitToWorkArea();
-    void showStrip(bool shown, int attempt, bool justAppeared);
-    void onTabFlashTimer();
-    void onJoinBlinkTimer();
-    void onLeaveTestTimer();
+    // The ignore item of the user menu: the selected user's name in or out.
+    void toggleIgnore();
+    void pickMessageColour();
+    void flushHeldLines();
+    void sendNextMessage();
+    // A refusal to start a private chat: the named text in a message box.
+    void refusePrivateChat(const char* textKey, const char* captionKey);
+    // Binds the click of the named item; nothing when it is missing.
+    void setMenuHandler(vcl::PopupMenu* menu, const std::string& itemName, std::function<void()> action);
+    void setMenuItemVisible(vcl::PopupMenu* menu, const std::string& itemName, bool visible);
+    // The click of the logo: the file, options, favourites and help menus
+    // copied into logoMenu, shown below the logo.
+    void showLogoMenu();
+    void handleTabFlashTimer();
+    void handleJoinBlinkTimer();
+    void handleLeaveTestTimer();
     // The talk button, the mute button and the level bar from the talk
     // controller's state.
     void updateVoiceControls();
@@ -347,14 +375,30 @@ private:
     // when `moderated`, one that canModerate refuses); else a task with a
     // copy of the record, which checks again that the user is still there
     // (and may still be acted on) when it runs.
-    std::function<void()> onSelectedUser(std::function<void(const UserRecord&)> action, bool moderated);
-    void bindUserMenu();
-    void bindStatusItems();
-    void bindMainMenus();
-    void bindPopupStates();
-    // The end of a modal dialog: the depth drops and a leave asked for
-    // meanwhile runs; true when it ran.
-    bool endModal();
+    std::function<void()> forSelectedUser(std::function<void(const UserRecord&)> action, bool moderated);
+
+    RoomControls controls_;
+    RoomPalette palette_;
+    ChatSender chatSender_{*this};
+    RoomCameras cameras_;
+    std::string selectedUserId_;  // empty: nobody selected
+    bool rightsStripShown_ = false;
+    bool joinBlinkOn_ = false;
+    bool leaveDeferred_ = false;
+    std::unique_ptr<vcl::PopupMenu> logoMenu_;  // built on first use
+    std::unique_ptr<vcl::Form> emoticonPopup_;  // built on first use
+    Session pendingSession_;                    // the room to open after leaving
+    bool switchRoom_ = false;
+    bool deletesItself_ = false;
+    // The language switch: the leave restarts the program once it is sent.
+    bool restartAfterLeave_ = false;
+    bool hooksLive_ = false;  // between the build's binding and the destructor
+    // The rows the user list was last refreshed with: a refresh that would
+    // show the same rows repaints nothing.
+    std::vector<ShownUserRow> shownUserRows_;
+    // The talk strip's last arrangement: bit 0 reconnecting, bit 1 a floor
+    // held; -1 before the first.
+    int talkStripLayout_ = -1;
 };
 
 // Opens the system's sound settings over the owner window; tests replace it.
@@ -374,10 +418,5 @@ void bindFontSizeButtons(vcl::Ctl* root, int* size, Task onChanged);
 // Plays the pack's sound "W:" + name from memory, asynchronously, without a
 // default sound; false when there is no such sound or it cannot play.
 bool playPackSound(const std::string& name);
-
-// Opens the room window of a logged-in session: built, shown maximised,
-// polling and ticking, its talk controller started; null (and nothing shown)
-// when the form cannot be built. onClosed runs once when the room is left.
-RoomWindow* openRoom(const Session& session, const Task& onClosed);
 
 }  // namespace app

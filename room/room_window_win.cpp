@@ -2,6 +2,7 @@
 // opening a room.
 #include "room/room_window.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "admin/admin_services.h"
@@ -16,6 +17,7 @@
 #include "forms/controls/panel.h"
 #include "forms/controls/progress_marquee.h"
 #include "forms/controls/tab_set.h"
+#include "forms/controls/track_bar.h"
 #include "forms/controls/vlist.h"
 #include "forms/draw/image.h"
 #include "forms/html/html_view.h"
@@ -46,6 +48,81 @@ constexpr int kPictureButtonTop = 7;
 constexpr int kPictureButtonSize = 36;
 constexpr int kHandCursor = -21;  // crHandPoint
 
+// One control of RoomControls and the name it has in the form.
+struct ControlSlot {
+    const char* name;
+    void (*find)(vcl::Form& form, RoomControls& controls, const char* name);
+};
+
+template <typename T>
+T* findControl(vcl::Form& form, const char* name) {
+    if constexpr (std::is_same_v<T, vcl::PopupMenu>)
+        return form.findMenu(name);
+    else
+        return form.findChildAs<T>(name);
+}
+
+template <typename T, T* RoomControls::*member>
+void findInto(vcl::Form& form, RoomControls& controls, const char* name) {
+    controls.*member = findControl<T>(form, name);
+}
+
+template <int index>
+void findQuickButton(vcl::Form& form, RoomControls& controls, const char* name) {
+    controls.btnQ[index] = findControl<vcl::GlossyBtn>(form, name);
+}
+
+// The controls found by name; the user list, the chat view and the picture
+// button are made by the build.
+constexpr ControlSlot kControlSlots[] = {
+    {"pnlTT", findInto<vcl::Panel, &RoomControls::pnlTT>},
+    {"pnlNewMSGs", findInto<vcl::Panel, &RoomControls::pnlNewMSGs>},
+    {"pnlNoFlood", findInto<vcl::Panel, &RoomControls::pnlNoFlood>},
+    {"pnlTPC", findInto<vcl::Panel, &RoomControls::pnlTPC>},
+    {"PnlReconnect", findInto<vcl::Panel, &RoomControls::PnlReconnect>},
+    {"pnlMute", findInto<vcl::Panel, &RoomControls::pnlMute>},
+    {"pnlUsers", findInto<vcl::Panel, &RoomControls::pnlUsers>},
+    {"pnlTextChat", findInto<vcl::Panel, &RoomControls::pnlTextChat>},
+    {"pnlAudio", findInto<vcl::Panel, &RoomControls::pnlAudio>},
+    {"btnRoomName", findInto<vcl::GlossyBtn, &RoomControls::btnRoomName>},
+    {"btnCount", findInto<vcl::GlossyBtn, &RoomControls::btnCount>},
+    {"btnStatus", findInto<vcl::GlossyBtn, &RoomControls::btnStatus>},
+    {"btnSettings", findInto<vcl::GlossyBtn, &RoomControls::btnSettings>},
+    {"btnTalk", findInto<vcl::GlossyBtn, &RoomControls::btnTalk>},
+    {"btnMute", findInto<vcl::GlossyBtn, &RoomControls::btnMute>},
+    {"btnCam", findInto<vcl::GlossyBtn, &RoomControls::btnCam>},
+    {"btnSmiles", findInto<vcl::GlossyBtn, &RoomControls::btnSmiles>},
+    {"btnSend", findInto<vcl::GlossyBtn, &RoomControls::btnSend>},
+    {"btnPres", findInto<vcl::GlossyBtn, &RoomControls::btnPres>},
+    {"btnTalking", findInto<vcl::GlossyBtn, &RoomControls::btnTalking>},
+    {"btnUserName", findInto<vcl::GlossyBtn, &RoomControls::btnUserName>},
+    {"lblTTimeF", findInto<vcl::GlossyBtn, &RoomControls::lblTTimeF>},
+    {"lblTitle", findInto<vcl::GlossyBtn, &RoomControls::lblTitle>},
+    {"btnInDev", findInto<vcl::GlossyBtn, &RoomControls::btnInDev>},
+    {"btnOutDev", findInto<vcl::GlossyBtn, &RoomControls::btnOutDev>},
+    {"btnQ1", findQuickButton<0>},
+    {"btnQ2", findQuickButton<1>},
+    {"btnQ3", findQuickButton<2>},
+    {"btnQ4", findQuickButton<3>},
+    {"btnQ5", findQuickButton<4>},
+    {"btnQ6", findQuickButton<5>},
+    {"txtMessage", findInto<vcl::Edit, &RoomControls::txtMessage>},
+    {"PTab", findInto<vcl::TabSet, &RoomControls::PTab>},
+    {"lblAttemps", findInto<vcl::Label, &RoomControls::lblAttemps>},
+    {"lblReconnect", findInto<vcl::Label, &RoomControls::lblReconnect>},
+    {"lblMuteTF", findInto<vcl::Label, &RoomControls::lblMuteTF>},
+    {"vstprbr1", findInto<vcl::ProgressMarquee, &RoomControls::vstprbr1>},
+    {"vstprbrVoice", findInto<vcl::ProgressMarquee, &RoomControls::vstprbrVoice>},
+    {"WaveInBar", findInto<vcl::TrackBar, &RoomControls::WaveInBar>},
+    {"WaveOutBar", findInto<vcl::TrackBar, &RoomControls::WaveOutBar>},
+    {"TrackBar1", findInto<vcl::TrackBar, &RoomControls::TrackBar1>},
+    {"ULMenu", findInto<vcl::PopupMenu, &RoomControls::ULMenu>},
+    {"ChatMenu", findInto<vcl::PopupMenu, &RoomControls::ChatMenu>},
+    {"PrivateMenu", findInto<vcl::PopupMenu, &RoomControls::PrivateMenu>},
+    {"txtMenu", findInto<vcl::PopupMenu, &RoomControls::txtMenu>},
+    {"STextPP", findInto<vcl::PopupMenu, &RoomControls::STextPP>},
+};
+
 bool isKeyHeld(int key) {
     return (GetKeyState(key) & 0x8000) != 0;
 }
@@ -62,28 +139,28 @@ RoomWindow::RoomWindow() : RoomSession(programRoomServices()) {
 
 RoomWindow::~RoomWindow() {
     closed = true;
-    hooks = RoomHooks();
+    hooksLive_ = false;
     if (Automation::roomWindow == this) Automation::roomWindow = nullptr;
     closeGeneralProfile(*this);
     closeManageWindow(*this);
-    closeCameraWindows(*this);
+    app::closeCameraWindows(cameras_);
     closeVoteWindows(*this);
-    emoticonPopup.reset();
+    emoticonPopup_.reset();
     onClose = nullptr;
     onResize = nullptr;
     onMessage = nullptr;
-    if (chatView) {
-        chatView->messages = nullptr;
-        chatView->onNeedPicture = nullptr;
-        chatView->onSenderClick = nullptr;
-        chatView->onContextMenu = nullptr;
-        if (chatView->page) {
-            chatView->page->onReady = nullptr;
-            chatView->page->onMessage = nullptr;
+    if (controls_.chatView) {
+        controls_.chatView->messages = nullptr;
+        controls_.chatView->onNeedPicture = nullptr;
+        controls_.chatView->onSenderClick = nullptr;
+        controls_.chatView->onContextMenu = nullptr;
+        if (controls_.chatView->page) {
+            controls_.chatView->page->onReady = nullptr;
+            controls_.chatView->page->onMessage = nullptr;
         }
     }
     imageCache.clear();
-    logoMenu.reset();
+    logoMenu_.reset();
     talk.reset();
 }
 
@@ -93,30 +170,32 @@ bool RoomWindow::build() {
     for (const char* name : kRequiredControls)
         if (!findChild(name)) return false;
     findControls();
-    if (!txtMessage) return false;
-    if (PTab) PTab->images = findImageList("Avatars");
-    if (btnStatus) btnStatus->images = findImageList("OriginalAvatars");
+    if (!controls_.txtMessage) return false;
+    if (controls_.PTab) controls_.PTab->images = findImageList("Avatars");
+    if (controls_.btnStatus) controls_.btnStatus->images = findImageList("OriginalAvatars");
     for (auto [name, picture] :
          {std::pair{"imgxMic", "XMIC"}, {"imgxCam", "XCAM"}, {"ImgxTxt", "XTEXT"}, {"ImgxPVT", "XPVT"}})
         if (auto* legend = findChildAs<vcl::Image>(name)) legend->setPicture(vcl::getPackImage(picture));
     if (vcl::Ctl* edtSel = findChild("edtSel")) edtSel->setVisible(false);
     createUserList();
     createChatPane();
-    for (vcl::Ctl* strip : {static_cast<vcl::Ctl*>(pnlNewMSGs), static_cast<vcl::Ctl*>(pnlNoFlood),
-                            static_cast<vcl::Ctl*>(PnlReconnect)})
+    for (vcl::Ctl* strip :
+         {static_cast<vcl::Ctl*>(controls_.pnlNewMSGs), static_cast<vcl::Ctl*>(controls_.pnlNoFlood),
+          static_cast<vcl::Ctl*>(controls_.PnlReconnect)})
         if (strip) strip->bringToFront();
-    txtMessage->maxLength = kMaxComposerChars;
-    if (txtMessage->hwnd) SendMessageW(txtMessage->hwnd, EM_LIMITTEXT, kMaxComposerChars, 0);
-    if (!txtMessage->popupMenu) txtMessage->popupMenu = txtMenu;
+    controls_.txtMessage->maxLength = kMaxComposerChars;
+    if (controls_.txtMessage->hwnd)
+        SendMessageW(controls_.txtMessage->hwnd, EM_LIMITTEXT, kMaxComposerChars, 0);
+    if (!controls_.txtMessage->popupMenu) controls_.txtMessage->popupMenu = controls_.txtMenu;
     position = vcl::poScreenCenter;
     relayout();
-    pnlUsers->width = kUsersPaneWidth;
+    controls_.pnlUsers->width = kUsersPaneWidth;
     relayout();
-    onResize = [this](int width, int height) { onFormResize(width, height); };
-    onFormResize(clientWidth, clientHeight);
+    onResize = [this](int width, int height) { handleResize(width, height); };
+    handleResize(clientWidth, clientHeight);
     fitToWorkArea();
     bindHandlers();
-    bindSessionHooks();
+    hooksLive_ = true;
     bindChatHandlers();
     buildMenus();
     applyChatFont(*this);
@@ -132,56 +211,23 @@ bool RoomWindow::build() {
 }
 
 void RoomWindow::findControls() {
-    pnlTT = findChildAs<vcl::Panel>("pnlTT");
-    pnlNewMSGs = findChildAs<vcl::Panel>("pnlNewMSGs");
-    pnlNoFlood = findChildAs<vcl::Panel>("pnlNoFlood");
-    pnlTPC = findChildAs<vcl::Panel>("pnlTPC");
-    PnlReconnect = findChildAs<vcl::Panel>("PnlReconnect");
-    pnlMute = findChildAs<vcl::Panel>("pnlMute");
-    pnlUsers = findChildAs<vcl::Panel>("pnlUsers");
-    pnlTextChat = findChildAs<vcl::Panel>("pnlTextChat");
-    btnRoomName = findChildAs<vcl::GlossyBtn>("btnRoomName");
-    btnCount = findChildAs<vcl::GlossyBtn>("btnCount");
-    btnStatus = findChildAs<vcl::GlossyBtn>("btnStatus");
-    btnSettings = findChildAs<vcl::GlossyBtn>("btnSettings");
-    btnTalk = findChildAs<vcl::GlossyBtn>("btnTalk");
-    btnMute = findChildAs<vcl::GlossyBtn>("btnMute");
-    btnCam = findChildAs<vcl::GlossyBtn>("btnCam");
-    btnSmiles = findChildAs<vcl::GlossyBtn>("btnSmiles");
-    btnSend = findChildAs<vcl::GlossyBtn>("btnSend");
-    btnPres = findChildAs<vcl::GlossyBtn>("btnPres");
-    btnTalking = findChildAs<vcl::GlossyBtn>("btnTalking");
-    btnUserName = findChildAs<vcl::GlossyBtn>("btnUserName");
-    lblTTimeF = findChildAs<vcl::GlossyBtn>("lblTTimeF");
-    lblTitle = findChildAs<vcl::GlossyBtn>("lblTitle");
-    for (int i = 0; i < kQuickButtons; ++i)
-        btnQ[i] = findChildAs<vcl::GlossyBtn>("btnQ" + std::to_string(i + 1));
-    txtMessage = findChildAs<vcl::Edit>("txtMessage");
-    PTab = findChildAs<vcl::TabSet>("PTab");
-    lblAttemps = findChildAs<vcl::Label>("lblAttemps");
-    lblReconnect = findChildAs<vcl::Label>("lblReconnect");
-    lblMuteTF = findChildAs<vcl::Label>("lblMuteTF");
-    vstprbr1 = findChildAs<vcl::ProgressMarquee>("vstprbr1");
-    vstprbrVoice = findChildAs<vcl::ProgressMarquee>("vstprbrVoice");
-    ULMenu = findMenu("ULMenu");
-    ChatMenu = findMenu("ChatMenu");
-    PrivateMenu = findMenu("PrivateMenu");
-    txtMenu = findMenu("txtMenu");
-    STextPP = findMenu("STextPP");
+    for (const ControlSlot& slot : kControlSlots) slot.find(*this, controls_, slot.name);
 }
 
 void RoomWindow::setupFirstTab() {
-    if (!PTab) return;
-    PTab->tabs.clear();
-    const int first = PTab->addTab(translateText(resourceString("UnitMain_rsAll")), kPublicTabImage);
-    PTab->tabs[first].closable = false;
-    PTab->setTabIndex(first, false);
+    if (!controls_.PTab) return;
+    controls_.PTab->tabs.clear();
+    const int first =
+        controls_.PTab->addTab(translateText(resourceString("UnitMain_rsAll")), kPublicTabImage);
+    controls_.PTab->tabs[first].closable = false;
+    controls_.PTab->setTabIndex(first, false);
 }
 
 void RoomWindow::bindHandlers() {
-    setupCaptionButtons(this, pnlTT, findChild("TBClose"), findChild("TBMax"), findChild("TBMin"), nullptr);
+    setupCaptionButtons(this, controls_.pnlTT, findChild("TBClose"), findChild("TBMax"), findChild("TBMin"),
+                        nullptr);
     if (vcl::Ctl* maximize = findChild("TBMax")) maximize->setCaption(kMaximizeGlyph);
-    btnRoomName->onMouseDown = [this](vcl::Ctl*, int, int, int button) {
+    controls_.btnRoomName->onMouseDown = [this](vcl::Ctl*, int, int, int button) {
         if (button == 0) startDrag();
     };
     if (auto* logo = findChildAs<vcl::Image>("Image9")) {
@@ -200,61 +246,64 @@ void RoomWindow::bindHandlers() {
         }
         return previousKeys ? previousKeys(key) : false;
     };
-    if (pnlNewMSGs) {
-        pnlNewMSGs->onClick = [this](vcl::Ctl*) {
-            if (chatView) chatView->scrollToBottom();
-            pnlNewMSGs->setVisible(false);
+    if (controls_.pnlNewMSGs) {
+        controls_.pnlNewMSGs->onClick = [this](vcl::Ctl*) {
+            if (controls_.chatView) controls_.chatView->scrollToBottom();
+            controls_.pnlNewMSGs->setVisible(false);
         };
     }
     bindUserListEvents();
-    chatView->onNeedPicture = [this](ChatMsg& line) { fetchChatImage(line); };
-    chatView->onSenderClick = [this](const ChatMsg& line) { selectSender(line); };
-    if (btnTalk) {
-        btnTalk->onClick = [this](vcl::Ctl*) {
+    controls_.chatView->onNeedPicture = [this](ChatMsg& line) { fetchChatImage(line); };
+    controls_.chatView->onSenderClick = [this](const ChatMsg& line) { selectSender(line); };
+    if (controls_.btnTalk) {
+        controls_.btnTalk->onClick = [this](vcl::Ctl*) {
             if (!closed && talk) talk->onTalkClick();
         };
     }
-    if (btnMute) btnMute->onClick = [this](vcl::Ctl*) { togglePlaybackMute(); };
-    if (btnCam) btnCam->onClick = [this](vcl::Ctl*) { openMyCamWindow(*this); };
-    if (btnStatus) {
-        btnStatus->dropDownMenu = findMenu("OptionsMenu");
-        btnStatus->onClick = [this](vcl::Ctl*) { postTask([this] { openProfileEditor(*this, 0); }); };
+    if (controls_.btnMute) controls_.btnMute->onClick = [this](vcl::Ctl*) { togglePlaybackMute(); };
+    if (controls_.btnCam) controls_.btnCam->onClick = [this](vcl::Ctl*) { openMyCamWindow(*this, cameras_); };
+    if (controls_.btnStatus) {
+        controls_.btnStatus->dropDownMenu = findMenu("OptionsMenu");
+        controls_.btnStatus->onClick = [this](vcl::Ctl*) {
+            postTask([this] { openProfileEditor(*this, 0); });
+        };
     }
-    if (btnSettings) btnSettings->onClick = [this](vcl::Ctl*) { openRoomManage(*this); };
-    if (btnPres) btnPres->onBeforePopup = [this](vcl::Ctl*) { fillSavedTexts(); };
-    if (STextPP) STextPP->onPopup = [this] { fillSavedTexts(); };
+    if (controls_.btnSettings) controls_.btnSettings->onClick = [this](vcl::Ctl*) { openRoomManage(*this); };
+    if (controls_.btnPres) controls_.btnPres->onBeforePopup = [this](vcl::Ctl*) { fillSavedTexts(); };
+    if (controls_.STextPP) controls_.STextPP->onPopup = [this] { fillSavedTexts(); };
     bindQuickBar();
     createPictureButton();
-    if (btnSmiles) btnSmiles->onClick = [this](vcl::Ctl*) { openEmoticonPicker(*this); };
+    if (controls_.btnSmiles) controls_.btnSmiles->onClick = [this](vcl::Ctl*) { openEmoticonPicker(*this); };
     bindFormatStrip();
     bindAudioPanel();
 }
 
 void RoomWindow::bindQuickBar() {
     const std::function<void()> clicks[kQuickButtons] = {
-        onSelectedUser([this](const UserRecord& user) { sendUserCommand(*this, "KICK", user.id, 0); }, true),
-        onSelectedUser([this](const UserRecord& user) { showBanUser(*this, user); }, true),
-        onSelectedUser([this](const UserRecord& user) { requestUserInfo(*this, user); }, false),
+        forSelectedUser([this](const UserRecord& user) { sendUserCommand(*this, "KICK", user.id, 0); }, true),
+        forSelectedUser([this](const UserRecord& user) { showBanUser(*this, user); }, true),
+        forSelectedUser([this](const UserRecord& user) { requestUserInfo(*this, user); }, false),
         [this] { requestClearText(); },
         [this] { postTask([this] { showBroadcast(*this); }); },
         [this] { postTask([this] { openJoinRequests(*this); }); },
     };
     for (int i = 0; i < kQuickButtons; ++i)
-        if (btnQ[i]) btnQ[i]->onClick = [click = clicks[i]](vcl::Ctl*) { click(); };
-    if (btnQ[kQuickButtons - 1]) btnQ[kQuickButtons - 1]->hint = translateText(L"Join requests");
+        if (controls_.btnQ[i]) controls_.btnQ[i]->onClick = [click = clicks[i]](vcl::Ctl*) { click(); };
+    if (controls_.btnQ[kQuickButtons - 1])
+        controls_.btnQ[kQuickButtons - 1]->hint = translateText(L"Join requests");
 }
 
 void RoomWindow::bindUserListEvents() {
-    userList->onSelect = [this](vcl::VList*, int row) { selectRow(row); };
-    userList->onItemContext = [this](vcl::VList* list, int row) {
+    controls_.userList->onSelect = [this](vcl::VList*, int row) { selectRow(row); };
+    controls_.userList->onItemContext = [this](vcl::VList* list, int row) {
         selectRow(row);
-        list->popupMenu = selectedUserId.empty() ? nullptr : ULMenu;
+        list->popupMenu = selectedUserId_.empty() ? nullptr : controls_.ULMenu;
     };
 }
 
 void RoomWindow::selectRow(int row) {
     const bool onRow = row >= 0 && row < static_cast<int>(users.size());
-    selectedUserId = onRow ? users[static_cast<std::size_t>(row)].id : std::string();
+    selectedUserId_ = onRow ? users[static_cast<std::size_t>(row)].id : std::string();
     updateQuickBar();
 }
 
@@ -262,20 +311,20 @@ void RoomWindow::selectSender(const ChatMsg& line) {
     if (closed || line.senderId.empty()) return;
     for (std::size_t row = 0; row < users.size(); ++row) {
         if (users[row].id != line.senderId) continue;
-        userList->setSelected(static_cast<int>(row), false);
+        controls_.userList->setSelected(static_cast<int>(row), false);
         selectRow(static_cast<int>(row));
         POINT at = {};
         GetCursorPos(&at);
-        if (ULMenu) ULMenu->track(hwnd, at.x, at.y, 0);
+        if (controls_.ULMenu) controls_.ULMenu->track(hwnd, at.x, at.y, 0);
         return;
     }
 }
 
 void RoomWindow::createPictureButton() {
-    if (!btnCam || !btnCam->parent) return;
+    if (!controls_.btnCam || !controls_.btnCam->parent) return;
     auto picture = std::make_unique<vcl::Image>();
     picture->name = "imgSendPicture";
-    picture->setBounds(btnCam->left - kPictureButtonGap, kPictureButtonTop, kPictureButtonSize,
+    picture->setBounds(controls_.btnCam->left - kPictureButtonGap, kPictureButtonTop, kPictureButtonSize,
                        kPictureButtonSize);
     picture->anchors = vcl::akTop | vcl::akRight;
     picture->center = true;
@@ -291,50 +340,74 @@ void RoomWindow::createPictureButton() {
         }
         postTask([this] { sendPicture(); });
     };
-    pictureButton = picture.get();
-    btnCam->parent->addChild(std::move(picture));
+    controls_.pictureButton = picture.get();
+    controls_.btnCam->parent->addChild(std::move(picture));
     updatePictureButton();
 }
 
-void RoomWindow::bindSessionHooks() {
-    hooks.refreshUserList = [this] { refreshUserList(); };
-    hooks.invalidateUserList = [this] { userList->invalidate(); };
-    hooks.showOwnAvatar = [this] { showOwnAvatar(); };
-    hooks.updateComposer = [this] { updateComposer(); };
-    hooks.updatePictureButton = [this] { updatePictureButton(); };
-    hooks.updateTalkTimer = [this] { updateTalkTimer(); };
-    hooks.updateLegendIcons = [this] { updateLegendIcons(); };
-    hooks.updateJoinRequestIndicator = [this] { updateJoinRequestIndicator(); };
-    hooks.refreshTalkButton = [this] { updateVoiceControls(); };
-    hooks.showVoiceDenied = [this] { showVoiceDenied(); };
-    hooks.reconnectStrip = [this](bool shown, int attempt, bool justAppeared) {
-        showStrip(shown, attempt, justAppeared);
-    };
-    hooks.killPollTimer = [this] { killTimer(kStatePollTimer); };
-    hooks.setComposerText = [this](const std::wstring& text) { txtMessage->setText(text); };
-    hooks.showMessageBox = [this](const std::wstring& text, const std::wstring& caption) {
-        showMessageBox(text, caption);
-    };
-    hooks.leaveRoom = [this] { leaveRoom(); };
-    hooks.closeCameraWindows = [this] { closeCameraWindows(*this); };
-    hooks.closeCameraNotAllowed = [this] {
-        if (myCamWindow) reportError("camera-not-allowed");
-        myCamWindow.reset();
-    };
-    hooks.isChatAtBottom = [this] { return chatView->isAtBottom(); };
-    hooks.isForeground = [this] { return hwnd && GetForegroundWindow() == hwnd; };
-    hooks.chatMessagesChanged = [this](bool full) { chatView->messagesChanged(full); };
-    hooks.scrollChatToBottom = [this] { chatView->scrollToBottom(); };
-    hooks.showNewMessagesHint = [this] {
-        if (!pnlNewMSGs) return;
-        pnlNewMSGs->setVisible(true);
-        pnlNewMSGs->bringToFront();
-    };
-    hooks.resetChatMessages = [this] {
-        chatView->setMessages(activeConversation ? &activeConversation->lines : &publicLines);
-    };
-    hooks.refreshChatImages = [this] { chatView->refreshImages(); };
-    hooks.playSound = [](const std::string& name) { playPackSound(name); };
+void RoomWindow::invalidateUserList() {
+    if (hooksLive_ && controls_.userList) controls_.userList->invalidate();
+}
+
+void RoomWindow::refreshTalkButton() {
+    if (hooksLive_) updateVoiceControls();
+}
+
+void RoomWindow::killPollTimer() {
+    if (hooksLive_) killTimer(kStatePollTimer);
+}
+
+void RoomWindow::setComposerText(const std::wstring& text) {
+    if (hooksLive_) controls_.txtMessage->setText(text);
+}
+
+void RoomWindow::alertUser(const std::wstring& text, const std::wstring& caption) {
+    if (hooksLive_) showMessageBox(text, caption);
+}
+
+void RoomWindow::closeCameraWindows() {
+    if (hooksLive_) app::closeCameraWindows(cameras_);
+}
+
+void RoomWindow::closeCameraNotAllowed() {
+    if (!hooksLive_) return;
+    if (cameras_.myCamWindow) reportError("camera-not-allowed");
+    cameras_.myCamWindow.reset();
+}
+
+bool RoomWindow::isChatAtBottom() {
+    return hooksLive_ && controls_.chatView->isAtBottom();
+}
+
+bool RoomWindow::isForeground() {
+    return hooksLive_ && hwnd && GetForegroundWindow() == hwnd;
+}
+
+void RoomWindow::chatMessagesChanged(bool full) {
+    if (hooksLive_) controls_.chatView->messagesChanged(full);
+}
+
+void RoomWindow::scrollChatToBottom() {
+    if (hooksLive_) controls_.chatView->scrollToBottom();
+}
+
+void RoomWindow::showNewMessagesHint() {
+    if (!hooksLive_ || !controls_.pnlNewMSGs) return;
+    controls_.pnlNewMSGs->setVisible(true);
+    controls_.pnlNewMSGs->bringToFront();
+}
+
+void RoomWindow::resetChatMessages() {
+    if (hooksLive_)
+        controls_.chatView->setMessages(activeConversation ? &activeConversation->lines : &publicLines);
+}
+
+void RoomWindow::refreshChatImages() {
+    if (hooksLive_) controls_.chatView->refreshImages();
+}
+
+void RoomWindow::emitSound(const std::string& name) {
+    if (hooksLive_) playPackSound(name);
 }
 
 void RoomWindow::postTask(std::function<void()> action) {
@@ -347,9 +420,9 @@ void RoomWindow::postTask(std::function<void()> action) {
 
 void RoomWindow::updateTitle() {
     const std::wstring shownName = roomName.empty() ? session.roomDisplayName : roomName;
-    btnRoomName->setCaption(shownName);
-    if (lblTitle) lblTitle->setCaption(roomTitle);
-    if (btnCount) btnCount->setCaption(std::to_wstring(users.size()));
+    controls_.btnRoomName->setCaption(shownName);
+    if (controls_.lblTitle) controls_.lblTitle->setCaption(roomTitle);
+    if (controls_.btnCount) controls_.btnCount->setCaption(std::to_wstring(users.size()));
     const std::wstring text = kTitlePrefix + (roomTitle.empty() ? shownName : roomTitle);
     if (text == caption) return;
     caption = text;
@@ -357,7 +430,7 @@ void RoomWindow::updateTitle() {
 }
 
 void RoomWindow::updateQuickBar() {
-    const UserRecord* selected = findUser(selectedUserId);
+    const UserRecord* selected = findUser(selectedUserId_);
     QuickBarFacts facts;
     facts.ownRank = roleRank(session.role);
     facts.canModerate = canModerate(selected);
@@ -365,8 +438,8 @@ void RoomWindow::updateQuickBar() {
     facts.clearText = session.permissions.clearText;
     facts.manageRoom = session.permissions.manageRoom;
     const std::pair<const char*, vcl::GlossyBtn*> buttons[] = {
-        {"btnQ1", btnQ[0]}, {"btnQ2", btnQ[1]}, {"btnQ3", btnQ[2]},
-        {"btnQ4", btnQ[3]}, {"btnQ5", btnQ[4]}, {"btnSettings", btnSettings}};
+        {"btnQ1", controls_.btnQ[0]}, {"btnQ2", controls_.btnQ[1]}, {"btnQ3", controls_.btnQ[2]},
+        {"btnQ4", controls_.btnQ[3]}, {"btnQ5", controls_.btnQ[4]}, {"btnSettings", controls_.btnSettings}};
     for (const MenuItemState& state : quickBarStates(facts)) {
         for (const auto& [name, button] : buttons) {
             if (!button || state.name != name) continue;
@@ -374,7 +447,8 @@ void RoomWindow::updateQuickBar() {
             button->setEnabled(state.enabled);
         }
     }
-    if (btnQ[kQuickButtons - 1]) btnQ[kQuickButtons - 1]->setVisible(facts.ownRank >= kManagerRank);
+    if (controls_.btnQ[kQuickButtons - 1])
+        controls_.btnQ[kQuickButtons - 1]->setVisible(facts.ownRank >= kManagerRank);
     updateJoinRequestIndicator();
 }
 
@@ -386,36 +460,37 @@ void RoomWindow::updateComposer() {
     const bool privateChat = activeConversation != nullptr;
     const Permissions& p = session.permissions;
     const bool allowed = p.sendText && (privateChat ? p.sendPrivate : p.sendPublic);
-    txtMessage->setReadOnly(!allowed);
-    txtMessage->color = allowed ? kComposerColor : kComposerDisabledColor;
-    txtMessage->invalidate();
-    if (txtMessage->hwnd) InvalidateRect(txtMessage->hwnd, nullptr, TRUE);
-    if (btnSend) btnSend->setEnabled(allowed);
+    controls_.txtMessage->setReadOnly(!allowed);
+    controls_.txtMessage->color = allowed ? kComposerColor : kComposerDisabledColor;
+    controls_.txtMessage->invalidate();
+    if (controls_.txtMessage->hwnd) InvalidateRect(controls_.txtMessage->hwnd, nullptr, TRUE);
+    if (controls_.btnSend) controls_.btnSend->setEnabled(allowed);
     updateLegendIcons();
 }
 
 void RoomWindow::showOwnAvatar() {
-    if (btnStatus) btnStatus->setImageIndex(session.avatar);
+    if (controls_.btnStatus) controls_.btnStatus->setImageIndex(session.avatar);
 }
 
 void RoomWindow::refreshUserList() {
-    if (!selectedUserId.empty() && !findUser(selectedUserId)) selectedUserId.clear();
-    if (userList) {
+    if (!selectedUserId_.empty() && !findUser(selectedUserId_)) selectedUserId_.clear();
+    if (controls_.userList) {
         std::vector<ShownUserRow> rows;
         rows.reserve(users.size());
         int row = -1;
         for (std::size_t i = 0; i < users.size(); ++i) {
-            if (!selectedUserId.empty() && users[i].id == selectedUserId) row = static_cast<int>(i);
+            if (!selectedUserId_.empty() && users[i].id == selectedUserId_) row = static_cast<int>(i);
             rows.push_back({users[i], userRowState(users[i])});
         }
-        const bool sameRows = rows == shownUserRows && userList->count == static_cast<int>(rows.size());
+        const bool sameRows =
+            rows == shownUserRows_ && controls_.userList->count == static_cast<int>(rows.size());
         if (!sameRows) {
-            userList->setCount(static_cast<int>(rows.size()), true);
-            shownUserRows = std::move(rows);
+            controls_.userList->setCount(static_cast<int>(rows.size()), true);
+            shownUserRows_ = std::move(rows);
         }
-        if (!sameRows || userList->selected != row) {
-            userList->selected = row;
-            userList->invalidate();
+        if (!sameRows || controls_.userList->selected != row) {
+            controls_.userList->selected = row;
+            controls_.userList->invalidate();
         }
     }
     updateTitle();
@@ -428,9 +503,10 @@ RoomWindow* openRoom(const Session& session, const Task& onClosed) {
     room->onClosed = onClosed;
     room->aliveToken = net::makeAliveToken();
     if (!room->build()) return nullptr;
-    room->deletesItself = true;
+    room->setDeletesItself();
     room->show(SW_SHOWMAXIMIZED);
-    if (room->txtMessage && room->txtMessage->hwnd) SetFocus(room->txtMessage->hwnd);
+    if (room->controls().txtMessage && room->controls().txtMessage->hwnd)
+        SetFocus(room->controls().txtMessage->hwnd);
     room->shown = true;
     room->setTimer(kStatePollTimer, kStatePollMs);
     room->setTimer(kRoomTickTimer, kRoomTickMs);

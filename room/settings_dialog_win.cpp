@@ -1,5 +1,5 @@
-// The settings dialog: six on/off choices, some shown inverted, saved with
-// "Save"; a change of the private-message choice is reported to the service.
+#include "room/settings_dialog.h"
+
 #include "core/settings.h"
 #include "forms/controls/check_box.h"
 #include "forms/controls/glossy_btn.h"
@@ -28,9 +28,13 @@ constexpr SettingBox kSettingBoxes[] = {
 }  // namespace
 
 void RoomWindow::openSettingsDialog() {
-    if (closed) return;
+    SettingsDialog(*this).run();
+}
+
+void SettingsDialog::run() {
+    if (room_.closed) return;
     vcl::Form dialog;
-    if (!dialog.load("TFRMSETTINGS", hwnd)) return;
+    if (!dialog.load("TFRMSETTINGS", room_.hwnd)) return;
     initDialogTitleBar(&dialog, "Image2", "Image3");
     for (const SettingBox& box : kSettingBoxes)
         if (auto* check = dialog.findChildAs<vcl::CheckBox>(box.name))
@@ -39,14 +43,14 @@ void RoomWindow::openSettingsDialog() {
         cancel->onClick = [&dialog](vcl::Ctl*) { dialog.endModal(0); };
     if (vcl::Ctl* ok = dialog.findChild("btnOK")) ok->onClick = [&dialog](vcl::Ctl*) { dialog.endModal(1); };
     armDialogSnapshot(&dialog, true);
-    if (runModalDialog(dialog, nullptr) != 1 || closed) return;
+    if (room_.runModalDialog(dialog, nullptr) != 1 || room_.closed) return;
     const bool wasRejecting = g_settings.rejectPrivate;
     for (const SettingBox& box : kSettingBoxes)
         if (auto* check = dialog.findChildAs<vcl::CheckBox>(box.name))
             g_settings.*box.setting = check->checked != box.inverted;
     saveSettings();
     if (g_settings.rejectPrivate == wasRejecting) return;
-    postPrivateState(*this);
+    postPrivateState(room_);
     showToast(resourceString(g_settings.rejectPrivate ? "UnitMain_rsPVTRJKT" : "UnitMain_rsPVTALW"));
 }
 

@@ -103,10 +103,10 @@ TalkHost Talk::Impl::host() {
     };
     h.dropClient = [this] { dropClient(); };
     h.reportError = [this](const std::string& code) { room.reportError(code); };
-    h.showVoiceDenied = [this] { fire(room.hooks.showVoiceDenied); };
+    h.showVoiceDenied = [this] { room.showVoiceDenied(); };
     h.pollState = [this] { room.pollState(); };
     h.resync = [this] { room.resync(); };
-    h.updateControls = [this] { fire(room.hooks.refreshTalkButton); };
+    h.updateControls = [this] { room.refreshTalkButton(); };
     return h;
 }
 
@@ -277,7 +277,7 @@ void Talk::togglePlaybackMute() {
     Impl& t = *impl_;
     t.playbackMuted = !t.playbackMuted;
     if (t.playback) t.playback->setMuted(t.playbackMuted);
-    fire(t.room.hooks.refreshTalkButton);
+    t.room.refreshTalkButton();
 }
 
 bool Talk::isPlaybackMuted() const {

@@ -23,10 +23,7 @@ constexpr char kState[] = "/api/v1/room/state";
 class Sender : public ::testing::Test {
 protected:
     FakeRoom f;
-    bool sending = false;
-    std::vector<std::uint32_t> recentSends;
-    std::uint32_t floodUntil = 0;
-    app::ChatSender sender{*f.room, sending, recentSends, floodUntil};
+    app::ChatSender sender{*f.room};
     std::wstring composer;
     int floodStrips = 0;
 
@@ -34,9 +31,7 @@ protected:
         sender.composerText = [this] { return composer; };
         sender.setComposerText = [this](const std::wstring& text) { composer = text; };
         sender.floodStarted = [this] { ++floodStrips; };
-        f.room->hooks.unsentLines = [this](const std::vector<app::OutboxLine>& lines) {
-            sender.showUnsent(lines);
-        };
+        f.onUnsent = [this](const std::vector<app::OutboxLine>& lines) { sender.showUnsent(lines); };
         f.enter();
     }
 
@@ -99,8 +94,8 @@ TEST_F(Sender, ChecksRunInOrderAndRefusalsKeepTheComposer) {
     for (const Case& c : cases) {
         f.room->publicLines.clear();
         f.room->outbox.clear();
-        recentSends.clear();
-        sending = true;  // nothing goes out, so the outbox shows what was queued
+        sender.state().recentSends.clear();
+        sender.state().sending = true;  // nothing goes out, so the outbox shows what was queued
         f.room->session.permissions.sendText = c.sendText;
         f.room->session.permissions.sendPrivate = c.sendPrivate;
         f.room->session.permissions.sendPublic = c.sendPublic;
@@ -129,8 +124,8 @@ TEST_F(Sender, ALineToSomeoneWhoLeftIsRefusedAfterTheFloodGuard) {
     EXPECT_FALSE(type(L"are you there", "u-2"));
     ASSERT_EQ(f.room->publicLines.size(), 1u);
     EXPECT_EQ(f.room->publicLines[0].text, app::errorText("recipient-not-in-room"));
-    EXPECT_TRUE(recentSends.empty()) << "a refused line is not counted";
-    floodUntil = static_cast<std::uint32_t>(f.tick) + 1000;
+    EXPECT_TRUE(sender.state().recentSends.empty()) << "a refused line is not counted";
+    sender.state().floodUntil = static_cast<std::uint32_t>(f.tick) + 1000;
     EXPECT_FALSE(type(L"are you there", "u-2"));
     EXPECT_EQ(f.room->publicLines.size(), 1u) << "the pause refuses silently first";
 }
@@ -148,7 +143,7 @@ TEST_F(Sender, ThreeQuickLinesGoOutOneAtATimeInOrder) {
     f.answer(kMessage, 200, R"({"ok":true})");
     f.answer(kMessage, 200, R"({"ok":true})");
     EXPECT_EQ(sentTexts(), (std::vector<std::string>{"one", "two", "three"}));
-    EXPECT_FALSE(sending);
+    EXPECT_FALSE(sender.state().sending);
     const auto first = std::find_if(f.requests.begin(), f.requests.end(),
                                     [](const roomtest::Request& r) { return r.path == kMessage; });
     EXPECT_EQ(first->body, R"({"sessionId":"own-1","text":"one"})");
@@ -164,7 +159,7 @@ TEST_F(Sender, AFailedSendShowsOneErrorAndEveryUnsentLineAndRestoresTheFirst) {
     const net::Reply dropped;  // no HTTP status: the connection went
     f.answer(kMessage, dropped);
     EXPECT_TRUE(f.room->outbox.empty());
-    EXPECT_FALSE(sending);
+    EXPECT_FALSE(sender.state().sending);
     EXPECT_EQ(texts(f.room->publicLines),
               (std::vector<std::wstring>{app::errorText("network-error"), L"Not sent: first\nline",
                                          L"Not sent: second"}));
@@ -254,7 +249,7 @@ TEST_F(Sender, TheSixthLineStartsThePauseAcrossTheTickWrapAndStaysInTheComposer)
     EXPECT_FALSE(type(L"sixth"));
     EXPECT_EQ(composer, L"sixth");
     EXPECT_EQ(floodStrips, 1);
-    EXPECT_EQ(recentSends.size(), 5u);
+    EXPECT_EQ(sender.state().recentSends.size(), 5u);
     f.tick = start + 4000 + 4999;
     EXPECT_FALSE(type(L"sixth"));
     EXPECT_EQ(floodStrips, 1) << "refused silently while the pause runs";

@@ -44,14 +44,13 @@ TEST(ServerTimestamp, ReadsDateTimeAndUpToThreeFractionDigits) {
 
 TEST(MuteRecord, ATimedMuteEndsAfterItsServerDuration) {
     FakeRoom f;
-    int refreshes = 0;
-    f.room->hooks.updateLegendIcons = [&] { ++refreshes; };
+    f.legendUpdates = 0;
     mute(f, R"({"kinds":"TP","at":"2026-01-01T10:00:00Z","until":"2026-01-01T11:30:00Z"})");
     EXPECT_TRUE(f.room->ownMute.muted);
     EXPECT_FALSE(f.room->ownMute.forever);
     EXPECT_EQ(f.room->ownMute.flags, static_cast<std::uint32_t>(app::kMutePrivate));
     EXPECT_EQ(f.room->ownMute.endTick, f.tick + 90 * 60000);
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(f.legendUpdates, 1);
 }
 
 TEST(MuteRecord, AnEarlierEndNeverShortensAndALaterOneExtends) {

@@ -312,8 +312,7 @@ TEST_F(RoomEvents, TheSoundSettingsApply) {
 }
 
 TEST_F(RoomEvents, ALineOverTheCapDropsTheOldest) {
-    std::vector<bool> fulls;
-    f.room->hooks.chatMessagesChanged = [&](bool full) { fulls.push_back(full); };
+    f.chatChanges.clear();
     for (int i = 0; i < 501; ++i) {
         app::ChatMsg line;
         line.text = std::to_wstring(i);
@@ -321,8 +320,8 @@ TEST_F(RoomEvents, ALineOverTheCapDropsTheOldest) {
     }
     EXPECT_EQ(f.room->publicLines.size(), 500u);
     EXPECT_EQ(f.room->publicLines.front().text, L"1");
-    EXPECT_FALSE(fulls[499]);
-    EXPECT_TRUE(fulls[500]);
+    EXPECT_FALSE(f.chatChanges[499]);
+    EXPECT_TRUE(f.chatChanges[500]);
 }
 
 }  // namespace

@@ -115,8 +115,7 @@ TEST(RoomPictures, OneDownloadServesEveryLineOfAPath) {
     f.room->addChatMessage(c, pictureLine("/uploads/p.png"));
     f.room->chatPaused = true;
     f.room->addChatMessage(nullptr, pictureLine("/uploads/p.png"));
-    int refreshes = 0;
-    f.room->hooks.refreshChatImages = [&] { ++refreshes; };
+    f.chatImageRefreshes = 0;
 
     f.room->fetchChatImage(f.room->publicLines[0]);
     f.room->fetchChatImage(c->lines[0]);
@@ -131,14 +130,14 @@ TEST(RoomPictures, OneDownloadServesEveryLineOfAPath) {
     EXPECT_EQ(f.room->publicLines[0].picture->bytes, "PNGDATA");
     EXPECT_EQ(c->lines[0].picture, f.room->publicLines[0].picture);
     EXPECT_EQ(f.room->heldLines[0].second.picture, f.room->publicLines[0].picture);
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(f.chatImageRefreshes, 1);
 
     app::ChatMsg later = pictureLine("/uploads/p.png");
     f.room->fetchChatImage(later);
     EXPECT_EQ(later.picture, f.room->publicLines[0].picture);
     EXPECT_EQ(f.requests.size(), 1u);
     f.runTasks();
-    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(f.chatImageRefreshes, 2);
 }
 
 TEST(RoomPictures, AFailedDownloadIsNotRetried) {

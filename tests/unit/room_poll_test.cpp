@@ -310,15 +310,12 @@ TEST(RoomPoll, PrivateConversationsFollowTheUserList) {
     sara.displayName = L"SARA";
     sara.avatar = 3;
     app::Conversation* c = f.room->openConversation(sara, true);
-    std::vector<int> avatarChanges;
-    f.room->hooks.conversationAvatarChanged = [&](app::Conversation& changed) {
-        avatarChanges.push_back(changed.avatar);
-    };
+    f.avatarChanges.clear();
     f.poll(200, R"({"users":[)" + user("new", "sara", R"("avatar":9,"role":"member")") + "]}");
     EXPECT_EQ(c->id, "new");
     EXPECT_EQ(c->avatar, 9);
     EXPECT_FALSE(c->left);
-    EXPECT_EQ(avatarChanges, std::vector<int>{9});
+    EXPECT_EQ(f.avatarChanges, std::vector<std::int32_t>{9});
     f.poll(200, R"({"users":[]})");
     EXPECT_TRUE(c->left);
 }

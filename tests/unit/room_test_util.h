@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,40 @@ struct Request {
     bool answered = false;
 };
 
+class FakeRoom;
+
+// The session of a FakeRoom: its hooks record into the fake.
+class RecordingSession : public app::RoomSession {
+public:
+    RecordingSession(FakeRoom& fake, app::RoomServices services)
+        : app::RoomSession(std::move(services)), fake_(fake) {}
+
+    void emitSound(const std::string& name) override;
+    void alertUser(const std::wstring& text, const std::wstring& caption) override;
+    void showStrip(bool shown, int attempt, bool justAppeared) override;
+    void unsentLines(const std::vector<app::OutboxLine>& lines) override;
+    void setComposerText(const std::wstring& text) override;
+    void conversationOpened(app::Conversation& conversation) override;
+    void conversationAvatarChanged(app::Conversation& conversation) override;
+    void markUnread(app::Conversation* conversation) override;
+    void leaveRoom() override;
+    void killPollTimer() override;
+    void updateComposer() override;
+    void updateLegendIcons() override;
+    void refreshTalkButton() override;
+    void refreshUserList() override;
+    void resetChatMessages() override;
+    void chatMessagesChanged(bool full) override;
+    void refreshChatImages() override;
+    void startTabFlash() override;
+    void closeCameraNotAllowed() override;
+    bool isForeground() override;
+    bool isChatAtBottom() override;
+
+private:
+    FakeRoom& fake_;
+};
+
 class FakeRoom {
 public:
     std::vector<Request> requests;
@@ -61,14 +96,20 @@ public:
     int chatResets = 0;
     int flashes = 0;
     int viewerClosings = 0;
+    int legendUpdates = 0;
+    int talkButtonRefreshes = 0;
+    int chatImageRefreshes = 0;
+    std::vector<bool> chatChanges;            // `full` of each change
+    std::vector<std::int32_t> avatarChanges;  // the conversation's new avatar
     bool foreground = true;
     bool atBottom = true;
+    // Where the unsent lines go besides `unsent`, when set.
+    std::function<void(const std::vector<app::OutboxLine>&)> onUnsent;
 
     std::unique_ptr<app::RoomSession> room;
 
     FakeRoom() : saved_(app::g_settings) {
-        room = std::make_unique<app::RoomSession>(services());
-        bind(*room);
+        room = std::make_unique<RecordingSession>(*this, services());
         app::Session s;
         s.sessionId = "own-1";
         s.roomKey = "us1002";
@@ -123,32 +164,6 @@ public:
         };
         s.networkCountry = [] { return std::string("SA"); };
         return s;
-    }
-
-    void bind(app::RoomSession& r) {
-        app::RoomHooks& h = r.hooks;
-        h.playSound = [this](const std::string& name) { sounds.push_back(name); };
-        h.showMessageBox = [this](const std::wstring& text, const std::wstring& caption) {
-            boxes.emplace_back(text, caption);
-        };
-        h.reconnectStrip = [this](bool shown, int attempt, bool appeared) {
-            strips.emplace_back(shown ? attempt : -1, appeared);
-        };
-        h.unsentLines = [this](const std::vector<app::OutboxLine>& lines) {
-            unsent.insert(unsent.end(), lines.begin(), lines.end());
-        };
-        h.setComposerText = [this](const std::wstring& text) { composed.push_back(text); };
-        h.conversationOpened = [this](app::Conversation& c) { opened.push_back(c.id); };
-        h.markUnread = [this](app::Conversation* c) { unread.push_back(c); };
-        h.leaveRoom = [this] { ++leaves; };
-        h.killPollTimer = [this] { ++pollTimerKills; };
-        h.updateComposer = [this] { ++composerUpdates; };
-        h.refreshUserList = [this] { ++userListRefreshes; };
-        h.resetChatMessages = [this] { ++chatResets; };
-        h.startTabFlash = [this] { ++flashes; };
-        h.closeCameraNotAllowed = [this] { ++viewerClosings; };
-        h.isForeground = [this] { return foreground; };
-        h.isChatAtBottom = [this] { return atBottom; };
     }
 
     // The requests not yet answered whose path begins with the prefix.
@@ -211,6 +226,71 @@ public:
 private:
     app::Settings saved_;
 };
+
+inline void RecordingSession::emitSound(const std::string& name) {
+    fake_.sounds.push_back(name);
+}
+inline void RecordingSession::alertUser(const std::wstring& text, const std::wstring& caption) {
+    fake_.boxes.emplace_back(text, caption);
+}
+inline void RecordingSession::showStrip(bool shown, int attempt, bool justAppeared) {
+    fake_.strips.emplace_back(shown ? attempt : -1, justAppeared);
+}
+inline void RecordingSession::unsentLines(const std::vector<app::OutboxLine>& lines) {
+    fake_.unsent.insert(fake_.unsent.end(), lines.begin(), lines.end());
+    if (fake_.onUnsent) fake_.onUnsent(lines);
+}
+inline void RecordingSession::setComposerText(const std::wstring& text) {
+    fake_.composed.push_back(text);
+}
+inline void RecordingSession::conversationOpened(app::Conversation& conversation) {
+    fake_.opened.push_back(conversation.id);
+}
+inline void RecordingSession::conversationAvatarChanged(app::Conversation& conversation) {
+    fake_.avatarChanges.push_back(conversation.avatar);
+}
+inline void RecordingSession::markUnread(app::Conversation* conversation) {
+    fake_.unread.push_back(conversation);
+}
+inline void RecordingSession::leaveRoom() {
+    ++fake_.leaves;
+}
+inline void RecordingSession::killPollTimer() {
+    ++fake_.pollTimerKills;
+}
+inline void RecordingSession::updateComposer() {
+    ++fake_.composerUpdates;
+}
+inline void RecordingSession::updateLegendIcons() {
+    ++fake_.legendUpdates;
+}
+inline void RecordingSession::refreshTalkButton() {
+    ++fake_.talkButtonRefreshes;
+}
+inline void RecordingSession::refreshUserList() {
+    ++fake_.userListRefreshes;
+}
+inline void RecordingSession::resetChatMessages() {
+    ++fake_.chatResets;
+}
+inline void RecordingSession::chatMessagesChanged(bool full) {
+    fake_.chatChanges.push_back(full);
+}
+inline void RecordingSession::refreshChatImages() {
+    ++fake_.chatImageRefreshes;
+}
+inline void RecordingSession::startTabFlash() {
+    ++fake_.flashes;
+}
+inline void RecordingSession::closeCameraNotAllowed() {
+    ++fake_.viewerClosings;
+}
+inline bool RecordingSession::isForeground() {
+    return fake_.foreground;
+}
+inline bool RecordingSession::isChatAtBottom() {
+    return fake_.atBottom;
+}
 
 // A JSON user object.
 inline std::string user(const std::string& id, const std::string& name, const std::string& extra = {}) {

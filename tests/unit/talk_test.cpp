@@ -179,13 +179,12 @@ TEST(Talk, AStaleFloorIsReleasedFromTheSnapshot) {
 
 TEST(Talk, MuteAndDeviceChangesReachThePlayback) {
     TalkRoom r;
-    int refreshes = 0;
-    r.room->hooks.refreshTalkButton = [&] { ++refreshes; };
+    r.talkButtonRefreshes = 0;
     r.talk().start();
     r.talk().togglePlaybackMute();
     EXPECT_TRUE(r.output->muted);
     EXPECT_TRUE(r.talk().isPlaybackMuted());
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(r.talkButtonRefreshes, 1);
     app::g_settings.outputDevice = 0;
     r.talk().applyOutputDevice();
     EXPECT_EQ(r.output->stops.load(), 1);

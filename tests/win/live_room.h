@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,31 @@ constexpr DWORD kWatchdogMs = 20000;
 
 class LiveRoom : public ::testing::Test {
 protected:
+    // The session on the program's services; its hooks record into the
+    // fixture.
+    class Session : public app::RoomSession {
+    public:
+        explicit Session(LiveRoom& test) : app::RoomSession(app::programRoomServices()), test_(test) {}
+        void emitSound(const std::string& name) override { test_.sounds.push_back(name); }
+        void alertUser(const std::wstring& text, const std::wstring&) override {
+            test_.boxes.push_back(text);
+        }
+        void leaveRoom() override { ++test_.leaves; }
+        void showStrip(bool shown, int attempt, bool) override {
+            if (shown) test_.attempts.push_back(attempt);
+        }
+        void unsentLines(const std::vector<app::OutboxLine>& lines) override {
+            test_.unsent.insert(test_.unsent.end(), lines.begin(), lines.end());
+            if (test_.onUnsent) test_.onUnsent(lines);
+        }
+        void conversationOpened(app::Conversation& c) override { test_.opened.push_back(c.id); }
+        void markUnread(app::Conversation* c) override { test_.unread.push_back(c); }
+        void refreshUserList() override { ++test_.snapshots; }
+
+    private:
+        LiveRoom& test_;
+    };
+
     void SetUp() override {
         url = wintest::env("ZUNA_TEST_ROOM_URL");
         otherUrl = wintest::env("ZUNA_TEST_OTHER_URL");
@@ -44,30 +70,13 @@ protected:
             GTEST_SKIP() << "the local chat service is not running (tests/program/room_session.sh)";
         ASSERT_TRUE(wintest::startLiveClient(url, app::kLanguageEnglish));
         control(otherUrl, "POST", "/__test/reset");
-        room = std::make_unique<app::RoomSession>(app::programRoomServices());
-        bindHooks();
+        room = std::make_unique<Session>(*this);
     }
     void TearDown() override {
         if (room) room->closeSession();
         room.reset();
         net::shutdown();
         app::g_settings = saved_;
-    }
-
-    void bindHooks() {
-        app::RoomHooks& h = room->hooks;
-        h.playSound = [this](const std::string& name) { sounds.push_back(name); };
-        h.showMessageBox = [this](const std::wstring& text, const std::wstring&) { boxes.push_back(text); };
-        h.leaveRoom = [this] { ++leaves; };
-        h.reconnectStrip = [this](bool shown, int attempt, bool) {
-            if (shown) attempts.push_back(attempt);
-        };
-        h.unsentLines = [this](const std::vector<app::OutboxLine>& lines) {
-            unsent.insert(unsent.end(), lines.begin(), lines.end());
-        };
-        h.conversationOpened = [this](app::Conversation& c) { opened.push_back(c.id); };
-        h.markUnread = [this](app::Conversation* c) { unread.push_back(c); };
-        h.refreshUserList = [this] { ++snapshots; };
     }
 
     // The login body of a guest (mode 0) or member (mode 1) of the test room.
@@ -155,6 +164,8 @@ protected:
     std::vector<app::Conversation*> unread;
     int leaves = 0;
     int snapshots = 0;
+    // Where the unsent lines go besides `unsent`, when set.
+    std::function<void(const std::vector<app::OutboxLine>&)> onUnsent;
 
 private:
     app::Settings saved_ = app::g_settings;

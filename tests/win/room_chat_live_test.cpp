@@ -26,12 +26,10 @@ protected:
     void SetUp() override {
         LiveRoom::SetUp();
         if (IsSkipped()) return;
-        sender = std::make_unique<app::ChatSender>(*room, sending, recentSends, floodUntil);
+        sender = std::make_unique<app::ChatSender>(*room);
         sender->composerText = [this] { return composer; };
         sender->setComposerText = [this](const std::wstring& text) { composer = text; };
-        room->hooks.unsentLines = [this](const std::vector<app::OutboxLine>& lines) {
-            sender->showUnsent(lines);
-        };
+        onUnsent = [this](const std::vector<app::OutboxLine>& lines) { sender->showUnsent(lines); };
     }
     void TearDown() override {
         if (room) room->closeSession();
@@ -48,7 +46,7 @@ protected:
         composer = text;
         EXPECT_TRUE(sender->submit(text, std::string(), true)) << app::wideToUtf8(text);
     }
-    bool idle() const { return !sending && room->outbox.empty(); }
+    bool idle() const { return !sender->state().sending && room->outbox.empty(); }
     // The texts of the message requests the service received, in order.
     std::vector<std::string> sentTexts() {
         std::vector<std::string> out;
@@ -64,9 +62,6 @@ protected:
         return out;
     }
 
-    bool sending = false;
-    std::vector<std::uint32_t> recentSends;
-    std::uint32_t floodUntil = 0;
     std::unique_ptr<app::ChatSender> sender;
     std::wstring composer;
 };

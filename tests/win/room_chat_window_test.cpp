@@ -46,22 +46,22 @@ protected:
     std::size_t messagesSent() const { return requestsTo(kMessage); }
     // Types the text into the composer and presses Enter.
     void typeAndEnter(const std::wstring& text) {
-        room->txtMessage->setText(text);
-        ASSERT_TRUE(room->txtMessage->onKeyPress);
-        EXPECT_TRUE(room->txtMessage->onKeyPress(room->txtMessage, L'\r'));
+        room->controls().txtMessage->setText(text);
+        ASSERT_TRUE(room->controls().txtMessage->onKeyPress);
+        EXPECT_TRUE(room->controls().txtMessage->onKeyPress(room->controls().txtMessage, L'\r'));
     }
 };
 
 TEST_F(RoomChatWindow, TheSixthLineStartsAFloodPauseCountedDownFiveToOne) {
     for (int i = 0; i < 5; ++i) typeAndEnter(L"line " + std::to_wstring(i));
-    EXPECT_EQ(room->txtMessage->getText(), L"");
+    EXPECT_EQ(room->controls().txtMessage->getText(), L"");
     typeAndEnter(L"sixth");
-    EXPECT_EQ(room->txtMessage->getText(), L"sixth") << "the refused line stays in the composer";
-    ASSERT_NE(room->pnlNoFlood, nullptr);
-    ASSERT_NE(room->pnlTPC, nullptr);
-    EXPECT_TRUE(room->pnlNoFlood->visible);
-    EXPECT_TRUE(room->pnlTPC->visible);
-    EXPECT_EQ(room->pnlTPC->caption, L"5");
+    EXPECT_EQ(room->controls().txtMessage->getText(), L"sixth") << "the refused line stays in the composer";
+    ASSERT_NE(room->controls().pnlNoFlood, nullptr);
+    ASSERT_NE(room->controls().pnlTPC, nullptr);
+    EXPECT_TRUE(room->controls().pnlNoFlood->visible);
+    EXPECT_TRUE(room->controls().pnlTPC->visible);
+    EXPECT_EQ(room->controls().pnlTPC->caption, L"5");
     const std::uint64_t start = tick;
     struct Step {
         std::uint64_t after;
@@ -72,12 +72,12 @@ TEST_F(RoomChatWindow, TheSixthLineStartsAFloodPauseCountedDownFiveToOne) {
                           Step{3000, L"2", true}, Step{4800, L"1", true}, Step{5000, L"", false}}) {
         tick = start + s.after;
         room->tick();
-        EXPECT_EQ(room->pnlNoFlood->visible, s.shown) << s.after;
+        EXPECT_EQ(room->controls().pnlNoFlood->visible, s.shown) << s.after;
         if (s.shown) {
-            EXPECT_EQ(room->pnlTPC->caption, s.caption) << s.after;
+            EXPECT_EQ(room->controls().pnlTPC->caption, s.caption) << s.after;
         }
     }
-    EXPECT_EQ(room->floodUntil, 0u);
+    EXPECT_EQ(room->chatSender().state().floodUntil, 0u);
     EXPECT_EQ(room->outbox.size() + messagesSent(), 5u);
 }
 
@@ -91,15 +91,15 @@ TEST_F(RoomChatWindow, ComposerHeightsFollowItsLines) {
     };
     for (const Case& c : {Case{L"one", 50}, Case{L"1\r\n2\r\n3", 102},
                           Case{L"1\r\n2\r\n3\r\n4\r\n5\r\n6", 136}, Case{L"", 50}}) {
-        room->txtMessage->setText(c.text);
+        room->controls().txtMessage->setText(c.text);
         room->layoutComposer();
         EXPECT_EQ(bar->height, c.height) << c.height;
-        const int barTop = room->pnlTextChat->height - c.height;
+        const int barTop = room->controls().pnlTextChat->height - c.height;
         EXPECT_EQ(bar->top, barTop - 2);
-        if (room->pnlNoFlood) {
-            EXPECT_EQ(room->pnlNoFlood->top + room->pnlNoFlood->height, barTop);
+        if (room->controls().pnlNoFlood) {
+            EXPECT_EQ(room->controls().pnlNoFlood->top + room->controls().pnlNoFlood->height, barTop);
         }
-        EXPECT_EQ(room->chatView->height, barTop - 56);
+        EXPECT_EQ(room->controls().chatView->height, barTop - 56);
     }
 }
 
@@ -120,10 +120,10 @@ TEST_F(RoomChatWindow, CodePointLimitsCountTheMarkers) {
     };
     for (const Case& c : cases) {
         room->publicLines.clear();
-        room->recentSends.clear();
+        room->chatSender().state().recentSends.clear();
         app::g_settings.msgItalic = c.italic;
         typeAndEnter(c.text);
-        EXPECT_EQ(room->txtMessage->getText().empty(), c.queued) << c.text.size();
+        EXPECT_EQ(room->controls().txtMessage->getText().empty(), c.queued) << c.text.size();
         EXPECT_EQ(publicTexts(), c.queued ? std::vector<std::wstring>{}
                                           : std::vector<std::wstring>{app::errorText("message-too-long")})
             << c.text.size();
@@ -170,14 +170,14 @@ TEST_F(RoomChatWindow, FiveHundredLinesAtMost) {
     }
     ASSERT_EQ(room->publicLines.size(), 500u);
     EXPECT_EQ(room->publicLines.front().text, L"line 1");
-    EXPECT_EQ(room->chatView->rowTops.size(), 501u) << "the view laid out the 500 lines again";
+    EXPECT_EQ(room->controls().chatView->rowTops.size(), 501u) << "the view laid out the 500 lines again";
 }
 
 TEST_F(RoomChatWindow, ThePauseHoldsLinesOfEveryConversationInOrder) {
     app::Conversation* amal = room->openConversation(user("u-1", L"Amal"), true);
     app::Conversation* badr = room->openConversation(user("u-2", L"Badr"), true);
     room->setChatPaused(true);
-    EXPECT_TRUE(room->pnlNoFlood->visible);
+    EXPECT_TRUE(room->controls().pnlNoFlood->visible);
     const std::pair<app::Conversation*, const wchar_t*> arrivals[] = {
         {nullptr, L"p1"}, {amal, L"a1"}, {badr, L"b1"}, {nullptr, L"p2"}};
     for (const auto& [conversation, text] : arrivals) {
@@ -186,13 +186,13 @@ TEST_F(RoomChatWindow, ThePauseHoldsLinesOfEveryConversationInOrder) {
         room->addChatMessage(conversation, line);
     }
     EXPECT_TRUE(room->publicLines.empty());
-    EXPECT_EQ(room->pnlTPC->caption, L"4");
+    EXPECT_EQ(room->controls().pnlTPC->caption, L"4");
     room->closeConversation(badr);
-    EXPECT_EQ(room->pnlTPC->caption, L"3") << "closing a conversation drops its held lines";
+    EXPECT_EQ(room->controls().pnlTPC->caption, L"3") << "closing a conversation drops its held lines";
     room->setChatPaused(false);
     EXPECT_EQ(publicTexts(), (std::vector<std::wstring>{L"p1", L"p2"}));
     ASSERT_EQ(amal->lines.size(), 1u);
-    EXPECT_FALSE(room->pnlNoFlood->visible);
+    EXPECT_FALSE(room->controls().pnlNoFlood->visible);
 }
 
 TEST_F(RoomChatWindow, WhoCanStartPrivate) {
@@ -229,15 +229,15 @@ TEST_F(RoomChatWindow, WhoCanStartPrivate) {
 TEST_F(RoomChatWindow, CtrlTabCyclesOverEveryTab) {
     app::Conversation* amal = room->openConversation(user("u-1", L"Amal"), true);
     app::Conversation* badr = room->openConversation(user("u-2", L"Badr"), true);
-    ASSERT_EQ(room->PTab->tabs.size(), 3u);
+    ASSERT_EQ(room->controls().PTab->tabs.size(), 3u);
     room->cycleTab(-1);
     EXPECT_EQ(room->activeConversation, badr) << "Ctrl+Shift+Tab on the first tab selects the last";
-    EXPECT_EQ(room->PTab->tabIndex, 2);
+    EXPECT_EQ(room->controls().PTab->tabIndex, 2);
     room->cycleTab(1);
     EXPECT_EQ(room->activeConversation, nullptr);
     room->cycleTab(1);
     EXPECT_EQ(room->activeConversation, amal);
-    EXPECT_EQ(room->chatView->messages, &amal->lines);
+    EXPECT_EQ(room->controls().chatView->messages, &amal->lines);
 }
 
 TEST_F(RoomChatWindow, AFailedLineComesBackAsTypedAndEveryUnsentLineShows) {
@@ -248,7 +248,7 @@ TEST_F(RoomChatWindow, AFailedLineComesBackAsTypedAndEveryUnsentLineShows) {
     const net::Reply dropped;
     for (wintest::SentRequest& s : sent)
         if (s.path == kMessage && s.handler) s.handler(dropped);
-    EXPECT_EQ(room->txtMessage->getText(), L"first\r\nline");
+    EXPECT_EQ(room->controls().txtMessage->getText(), L"first\r\nline");
     EXPECT_EQ(publicTexts(), (std::vector<std::wstring>{app::errorText("network-error"),
                                                         L"Not sent: first\nline", L"Not sent: second"}));
 }
@@ -303,10 +303,10 @@ TEST_F(RoomChatWindow, ASenderWhoLeftSelectsNobody) {
     app::ChatMsg line;
     line.senderId = "u-9";  // the Sam who wrote it has left; another Sam came
     line.senderName = L"Sam";
-    ASSERT_TRUE(room->chatView->onSenderClick);
-    room->chatView->onSenderClick(line);
-    EXPECT_TRUE(room->selectedUserId.empty());
-    EXPECT_EQ(room->userList->selected, -1);
+    ASSERT_TRUE(room->controls().chatView->onSenderClick);
+    room->controls().chatView->onSenderClick(line);
+    EXPECT_TRUE(room->selectedUserId().empty());
+    EXPECT_EQ(room->controls().userList->selected, -1);
 }
 
 // The pixels of a glyph column of one 400 x 40 row: as the row painter draws

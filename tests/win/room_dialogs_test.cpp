@@ -227,7 +227,7 @@ TEST_F(RoomDialogsTest, FavouritesNameRowsDeleteAndRefuseJoins) {
     EXPECT_EQ(app::g_settings.fav, std::vector<std::string>{"us1002"});
     ASSERT_FALSE(publicTexts().empty());
     EXPECT_NE(publicTexts().back().find(L"zz9999 "), std::wstring::npos);
-    EXPECT_FALSE(room->switchRoom);
+    EXPECT_FALSE(room->switchRoom());
 }
 
 TEST_F(RoomDialogsTest, SavedTextsSaveTrimmedNonEmptyEditsOnEnter) {
@@ -266,18 +266,18 @@ TEST_F(RoomDialogsTest, AudioPanelClampsShowsAndHides) {
     app::g_settings.inputVolume = 150;
     app::g_settings.inputBoost = 50;
     app::g_settings.outputDevice = 1 + static_cast<int>(app::enumAudioDevices(false).size());
-    ASSERT_NE(room->pnlAudio, nullptr);
-    EXPECT_FALSE(room->pnlAudio->visible);
+    ASSERT_NE(room->controls().pnlAudio, nullptr);
+    EXPECT_FALSE(room->controls().pnlAudio->visible);
     room->showAudioPanel(true);
-    EXPECT_TRUE(room->pnlAudio->visible);
-    EXPECT_EQ(room->pnlAudio->width, 244);
+    EXPECT_TRUE(room->controls().pnlAudio->visible);
+    EXPECT_EQ(room->controls().pnlAudio->width, 244);
     EXPECT_EQ(app::g_settings.inputVolume, 100);
     EXPECT_EQ(app::g_settings.inputBoost, 100);
-    EXPECT_EQ(room->WaveInBar->position, 255);
-    EXPECT_EQ(room->btnOutDev->caption, L"Default Device");
-    const int left = room->pnlAudio->left;
+    EXPECT_EQ(room->controls().WaveInBar->position, 255);
+    EXPECT_EQ(room->controls().btnOutDev->caption, L"Default Device");
+    const int left = room->controls().pnlAudio->left;
     room->showAudioPanel(true);
-    EXPECT_EQ(room->pnlAudio->left, left);
+    EXPECT_EQ(room->controls().pnlAudio->left, left);
 
     vcl::PopupMenu* menu = room->findMenu("outDevices");
     ASSERT_NE(menu, nullptr);
@@ -288,7 +288,7 @@ TEST_F(RoomDialogsTest, AudioPanelClampsShowsAndHides) {
     room->fillAudioDeviceMenu(menu, false);
     EXPECT_TRUE(menu->items[0]->checked);
 
-    room->WaveOutBar->setPosition(32767, true);
+    room->controls().WaveOutBar->setPosition(32767, true);
     EXPECT_EQ(app::g_settings.outputVolume, 49);
 
     int opened = 0;
@@ -298,10 +298,10 @@ TEST_F(RoomDialogsTest, AudioPanelClampsShowsAndHides) {
     app::soundSettingsOpener() = kept;
     EXPECT_EQ(opened, 1);
 
-    room->onMouseDown(room->btnInDev);
-    EXPECT_TRUE(room->pnlAudio->visible);
+    room->onMouseDown(room->controls().btnInDev);
+    EXPECT_TRUE(room->controls().pnlAudio->visible);
     room->onMouseDown(nullptr);
-    EXPECT_FALSE(room->pnlAudio->visible);
+    EXPECT_FALSE(room->controls().pnlAudio->visible);
 }
 
 // Runs with wave devices only (the sound rig's null sink, tests/program).
@@ -316,7 +316,7 @@ TEST_F(RoomDialogsTest, SpeakerChosenFromTheMenuIsSaved) {
     EXPECT_EQ(menu->items[1]->caption, speakers[0]);
     menu->items[1]->onClick(menu->items[1].get());
     room->showAudioPanel(true);
-    EXPECT_EQ(room->btnOutDev->caption, speakers[0]);
+    EXPECT_EQ(room->controls().btnOutDev->caption, speakers[0]);
     app::g_settings.outputDevice = 0;
     app::loadSettings();
     EXPECT_EQ(app::g_settings.outputDevice, 1);
@@ -324,24 +324,24 @@ TEST_F(RoomDialogsTest, SpeakerChosenFromTheMenuIsSaved) {
 
 TEST_F(RoomDialogsTest, EmoticonPickerAppendsCodesAndHidesOnEscape) {
     room->show(SW_SHOWNOACTIVATE);
-    room->txtMessage->setText(L"ab");
+    room->controls().txtMessage->setText(L"ab");
     app::openEmoticonPicker(*room);
-    ASSERT_TRUE(room->emoticonPopup && room->emoticonPopup->hwnd);
-    vcl::Form& popup = *room->emoticonPopup;
+    ASSERT_TRUE(room->emoticonPopup() && room->emoticonPopup()->hwnd);
+    vcl::Form& popup = *room->emoticonPopup();
     EXPECT_TRUE(IsWindowVisible(popup.hwnd));
-    EXPECT_TRUE(room->btnSmiles->down);
+    EXPECT_TRUE(room->controls().btnSmiles->down);
     EXPECT_EQ(popup.tag, 1);  // nothing used twice yet
     click(popup, "Image12");
-    EXPECT_EQ(room->txtMessage->getText(), L"ab:12.");
+    EXPECT_EQ(room->controls().txtMessage->getText(), L"ab:12.");
     room->forwardPickerKey(L'a');
-    EXPECT_EQ(room->txtMessage->getText(), L"ab:12.a");
-    room->txtMessage->setText(std::wstring(300, L'x'));
+    EXPECT_EQ(room->controls().txtMessage->getText(), L"ab:12.a");
+    room->controls().txtMessage->setText(std::wstring(300, L'x'));
     room->forwardPickerKey(L'a');
-    EXPECT_EQ(room->txtMessage->getText().size(), 300u);
+    EXPECT_EQ(room->controls().txtMessage->getText().size(), 300u);
     EXPECT_TRUE(popup.onKeyDown(VK_ESCAPE));
     wintest::pumpFor(100);
     EXPECT_FALSE(IsWindowVisible(popup.hwnd));
-    EXPECT_FALSE(room->btnSmiles->down);
+    EXPECT_FALSE(room->controls().btnSmiles->down);
     room->hideEmoticonPopup();
 }
 

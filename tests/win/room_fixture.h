@@ -29,13 +29,26 @@ struct SentRequest {
 
 class RoomFixture : public ::testing::Test {
 protected:
+    // The room window whose session sounds and message boxes are recorded.
+    class Window : public app::RoomWindow {
+    public:
+        explicit Window(RoomFixture& test) : test_(test) {}
+
+    private:
+        void emitSound(const std::string& name) override { test_.sounds.push_back(name); }
+        void alertUser(const std::wstring& text, const std::wstring& caption) override {
+            test_.boxes.emplace_back(text, caption);
+        }
+        RoomFixture& test_;
+    };
+
     // The language, default settings, and the room window over that session
     // with the fixture's services; a failed build fails the test.
     void buildRoom(const app::Session& session, int language = app::kLanguageEnglish) {
         ASSERT_TRUE(wintest::indexProgramPack());
         app::setLanguage(language);
         app::g_settings = app::Settings();
-        room = std::make_unique<app::RoomWindow>();
+        room = std::make_unique<Window>(*this);
         app::RoomServices& s = room->services;
         s.post = [this](const std::string& path, const std::string& body, net::ReplyHandler handler,
                         net::AliveToken) {
@@ -50,10 +63,6 @@ protected:
         room->setSession(session);
         room->aliveToken = net::makeAliveToken();
         ASSERT_TRUE(room->build());
-        room->hooks.playSound = [this](const std::string& name) { sounds.push_back(name); };
-        room->hooks.showMessageBox = [this](const std::wstring& text, const std::wstring& caption) {
-            boxes.emplace_back(text, caption);
-        };
     }
     void TearDown() override {
         if (room) room->closeSession();

@@ -70,7 +70,7 @@ TEST_F(RoomIdle, AnUnchangedSnapshotAndQuietTicksRepaintNothing) {
         EXPECT_FALSE(anythingPending()) << "round " << i;
     }
     EXPECT_EQ(room->caption, title);
-    EXPECT_EQ(room->userList->count, 3);
+    EXPECT_EQ(room->controls().userList->count, 3);
 }
 
 TEST_F(RoomIdle, WhatTheUserListShowsRepaintsIt) {
@@ -82,7 +82,8 @@ TEST_F(RoomIdle, WhatTheUserListShowsRepaintsIt) {
                                     R"({"id":"u2","username":"Lina2","role":"guest"},)"
                                     R"({"id":"u3","username":"Omar","role":"member"})")},
         {"a user joined", snapshot(kUsers + R"(,{"id":"u4","username":"Maya"})")},
-        {"a user left", snapshot(R"({"id":"own-session","username":"Guest1"},{"id":"u2","username":"Lina"})")},
+        {"a user left",
+         snapshot(R"({"id":"own-session","username":"Guest1"},{"id":"u2","username":"Lina"})")},
         {"a status", snapshot(R"({"id":"own-session","username":"Guest1","role":"guest"},)"
                               R"({"id":"u2","username":"Lina","role":"guest","status":3},)"
                               R"({"id":"u3","username":"Omar","role":"member"})")},
@@ -92,54 +93,58 @@ TEST_F(RoomIdle, WhatTheUserListShowsRepaintsIt) {
     for (const Case& c : cases) {
         SetUp();
         poll(c.body);
-        EXPECT_TRUE(pending(room->userList)) << c.what;
+        EXPECT_TRUE(pending(room->controls().userList)) << c.what;
         settle();
         poll(c.body);
-        EXPECT_FALSE(pending(room->userList)) << c.what << ", the same again";
+        EXPECT_FALSE(pending(room->controls().userList)) << c.what << ", the same again";
     }
 }
 
 TEST_F(RoomIdle, ATypingMarkThatRunsOutIsTakenOffAtTheNextPoll) {
     room->typingUntil["u2"] = tick + 1000;
     poll(snapshot(kUsers));
-    EXPECT_TRUE(pending(room->userList)) << "the mark appears";
+    EXPECT_TRUE(pending(room->controls().userList)) << "the mark appears";
     settle();
     poll(snapshot(kUsers));
-    EXPECT_FALSE(pending(room->userList));
+    EXPECT_FALSE(pending(room->controls().userList));
     tick += 1000;
     poll(snapshot(kUsers));
-    EXPECT_TRUE(pending(room->userList)) << "the mark runs out";
+    EXPECT_TRUE(pending(room->controls().userList)) << "the mark runs out";
 }
 
 TEST_F(RoomIdle, ASelectionThatGoesRepaintsTheList) {
     int row = 0;
-    while (row < static_cast<int>(room->users.size()) && room->users[static_cast<std::size_t>(row)].id != "u2") ++row;
-    room->userList->setSelected(row, true);
-    ASSERT_EQ(room->selectedUserId, "u2");
+    while (row < static_cast<int>(room->users.size()) &&
+           room->users[static_cast<std::size_t>(row)].id != "u2")
+        ++row;
+    room->controls().userList->setSelected(row, true);
+    ASSERT_EQ(room->selectedUserId(), "u2");
     settle();
-    poll(snapshot(R"({"id":"own-session","username":"Guest1"},{"id":"u3","username":"Omar","role":"member"})"));
-    EXPECT_TRUE(room->selectedUserId.empty());
-    EXPECT_EQ(room->userList->selected, -1);
-    EXPECT_TRUE(pending(room->userList));
+    poll(snapshot(
+        R"({"id":"own-session","username":"Guest1"},{"id":"u3","username":"Omar","role":"member"})"));
+    EXPECT_TRUE(room->selectedUserId().empty());
+    EXPECT_EQ(room->controls().userList->selected, -1);
+    EXPECT_TRUE(pending(room->controls().userList));
 }
 
 TEST_F(RoomIdle, TheTalkStripFollowsTheFloorAndThenStaysStill) {
-    const std::string held = snapshot(kUsers, R"(,"voice":{"holderId":"u2","holderName":"Lina","remainingSeconds":30})");
+    const std::string held =
+        snapshot(kUsers, R"(,"voice":{"holderId":"u2","holderName":"Lina","remainingSeconds":30})");
     poll(held);
-    ASSERT_TRUE(room->PnlReconnect->visible);
-    EXPECT_TRUE(room->btnTalking->visible);
-    EXPECT_EQ(room->btnTalking->caption, L"00:30");
+    ASSERT_TRUE(room->controls().PnlReconnect->visible);
+    EXPECT_TRUE(room->controls().btnTalking->visible);
+    EXPECT_EQ(room->controls().btnTalking->caption, L"00:30");
     settle();
     tick += 1000;
     room->tick();
-    EXPECT_EQ(room->btnTalking->caption, L"00:29");
-    EXPECT_TRUE(pending(room->btnTalking)) << "the floor time counts down";
+    EXPECT_EQ(room->controls().btnTalking->caption, L"00:29");
+    EXPECT_TRUE(pending(room->controls().btnTalking)) << "the floor time counts down";
     settle();
     room->tick();
-    EXPECT_FALSE(pending(room->PnlReconnect)) << "the same second";
+    EXPECT_FALSE(pending(room->controls().PnlReconnect)) << "the same second";
     poll(snapshot(kUsers));
-    EXPECT_FALSE(room->PnlReconnect->visible);
-    EXPECT_FALSE(room->btnTalking->visible);
+    EXPECT_FALSE(room->controls().PnlReconnect->visible);
+    EXPECT_FALSE(room->controls().btnTalking->visible);
 }
 
 }  // namespace

@@ -385,13 +385,12 @@ TEST_F(RoomLifecycle, TheDeletingTaskSwitchesRoomsOrHandsBack) {
         SetUp();
         tasks.clear();
         app::RoomWindow* leaving = room.release();
-        leaving->deletesItself = true;
+        leaving->setDeletesItself();
         app::Automation::roomWindow = leaving;
         app::Session next;
         next.sessionId = "next-1";
         next.roomKey = "us1003";
-        leaving->pendingSession = next;
-        leaving->switchRoom = c.switching;
+        if (c.switching) leaving->switchToRoom(next);
         std::unique_ptr<app::RoomWindow> opened;
         std::string openedFor;
         leaving->openNextRoom = [&](const app::Session& session, const app::Task& done) -> app::RoomWindow* {

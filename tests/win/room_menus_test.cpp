@@ -57,9 +57,9 @@ protected:
     }
     // The user menu as it opens on that user.
     std::set<std::string> userMenuOn(const std::string& id) {
-        room->selectedUserId = id;
-        room->ULMenu->onPopup();
-        return shownIn(room->ULMenu);
+        room->setSelectedUserId(id);
+        room->controls().ULMenu->onPopup();
+        return shownIn(room->controls().ULMenu);
     }
     bool shows(const std::set<std::string>& items, const char* name) { return items.count(name) > 0; }
 };
@@ -94,7 +94,7 @@ TEST_F(RoomMenus, WhoSeesWhatInTheUserMenu) {
             EXPECT_TRUE(shows(items, name)) << c.role << " on " << c.on << ": " << name;
         for (const char* name : c.hidden)
             EXPECT_FALSE(shows(items, name)) << c.role << " on " << c.on << ": " << name;
-        EXPECT_EQ(room->findMenuItem(room->ULMenu, "mnuName")->caption,
+        EXPECT_EQ(room->findMenuItem(room->controls().ULMenu, "mnuName")->caption,
                   std::string(c.on) == kOwnId ? L"Tester," : room->findUser(c.on)->displayName + L",");
         TearDown();
     }
@@ -116,13 +116,13 @@ TEST_F(RoomMenus, LowerAllHandsButMeNeedsAnotherVoice) {
 TEST_F(RoomMenus, ChatMenuInThePublicAndAPrivateChat) {
     open("member");
     room->session.permissions.clearText = true;
-    room->ChatMenu->onPopup();
-    std::set<std::string> items = shownIn(room->ChatMenu);
+    room->controls().ChatMenu->onPopup();
+    std::set<std::string> items = shownIn(room->controls().ChatMenu);
     EXPECT_TRUE(shows(items, "mnuClearTAll"));
     EXPECT_FALSE(shows(items, "CloseConversation1"));
     room->activeConversation = room->openConversation(user("u-guest", L"Omar"), true);
-    room->ChatMenu->onPopup();
-    items = shownIn(room->ChatMenu);
+    room->controls().ChatMenu->onPopup();
+    items = shownIn(room->controls().ChatMenu);
     EXPECT_FALSE(shows(items, "mnuClearTAll"));
     EXPECT_TRUE(shows(items, "CloseConversation1"));
     EXPECT_FALSE(shows(items, "Closeotherconversations1")) << "only one conversation";
@@ -131,7 +131,7 @@ TEST_F(RoomMenus, ChatMenuInThePublicAndAPrivateChat) {
 
 TEST_F(RoomMenus, TheChatAndTabMenusPauseAndCloseConversations) {
     open("member");
-    vcl::MenuItem* pause = room->findMenuItem(room->ChatMenu, "MenuItem8");
+    vcl::MenuItem* pause = room->findMenuItem(room->controls().ChatMenu, "MenuItem8");
     ASSERT_TRUE(pause && pause->onClick);
     pause->onClick(pause);
     EXPECT_TRUE(room->chatPaused);
@@ -174,14 +174,14 @@ TEST_F(RoomMenus, StatusItemsInBothMenusSendTheirCodes) {
         EXPECT_EQ(car->caption,
                   language == app::kLanguageArabic ? L"\x0633\x064A\x0627\x0631\x0629" : L"Car");
         EXPECT_EQ(airplane->caption, kAirplane);
-        EXPECT_EQ(room->findMenuItem(room->ULMenu, "ZunaStatusAirplane")->caption, kAirplane);
+        EXPECT_EQ(room->findMenuItem(room->controls().ULMenu, "ZunaStatusAirplane")->caption, kAirplane);
         EXPECT_EQ(car->drawHandlerName, "MenuDrawItem");
         vcl::ImageList* images = room->findImageList("ILMenuX");
         EXPECT_EQ(images->image(car->imageIndex), vcl::getPackImage("S6"));
         EXPECT_EQ(images->image(airplane->imageIndex), vcl::getPackImage("S7"));
         EXPECT_EQ(images->image(room->findMenuItem(options, "Busy1")->imageIndex), vcl::getPackImage("S2"));
         airplane->onClick(airplane);
-        room->findMenuItem(room->ULMenu, "Lunch1")->onClick(nullptr);
+        room->findMenuItem(room->controls().ULMenu, "Lunch1")->onClick(nullptr);
         ASSERT_EQ(sent.size(), 2u);
         EXPECT_EQ(sent[0].body, R"({"sessionId":"own-1","status":7})");
         EXPECT_EQ(sent[1].body, R"({"sessionId":"own-1","status":4})");
@@ -192,7 +192,7 @@ TEST_F(RoomMenus, StatusItemsInBothMenusSendTheirCodes) {
 
 TEST_F(RoomMenus, ActionsOnAUserAreTasksThatCheckAgain) {
     open("master");
-    vcl::MenuItem* ban = room->findMenuItem(room->ULMenu, "BanMachine1");
+    vcl::MenuItem* ban = room->findMenuItem(room->controls().ULMenu, "BanMachine1");
     struct Case {
         const char* what;
         bool leaves;
@@ -201,7 +201,7 @@ TEST_F(RoomMenus, ActionsOnAUserAreTasksThatCheckAgain) {
     for (const Case& c : cases) {
         room->publicLines.clear();
         room->users.push_back(user("u-target", L"Badr"));
-        room->selectedUserId = "u-target";
+        room->setSelectedUserId("u-target");
         ban->onClick(ban);
         EXPECT_TRUE(room->publicLines.empty()) << c.what << ": nothing before the menu has closed";
         if (c.leaves) {
@@ -212,7 +212,7 @@ TEST_F(RoomMenus, ActionsOnAUserAreTasksThatCheckAgain) {
         EXPECT_EQ(room->publicLines.size(), c.lines) << c.what;
         if (!c.leaves) room->users.pop_back();
     }
-    room->selectedUserId = "u-master";
+    room->setSelectedUserId("u-master");
     ban->onClick(ban);
     EXPECT_TRUE(tasks.empty()) << "a master cannot be banned";
 }
@@ -220,19 +220,19 @@ TEST_F(RoomMenus, ActionsOnAUserAreTasksThatCheckAgain) {
 TEST_F(RoomMenus, TheLogoMenuCopiesTheShownItems) {
     open("member");
     room->fillLogoMenu();
-    ASSERT_EQ(room->logoMenu->items.size(), 4u);
+    ASSERT_EQ(room->logoMenu()->items.size(), 4u);
     std::vector<std::wstring> parts;
-    for (const auto& part : room->logoMenu->items) parts.push_back(part->caption);
+    for (const auto& part : room->logoMenu()->items) parts.push_back(part->caption);
     EXPECT_EQ(parts, (std::vector<std::wstring>{L"File", L"Options", L"Favorites", L"Help"}));
     std::vector<std::wstring> favourites;
-    for (const auto& item : room->logoMenu->items[2]->items) favourites.push_back(item->caption);
+    for (const auto& item : room->logoMenu()->items[2]->items) favourites.push_back(item->caption);
     EXPECT_EQ(favourites,
               (std::vector<std::wstring>{L"Add Current Room to Favorite", L"Manage Favorite Rooms", L"-"}));
-    for (const auto& item : room->logoMenu->items[1]->items) {
+    for (const auto& item : room->logoMenu()->items[1]->items) {
         EXPECT_NE(item->caption, L"Sounds") << "hidden items are not copied";
         EXPECT_NE(item->caption, L"My Profile") << "no identity";
     }
-    vcl::MenuItem* about = room->logoMenu->items[3]->items.front().get();
+    vcl::MenuItem* about = room->logoMenu()->items[3]->items.front().get();
     EXPECT_EQ(about->caption, L"About The Room");
     room->roomName = L"Coffee Corner";
     about->onClick(about);
@@ -240,7 +240,7 @@ TEST_F(RoomMenus, TheLogoMenuCopiesTheShownItems) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, L"Coffee Corner");
     room->fillLogoMenu();
-    EXPECT_EQ(room->logoMenu->items.size(), 4u) << "filled anew at each click";
+    EXPECT_EQ(room->logoMenu()->items.size(), 4u) << "filled anew at each click";
 }
 
 // Shows the menu at the window's top left, presses the keys (to open a
@@ -318,17 +318,18 @@ TEST_F(RoomMenus, PicturesOfTheMenusInBothLanguages) {
         const std::wstring suffix = language == app::kLanguageArabic ? L"-ar" : L"-en";
         open("master", language);
         room->show(SW_SHOWNOACTIVATE);
-        room->selectedUserId = "u-guest";
+        room->setSelectedUserId("u-guest");
         // Up reaches the last item, the admin menu.
-        MenuPicture::take(*room->ULMenu, room->hwnd, L"room-menu-user-master-on-guest" + suffix,
+        MenuPicture::take(*room->controls().ULMenu, room->hwnd, L"room-menu-user-master-on-guest" + suffix,
                           {VK_UP, VK_RIGHT});
-        room->selectedUserId = kOwnId;
-        MenuPicture::take(*room->ULMenu, room->hwnd, L"room-menu-user-self" + suffix, {VK_DOWN, VK_RIGHT});
+        room->setSelectedUserId(kOwnId);
+        MenuPicture::take(*room->controls().ULMenu, room->hwnd, L"room-menu-user-self" + suffix,
+                          {VK_DOWN, VK_RIGHT});
         room->activeConversation = room->openConversation(user("u-guest", L"Omar"), true);
-        MenuPicture::take(*room->ChatMenu, room->hwnd, L"room-menu-chat-private" + suffix, {});
+        MenuPicture::take(*room->controls().ChatMenu, room->hwnd, L"room-menu-chat-private" + suffix, {});
         room->activeConversation = nullptr;
         room->fillLogoMenu();
-        MenuPicture::take(*room->logoMenu, room->hwnd, L"room-menu-logo" + suffix, {VK_DOWN, VK_RIGHT});
+        MenuPicture::take(*room->logoMenu(), room->hwnd, L"room-menu-logo" + suffix, {VK_DOWN, VK_RIGHT});
         TearDown();
     }
 }

@@ -53,9 +53,9 @@ TEST_F(RoomWindowTest, AFloodPauseCountsDownInTheTickAndHidesOnItsEnd) {
     // The second start lies 3 s before the 32-bit tick wraps.
     for (std::uint64_t start : {kStart, std::uint64_t{0x1FFFFF448}}) {
         tick = start;
-        room->floodUntil = app::floodDeadline(static_cast<std::uint32_t>(tick));
-        room->pnlNoFlood->setVisible(true);
-        room->pnlTPC->setVisible(true);
+        room->chatSender().state().floodUntil = app::floodDeadline(static_cast<std::uint32_t>(tick));
+        room->controls().pnlNoFlood->setVisible(true);
+        room->controls().pnlTPC->setVisible(true);
         const struct {
             std::uint64_t after;
             const wchar_t* shown;
@@ -64,14 +64,14 @@ TEST_F(RoomWindowTest, AFloodPauseCountsDownInTheTickAndHidesOnItsEnd) {
         for (const auto& step : steps) {
             tick = start + step.after;
             room->tick();
-            EXPECT_EQ(room->pnlTPC->caption, step.shown) << start << " + " << step.after;
-            EXPECT_TRUE(room->pnlNoFlood->visible);
+            EXPECT_EQ(room->controls().pnlTPC->caption, step.shown) << start << " + " << step.after;
+            EXPECT_TRUE(room->controls().pnlNoFlood->visible);
         }
         tick = start + 5000;
         room->tick();
-        EXPECT_EQ(room->floodUntil, 0u);
-        EXPECT_FALSE(room->pnlNoFlood->visible);
-        EXPECT_FALSE(room->pnlTPC->visible);
+        EXPECT_EQ(room->chatSender().state().floodUntil, 0u);
+        EXPECT_FALSE(room->controls().pnlNoFlood->visible);
+        EXPECT_FALSE(room->controls().pnlTPC->visible);
     }
 }
 
@@ -81,42 +81,42 @@ TEST_F(RoomWindowTest, TheTalkStripShowsTheFloorTimeAndNeverANegativeOne) {
     room->voiceRemainingSeconds = 75;
     room->voiceStateTick = static_cast<std::uint32_t>(tick - 10000);
     room->tick();
-    EXPECT_TRUE(room->PnlReconnect->visible);
-    EXPECT_TRUE(room->btnTalking->visible);
-    EXPECT_EQ(caption(room->btnTalking), L"01:05");
-    EXPECT_EQ(caption(room->lblTTimeF), L"01:05");
-    EXPECT_EQ(caption(room->btnUserName), L"Talking User : Sami");
+    EXPECT_TRUE(room->controls().PnlReconnect->visible);
+    EXPECT_TRUE(room->controls().btnTalking->visible);
+    EXPECT_EQ(caption(room->controls().btnTalking), L"01:05");
+    EXPECT_EQ(caption(room->controls().lblTTimeF), L"01:05");
+    EXPECT_EQ(caption(room->controls().btnUserName), L"Talking User : Sami");
     tick += 80000;
     room->tick();
-    EXPECT_EQ(caption(room->btnTalking), L"00:00");
+    EXPECT_EQ(caption(room->controls().btnTalking), L"00:00");
     room->voiceUnlimited = true;
     room->updateTalkTimer();
-    EXPECT_EQ(caption(room->btnTalking), L"Unlimited");
-    EXPECT_EQ(caption(room->lblTTimeF), L"00:00");
+    EXPECT_EQ(caption(room->controls().btnTalking), L"Unlimited");
+    EXPECT_EQ(caption(room->controls().lblTTimeF), L"00:00");
     room->voiceHolderId.clear();
     room->updateTalkTimer();
-    EXPECT_FALSE(room->PnlReconnect->visible);
-    EXPECT_FALSE(room->btnTalking->visible);
+    EXPECT_FALSE(room->controls().PnlReconnect->visible);
+    EXPECT_FALSE(room->controls().btnTalking->visible);
 }
 
 TEST_F(RoomWindowTest, TheRightsStripTakes38PixelsOfTheListAndGivesThemBack) {
-    const int height = room->userList->height;
+    const int height = room->controls().userList->height;
     room->session.permissions.sendVoice = false;
     room->ownMute.muted = true;
     room->ownMute.endTick = tick + 65000;
     room->updateLegendIcons();
-    EXPECT_TRUE(room->pnlMute->visible);
+    EXPECT_TRUE(room->controls().pnlMute->visible);
     EXPECT_TRUE(room->findChild("imgxMic")->visible);
     EXPECT_FALSE(room->findChild("ImgxTxt")->visible);
-    EXPECT_TRUE(room->lblMuteTF->visible);
-    EXPECT_EQ(caption(room->lblMuteTF), L"01:05");
-    EXPECT_EQ(room->userList->height, height - 38);
+    EXPECT_TRUE(room->controls().lblMuteTF->visible);
+    EXPECT_EQ(caption(room->controls().lblMuteTF), L"01:05");
+    EXPECT_EQ(room->controls().userList->height, height - 38);
     room->updateLegendIcons();
-    EXPECT_EQ(room->userList->height, height - 38);
+    EXPECT_EQ(room->controls().userList->height, height - 38);
     room->session.permissions.sendVoice = true;
     room->updateLegendIcons();
-    EXPECT_FALSE(room->pnlMute->visible);
-    EXPECT_EQ(room->userList->height, height);
+    EXPECT_FALSE(room->controls().pnlMute->visible);
+    EXPECT_EQ(room->controls().userList->height, height);
     EXPECT_FALSE(room->ownMute.muted);
     EXPECT_EQ(room->ownMute.endTick, 0u);
 }
@@ -125,12 +125,12 @@ TEST_F(RoomWindowTest, APrivateMuteShowsOnlyWithoutThePrivateRight) {
     room->ownMute.flags = app::kMutePrivate;
     room->ownMute.muted = true;
     room->updateLegendIcons();
-    EXPECT_FALSE(room->pnlMute->visible);
+    EXPECT_FALSE(room->controls().pnlMute->visible);
     room->ownMute = {0, app::kMutePrivate, true, true};
     room->session.permissions.sendPrivate = false;
     room->updateLegendIcons();
     EXPECT_TRUE(room->findChild("ImgxPVT")->visible);
-    EXPECT_EQ(caption(room->lblMuteTF), app::translateText(L"Forever"));
+    EXPECT_EQ(caption(room->controls().lblMuteTF), app::translateText(L"Forever"));
 }
 
 TEST_F(RoomWindowTest, AComposerWithoutTheRightIsGreyAndReadOnly) {
@@ -142,14 +142,14 @@ TEST_F(RoomWindowTest, AComposerWithoutTheRightIsGreyAndReadOnly) {
         room->session.permissions.sendText = c.text;
         room->session.permissions.sendPublic = c.publicChat;
         room->updateComposer();
-        EXPECT_EQ(room->txtMessage->color, c.colour);
-        EXPECT_EQ(room->txtMessage->readOnly, c.colour != 0xFFFFFF);
-        EXPECT_EQ(room->btnSend->enabled, c.colour == 0xFFFFFF);
+        EXPECT_EQ(room->controls().txtMessage->color, c.colour);
+        EXPECT_EQ(room->controls().txtMessage->readOnly, c.colour != 0xFFFFFF);
+        EXPECT_EQ(room->controls().btnSend->enabled, c.colour == 0xFFFFFF);
     }
 }
 
 TEST_F(RoomWindowTest, TheJoinButtonBlinksOnlyForAGateKeeperWithWaitingRequests) {
-    vcl::GlossyBtn* join = room->btnQ[5];
+    vcl::GlossyBtn* join = room->controls().btnQ[5];
     ASSERT_NE(join, nullptr);
     room->session.role = "master";
     room->roomLockMode = "gate";
@@ -157,7 +157,7 @@ TEST_F(RoomWindowTest, TheJoinButtonBlinksOnlyForAGateKeeperWithWaitingRequests)
     room->updateQuickBar();
     EXPECT_TRUE(join->visible);
     EXPECT_TRUE(join->enabled);
-    EXPECT_TRUE(room->joinBlinkOn);
+    EXPECT_TRUE(room->joinBlinkOn());
     LRESULT result = 1;
     for (int expected : {27, 17, 27}) {
         EXPECT_TRUE(room->onTimer(WM_TIMER, app::kJoinBlinkTimer, 0, result));
@@ -170,7 +170,7 @@ TEST_F(RoomWindowTest, TheJoinButtonBlinksOnlyForAGateKeeperWithWaitingRequests)
     room->onTimer(WM_TIMER, app::kJoinBlinkTimer, 0, result);
     room->joinRequestsOpen = true;
     room->updateQuickBar();
-    EXPECT_FALSE(room->joinBlinkOn);
+    EXPECT_FALSE(room->joinBlinkOn());
     EXPECT_EQ(join->imageIdx, 17);
     room->roomLockMode = "open";
     room->updateQuickBar();
@@ -191,53 +191,54 @@ TEST_F(RoomWindowTest, TheQuickBarFollowsTheRankAndTheRights) {
         room->session.role = c.role;
         room->session.permissions.manageRoom = c.manageRoom;
         room->updateQuickBar();
-        EXPECT_EQ(room->btnQ[0]->visible, c.quickBar) << c.role;
-        EXPECT_EQ(room->btnSettings->visible, c.settings) << c.role;
+        EXPECT_EQ(room->controls().btnQ[0]->visible, c.quickBar) << c.role;
+        EXPECT_EQ(room->controls().btnSettings->visible, c.settings) << c.role;
     }
-    EXPECT_FALSE(room->btnQ[2]->enabled);
+    EXPECT_FALSE(room->controls().btnQ[2]->enabled);
     app::UserRecord user;
     user.id = "u1";
     user.displayName = L"Sara";
     room->users = {user};
-    room->selectedUserId = "u1";
+    room->setSelectedUserId("u1");
     room->updateQuickBar();
-    EXPECT_TRUE(room->btnQ[2]->enabled);
+    EXPECT_TRUE(room->controls().btnQ[2]->enabled);
     room->users.clear();
     room->refreshUserList();
-    EXPECT_TRUE(room->selectedUserId.empty());
-    EXPECT_FALSE(room->btnQ[2]->enabled);
+    EXPECT_TRUE(room->selectedUserId().empty());
+    EXPECT_FALSE(room->controls().btnQ[2]->enabled);
 }
 
 TEST_F(RoomWindowTest, TheTitleNamesTheRoomAndCountsTheUsers) {
     room->session.roomDisplayName = L"us1002";
     room->users.resize(3);
     room->updateTitle();
-    EXPECT_EQ(caption(room->btnRoomName), L"us1002");
-    EXPECT_EQ(caption(room->btnCount), L"3");
+    EXPECT_EQ(caption(room->controls().btnRoomName), L"us1002");
+    EXPECT_EQ(caption(room->controls().btnCount), L"3");
     EXPECT_EQ(room->caption, L"Zuna - us1002");
     room->roomName = L"Coffee Corner";
     room->roomTitle = L"Coffee and conversation";
     room->updateTitle();
-    EXPECT_EQ(caption(room->btnRoomName), L"Coffee Corner");
-    EXPECT_EQ(caption(room->lblTitle), L"Coffee and conversation");
+    EXPECT_EQ(caption(room->controls().btnRoomName), L"Coffee Corner");
+    EXPECT_EQ(caption(room->controls().lblTitle), L"Coffee and conversation");
     EXPECT_EQ(room->caption, L"Zuna - Coffee and conversation");
 }
 
 TEST_F(RoomWindowTest, TheBuildGivesTheDesignedPanesAndTheAllTab) {
-    EXPECT_EQ(room->pnlUsers->width, 414);
-    EXPECT_EQ(room->userList->name, "UL");
-    EXPECT_EQ(room->userList->width, room->pnlUsers->width - room->userList->left - 2);
+    EXPECT_EQ(room->controls().pnlUsers->width, 414);
+    EXPECT_EQ(room->controls().userList->name, "UL");
+    EXPECT_EQ(room->controls().userList->width,
+              room->controls().pnlUsers->width - room->controls().userList->left - 2);
     EXPECT_FALSE(room->findChild("SBZ")->visible);
-    ASSERT_EQ(room->PTab->tabs.size(), 1u);
-    EXPECT_EQ(room->PTab->tabs[0].caption, L"All");
-    EXPECT_EQ(room->PTab->tabs[0].imageIndex, 66);
-    EXPECT_EQ(room->txtMessage->maxLength, 300);
-    ASSERT_NE(room->pictureButton, nullptr);
-    EXPECT_EQ(room->pictureButton->left, room->btnCam->left - 40);
-    EXPECT_EQ(room->pictureButton->alpha, 80);
+    ASSERT_EQ(room->controls().PTab->tabs.size(), 1u);
+    EXPECT_EQ(room->controls().PTab->tabs[0].caption, L"All");
+    EXPECT_EQ(room->controls().PTab->tabs[0].imageIndex, 66);
+    EXPECT_EQ(room->controls().txtMessage->maxLength, 300);
+    ASSERT_NE(room->controls().pictureButton, nullptr);
+    EXPECT_EQ(room->controls().pictureButton->left, room->controls().btnCam->left - 40);
+    EXPECT_EQ(room->controls().pictureButton->alpha, 80);
     room->session.identityKind = "premium";
     room->updatePictureButton();
-    EXPECT_EQ(room->pictureButton->alpha, 255);
+    EXPECT_EQ(room->controls().pictureButton->alpha, 255);
 }
 
 // Holds Ctrl (and Shift) down in the thread's keyboard state while it lives.
@@ -269,31 +270,31 @@ TEST_F(RoomWindowTest, CtrlTabCyclesThroughAllTabs) {
         HeldKeys ctrl(false);
         for (int i = 0; i < 3; ++i) {
             EXPECT_TRUE(room->onKeyDown(VK_TAB));
-            visited.push_back(room->PTab->tabIndex);
+            visited.push_back(room->controls().PTab->tabIndex);
         }
     }
     {
         HeldKeys ctrlShift(true);
         for (int i = 0; i < 2; ++i) {
             EXPECT_TRUE(room->onKeyDown(VK_TAB));
-            visited.push_back(room->PTab->tabIndex);
+            visited.push_back(room->controls().PTab->tabIndex);
         }
     }
     EXPECT_EQ(visited, (std::vector<int>{1, 2, 0, 2, 1}));
 }
 
 TEST_F(RoomWindowTest, UnreadTabsFlashUntilNoneIsLeft) {
-    room->PTab->addTab(L"Sara", 3);
-    room->PTab->tabs[1].modified = true;
+    room->controls().PTab->addTab(L"Sara", 3);
+    room->controls().PTab->tabs[1].modified = true;
     LRESULT result = 1;
     std::vector<bool> phases;
     for (int i = 0; i < 3; ++i) {
         room->onTimer(WM_TIMER, app::kTabFlashTimer, 0, result);
-        phases.push_back(room->PTab->flashPhase);
+        phases.push_back(room->controls().PTab->flashPhase);
     }
-    room->PTab->tabs[1].modified = false;
+    room->controls().PTab->tabs[1].modified = false;
     room->onTimer(WM_TIMER, app::kTabFlashTimer, 0, result);
-    phases.push_back(room->PTab->flashPhase);
+    phases.push_back(room->controls().PTab->flashPhase);
     EXPECT_EQ(phases, (std::vector<bool>{true, false, true, false}));
 }
 
@@ -329,22 +330,22 @@ TEST_F(RoomWindowTest, StatusAndMuteBodiesAreExact) {
     EXPECT_EQ(sent[0].path, "/api/v1/room/status");
     EXPECT_EQ(sent[0].body, R"({"sessionId":"own-session","status":3})");
     EXPECT_EQ(sent[1].body, R"({"sessionId":"own-session","playbackMuted":true})");
-    EXPECT_TRUE(room->btnMute->down);
+    EXPECT_TRUE(room->controls().btnMute->down);
     room->togglePlaybackMute();
     EXPECT_EQ(sent.back().body, R"({"sessionId":"own-session","playbackMuted":false})");
-    EXPECT_FALSE(room->btnMute->down);
+    EXPECT_FALSE(room->controls().btnMute->down);
 }
 
 TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheStandInsReportWhyNothingOpens) {
-    room->btnTalk->setCaption(L"stale");
+    room->controls().btnTalk->setCaption(L"stale");
     room->talk = std::make_unique<app::Talk>(*room);
     room->talk->togglePlaybackMute();
-    EXPECT_EQ(caption(room->btnTalk), L"Talk");
-    room->btnTalk->onClick(room->btnTalk);
-    room->btnCam->onClick(room->btnCam);
+    EXPECT_EQ(caption(room->controls().btnTalk), L"Talk");
+    room->controls().btnTalk->onClick(room->controls().btnTalk);
+    room->controls().btnCam->onClick(room->controls().btnCam);
     room->session.permissions.sendCamera = false;
-    room->btnCam->onClick(room->btnCam);
-    room->btnSettings->onClick(room->btnSettings);
+    room->controls().btnCam->onClick(room->controls().btnCam);
+    room->controls().btnSettings->onClick(room->controls().btnSettings);
     std::vector<std::wstring> texts;
     for (const app::ChatMsg& line : room->publicLines) texts.push_back(line.text);
     ASSERT_FALSE(sent.empty());
@@ -382,13 +383,13 @@ TEST_F(RoomWindowTest, ATalkPressWhileTheTokenOrTheConnectionIsPendingWaits) {
 TEST_F(RoomWindowTest, SavedTextsFillTheirItems) {
     app::g_settings.stJson = {std::wstring(41, L'x'), L"", L"two\r\nlines"};
     room->fillSavedTexts();
-    vcl::MenuItem* first = room->STextPP->findItem("ST1");
+    vcl::MenuItem* first = room->controls().STextPP->findItem("ST1");
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->visible);
     EXPECT_EQ(first->caption, std::wstring(40, L'x') + L"...");
-    EXPECT_FALSE(room->STextPP->findItem("ST2")->visible);
-    EXPECT_EQ(room->STextPP->findItem("ST3")->caption, L"two  lines");
-    EXPECT_FALSE(room->STextPP->findItem("ST4")->visible);
+    EXPECT_FALSE(room->controls().STextPP->findItem("ST2")->visible);
+    EXPECT_EQ(room->controls().STextPP->findItem("ST3")->caption, L"two  lines");
+    EXPECT_FALSE(room->controls().STextPP->findItem("ST4")->visible);
 }
 
 TEST_F(RoomWindowTest, TheLeaveRunsOnceTellsTheServiceAndHandsBack) {
@@ -437,7 +438,7 @@ TEST_F(RoomWindowTest, ALeaveDuringADialogWaitsForIt) {
     EXPECT_FALSE(dog.fired());
     EXPECT_FALSE(answer);
     EXPECT_TRUE(room->closed);
-    EXPECT_FALSE(room->leaveDeferred);
+    EXPECT_FALSE(room->leaveDeferred());
     EXPECT_EQ(room->modalDepth, 0);
     EXPECT_EQ(sent.size(), 1u);
     runTasks();
@@ -450,13 +451,13 @@ TEST_F(RoomWindowTest, TheComposerTakesTheMessageFont) {
     app::g_settings.msgItalic = false;
     app::g_settings.msgColor = 0x0000FF;
     app::applyChatFont(*room);
-    EXPECT_EQ(room->txtMessage->font.height, -13);
-    EXPECT_TRUE(room->txtMessage->font.bold);
-    EXPECT_FALSE(room->txtMessage->font.italic);
-    EXPECT_EQ(room->txtMessage->font.color, 0x0000FFu);
+    EXPECT_EQ(room->controls().txtMessage->font.height, -13);
+    EXPECT_TRUE(room->controls().txtMessage->font.bold);
+    EXPECT_FALSE(room->controls().txtMessage->font.italic);
+    EXPECT_EQ(room->controls().txtMessage->font.color, 0x0000FFu);
     app::g_settings.chatFontSize = 30;
     app::applyChatFont(*room);
-    EXPECT_EQ(room->txtMessage->font.height, -40);
+    EXPECT_EQ(room->controls().txtMessage->font.height, -40);
 }
 
 // A room form of the required controls only, with or without the title bar
@@ -484,12 +485,12 @@ TEST(RoomWindowForm, WithoutItsPlaceholderTheUserListTakesTheDesignedPlace) {
         formtest::FormPack pack({{"TFRMMAIN", smallRoomForm(true, c.placeholder)}});
         app::RoomWindow room;
         ASSERT_TRUE(room.build()) << c.placeholder;
-        EXPECT_EQ(room.userList->left, c.left);
-        EXPECT_EQ(room.userList->top, c.top);
-        EXPECT_EQ(room.userList->height, c.height);
-        EXPECT_EQ(room.pnlUsers->width, 414);
-        EXPECT_EQ(room.userList->width, 414 - c.left - 2);
-        EXPECT_EQ(room.chatView->name, "chatView");
+        EXPECT_EQ(room.controls().userList->left, c.left);
+        EXPECT_EQ(room.controls().userList->top, c.top);
+        EXPECT_EQ(room.controls().userList->height, c.height);
+        EXPECT_EQ(room.controls().pnlUsers->width, 414);
+        EXPECT_EQ(room.controls().userList->width, 414 - c.left - 2);
+        EXPECT_EQ(room.controls().chatView->name, "chatView");
     }
 }
 

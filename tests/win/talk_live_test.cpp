@@ -104,14 +104,14 @@ TEST_P(TalkLive, TheTalkButtonWithoutASoundServerSaysNoMicrophone) {
     ASSERT_TRUE(wintest::pumpUntil(
         [&] { return room->talk && room->talk->connState() == app::VoiceConnState::Joined; }, kJoinWaitMs))
         << "the voice connection never joined";
-    ASSERT_NE(room->btnTalk, nullptr);
-    room->btnTalk->onClick(room->btnTalk);
+    ASSERT_NE(room->controls().btnTalk, nullptr);
+    room->controls().btnTalk->onClick(room->controls().btnTalk);
     const std::wstring expected = app::errorText("no-microphone");
     const auto said = [&] { return !room->publicLines.empty() && room->publicLines.back().text == expected; };
     EXPECT_TRUE(wintest::pumpUntil(said))
         << (room->publicLines.empty() ? "no line" : app::wideToUtf8(room->publicLines.back().text));
     EXPECT_FALSE(room->talk->isTalking());
-    EXPECT_EQ(room->btnTalk->caption, app::resourceString("UnitMain_rsTalk"));
+    EXPECT_EQ(room->controls().btnTalk->caption, app::resourceString("UnitMain_rsTalk"));
     if (!pictures.empty()) {
         const std::string name =
             GetParam() == app::kLanguageArabic ? "no-microphone-ar.png" : "no-microphone-en.png";

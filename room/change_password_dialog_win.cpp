@@ -1,6 +1,5 @@
-// The change-password dialog: the current password, the new one twice and
-// the account code, checked here and then sent once; on success the session
-// and that room's saved logins keep the new name password.
+#include "room/change_password_dialog.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -75,10 +74,14 @@ void showAccountCode(PasswordForm& dialog) {
 }  // namespace
 
 void RoomWindow::openChangePasswordDialog() {
-    if (closed) return;
+    ChangePasswordDialog(*this).run();
+}
+
+void ChangePasswordDialog::run() {
+    if (room_.closed) return;
     auto dialog = std::make_shared<PasswordForm>();
     vcl::Form& form = dialog->form;
-    if (!form.load("TFRMCHANGEPW", hwnd)) return;
+    if (!form.load("TFRMCHANGEPW", room_.hwnd)) return;
     dialog->current = form.findChildAs<vcl::Edit>("txtcPass");
     dialog->fresh = form.findChildAs<vcl::Edit>("txtnPass");
     dialog->confirmation = form.findChildAs<vcl::Edit>("txtnPass2");
@@ -109,7 +112,7 @@ void RoomWindow::openChangePasswordDialog() {
         const std::wstring code = d->code->getText();
         const std::string error = passwordCheckError(current, code, fresh, confirmation);
         if (!error.empty()) {
-            showMessageBox(errorText(error), L"", d->form.hwnd);
+            room_.showMessageBox(errorText(error), L"", d->form.hwnd);
             return;
         }
         d->busy = true;
@@ -119,23 +122,25 @@ void RoomWindow::openChangePasswordDialog() {
             d->busy = false;
             d->ok->setEnabled(true);
             if (r.ok()) {
-                session.nameSecret = secret;
-                updateSavedNameSecret(session.roomKey, utf8ToWide(session.username), utf8ToWide(secret));
+                room_.session.nameSecret = secret;
+                updateSavedNameSecret(room_.session.roomKey, utf8ToWide(room_.session.username),
+                                      utf8ToWide(secret));
                 d->form.endModal(1);
             } else if (r.status == 401) {
                 d->expired = true;
                 d->form.endModal(0);
             } else {
                 const std::string code = r.errorCode();
-                showMessageBox(
+                room_.showMessageBox(
                     code == kChangeFailed ? resourceString("UnitChangePW_rsErrPW") : errorText(code), L"",
                     d->form.hwnd);
             }
         };
-        if (services.post)
-            services.post(kRoomProfilePasswordPath,
-                          passwordChangeBody(session.sessionId, current, fresh, confirmation, code), reply,
-                          d->alive);
+        if (room_.services.post)
+            room_.services.post(
+                kRoomProfilePasswordPath,
+                passwordChangeBody(room_.session.sessionId, current, fresh, confirmation, code), reply,
+                d->alive);
     };
     Task end = [d] { d->form.endModal(0); };
     dialog->ok->onClick = [submit](vcl::Ctl*) { submit(); };
@@ -149,11 +154,11 @@ void RoomWindow::openChangePasswordDialog() {
     };
     form.onShow = [d] { d->current->setFocus(); };
     armDialogSnapshot(&form, true);
-    const int result = runModalDialog(form, nullptr);
+    const int result = room_.runModalDialog(form, nullptr);
     *dialog->alive = false;
-    if (closed) return;
+    if (room_.closed) return;
     if (dialog->expired)
-        resync();
+        room_.resync();
     else if (result == 1)
         showToast(resourceString("UnitMain_rsPWChg"));
 }
