@@ -24,6 +24,7 @@
 #include "lobby/session.h"
 #include "media/talk_services.h"
 #include "room/chat_msg.h"
+#include "room/room_api.h"
 
 namespace vcl {
 struct Bitmap;
@@ -153,10 +154,10 @@ struct RoomHooks {
     std::function<void(const std::string& name)> playSound;
 };
 
-class RoomSession {
+class RoomSession : public RoomApiHost {
 public:
     explicit RoomSession(RoomServices services);
-    ~RoomSession();
+    virtual ~RoomSession();
     RoomSession(const RoomSession&) = delete;
     RoomSession& operator=(const RoomSession&) = delete;
 
@@ -168,6 +169,8 @@ public:
     bool ended = false;
     bool shown = false;
     net::AliveToken aliveToken;
+    // The room's requests, on the services, session and token above.
+    RoomApi api;
     bool pollInFlight = false;
     bool pollAgain = false;
     bool cursorKnown = false;
@@ -244,7 +247,8 @@ public:
     // POSTs a room request; `done` sees only ok replies, 401 resyncs and any
     // other failure is reported.
     void postRoomRequest(const std::string& path, const std::string& body, net::ReplyHandler done);
-    void resync();
+    bool roomClosed() const override;
+    void resync() override;
     void relogin();
     void onReloginReply(const net::Reply& reply);
     std::string buildReloginBody() const;
@@ -261,7 +265,7 @@ public:
     // The chat data the events edit.
     void addChatMessage(Conversation* conversation, ChatMsg line);
     void addNotice(Conversation* conversation, const std::wstring& text, int noticeKind, int lineKind);
-    void reportError(const std::string& code);
+    void reportError(const std::string& code) override;
     void playSound(const std::string& name);
     Conversation* findConversation(const std::string& userId);
     Conversation* findConversationByName(const std::wstring& name);
@@ -295,7 +299,6 @@ private:
     std::uint64_t now() const;
     std::wstring localTime(const std::string& iso) const;
     std::wstring lower(const std::wstring& text) const;
-    void post(Task task);
 };
 
 // A reply whose transport succeeded, with that status and body, parsed.

@@ -16,8 +16,6 @@
 
 namespace app {
 
-constexpr char kMessagePath[] = "/api/v1/room/message";
-constexpr char kTypingPath[] = "/api/v1/room/typing";
 constexpr std::uint64_t kOwnTypingMarkMs = 86400000;
 
 class ChatSender {
@@ -40,8 +38,6 @@ public:
     bool submit(const std::wstring& text, const std::string& recipient, bool clearOnSuccess);
     // Sends the first queued line unless one is in flight.
     void sendNext();
-    // The reply to one sent line.
-    void onReply(const OutboxLine& sent, const net::Reply& reply);
     // Lines that will not go out: each is shown in its conversation as "Not
     // sent: " and its text; the first goes back into an empty composer as it
     // was typed.
@@ -52,6 +48,8 @@ public:
     void composerChanged(std::size_t units);
 
 private:
+    // A sent line failed: it and every queued line are shown as not sent.
+    void sendFailed(const OutboxLine& sent);
     std::uint32_t tick32() const;
     std::uint64_t tick64() const;
 

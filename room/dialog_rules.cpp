@@ -42,16 +42,6 @@ std::string passwordCheckError(const std::wstring& current, const std::wstring& 
     return {};
 }
 
-std::string passwordChangeBody(const std::string& sessionId, const std::wstring& current,
-                               const std::wstring& newPassword, const std::wstring& confirmation,
-                               const std::wstring& nameCode) {
-    return writeJsonObject({{"sessionId", sessionId},
-                            {"currentPassword", wideToUtf8(current)},
-                            {"newPassword", wideToUtf8(newPassword)},
-                            {"confirmPassword", wideToUtf8(confirmation)},
-                            {"nameCode", wideToUtf8(nameCode)}});
-}
-
 std::wstring trimSavedText(const std::wstring& text) {
     std::size_t end = text.size();
     while (end > 0 && isBlank(text[end - 1])) --end;

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "core/endpoints.h"
 #include "core/errors.h"
 #include "core/net.h"
 #include "core/saved_logins.h"
@@ -132,10 +131,7 @@ void RoomWindow::openChangePasswordDialog() {
                     d->form.hwnd);
             }
         };
-        if (services.post)
-            services.post(kRoomProfilePasswordPath,
-                          passwordChangeBody(session.sessionId, current, fresh, confirmation, code), reply,
-                          d->alive);
+        api.changePassword(current, fresh, confirmation, code, reply, d->alive);
     };
     Task end = [d] { d->form.endModal(0); };
     dialog->ok->onClick = [submit](vcl::Ctl*) { submit(); };

@@ -75,19 +75,6 @@ int fitClientSize(int clientSize, int windowSize, int workAreaSize) {
     return std::max(0, clientSize - (windowSize - workAreaSize));
 }
 
-std::string statusBody(const std::string& sessionId, int status) {
-    return writeJsonObject({{"sessionId", sessionId}}, {{"status", status}});
-}
-
-std::string playbackMuteBody(const std::string& sessionId, bool muted) {
-    return "{\"sessionId\":" + quoteJson(sessionId) + ",\"playbackMuted\":" + (muted ? "true" : "false") +
-           "}";
-}
-
-std::string leaveBody(const std::string& sessionId) {
-    return writeJsonObject({{"sessionId", sessionId}});
-}
-
 std::string chatFileBytes(const std::vector<ChatMsg>& lines) {
     std::string bytes = "\xEF\xBB\xBF";
     std::wstring text;
