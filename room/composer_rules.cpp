@@ -1,9 +1,6 @@
 #include "room/composer_rules.h"
 
 #include <algorithm>
-#include <cstdio>
-
-#include "core/json.h"
 
 namespace app {
 namespace {

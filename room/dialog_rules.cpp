@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/json.h"
 #include "core/settings.h"
 #include "core/text.h"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "core/json.h"
 #include "core/text.h"
 
 namespace app {

@@ -11,19 +11,13 @@
 
 #include "core/json.h"
 #include "lobby/room_session.h"
+#include "tests/unit/room_test_util.h"
 
 namespace {
 
 constexpr char kOwn[] = "s\"1 2";
 
-struct Sent {
-    std::string method;
-    std::string path;
-    std::string body;
-    net::RequestOptions options;
-    net::ReplyHandler handler;
-    net::AliveToken alive;
-};
+using Sent = roomtest::Request;
 
 class Api : public ::testing::Test, public app::RoomApiHost {
 protected:
