@@ -2,7 +2,7 @@
 // mute and join-request indicators they drive.
 #pragma once
 
-#include "lobby/session.h"
+#include "core/session.h"
 
 namespace app {
 

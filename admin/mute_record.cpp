@@ -5,8 +5,8 @@
 
 #include "admin/admin_services.h"
 #include "core/json.h"
-#include "lobby/room_session.h"
-#include "lobby/room_session_parts.h"
+#include "room/room_session.h"
+#include "room/room_session_parts.h"
 
 namespace app {
 namespace {

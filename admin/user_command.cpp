@@ -1,6 +1,6 @@
 #include "admin/admin_services.h"
 
-#include "lobby/room_session.h"
+#include "room/room_session.h"
 
 namespace app {
 

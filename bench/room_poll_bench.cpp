@@ -10,7 +10,7 @@
 
 #include "bench/bench_util.h"
 #include "core/json.h"
-#include "lobby/room_session.h"
+#include "room/room_session.h"
 
 namespace {
 

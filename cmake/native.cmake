@@ -120,8 +120,10 @@ if(NOT ZUNA_M32 AND NOT ZUNA_FUZZ)
   include(cmake/sound_tests.cmake)
 endif()
 
-# The local chat service's own tests (Node.js).
+# The local chat service's own tests (Node.js), and the include rules between
+# the program's folders.
 if(NOT ZUNA_M32 AND NOT ZUNA_SANITIZE AND NOT ZUNA_FUZZ)
+  add_test(NAME include_rules COMMAND bash ${CMAKE_SOURCE_DIR}/tests/include_rules.sh ${CMAKE_SOURCE_DIR})
   find_program(ZUNA_NODE node)
   if(ZUNA_NODE)
     add_test(NAME devservice COMMAND ${ZUNA_NODE} --test ${CMAKE_SOURCE_DIR}/devservice/test/)

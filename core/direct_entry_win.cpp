@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "forms/base/form.h"
 #include "lobby/login_logic.h"
-#include "media/camera_windows.h"
+#include "room/camera_windows.h"
 #include "room/room_window.h"
 
 namespace app {

@@ -44,6 +44,7 @@ void shutDown() {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     app::setProgramInstance(instance);
+    app::setLoginDialog(app::runLoginDialog);
 
     INITCOMMONCONTROLSEX controls = {sizeof controls, 0x4FF};
     InitCommonControlsEx(&controls);

@@ -11,10 +11,10 @@
 #include <mutex>
 #include <vector>
 
+#include "core/ca_bundle.h"
 #include "core/http_parse.h"
 #include "core/net_transport.h"
 #include "core/text.h"
-#include "media/ca_bundle.h"
 
 namespace net {
 namespace {

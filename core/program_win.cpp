@@ -2,9 +2,12 @@
 
 #include <shellapi.h>
 
+#include <utility>
+
 namespace app {
 namespace {
 HINSTANCE gInstance = nullptr;
+LoginHandler gLoginDialog;
 }
 
 HINSTANCE programInstance() {
@@ -33,6 +36,14 @@ bool hasDataDirOverride() {
     wchar_t value[MAX_PATH];
     const DWORD n = GetEnvironmentVariableW(L"ZUNA_DATA_DIR", value, MAX_PATH);
     return n > 0 && n < MAX_PATH;
+}
+
+void setLoginDialog(LoginHandler dialog) {
+    gLoginDialog = std::move(dialog);
+}
+
+bool openLoginDialog(const RoomInfo& room, HWND owner, Session& out) {
+    return gLoginDialog && gLoginDialog(room, owner, out);
 }
 
 }  // namespace app

@@ -3,18 +3,18 @@
 #include <cstring>
 
 #include "admin/admin_services.h"
+#include "core/ca_bundle.h"
 #include "core/program_win.h"
 #include "core/text.h"
 #include "forms/html/html_view.h"
 #include "forms/menus/menu.h"
 #include "lobby/lobby_selftest.h"
 #include "lobby/login.h"
-#include "lobby/room_selftests.h"
-#include "media/ca_bundle.h"
 #include "media/media_services.h"
 #include "room/chat_page_selftest.h"
-#include "room/room_presentation_test.h"
 #include "room/room_form_selftests.h"
+#include "room/room_presentation_test.h"
+#include "room/room_selftests.h"
 
 namespace app {
 namespace {

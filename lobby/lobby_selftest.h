@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "profile/selftest_log.h"
+#include "core/selftest_log.h"
 
 namespace app {
 

@@ -11,10 +11,11 @@
 
 #include "core/login_body.h"
 #include "core/net.h"
+#include "core/program_win.h"
+#include "core/session.h"
 #include "forms/base/form.h"
 #include "lobby/lobby_model.h"
 #include "lobby/room_list.h"
-#include "lobby/session.h"
 
 namespace vcl {
 struct Bitmap;
@@ -26,9 +27,6 @@ struct TimerCtl;
 
 namespace app {
 
-// Logs in to the room for the owner window; true when `out` holds a
-// logged-in session.
-using LoginHandler = std::function<bool(const RoomInfo& room, HWND owner, Session& out)>;
 // Opens the room window of the session; true when it opened, and then calls
 // onClosed once when that window goes away.
 using RoomOpener = std::function<bool(const Session& session, const Task& onClosed)>;

@@ -15,10 +15,10 @@
 #include "core/login_body.h"
 #include "core/net.h"
 #include "core/saved_logins.h"
+#include "core/selftest_log.h"
+#include "core/session.h"
 #include "forms/base/form.h"
 #include "lobby/login_logic.h"
-#include "lobby/session.h"
-#include "profile/selftest_log.h"
 
 namespace vcl {
 struct Edit;

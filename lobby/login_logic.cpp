@@ -45,20 +45,6 @@ std::string checkLoginName(std::string_view trimmedName) {
     return {};
 }
 
-void readPermissions(const JsonValue& permissions, Permissions& out) {
-    const auto sendFlag = [&](const char* name) {
-        return !permissions.find(name) || permissions.getBool(name);
-    };
-    out.sendText = sendFlag("sendText");
-    out.sendPrivate = sendFlag("sendPrivate");
-    out.sendVoice = sendFlag("sendVoice");
-    out.sendPublic = sendFlag("sendPublic");
-    out.sendCamera = sendFlag("sendCamera");
-    out.clearText = permissions.getBool("clearText");
-    out.sendPhoto = permissions.getBool("sendPhoto");
-    out.manageRoom = permissions.getBool("manageRoom");
-}
-
 bool fillSessionFromLogin(const JsonValue& reply, Session& out) {
     out.sessionId = reply.getString("sessionId");
     out.roomKey = reply.getString("roomKey");

@@ -10,7 +10,7 @@
 
 #include "core/json.h"
 #include "core/saved_logins.h"
-#include "lobby/session.h"
+#include "core/session.h"
 
 namespace net {
 struct Reply;
@@ -59,10 +59,6 @@ int roomIdFromKey(std::wstring_view key);
 
 // The error code of a trimmed user name, empty when it may be sent.
 std::string checkLoginName(std::string_view trimmedName);
-
-// The permission flags of a "permissions" object: the send flags are true
-// unless present and not true, the other three true only when true.
-void readPermissions(const JsonValue& permissions, Permissions& out);
 
 // Fills the server's part of a session from a successful login reply; false
 // when the reply carries no session id.

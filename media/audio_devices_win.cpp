@@ -4,7 +4,6 @@
 
 #include "forms/lang/translate.h"
 #include "media/audio_devices.h"
-#include "room/dialog_rules.h"
 
 namespace app {
 

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "media/lk/client.h"
-#include "media/talk.h"
 
 // The camera and video code is not part of this build yet: both checks report
 // failure rather than a result they did not measure, and camera events change
@@ -12,6 +11,7 @@
 
 namespace app {
 
+std::atomic<int> talkClosers{0};
 std::atomic<int> cameraClosers{0};
 
 namespace {

@@ -6,6 +6,8 @@
 
 namespace app {
 
+// The number of background closes of voice clients still running.
+extern std::atomic<int> talkClosers;
 // The number of background closes of camera clients still running.
 extern std::atomic<int> cameraClosers;
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "lobby/room_session.h"
+#include "room/room_session.h"
 
 namespace app {
 

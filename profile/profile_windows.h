@@ -2,7 +2,7 @@
 // from the user's message-format settings.
 #pragma once
 
-#include "lobby/session.h"
+#include "core/session.h"
 
 namespace app {
 

@@ -13,9 +13,9 @@
 #include "forms/lang/translate.h"
 #include "forms/menus/menu.h"
 #include "media/audio_devices.h"
-#include "media/talk.h"
 #include "room/dialog_rules.h"
 #include "room/room_window.h"
+#include "room/talk.h"
 
 namespace app {
 namespace {

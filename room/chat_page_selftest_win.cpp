@@ -5,13 +5,13 @@
 
 #include "core/json.h"
 #include "core/program_win.h"
+#include "core/selftest_log.h"
 #include "core/settings.h"
 #include "forms/base/form.h"
 #include "forms/html/html_rules.h"
 #include "forms/html/html_view.h"
 #include "forms/lang/translate.h"
 #include "forms/pack/pack.h"
-#include "profile/selftest_log.h"
 #include "room/chat_view.h"
 
 namespace app {

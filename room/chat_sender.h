@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/net.h"
-#include "lobby/room_session.h"
+#include "room/room_session.h"
 
 namespace app {
 

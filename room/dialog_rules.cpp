@@ -10,7 +10,6 @@ namespace app {
 namespace {
 
 constexpr int kPercent = 100;
-constexpr wchar_t kDeviceWord[] = L"Device ";
 
 bool isBlank(wchar_t c) {
     return c == L' ' || c == L'\t';
@@ -90,16 +89,6 @@ PanelPlace audioPanelPlace(bool hasStrip, int stripX, int stripY, int width, int
     if (!hasStrip) return {kFallback, kFallback};
     const int left = std::max(0, std::min(stripX + kGapLeft, clientWidth - width));
     return {left, std::max(stripY - height - kGapAbove, kMinTop)};
-}
-
-std::wstring audioDeviceEntry(const std::wstring& productName, int index) {
-    return productName.empty() ? kDeviceWord + std::to_wstring(index + 1) : productName;
-}
-
-std::wstring audioDeviceCaption(const std::vector<std::wstring>& devices, int setting,
-                                const std::wstring& defaultText) {
-    if (setting < 1 || static_cast<std::size_t>(setting - 1) >= devices.size()) return defaultText;
-    return devices[static_cast<std::size_t>(setting - 1)];
 }
 
 int steppedFontSize(int size, int step) {

@@ -1,6 +1,6 @@
 // The rules of the room's dialogs that need no window: the password change's
 // checks, the saved texts' trim and merge, the audio panel's levels and
-// device names, and the message font's size steps.
+// place, and the message font's size steps.
 #pragma once
 
 #include <string>
@@ -55,15 +55,6 @@ struct PanelPlace {
 // it (at least 2 from the top), kept inside the form's client width; 6, 6
 // without the strip.
 PanelPlace audioPanelPlace(bool hasStrip, int stripX, int stripY, int width, int height, int clientWidth);
-
-// A device's name in the list: its own, or "Device " and its number from 1
-// when the system gave none.
-std::wstring audioDeviceEntry(const std::wstring& productName, int index);
-
-// The text of a device setting: the device's name when setting - 1 is in the
-// list, else the default device's text (also for settings below 1).
-std::wstring audioDeviceCaption(const std::vector<std::wstring>& devices, int setting,
-                                const std::wstring& defaultText);
 
 // Message font
 constexpr int kDefaultChatFontSize = 10;

@@ -12,12 +12,12 @@
 #include "core/errors.h"
 #include "core/login_body.h"
 #include "core/net.h"
+#include "core/program_win.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "forms/controls/list_view.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/dialog_frame.h"
-#include "lobby/login.h"
 #include "room/chat_msg.h"
 #include "room/room_window.h"
 
@@ -122,7 +122,7 @@ void RoomWindow::openFavouritesDialog() {
         }
         Session next;
         ++modalDepth;
-        const bool loggedIn = runLoginDialog(*room, d->form.hwnd, next);
+        const bool loggedIn = openLoginDialog(*room, d->form.hwnd, next);
         if (endModal() || !loggedIn) return;
         pendingSession = next;
         switchRoom = true;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/program_win.h"
+#include "core/selftest_log.h"
 #include "core/settings.h"
 #include "forms/controls/edit.h"
 #include "forms/controls/panel.h"
-#include "profile/selftest_log.h"
 #include "room/room_form_selftests.h"
 #include "room/room_window.h"
 

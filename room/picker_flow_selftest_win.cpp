@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/program_win.h"
+#include "core/selftest_log.h"
 #include "core/settings.h"
 #include "forms/base/form.h"
 #include "forms/controls/edit.h"
@@ -15,7 +16,6 @@
 #include "forms/controls/image_ctl.h"
 #include "forms/controls/panel.h"
 #include "forms/draw/image.h"
-#include "profile/selftest_log.h"
 #include "room/picker_rules.h"
 #include "room/room_form_selftests.h"
 #include "room/room_window.h"

@@ -9,7 +9,7 @@
 #include "core/net_policy.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "lobby/room_session.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {

@@ -11,10 +11,10 @@
 #include "core/net.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/dialogs.h"
-#include "media/camera_windows.h"
-#include "media/talk.h"
 #include "profile/profile_windows.h"
+#include "room/camera_windows.h"
 #include "room/room_window.h"
+#include "room/talk.h"
 
 namespace app {
 namespace {

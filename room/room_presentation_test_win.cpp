@@ -12,6 +12,7 @@
 #include "core/emoticons.h"
 #include "core/json.h"
 #include "core/program_win.h"
+#include "core/selftest_log.h"
 #include "core/settings.h"
 #include "forms/controls/edit.h"
 #include "forms/controls/glossy_btn.h"
@@ -25,9 +26,8 @@
 #include "forms/lang/translate.h"
 #include "forms/menus/menu.h"
 #include "forms/pack/pack.h"
-#include "media/talk.h"
-#include "profile/selftest_log.h"
 #include "room/room_window.h"
+#include "room/talk.h"
 
 namespace app {
 namespace {

@@ -18,9 +18,9 @@
 #include "forms/lang/translate.h"
 #include "forms/menus/menu.h"
 #include "forms/pack/pack.h"
-#include "media/talk.h"
 #include "room/room_rules.h"
 #include "room/room_window.h"
+#include "room/talk.h"
 
 namespace app {
 namespace {

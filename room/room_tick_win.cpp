@@ -7,11 +7,11 @@
 #include "forms/controls/glossy_btn.h"
 #include "forms/controls/panel.h"
 #include "forms/controls/tab_set.h"
-#include "media/camera_windows.h"
-#include "media/talk.h"
+#include "room/camera_windows.h"
 #include "room/chat_view.h"
 #include "room/room_rules.h"
 #include "room/room_window.h"
+#include "room/talk.h"
 
 namespace app {
 

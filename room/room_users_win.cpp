@@ -6,8 +6,8 @@
 #include "forms/draw/draw_win.h"
 #include "forms/draw/image.h"
 #include "forms/menus/menu.h"
-#include "media/talk.h"
 #include "room/room_window.h"
+#include "room/talk.h"
 #include "room/user_rows.h"
 
 namespace app {

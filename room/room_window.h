@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "admin/room_palette.h"
 #include "core/task.h"
 #include "forms/base/form.h"
-#include "lobby/room_session.h"
 #include "room/chat_sender.h"
+#include "room/room_palette.h"
+#include "room/room_session.h"
 #include "room/user_rows.h"
 
 namespace vcl {

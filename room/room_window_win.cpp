@@ -21,13 +21,13 @@
 #include "forms/html/html_view.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/menu.h"
-#include "media/camera_windows.h"
-#include "media/talk.h"
 #include "media/video_route.h"
 #include "profile/profile_services.h"
 #include "profile/profile_windows.h"
+#include "room/camera_windows.h"
 #include "room/chat_view.h"
 #include "room/room_menu_rules.h"
+#include "room/talk.h"
 
 namespace app {
 namespace {

@@ -11,10 +11,10 @@
 #include "core/avatar_lists.h"
 #include "core/json.h"
 #include "core/program_win.h"
+#include "core/selftest_log.h"
 #include "forms/draw/image.h"
 #include "forms/draw/image_registry.h"
 #include "forms/draw/scratch_dc.h"
-#include "profile/selftest_log.h"
 #include "room/room_form_selftests.h"
 #include "room/room_window.h"
 

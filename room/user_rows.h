@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "lobby/session.h"
+#include "core/session.h"
 
 namespace app {
 

@@ -1,5 +1,5 @@
 // The room dialogs' rules: password checks, saved-text trim and merge,
-// audio levels and device captions, font size steps.
+// audio levels and panel place, font size steps.
 #include "room/dialog_rules.h"
 
 #include <gtest/gtest.h>
@@ -103,22 +103,6 @@ TEST(AudioPanel, OpensAboveTheStripInsideTheForm) {
         EXPECT_EQ(place.left, c.wantLeft) << c.x;
         EXPECT_EQ(place.top, c.wantTop) << c.y;
     }
-}
-
-TEST(AudioDevices, UnnamedDeviceGetsItsNumberFromOne) {
-    EXPECT_EQ(app::audioDeviceEntry(L"", 0), L"Device 1");
-    EXPECT_EQ(app::audioDeviceEntry(L"", 4), L"Device 5");
-    EXPECT_EQ(app::audioDeviceEntry(L"Speakers", 4), L"Speakers");
-}
-
-TEST(AudioDevices, CaptionFallsBackToTheDefaultForGoneDevices) {
-    const std::vector<std::wstring> two = {L"A", L"B"};
-    EXPECT_EQ(app::audioDeviceCaption(two, 0, L"Default Device"), L"Default Device");
-    EXPECT_EQ(app::audioDeviceCaption(two, -3, L"Default Device"), L"Default Device");
-    EXPECT_EQ(app::audioDeviceCaption(two, 1, L"Default Device"), L"A");
-    EXPECT_EQ(app::audioDeviceCaption(two, 2, L"Default Device"), L"B");
-    EXPECT_EQ(app::audioDeviceCaption(two, 3, L"Default Device"), L"Default Device");
-    EXPECT_EQ(app::audioDeviceCaption({}, 1, L"Default Device"), L"Default Device");
 }
 
 TEST(FontSize, StepsClampAndResetToTen) {

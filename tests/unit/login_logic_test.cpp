@@ -4,7 +4,7 @@
 
 #include "core/net.h"
 #include "core/text.h"
-#include "lobby/room_session.h"
+#include "room/room_session.h"
 
 namespace {
 

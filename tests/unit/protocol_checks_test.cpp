@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "lobby/room_selftests.h"
+#include "room/room_selftests.h"
 #include "tests/unit/lang_test_util.h"
 
 namespace {

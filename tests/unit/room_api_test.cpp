@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/json.h"
-#include "lobby/room_session.h"
+#include "room/room_session.h"
 #include "tests/unit/room_test_util.h"
 
 namespace {

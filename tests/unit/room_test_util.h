@@ -15,7 +15,7 @@
 #include "core/json.h"
 #include "core/net.h"
 #include "core/settings.h"
-#include "lobby/room_session.h"
+#include "room/room_session.h"
 
 // Natively no picture is decoded: a "bitmap" keeps the bytes it came from.
 namespace vcl {

@@ -9,8 +9,8 @@
 
 #include "core/errors.h"
 #include "media/media_services.h"
-#include "media/talk.h"
-#include "media/talk_services.h"
+#include "room/talk.h"
+#include "room/talk_services.h"
 #include "room_test_util.h"
 
 namespace {

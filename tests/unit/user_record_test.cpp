@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/json.h"
-#include "lobby/session.h"
+#include "core/session.h"
 
 namespace {
 

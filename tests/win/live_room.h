@@ -21,7 +21,7 @@
 #include "core/text.h"
 #include "forms/lang/translate.h"
 #include "lobby/login_logic.h"
-#include "lobby/room_session.h"
+#include "room/room_session.h"
 #include "tests/win/live_client.h"
 #include "tests/win/service_util.h"
 #include "tests/win/win_test_util.h"

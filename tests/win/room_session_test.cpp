@@ -4,7 +4,7 @@
 // ZUNA_TEST_OTHER_URL, and runs these tests; without them they are skipped.
 // The tests play the room window: they poll every 900 ms and record what the
 // session asks of the window.
-#include "lobby/room_session.h"
+#include "room/room_session.h"
 
 #include <windows.h>
 

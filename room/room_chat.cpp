@@ -4,10 +4,10 @@
 
 #include "core/errors.h"
 #include "forms/lang/translate.h"
-#include "lobby/room_session.h"
-#include "lobby/room_session_parts.h"
-#include "media/talk.h"
 #include "profile/profile_services.h"
+#include "room/room_session.h"
+#include "room/room_session_parts.h"
+#include "room/talk.h"
 #include "room/user_rows.h"
 
 namespace app {

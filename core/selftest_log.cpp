@@ -1,4 +1,4 @@
-#include "profile/selftest_log.h"
+#include "core/selftest_log.h"
 
 namespace app {
 

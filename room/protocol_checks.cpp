@@ -4,7 +4,7 @@
 #include "core/login_body.h"
 #include "core/text.h"
 #include "forms/lang/translate.h"
-#include "lobby/room_selftests.h"
+#include "room/room_selftests.h"
 
 namespace app {
 namespace {

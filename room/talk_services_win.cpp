@@ -1,8 +1,8 @@
-#include "media/talk_services.h"
+#include "room/talk_services.h"
 
 #include <utility>
 
-#include "media/ca_bundle.h"
+#include "core/ca_bundle.h"
 #include "media/voice_capture.h"
 #include "media/voice_playback.h"
 

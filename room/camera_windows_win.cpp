@@ -1,4 +1,4 @@
-#include "media/camera_windows.h"
+#include "room/camera_windows.h"
 
 #include "room/room_window.h"
 

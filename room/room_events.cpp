@@ -5,9 +5,9 @@
 #include "admin/admin_services.h"
 #include "core/text.h"
 #include "forms/lang/translate.h"
-#include "lobby/room_session.h"
-#include "lobby/room_session_parts.h"
 #include "media/media_services.h"
+#include "room/room_session.h"
+#include "room/room_session_parts.h"
 
 namespace app {
 namespace {

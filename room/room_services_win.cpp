@@ -5,7 +5,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "forms/draw/image.h"
-#include "lobby/room_session.h"
+#include "room/room_session.h"
 
 namespace app {
 

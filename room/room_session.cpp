@@ -1,4 +1,4 @@
-#include "lobby/room_session.h"
+#include "room/room_session.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,12 +6,12 @@
 
 #include "admin/admin_services.h"
 #include "core/errors.h"
+#include "core/session.h"
 #include "core/text.h"
-#include "lobby/login_logic.h"
-#include "lobby/room_session_parts.h"
-#include "media/talk.h"
 #include "media/video_route.h"
 #include "profile/profile_services.h"
+#include "room/room_session_parts.h"
+#include "room/talk.h"
 #include "room/user_rows.h"
 
 namespace app {

@@ -2,8 +2,8 @@
 // other users' cameras, and what the room window calls of them.
 #pragma once
 
+#include "core/session.h"
 #include "forms/base/form.h"
-#include "lobby/session.h"
 
 namespace app {
 

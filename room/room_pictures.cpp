@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "admin/admin_services.h"
-#include "lobby/room_session.h"
-#include "lobby/room_session_parts.h"
+#include "room/room_session.h"
+#include "room/room_session_parts.h"
 
 namespace app {
 

@@ -9,7 +9,7 @@
 #include "forms/controls/panel.h"
 #include "forms/controls/progress_marquee.h"
 #include "forms/lang/translate.h"
-#include "lobby/room_selftests.h"
+#include "room/room_selftests.h"
 #include "room/room_window.h"
 
 namespace app {

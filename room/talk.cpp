@@ -1,4 +1,4 @@
-#include "media/talk.h"
+#include "room/talk.h"
 
 #include <algorithm>
 #include <system_error>
@@ -7,19 +7,18 @@
 
 #include "core/json.h"
 #include "core/settings.h"
-#include "lobby/room_session.h"
-#include "lobby/room_session_parts.h"
 #include "media/audio_devices.h"
 #include "media/lk/client.h"
-#include "media/talk_services.h"
+#include "media/media_services.h"
 #include "media/video_route.h"
 #include "media/voice_env.h"
 #include "media/voice_log.h"
 #include "media/voice_rtp.h"
+#include "room/room_session.h"
+#include "room/room_session_parts.h"
+#include "room/talk_services.h"
 
 namespace app {
-
-std::atomic<int> talkClosers{0};
 
 namespace {
 constexpr const char* kSecureScheme = "wss:";

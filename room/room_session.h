@@ -20,11 +20,11 @@
 
 #include "core/json.h"
 #include "core/net.h"
+#include "core/session.h"
 #include "core/settings.h"
-#include "lobby/session.h"
-#include "media/talk_services.h"
 #include "room/chat_msg.h"
 #include "room/room_api.h"
+#include "room/talk_services.h"
 
 namespace vcl {
 struct Bitmap;

@@ -68,6 +68,10 @@ struct UserRecord {
     std::wstring profileMood;
 };
 
+// The permission flags of a "permissions" object: the send flags are true
+// unless present and not true, the other three true only when true.
+void readPermissions(const JsonValue& permissions, Permissions& out);
+
 // Reads one user element of the room state (or a user object of an event).
 // Never fails: a missing member leaves the record's default.
 UserRecord parseUserRecord(const JsonValue& element);

@@ -1,4 +1,4 @@
-#include "media/ca_bundle.h"
+#include "core/ca_bundle.h"
 
 #include <windows.h>
 #include <wincrypt.h>

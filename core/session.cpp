@@ -1,4 +1,4 @@
-#include "lobby/session.h"
+#include "core/session.h"
 
 #include <algorithm>
 
@@ -6,6 +6,20 @@
 #include "core/text.h"
 
 namespace app {
+
+void readPermissions(const JsonValue& permissions, Permissions& out) {
+    const auto sendFlag = [&](const char* name) {
+        return !permissions.find(name) || permissions.getBool(name);
+    };
+    out.sendText = sendFlag("sendText");
+    out.sendPrivate = sendFlag("sendPrivate");
+    out.sendVoice = sendFlag("sendVoice");
+    out.sendPublic = sendFlag("sendPublic");
+    out.sendCamera = sendFlag("sendCamera");
+    out.clearText = permissions.getBool("clearText");
+    out.sendPhoto = permissions.getBool("sendPhoto");
+    out.manageRoom = permissions.getBool("manageRoom");
+}
 
 std::int32_t roomAvatar(double number) {
     return std::clamp(jsonToInt(number), 0, kMaxRoomAvatar);

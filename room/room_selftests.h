@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "profile/selftest_log.h"
+#include "core/selftest_log.h"
 
 namespace app {
 

@@ -5,9 +5,9 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "forms/lang/translate.h"
-#include "lobby/room_session.h"
-#include "lobby/room_session_parts.h"
-#include "media/talk.h"
+#include "room/room_session.h"
+#include "room/room_session_parts.h"
+#include "room/talk.h"
 
 namespace app {
 

@@ -4,7 +4,6 @@
 // down; its voice controls show what it reports. UI thread only.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include "media/talk_state.h"
@@ -17,9 +16,6 @@ namespace app {
 
 class RoomSession;
 class VoiceOutput;
-
-// The number of background closes of voice clients still running.
-extern std::atomic<int> talkClosers;
 
 class Talk {
 public:
