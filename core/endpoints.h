@@ -21,6 +21,9 @@ constexpr char kRoomImagePath[] = "/api/v1/room/image";
 constexpr char kRoomProfilePasswordPath[] = "/api/v1/room/profile/password";
 constexpr char kRoomUserActionPath[] = "/api/v1/room/user/action";
 constexpr char kRoomPrivateStatePath[] = "/api/v1/room/private-state";
+constexpr char kRoomVoiceRequestPath[] = "/api/v1/room/voice/request";
+constexpr char kRoomVoiceReleasePath[] = "/api/v1/room/voice/release";
+constexpr char kRoomVoiceTokenPath[] = "/api/v1/room/voice/token";
 
 // The service's web site, where names and services are bought; opened in the
 // default browser by the lobby's menu and the login window.

@@ -45,20 +45,7 @@ std::string checkLoginName(std::string_view trimmedName) {
     return {};
 }
 
-std::string withGateRequestId(const std::string& body, const std::string& gateRequestId) {
-    if (gateRequestId.empty() || body.empty() || body.back() != '}') return body;
-    const std::string member = writeJsonObject({{"gateRequestId", gateRequestId}});
-    const std::string inner = member.substr(1, member.size() - 2);
-    const bool emptyBody = body.find_first_not_of(" \t\r\n", 1) == body.size() - 1;
-    return body.substr(0, body.size() - 1) + (emptyBody ? "" : ",") + inner + "}";
-}
-
-std::string gateCancelBody(const std::string& gateRequestId, const std::string& roomKey,
-                           const std::string& clientId) {
-    return writeJsonObject({{"gateRequestId", gateRequestId}, {"roomKey", roomKey}, {"clientId", clientId}});
-}
-
-void fillSessionFromLogin(const JsonValue& reply, Session& out) {
+bool fillSessionFromLogin(const JsonValue& reply, Session& out) {
     out.sessionId = reply.getString("sessionId");
     out.roomKey = reply.getString("roomKey");
     out.username = reply.getString("username");
@@ -70,6 +57,7 @@ void fillSessionFromLogin(const JsonValue& reply, Session& out) {
     out.identityKind = reply.getString("identityKind");
     const JsonValue* permissions = reply.find("permissions");
     if (permissions && permissions->kind == JsonKind::Object) readPermissions(*permissions, out.permissions);
+    return !out.sessionId.empty();
 }
 
 LoginOutcome classifyLoginReply(const net::Reply& reply) {

@@ -1,5 +1,5 @@
 // The rules of the login window without the window: its options, the login
-// case file, the name checks, the request bodies, the reply's session, the
+// case file, the name checks, the reply's session, the
 // recent names, the layout table and the small sums of its timers.
 #pragma once
 
@@ -60,16 +60,9 @@ int roomIdFromKey(std::wstring_view key);
 // The error code of a trimmed user name, empty when it may be sent.
 std::string checkLoginName(std::string_view trimmedName);
 
-// The login body with "gateRequestId" as its last member; the body as it is
-// when the id is empty or the body does not end with "}".
-std::string withGateRequestId(const std::string& body, const std::string& gateRequestId);
-
-// The body of POST /api/v1/room/gate/cancel.
-std::string gateCancelBody(const std::string& gateRequestId, const std::string& roomKey,
-                           const std::string& clientId);
-
-// Fills the server's part of a session from a successful login reply.
-void fillSessionFromLogin(const JsonValue& reply, Session& out);
+// Fills the server's part of a session from a successful login reply; false
+// when the reply carries no session id.
+bool fillSessionFromLogin(const JsonValue& reply, Session& out);
 
 enum class LoginOutcome { Success, GatePending, Failure };
 

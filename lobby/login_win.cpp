@@ -18,6 +18,7 @@
 #include "forms/controls/progress_marquee.h"
 #include "forms/draw/image.h"
 #include "forms/lang/translate.h"
+#include "room/room_api.h"
 
 namespace app {
 
@@ -521,13 +522,13 @@ void onLoginReply(LoginCtx& window, const LoginCapture& capture, const net::Repl
         case LoginOutcome::Success: {
             Session session;
             if (window.out_) session = *window.out_;
-            fillSessionFromLogin(reply.json, session);
+            const bool signedIn = fillSessionFromLogin(reply.json, session);
             session.roomSecret = capture.roomSecret;
             session.nameSecret = capture.nameSecret;
             session.clientId = g_settings.clientId;
             session.roomDisplayName = window.room_.name;
             if (window.out_) *window.out_ = session;
-            if (session.sessionId.empty()) {
+            if (!signedIn) {
                 showLoginError(window, "room-state-unavailable");
                 return;
             }

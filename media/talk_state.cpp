@@ -64,11 +64,11 @@ AutoTalk parseAutoTalk(const std::string& autoTalk, const std::string& autoRepea
     return cycle;
 }
 
-bool holdsFloor(const std::string& sessionId, const std::string& holderId,
+bool holdsFloor(const std::string& ownId, const std::string& holderId,
                 const std::vector<std::string>& duplexIds) {
-    if (sessionId.empty()) return false;
-    return holderId == sessionId ||
-           std::find(duplexIds.begin(), duplexIds.end(), sessionId) != duplexIds.end();
+    if (ownId.empty()) return false;
+    return holderId == ownId ||
+           std::find(duplexIds.begin(), duplexIds.end(), ownId) != duplexIds.end();
 }
 
 int inputGainPercent(int inputVolume, int inputBoost) {

@@ -53,8 +53,8 @@ bool readEnvPair(const std::string& value, int& a, int& b);
 // the defaults.
 AutoTalk parseAutoTalk(const std::string& autoTalk, const std::string& autoRepeat);
 
-// True when the session holds the floor: the named holder or a duplex talker.
-bool holdsFloor(const std::string& sessionId, const std::string& holderId,
+// True when the own user holds the floor: the named holder or a duplex talker.
+bool holdsFloor(const std::string& ownId, const std::string& holderId,
                 const std::vector<std::string>& duplexIds);
 
 // The capture gain in percent from the settings inputVolume and inputBoost

@@ -60,13 +60,13 @@ std::string voiceIdTag(const std::string& id) {
     return hashTag(id);
 }
 
-std::string mediaLogLine(const std::string& line, const std::string& ownSessionId) {
+std::string mediaLogLine(const std::string& line, const std::string& ownId) {
     std::string out = "lk: ";
-    if (ownSessionId.empty()) return out + line;
-    const std::string tag = hashTag(ownSessionId);
+    if (ownId.empty()) return out + line;
+    const std::string tag = hashTag(ownId);
     std::size_t from = 0;
-    for (std::size_t at; (at = line.find(ownSessionId, from)) != std::string::npos;
-         from = at + ownSessionId.size()) {
+    for (std::size_t at; (at = line.find(ownId, from)) != std::string::npos;
+         from = at + ownId.size()) {
         out.append(line, from, at - from);
         out += tag;
     }

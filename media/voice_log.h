@@ -21,7 +21,7 @@ void camLog(const std::string& text);
 std::string voiceIdTag(const std::string& id);
 
 // A media client's log line as the voice log takes it: "lk: " and the line
-// with every occurrence of the own session id replaced by its tag.
-std::string mediaLogLine(const std::string& line, const std::string& ownSessionId);
+// with every occurrence of the own id (the session id) replaced by its tag.
+std::string mediaLogLine(const std::string& line, const std::string& ownId);
 
 }  // namespace app

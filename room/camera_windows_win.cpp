@@ -14,7 +14,7 @@ void openMyCamWindow(RoomSession& room, RoomCameras&) {
 }
 
 void openCamViewer(RoomSession& room, RoomCameras&, UserRecord user) {
-    if (room.closed || user.id == room.session.sessionId) return;
+    if (room.closed || room.api.isOwn(user.id)) return;
     room.reportError(room.session.permissions.sendCamera ? "livekit-camera-token-unavailable"
                                                          : "camera-start-not-allowed");
 }

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "core/endpoints.h"
 #include "core/errors.h"
 #include "core/net.h"
 #include "core/saved_logins.h"
@@ -136,11 +135,7 @@ void ChangePasswordDialog::run() {
                     d->form.hwnd);
             }
         };
-        if (room_.services.post)
-            room_.services.post(
-                kRoomProfilePasswordPath,
-                passwordChangeBody(room_.session.sessionId, current, fresh, confirmation, code), reply,
-                d->alive);
+        room_.api.changePassword(current, fresh, confirmation, code, reply, d->alive);
     };
     Task end = [d] { d->form.endModal(0); };
     dialog->ok->onClick = [submit](vcl::Ctl*) { submit(); };

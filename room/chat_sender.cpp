@@ -83,34 +83,25 @@ bool ChatSender::submit(const std::wstring& text, const std::string& recipient, 
 }
 
 void ChatSender::sendNext() {
-    if (state_.sending || room_.outbox.empty() || room_.closed || !room_.services.post) return;
+    if (state_.sending || room_.outbox.empty() || room_.closed || !room_.api.canPost()) return;
     state_.sending = true;
     const OutboxLine line = room_.outbox.front();
     room_.outbox.erase(room_.outbox.begin());
-    const std::string body = messageBody(room_.session.sessionId, line.text, line.recipient,
-                                         g_settings.msgColor, g_settings.msgBold);
-    room_.services.post(
-        kMessagePath, body, [this, line](const net::Reply& reply) { handleReply(line, reply); },
-        room_.aliveToken);
+    room_.api.message(
+        line.text, line.recipient, g_settings.msgColor, g_settings.msgBold,
+        [this](const net::Reply&) {
+            state_.sending = false;
+            room_.pollState();
+            sendNext();
+        },
+        [this, line](const net::Reply&) { sendFailed(line); });
 }
 
-void ChatSender::handleReply(const OutboxLine& sent, const net::Reply& reply) {
+void ChatSender::sendFailed(const OutboxLine& sent) {
     state_.sending = false;
-    if (room_.closed) return;
-    if (reply.ok()) {
-        room_.pollState();
-        sendNext();
-        return;
-    }
     std::vector<OutboxLine> unsent{sent};
     unsent.insert(unsent.end(), room_.outbox.begin(), room_.outbox.end());
     room_.outbox.clear();
-    if (reply.status == 401) {
-        showUnsent(unsent);
-        room_.resync();
-        return;
-    }
-    room_.reportError(reply.errorCode());
     showUnsent(unsent);
 }
 
@@ -133,16 +124,14 @@ void ChatSender::sendTyping(bool on) {
         return;
     }
     room_.typing = on;
-    const std::string& own = room_.session.sessionId;
+    const std::string& own = room_.api.ownId();
     if (on) {
         room_.typingUntil[own] = tick64() + kOwnTypingMarkMs;
     } else {
         room_.typingUntil.erase(own);
     }
     room_.invalidateUserList();
-    const bool ready = room_.services.isReady && room_.services.isReady();
-    if (room_.closed || own.empty() || !ready || !room_.services.post) return;
-    room_.services.post(kTypingPath, typingBody(own, on), net::ReplyHandler(), room_.aliveToken);
+    room_.api.typing(on);
 }
 
 void ChatSender::composerChanged(std::size_t units) {

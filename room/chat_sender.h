@@ -16,8 +16,6 @@
 
 namespace app {
 
-constexpr char kMessagePath[] = "/api/v1/room/message";
-constexpr char kTypingPath[] = "/api/v1/room/typing";
 constexpr std::uint64_t kOwnTypingMarkMs = 86400000;
 
 // What the sender keeps between lines.
@@ -45,8 +43,6 @@ public:
     bool submit(const std::wstring& text, const std::string& recipient, bool clearOnSuccess);
     // Sends the first queued line unless one is in flight.
     void sendNext();
-    // The reply to one sent line.
-    void handleReply(const OutboxLine& sent, const net::Reply& reply);
     // Lines that will not go out: each is shown in its conversation as "Not
     // sent: " and its text; the first goes back into an empty composer as it
     // was typed.
@@ -60,6 +56,8 @@ public:
     const SendState& state() const { return state_; }
 
 private:
+    // A sent line failed: it and every queued line are shown as not sent.
+    void sendFailed(const OutboxLine& sent);
     std::uint32_t tick32() const;
     std::uint64_t tick64() const;
 

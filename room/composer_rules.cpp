@@ -1,9 +1,6 @@
 #include "room/composer_rules.h"
 
 #include <algorithm>
-#include <cstdio>
-
-#include "core/json.h"
 
 namespace app {
 namespace {
@@ -37,28 +34,6 @@ std::string unmarkMessage(const std::string& text, bool italic, bool underline) 
     if (underline && startsWith(out, kUnderlineMarker)) out.erase(0, sizeof kUnderlineMarker - 1);
     if (italic && startsWith(out, kItalicMarker)) out.erase(0, sizeof kItalicMarker - 1);
     return out;
-}
-
-std::string messageBody(const std::string& sessionId, const std::string& text, const std::string& toUserId,
-                        std::int64_t color, bool bold) {
-    JsonFields fields{{"sessionId", sessionId}, {"text", text}};
-    if (!toUserId.empty()) fields.emplace_back("toUserId", toUserId);
-    std::string body = writeJsonObject(fields);
-    std::string extra;
-    if (color >= 0) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "#%02X%02X%02X", static_cast<unsigned>(color & 0xFF),
-                      static_cast<unsigned>((color >> 8) & 0xFF),
-                      static_cast<unsigned>((color >> 16) & 0xFF));
-        extra += ",\"textColor\":" + quoteJson(hex);
-    }
-    if (bold) extra += ",\"textBold\":true";
-    body.insert(body.size() - 1, extra);
-    return body;
-}
-
-std::string typingBody(const std::string& sessionId, bool on) {
-    return "{\"sessionId\":" + quoteJson(sessionId) + ",\"typing\":" + (on ? "true" : "false") + "}";
 }
 
 int typingChange(bool publicChat, std::size_t units, bool typing) {

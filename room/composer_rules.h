@@ -1,6 +1,5 @@
 // The composer's rules that need no window: the text of a line as it is
-// checked and sent, the request bodies, the composer's height and the
-// typing signal.
+// checked and sent, the composer's height and the typing signal.
 #pragma once
 
 #include <cstddef>
@@ -25,16 +24,6 @@ std::string markMessage(const std::string& text, bool italic, bool underline);
 // The inverse of markMessage: the markers those settings put in front are
 // taken off again (only when the text begins with them).
 std::string unmarkMessage(const std::string& text, bool italic, bool underline);
-
-// The body of POST "/api/v1/room/message": compact JSON with "sessionId",
-// "text" and, for a private line, "toUserId"; then, written in before the
-// closing brace, "textColor" as "#RRGGBB" when color is not negative and
-// "textBold":true when bold.
-std::string messageBody(const std::string& sessionId, const std::string& text, const std::string& toUserId,
-                        std::int64_t color, bool bold);
-
-// The body of POST "/api/v1/room/typing".
-std::string typingBody(const std::string& sessionId, bool on);
 
 // The typing request the composer's change asks for: +1 on, -1 off, 0 none.
 // units is the composer's length in UTF-16 units.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/json.h"
 #include "core/settings.h"
 #include "core/text.h"
 
@@ -39,16 +38,6 @@ std::string passwordCheckError(const std::wstring& current, const std::wstring& 
         return "new-password-too-short";
     if (newPassword != confirmation) return "password-confirmation-mismatch";
     return {};
-}
-
-std::string passwordChangeBody(const std::string& sessionId, const std::wstring& current,
-                               const std::wstring& newPassword, const std::wstring& confirmation,
-                               const std::wstring& nameCode) {
-    return writeJsonObject({{"sessionId", sessionId},
-                            {"currentPassword", wideToUtf8(current)},
-                            {"newPassword", wideToUtf8(newPassword)},
-                            {"confirmPassword", wideToUtf8(confirmation)},
-                            {"nameCode", wideToUtf8(nameCode)}});
 }
 
 std::wstring trimSavedText(const std::wstring& text) {

@@ -1,6 +1,6 @@
 // The rules of the room's dialogs that need no window: the password change's
-// checks and body, the saved texts' trim and merge, the audio panel's levels
-// and place, and the message font's size steps.
+// checks, the saved texts' trim and merge, the audio panel's levels and
+// place, and the message font's size steps.
 #pragma once
 
 #include <string>
@@ -19,12 +19,6 @@ constexpr int kMaxPasswordChars = 64;
 // in UTF-16 units, then the confirmation.
 std::string passwordCheckError(const std::wstring& current, const std::wstring& nameCode,
                                const std::wstring& newPassword, const std::wstring& confirmation);
-
-// The body of POST "/api/v1/room/profile/password", members in the service's
-// order, texts as typed.
-std::string passwordChangeBody(const std::string& sessionId, const std::wstring& current,
-                               const std::wstring& newPassword, const std::wstring& confirmation,
-                               const std::wstring& nameCode);
 
 // Saved texts
 constexpr int kSavedTextEdits = 12;

@@ -67,7 +67,7 @@ void RoomWindow::refusePrivateChat(const char* textKey, const char* captionKey) 
 }
 
 void RoomWindow::startPrivateChat(UserRecord user) {
-    if (closed || user.id == session.sessionId) return;
+    if (closed || api.isOwn(user.id)) return;
     if (Conversation* existing = findConversation(user.id)) {
         activateConversation(existing);
         return;

@@ -8,13 +8,11 @@
 
 #include "admin/admin_windows.h"
 #include "core/automation.h"
-#include "core/endpoints.h"
 #include "core/net.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/dialogs.h"
 #include "profile/profile_windows.h"
 #include "room/camera_windows.h"
-#include "room/room_rules.h"
 #include "room/room_window.h"
 #include "room/talk.h"
 
@@ -111,9 +109,7 @@ void RoomWindow::leaveRoom() {
     closeSession();
     killTimer(kStatePollTimer);
     killTimer(kRoomTickTimer);
-    if (!ended && !session.sessionId.empty() && services.post)
-        services.post(
-            kRoomLeavePath, leaveBody(session.sessionId), [](const net::Reply&) {}, nullptr);
+    if (!ended) api.leave();
     hide();
     if (restartAfterLeave_ && restart) restart();
     if (!services.postToUi) return;

@@ -70,7 +70,7 @@ void RoomSession::dropTypingMark(const std::string& userId) {
 void RoomSession::applyTyping(const JsonValue& event) {
     if (event.getBool("private") || !event.getString("toUserId").empty()) return;
     const std::string from = event.getString("fromUserId");
-    if (from.empty() || from == session.sessionId) return;
+    if (from.empty() || api.isOwn(from)) return;
     if (event.getBool("typing")) {
         typingUntil[from] = now() + kTypingMarkMs;
     } else {
@@ -82,7 +82,7 @@ void RoomSession::applyTyping(const JsonValue& event) {
 void RoomSession::applyMessage(const JsonValue& event) {
     const UserRecord sender = eventUser(event, "from");
     dropTypingMark(sender.id);
-    const bool own = sender.id == session.sessionId;
+    const bool own = api.isOwn(sender.id);
     const std::string toUserId = event.getString("toUserId");
     std::wstring text = repairMojibake(event.getString("text"));
     const std::wstring time = localTime(event.getString("at"));
@@ -91,7 +91,7 @@ void RoomSession::applyMessage(const JsonValue& event) {
     line.senderId = sender.id;
     line.time = time;
     if (event.getBool("warning")) {
-        if (own || toUserId != session.sessionId) return;
+        if (own || !api.isOwn(toUserId)) return;
         if (text.rfind(kAdminWarningPrefix, 0) == 0)
             text.erase(0, std::wstring_view(kAdminWarningPrefix).size());
         line.kind = kChatWarning;
@@ -106,8 +106,8 @@ void RoomSession::applyMessage(const JsonValue& event) {
         const std::wstring name =
             sender.displayName.empty() ? resourceString(kRsServerMessage) : sender.displayName;
         if (event.getBool("popup")) {
-            post([this, token = aliveToken, text, name] {
-                if (token && *token && !closed && !ended) alertUser(text, name);
+            api.later([this, text, name] {
+                if (!ended) alertUser(text, name);
             });
         }
         line.kind = kChatBroadcast;
@@ -166,7 +166,7 @@ void RoomSession::applyPrivateLine(const UserRecord& sender, const JsonValue& ev
 
 void RoomSession::applyPresence(const JsonValue& event) {
     const UserRecord user = eventUser(event, "user");
-    if (user.id.empty() || user.id == session.sessionId) return;
+    if (user.id.empty() || api.isOwn(user.id)) return;
     if (!g_settings.roomNotices || isIgnored(user.displayName)) return;
     const bool joined = event.getString("action") == "joined";
     const std::wstring text =
@@ -180,7 +180,7 @@ void RoomSession::applyPresence(const JsonValue& event) {
 void RoomSession::applyModeration(const JsonValue& event) {
     const std::string action = event.getString("action");
     const UserRecord actor = eventUser(event, "actor");
-    const bool ownActor = actor.id == session.sessionId;
+    const bool ownActor = api.isOwn(actor.id);
     if (const char* phrase = administrationPhrase(action)) {
         if (actor.displayName.empty() || (g_settings.noAdminNotices && !ownActor)) return;
         std::wstring text = actor.displayName + resourceString(phrase);
@@ -190,7 +190,7 @@ void RoomSession::applyModeration(const JsonValue& event) {
     }
     const UserRecord target = eventUser(event, "user");
     if (target.id.empty()) return;
-    const bool ownTarget = target.id == session.sessionId;
+    const bool ownTarget = api.isOwn(target.id);
     if (action == "warn") {
         if (!ownTarget || ownActor) return;
         ChatMsg line;
@@ -228,13 +228,13 @@ void RoomSession::applyClearText(const JsonValue& event) {
                                    [](const std::pair<Conversation*, ChatMsg>& held) { return !held.first; }),
                     heldLines.end());
     if (!activeConversation) resetChatMessages();
-    if (g_settings.noAdminNotices && actor.id != session.sessionId) return;
+    if (g_settings.noAdminNotices && !api.isOwn(actor.id)) return;
     addNotice(nullptr, actor.displayName + resourceString(kRsTextCleared), kNoticeAlert, kChatNotice);
 }
 
 void RoomSession::applyImage(const JsonValue& event) {
     const UserRecord from = eventUser(event, "from");
-    const bool own = from.id == session.sessionId;
+    const bool own = api.isOwn(from.id);
     if (!own && isIgnored(from.displayName)) return;
     ChatMsg line;
     line.kind = kChatPicture;

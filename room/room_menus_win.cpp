@@ -214,7 +214,7 @@ void RoomWindow::bindUserMenu() {
             if (const UserRecord* user = selectedUser()) sendVoiceCommand(code, &user->id);
         });
     }
-    setMenuHandler(menu, "LowerAllHandsButMe1", [this] { sendVoiceCommand("LAHB", &session.sessionId); });
+    setMenuHandler(menu, "LowerAllHandsButMe1", [this] { sendVoiceCommand("LAHB", &api.ownId()); });
     setMenuHandler(menu, "SendWarning1",
                    forSelectedUser([this](const UserRecord& u) { sendWarning(*this, u); }, false));
     setMenuHandler(menu, "ClearTheTextChat1", [this] { postTask([this] { requestClearText(); }); });
@@ -274,9 +274,9 @@ void RoomWindow::bindMainMenus() {
     }
     setMenuHandler(options, "ZunaMyProfile", [this] {
         postTask([this] {
-            const UserRecord* own = findUser(session.sessionId);
+            const UserRecord* own = findUser(api.ownId());
             UserRecord record = own ? *own : UserRecord();
-            record.id = session.sessionId;
+            record.id = api.ownId();
             if (!own) record.displayName = utf8ToWide(session.username);
             openUserProfile(*this, record, 0, 0);
         });
@@ -331,7 +331,7 @@ void RoomWindow::onUserMenuPopup() {
     UserMenuFacts f;
     f.ownRank = roleRank(session.role);
     f.selected = sel != nullptr;
-    f.selectedIsSelf = sel && sel->id == session.sessionId;
+    f.selectedIsSelf = sel && api.isOwn(sel->id);
     f.selectedHasCamera = sel && sel->cameraPublishing;
     f.selectedHasIdentity = sel && !sel->identityKind.empty();
     f.canModerate = canModerate(sel);
@@ -339,8 +339,8 @@ void RoomWindow::onUserMenuPopup() {
     f.selectedHoldsFloor = sel && floorHeld && sel->id == voiceHolderId;
     f.selectedQueued = sel && voiceQueue.count(sel->id) > 0;
     f.selectedDuplex = sel && voiceDuplex.count(sel->id) > 0;
-    f.selfHoldsFloor = floorHeld && voiceHolderId == session.sessionId;
-    f.selfQueued = voiceQueue.count(session.sessionId) > 0;
+    f.selfHoldsFloor = floorHeld && api.isOwn(voiceHolderId);
+    f.selfQueued = voiceQueue.count(api.ownId()) > 0;
     f.floorHeld = floorHeld;
     f.floorUnlimited = voiceUnlimited;
     f.voiceParticipants = (floorHeld ? 1 : 0) + static_cast<int>(voiceQueue.size() + voiceDuplex.size());

@@ -2,20 +2,10 @@
 #include <algorithm>
 
 #include "admin/admin_services.h"
-#include "core/endpoints.h"
-#include "core/net_policy.h"
 #include "room/room_session.h"
 #include "room/room_session_parts.h"
 
 namespace app {
-namespace {
-
-// The header line that gives a raw request the room session.
-std::string sessionHeaderLine(const std::string& sessionId) {
-    return std::string(net::kSessionHeaderName) + ": " + sessionId + "\r\n";
-}
-
-}  // namespace
 
 std::string pictureContentType(const std::wstring& fileName) {
     const std::size_t dot = fileName.rfind(L'.');
@@ -36,8 +26,7 @@ void RoomSession::requestClearText() {
         reportError("clear-text-not-allowed");
         return;
     }
-    postRoomRequest(kRoomClearTextPath, writeJsonObject({{"sessionId", session.sessionId}}),
-                    [this](const net::Reply&) { pollState(); });
+    api.clearText([this](const net::Reply&) { pollState(); });
 }
 
 void RoomSession::sendPictureFile(const std::wstring& path) {
@@ -46,9 +35,8 @@ void RoomSession::sendPictureFile(const std::wstring& path) {
         reportError("image-sending-disabled");
         return;
     }
-    net::RequestOptions options;
-    options.contentType = pictureContentType(path);
-    if (options.contentType.empty()) {
+    const std::string contentType = pictureContentType(path);
+    if (contentType.empty()) {
         reportError("invalid-image-type");
         return;
     }
@@ -63,20 +51,7 @@ void RoomSession::sendPictureFile(const std::wstring& path) {
         reportError("invalid-image-type");
         return;
     }
-    options.extraHeaders = sessionHeaderLine(session.sessionId);
-    fire(
-        services.startRequest, "POST", kRoomImagePath, bytes, options,
-        [this](const net::Reply& reply) {
-            if (closed) return;
-            if (reply.ok()) {
-                pollState();
-            } else if (reply.status == 401) {
-                resync();
-            } else {
-                reportError(reply.errorCode());
-            }
-        },
-        aliveToken);
+    api.picture(bytes, contentType, [this](const net::Reply&) { pollState(); });
 }
 
 void RoomSession::fetchChatImage(ChatMsg& line) {
@@ -94,19 +69,12 @@ void RoomSession::fetchChatImage(ChatMsg& line) {
             return;
         }
         line.picture = cached->second.get();
-        post([this, token = aliveToken] {
-            if (token && *token && !closed) refreshChatImages();
-        });
+        api.later([this] { refreshChatImages(); });
         return;
     }
     if (pendingImages.count(path)) return;
     pendingImages.insert(path);
-    net::RequestOptions options;
-    options.raw = true;
-    options.extraHeaders = sessionHeaderLine(session.sessionId);
-    fire(
-        services.startRequest, "GET", path, std::string(), options,
-        [this, path](const net::Reply& reply) { handlePictureReply(path, reply); }, aliveToken);
+    api.downloadPicture(path, [this, path](const net::Reply& reply) { handlePictureReply(path, reply); });
 }
 
 void RoomSession::handlePictureReply(const std::string& path, const net::Reply& reply) {

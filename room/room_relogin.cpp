@@ -2,9 +2,7 @@
 // stored credentials, the reconnect strip and the end of a session.
 #include <utility>
 
-#include "core/endpoints.h"
 #include "core/errors.h"
-#include "core/login_body.h"
 #include "core/text.h"
 #include "forms/lang/translate.h"
 #include "room/room_session.h"
@@ -14,19 +12,11 @@
 namespace app {
 
 void RoomSession::postRoomRequest(const std::string& path, const std::string& body, net::ReplyHandler done) {
-    fire(
-        services.post, path, body,
-        [this, done = std::move(done)](const net::Reply& reply) {
-            if (closed) return;
-            if (reply.ok()) {
-                fire(done, reply);
-            } else if (reply.status == 401) {
-                resync();
-            } else {
-                reportError(reply.errorCode());
-            }
-        },
-        aliveToken);
+    api.postRoomRequest(path, body, std::move(done));
+}
+
+bool RoomSession::roomClosed() const {
+    return closed;
 }
 
 void RoomSession::resync() {
@@ -79,10 +69,7 @@ void RoomSession::sessionExpired(const net::Reply& reply) {
 }
 
 std::string RoomSession::buildReloginBody() const {
-    const std::string& clientId = session.clientId.empty() ? g_settings.clientId : session.clientId;
-    const std::string country = services.networkCountry ? services.networkCountry() : std::string();
-    return buildLoginBody(session.roomKey, session.username, session.loginMode, session.avatar, clientId,
-                          session.roomSecret, session.nameSecret, country);
+    return api.reloginBody();
 }
 
 void RoomSession::relogin() {
@@ -93,9 +80,7 @@ void RoomSession::relogin() {
     if (!ask(services.isReady)) return;
     reloginInFlight = true;
     nextReloginTick = now() + kReloginSpacingMs;
-    fire(
-        services.post, kRoomLoginPath, buildReloginBody(),
-        [this](const net::Reply& reply) { onReloginReply(reply); }, aliveToken);
+    api.relogin([this](const net::Reply& reply) { onReloginReply(reply); });
 }
 
 void RoomSession::onReloginReply(const net::Reply& reply) {
@@ -116,14 +101,10 @@ void RoomSession::onReloginReply(const net::Reply& reply) {
         endSession();
         return;
     }
-    const std::string sessionId = reply.json.getString("sessionId");
-    if (sessionId.empty()) {
+    if (!api.adoptRelogin(reply)) {
         nextReloginTick = now() + kReloginSpacingMs;
         return;
     }
-    session.sessionId = sessionId;
-    session.role = reply.json.getString("role");
-    session.identityKind = reply.json.getString("identityKind");
     cursorKnown = false;
     eventCursor = 0;
     failureCount = 0;
@@ -147,8 +128,7 @@ void RoomSession::endSession() {
     if (talk) talk->shutdown();
     killPollTimer();
     const std::wstring text = endMessage.empty() ? errorText(kSessionExpiredCode) : endMessage;
-    post([this, token = aliveToken, text] {
-        if (!token || !*token || closed) return;
+    api.later([this, text] {
         alertUser(text, std::wstring());
         leaveRoom();
     });

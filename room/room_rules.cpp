@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "core/json.h"
 #include "core/text.h"
 
 namespace app {
@@ -73,19 +72,6 @@ int userListWidth(int paneWidth, int listLeft) {
 int fitClientSize(int clientSize, int windowSize, int workAreaSize) {
     if (windowSize <= workAreaSize) return clientSize;
     return std::max(0, clientSize - (windowSize - workAreaSize));
-}
-
-std::string statusBody(const std::string& sessionId, int status) {
-    return writeJsonObject({{"sessionId", sessionId}}, {{"status", status}});
-}
-
-std::string playbackMuteBody(const std::string& sessionId, bool muted) {
-    return "{\"sessionId\":" + quoteJson(sessionId) + ",\"playbackMuted\":" + (muted ? "true" : "false") +
-           "}";
-}
-
-std::string leaveBody(const std::string& sessionId) {
-    return writeJsonObject({{"sessionId", sessionId}});
 }
 
 std::string chatFileBytes(const std::vector<ChatMsg>& lines) {

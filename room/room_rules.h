@@ -53,13 +53,6 @@ int userListWidth(int paneWidth, int listLeft);
 // area: cut by the window's overflow, unchanged when it fits.
 int fitClientSize(int clientSize, int windowSize, int workAreaSize);
 
-// The body of a status change: {"sessionId":..., "status":...}.
-std::string statusBody(const std::string& sessionId, int status);
-// The body of the room's sound mute: {"sessionId":..., "playbackMuted":...}.
-std::string playbackMuteBody(const std::string& sessionId, bool muted);
-// The body of a leave: {"sessionId":...}.
-std::string leaveBody(const std::string& sessionId);
-
 // A saved chat: the UTF-8 byte order mark, then each line's summary
 // (chatSummaryLine) followed by CR LF, in UTF-8.
 std::string chatFileBytes(const std::vector<ChatMsg>& lines);

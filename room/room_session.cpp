@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "admin/admin_services.h"
-#include "core/endpoints.h"
 #include "core/errors.h"
 #include "core/session.h"
 #include "core/text.h"
@@ -110,6 +109,7 @@ std::wstring welcomeLine(const std::wstring& text, const std::wstring& name) {
 RoomSession::RoomSession(RoomServices roomServices)
     : services(std::move(roomServices)),
       aliveToken(net::makeAliveToken()),
+      api(services, session, aliveToken, *this),
       videoRoute(std::make_shared<VideoRoute>()) {}
 
 RoomSession::~RoomSession() {
@@ -139,10 +139,6 @@ std::wstring RoomSession::lower(const std::wstring& text) const {
     return asciiLower(text);
 }
 
-void RoomSession::post(Task task) {
-    fire(services.postToUi, std::move(task));
-}
-
 UserRecord* RoomSession::findUser(const std::string& userId) {
     auto it = std::find_if(users.begin(), users.end(), [&](const UserRecord& u) { return u.id == userId; });
     return it == users.end() ? nullptr : &*it;
@@ -160,18 +156,13 @@ void RoomSession::pollState() {
     }
     pollInFlight = true;
     pollAgain = false;
-    std::string path = kRoomStatePath + net::urlEncode(session.sessionId);
-    if (cursorKnown) path += "&after=" + std::to_string(eventCursor);
-    const std::string sessionAtRequest = session.sessionId;
-    fire(
-        services.get, path,
-        [this, sessionAtRequest](const net::Reply& reply) {
-            pollInFlight = false;
-            if (session.sessionId != sessionAtRequest) return;
-            onPollReply(reply);
-            if (pollAgain && !closed && !ended) pollState();
-        },
-        aliveToken);
+    api.state(cursorKnown ? std::optional<std::int64_t>(eventCursor) : std::nullopt,
+              [this](const net::Reply& reply, bool sameSession) {
+                  pollInFlight = false;
+                  if (!sameSession) return;
+                  onPollReply(reply);
+                  if (pollAgain && !closed && !ended) pollState();
+              });
 }
 
 void RoomSession::pollFailed() {
@@ -221,9 +212,7 @@ void RoomSession::applyState(const JsonValue& body, bool first) {
         const std::wstring compose =
             services.environment ? services.environment("ZUNA_TEST_COMPOSE") : std::wstring();
         if (!compose.empty()) {
-            post([this, token = aliveToken, compose] {
-                if (token && *token && !closed) setComposerText(compose);
-            });
+            api.later([this, compose] { setComposerText(compose); });
         }
     }
     bool changed = false;
@@ -394,7 +383,7 @@ void RoomSession::applyVoice(const JsonValue* voice, bool first) {
         voiceStateTick = static_cast<std::uint32_t>(now());
     }
     if (!first && !voiceHolderId.empty() && voiceHolderId != oldHolder &&
-        voiceHolderId != session.sessionId && oldHolder.empty())
+        !api.isOwn(voiceHolderId) && oldHolder.empty())
         playSound("TALK");
 }
 
@@ -412,10 +401,9 @@ void RoomSession::applyGateRequests(const JsonValue& body) {
                                     [&](const std::string& id) { return !seenGateRequests.count(id); });
     if (modalDepth != 0 || gatePromptPosted || !anyNew) return;
     gatePromptPosted = true;
-    post([this, token = aliveToken, ids] {
-        if (!token || !*token) return;
+    api.later([this, ids] {
         gatePromptPosted = false;
-        if (closed || ended || modalDepth != 0 || joinRequestsOpen || !isManagerRole(session.role)) return;
+        if (ended || modalDepth != 0 || joinRequestsOpen || !isManagerRole(session.role)) return;
         seenGateRequests.insert(ids.begin(), ids.end());
         openJoinRequests(*this);
     });

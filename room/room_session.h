@@ -23,6 +23,7 @@
 #include "core/session.h"
 #include "core/settings.h"
 #include "room/chat_msg.h"
+#include "room/room_api.h"
 #include "room/talk_services.h"
 
 namespace vcl {
@@ -115,7 +116,7 @@ struct RoomServices {
     TalkServices talk;
 };
 
-class RoomSession {
+class RoomSession : public RoomApiHost {
 public:
     explicit RoomSession(RoomServices services);
     virtual ~RoomSession();
@@ -174,6 +175,8 @@ public:
     bool ended = false;
     bool shown = false;
     net::AliveToken aliveToken;
+    // The room's requests, on the services, session and token above.
+    RoomApi api;
     bool pollInFlight = false;
     bool pollAgain = false;
     bool cursorKnown = false;
@@ -250,7 +253,8 @@ public:
     // POSTs a room request; `done` sees only ok replies, 401 resyncs and any
     // other failure is reported.
     void postRoomRequest(const std::string& path, const std::string& body, net::ReplyHandler done);
-    void resync();
+    bool roomClosed() const override;
+    void resync() override;
     void relogin();
     void onReloginReply(const net::Reply& reply);
     std::string buildReloginBody() const;
@@ -267,7 +271,7 @@ public:
     // The chat data the events edit.
     void addChatMessage(Conversation* conversation, ChatMsg line);
     void addNotice(Conversation* conversation, const std::wstring& text, int noticeKind, int lineKind);
-    void reportError(const std::string& code);
+    void reportError(const std::string& code) override;
     void playSound(const std::string& name);
     Conversation* findConversation(const std::string& userId);
     Conversation* findConversationByName(const std::wstring& name);
@@ -301,7 +305,6 @@ private:
     std::uint64_t now() const;
     std::wstring localTime(const std::string& iso) const;
     std::wstring lower(const std::wstring& text) const;
-    void post(Task task);
 };
 
 // A reply whose transport succeeded, with that status and body, parsed.

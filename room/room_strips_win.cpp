@@ -6,7 +6,6 @@
 #include <mmsystem.h>
 
 #include "admin/admin_windows.h"
-#include "core/endpoints.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "forms/controls/edit.h"
@@ -168,13 +167,13 @@ void RoomWindow::updateVoiceControls() {
 void RoomWindow::togglePlaybackMute() {
     if (closed || !talk) return;
     talk->togglePlaybackMute();
-    postRoomRequest(kRoomStatusPath, playbackMuteBody(session.sessionId, talk->isPlaybackMuted()), {});
+    api.playbackMute(talk->isPlaybackMuted());
     if (controls_.userList) controls_.userList->invalidate();
 }
 
 void RoomWindow::sendStatus(int status) {
     if (closed) return;
-    postRoomRequest(kRoomStatusPath, statusBody(session.sessionId, status), {});
+    api.status(status);
 }
 
 void RoomWindow::fillSavedTexts() {

@@ -34,7 +34,7 @@ void drawPackImage(HDC dc, const std::string& name, int x, int y, int w, int h) 
 
 UserRowState RoomWindow::userRowState(const UserRecord& user) const {
     UserRowState state;
-    state.own = user.id == session.sessionId;
+    state.own = api.isOwn(user.id);
     state.ignored = isIgnored(user.displayName);
     const auto typingMark = typingUntil.find(user.id);
     state.typing = typingMark != typingUntil.end() && typingMark->second > services.tickCount();
@@ -90,7 +90,7 @@ void RoomWindow::paintUserRow(HDC dc, const RECT& rect, int row, bool selected, 
 }
 
 bool RoomWindow::canModerate(const UserRecord* user) const {
-    return canModerateUser(user, session.sessionId, session.role);
+    return canModerateUser(user, api.ownId(), session.role);
 }
 
 UserRecord* RoomWindow::selectedUser() {

@@ -411,11 +411,7 @@ void RoomWindow::emitSound(const std::string& name) {
 }
 
 void RoomWindow::postTask(std::function<void()> action) {
-    if (!services.postToUi) return;
-    services.postToUi([this, token = aliveToken, action = std::move(action)] {
-        if (!token || !*token || closed) return;
-        action();
-    });
+    api.later(std::move(action));
 }
 
 void RoomWindow::updateTitle() {

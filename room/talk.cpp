@@ -19,15 +19,8 @@
 namespace app {
 
 namespace {
-constexpr const char* kRequestPath = "/api/v1/room/voice/request";
-constexpr const char* kReleasePath = "/api/v1/room/voice/release";
-constexpr const char* kTokenPath = "/api/v1/room/voice/token";
 constexpr const char* kSecureScheme = "wss:";
 constexpr int kLevelMax = 20;
-
-std::string sessionBody(const std::string& sessionId) {
-    return writeJsonObject({{"sessionId", sessionId}});
-}
 }  // namespace
 
 struct Talk::Impl {
@@ -54,10 +47,6 @@ struct Talk::Impl {
 
     std::uint32_t now() const {
         return room.services.tickCount ? static_cast<std::uint32_t>(room.services.tickCount()) : 0;
-    }
-
-    void post(const std::string& path, const std::string& body, net::ReplyHandler handler) {
-        if (room.services.post) room.services.post(path, body, std::move(handler), alive);
     }
 
     TalkHost host();
@@ -91,10 +80,12 @@ TalkHost Talk::Impl::host() {
         if (client) client->unpublish(lk::Kind::Audio);
     };
     h.postRequest = [this](std::uint32_t generation) {
-        post(kRequestPath, sessionBody(room.session.sessionId), [this, generation](const net::Reply& reply) {
-            const bool queued = reply.parsed && reply.json.getBool("queued");
-            machine.onRequestReply(generation, reply.ok(), queued, reply.status, reply.errorCode());
-        });
+        room.api.voiceRequest(
+            [this, generation](const net::Reply& reply) {
+                const bool queued = reply.parsed && reply.json.getBool("queued");
+                machine.onRequestReply(generation, reply.ok(), queued, reply.status, reply.errorCode());
+            },
+            alive);
     };
     h.postRelease = [this](ReleaseKind kind) { postRelease(kind); };
     h.postToken = [this](std::uint64_t generation) { postToken(generation); };
@@ -135,27 +126,25 @@ void Talk::Impl::closeMicrophone() {
 }
 
 void Talk::Impl::postRelease(ReleaseKind kind) {
-    if (room.session.sessionId.empty()) return;
-    const std::string body = sessionBody(room.session.sessionId);
+    if (!room.api.hasSession()) return;
     // The controller may be gone when a stale-floor or shutdown reply comes:
     // those are sent without the alive token and their replies unused.
     if (kind == ReleaseKind::User) {
-        post(kReleasePath, body, [this](const net::Reply&) { machine.onReleaseReply(); });
-    } else if (room.services.post) {
-        room.services.post(
-            kReleasePath, body, [](const net::Reply&) {}, nullptr);
+        room.api.voiceRelease([this](const net::Reply&) { machine.onReleaseReply(); }, alive);
+    } else {
+        room.api.voiceRelease([](const net::Reply&) {}, nullptr);
     }
 }
 
 void Talk::Impl::postToken(std::uint64_t generation) {
-    const std::string body =
-        writeJsonObject({{"sessionId", room.session.sessionId}, {"roomKey", room.session.roomKey}});
-    post(kTokenPath, body, [this, generation](const net::Reply& reply) {
-        const bool ok = reply.ok();
-        machine.onTokenReply(generation, ok, ok ? reply.json.getString("url") : std::string(),
-                             ok ? reply.json.getString("token") : std::string(),
-                             ok ? std::string() : reply.errorCode());
-    });
+    room.api.voiceToken(
+        [this, generation](const net::Reply& reply) {
+            const bool ok = reply.ok();
+            machine.onTokenReply(generation, ok, ok ? reply.json.getString("url") : std::string(),
+                                 ok ? reply.json.getString("token") : std::string(),
+                                 ok ? std::string() : reply.errorCode());
+        },
+        alive);
 }
 
 std::function<void(Task)> Talk::Impl::makeUiPoster(std::uint64_t generation) {
@@ -201,9 +190,7 @@ lk::Client::Callbacks Talk::Impl::callbacks(std::uint64_t generation) {
         if (output && parseRtp(data, length, seq, ssrc, payload, payloadLength))
             output->push(speakerKey(mid, ssrc), seq, payload, payloadLength);
     };
-    c.onLog = [sessionId = room.session.sessionId](const std::string& line) {
-        voiceLog(mediaLogLine(line, sessionId));
-    };
+    c.onLog = [ownId = room.api.ownId()](const std::string& line) { voiceLog(mediaLogLine(line, ownId)); };
     return c;
 }
 
@@ -270,7 +257,7 @@ void Talk::onTalkClick() {
 void Talk::onFloorLost() {
     const RoomSession& room = impl_->room;
     const std::vector<std::string> duplex(room.voiceDuplex.begin(), room.voiceDuplex.end());
-    impl_->machine.onFloorSnapshot(holdsFloor(room.session.sessionId, room.voiceHolderId, duplex));
+    impl_->machine.onFloorSnapshot(holdsFloor(room.api.ownId(), room.voiceHolderId, duplex));
 }
 
 void Talk::togglePlaybackMute() {

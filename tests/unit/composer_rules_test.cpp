@@ -1,11 +1,8 @@
-// The composer's window-free rules: line text, markers, bodies, typing and
-// height.
+// The composer's window-free rules: line text, markers, typing and height.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 
-#include "core/json.h"
 #include "room/composer_rules.h"
 
 namespace {
@@ -33,36 +30,6 @@ TEST(ComposerRules, MarkersGoInFrontAndComeOffAgainOnlyWhereTheyWerePut) {
     // A marker the user typed while the style is off stays.
     EXPECT_EQ(app::unmarkMessage("^I^typed", false, false), "^I^typed");
     EXPECT_EQ(app::unmarkMessage("^U^typed", true, false), "^U^typed");
-}
-
-TEST(ComposerRules, MessageBodiesAreExact) {
-    struct Case {
-        std::string to;
-        std::int64_t color;
-        bool bold;
-        std::string body;
-    };
-    const Case cases[] = {
-        {"", -1, false, R"({"sessionId":"s-1","text":"a \"q\" \\ é"})"},
-        {"u-9", -1, false, R"({"sessionId":"s-1","text":"a \"q\" \\ é","toUserId":"u-9"})"},
-        // red 255, green 0, blue 16 as a COLORREF
-        {"", 0x1000FF, false, R"({"sessionId":"s-1","text":"a \"q\" \\ é","textColor":"#FF0010"})"},
-        {"u-9", 0x1000FF, true,
-         R"({"sessionId":"s-1","text":"a \"q\" \\ é","toUserId":"u-9","textColor":"#FF0010","textBold":true})"},
-        {"", -1, true, R"({"sessionId":"s-1","text":"a \"q\" \\ é","textBold":true})"},
-        {"", 0xABCDEF, false, R"({"sessionId":"s-1","text":"a \"q\" \\ é","textColor":"#EFCDAB"})"},
-    };
-    for (const Case& c : cases) {
-        const std::string body = app::messageBody("s-1", "a \"q\" \\ é", c.to, c.color, c.bold);
-        EXPECT_EQ(body, c.body);
-        app::JsonValue parsed;
-        EXPECT_TRUE(app::parseJson(body, parsed)) << body;
-    }
-}
-
-TEST(ComposerRules, TypingBodyQuotesTheSession) {
-    EXPECT_EQ(app::typingBody("s\"1", true), R"({"sessionId":"s\"1","typing":true})");
-    EXPECT_EQ(app::typingBody("s1", false), R"({"sessionId":"s1","typing":false})");
 }
 
 TEST(ComposerRules, TypingIsSignalledAboveFiveUnitsInThePublicChatOnly) {

@@ -1,5 +1,5 @@
-// The room dialogs' rules: password checks and body, saved-text trim and
-// merge, audio levels and panel place, font size steps.
+// The room dialogs' rules: password checks, saved-text trim and merge,
+// audio levels and panel place, font size steps.
 #include "room/dialog_rules.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/json.h"
 #include "core/settings.h"
 
 namespace {
@@ -35,15 +34,6 @@ TEST(PasswordCheck, FirstFailingRuleGivesTheCode) {
     };
     for (const PasswordCase& c : cases)
         EXPECT_EQ(app::passwordCheckError(c.current, c.code, c.fresh, c.confirmation), c.error) << c.error;
-}
-
-TEST(PasswordCheck, BodyKeepsMemberOrderAndTextsAsTyped) {
-    const std::string body = app::passwordChangeBody("s1", L"old", L" new\"pw ", L" new\"pw ", L"c\u00e9");
-    EXPECT_EQ(body,
-              "{\"sessionId\":\"s1\",\"currentPassword\":\"old\",\"newPassword\":\" new\\\"pw \","
-              "\"confirmPassword\":\" new\\\"pw \",\"nameCode\":\"c\xc3\xa9\"}");
-    app::JsonValue parsed;
-    EXPECT_TRUE(app::parseJson(body, parsed));
 }
 
 TEST(SavedTexts, TrimCutsOnlyOuterSpacesAndTabs) {

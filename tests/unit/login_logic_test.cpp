@@ -69,14 +69,6 @@ TEST(LoginLogic, NameChecksCountCharacters) {
     EXPECT_EQ(app::checkLoginName(app::trimWhitespace(" \t ")), "empty-username");
 }
 
-TEST(LoginLogic, GateRequestIdIsTheLastMember) {
-    EXPECT_EQ(app::withGateRequestId("{\"a\":1}", "g\"1"), "{\"a\":1,\"gateRequestId\":\"g\\\"1\"}");
-    EXPECT_EQ(app::withGateRequestId("{\"a\":1}", ""), "{\"a\":1}");
-    EXPECT_EQ(app::withGateRequestId("{}", "g"), "{\"gateRequestId\":\"g\"}");
-    EXPECT_EQ(app::gateCancelBody("g", "us1002", "c"),
-              "{\"gateRequestId\":\"g\",\"roomKey\":\"us1002\",\"clientId\":\"c\"}");
-}
-
 TEST(LoginLogic, SessionFromReply) {
     app::JsonValue reply;
     ASSERT_TRUE(

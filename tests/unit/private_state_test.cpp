@@ -12,6 +12,12 @@ using roomtest::FakeRoom;
 
 constexpr char kPrivateState[] = "/api/v1/room/private-state";
 
+// The body that a report sends now.
+std::string reported(FakeRoom& f) {
+    app::postPrivateState(*f.room);
+    return f.requests.back().body;
+}
+
 void open(FakeRoom& f, const std::string& id, const std::wstring& name) {
     app::UserRecord u;
     u.id = id;
@@ -26,7 +32,7 @@ TEST(PrivateState, OpeningATabReportsTheIdsOfTheOpenTabs) {
     ASSERT_EQ(f.count(kPrivateState), 2u);
     EXPECT_EQ(f.requests.back().body, R"({"sessionId":"own-1","mode":2,"tabs":["u-1","u\"2"]})");
     app::g_settings.rejectPrivate = true;
-    EXPECT_EQ(app::privateStateBody(*f.room), R"({"sessionId":"own-1","mode":0,"tabs":["u-1","u\"2"]})");
+    EXPECT_EQ(reported(f), R"({"sessionId":"own-1","mode":0,"tabs":["u-1","u\"2"]})");
 }
 
 TEST(PrivateState, AtMostTenOthersAreReported) {
@@ -36,10 +42,10 @@ TEST(PrivateState, AtMostTenOthersAreReported) {
     f.room->conversations.back()->id = "own-1";
     for (int i = 1; i <= 12; ++i) open(f, "u" + std::to_string(i), L"User " + std::to_wstring(i));
     EXPECT_EQ(
-        app::privateStateBody(*f.room),
+        reported(f),
         R"({"sessionId":"own-1","mode":2,"tabs":["u1","u2","u3","u4","u5","u6","u7","u8","u9","u10"]})");
     f.room->conversations.clear();
-    EXPECT_EQ(app::privateStateBody(*f.room), R"({"sessionId":"own-1","mode":2,"tabs":[]})");
+    EXPECT_EQ(reported(f), R"({"sessionId":"own-1","mode":2,"tabs":[]})");
 }
 
 TEST(PrivateState, NothingIsSentOnceClosedOrWithoutASession) {

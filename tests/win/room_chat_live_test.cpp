@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "profile/profile_services.h"
 #include "room/chat_sender.h"
+#include "room/room_api.h"
 #include "room/room_rules.h"
 #include "tests/win/live_room.h"
 
@@ -50,7 +51,7 @@ protected:
     // The texts of the message requests the service received, in order.
     std::vector<std::string> sentTexts() {
         std::vector<std::string> out;
-        for (const app::JsonValue& e : requests(url, "POST", app::kMessagePath)) {
+        for (const app::JsonValue& e : requests(url, "POST", app::kRoomMessagePath)) {
             app::JsonValue body;
             if (app::parseJson(e.getString("body"), body)) out.push_back(body.getString("text"));
         }
@@ -75,7 +76,7 @@ TEST_F(LiveChat, ThreeQuickLinesArriveInOrderOneAtATime) {
     type(L"three");
     ASSERT_TRUE(wintest::pumpUntil([&] { return idle(); }, livetest::kWatchdogMs));
     EXPECT_EQ(sentTexts(), (std::vector<std::string>{"one", "two", "three"}));
-    const std::vector<app::JsonValue> posts = requests(url, "POST", app::kMessagePath);
+    const std::vector<app::JsonValue> posts = requests(url, "POST", app::kRoomMessagePath);
     ASSERT_EQ(posts.size(), 3u);
     for (std::size_t i = 1; i < posts.size(); ++i)
         EXPECT_GE(posts[i].getNumber("at") - posts[i - 1].getNumber("at"), 300.0) << i;
@@ -121,9 +122,9 @@ TEST_F(LiveChat, AnExpiredSessionPollsAtOnceAndKeepsTheLine) {
 TEST_F(LiveChat, TypingSixCharactersSendsOneTypingRequest) {
     ASSERT_NO_FATAL_FAILURE(enterQuiet());
     for (std::size_t units = 1; units <= 9; ++units) sender->composerChanged(units);
-    ASSERT_TRUE(wintest::pumpUntil([&] { return !requests(url, "POST", app::kTypingPath).empty(); }));
+    ASSERT_TRUE(wintest::pumpUntil([&] { return !requests(url, "POST", app::kRoomTypingPath).empty(); }));
     wintest::pumpFor(300);
-    const std::vector<app::JsonValue> typing = requests(url, "POST", app::kTypingPath);
+    const std::vector<app::JsonValue> typing = requests(url, "POST", app::kRoomTypingPath);
     ASSERT_EQ(typing.size(), 1u);
     EXPECT_EQ(typing[0].getString("body"), R"({"sessionId":)" + app::quoteJson(own) + R"(,"typing":true})");
 }

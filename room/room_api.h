@@ -1,0 +1,152 @@
+// The room's requests to the service: one call per endpoint, each building
+// its body and sending it through the room's services with the room's alive
+// token, and the one reply policy of the room's requests. It is the only
+// reader of the session id outside the REST client: the rest of the room asks
+// it who the own user is. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/net.h"
+
+namespace app {
+
+struct RoomServices;
+struct Session;
+
+// What the reply policy asks of the room that owns the API.
+class RoomApiHost {
+public:
+    // True once the room has closed: its replies are dropped.
+    virtual bool roomClosed() const = 0;
+    // A reply said the session has expired (status 401).
+    virtual void resync() = 0;
+    // A reply failed otherwise: its error code is shown.
+    virtual void reportError(const std::string& code) = 0;
+
+protected:
+    ~RoomApiHost() = default;
+};
+
+class RoomApi {
+public:
+    // A reply of the state poll; `sameSession` is false when the session id
+    // changed (a relogin) since the poll went out.
+    using StateHandler = std::function<void(const net::Reply& reply, bool sameSession)>;
+
+    // Not owned: the room's services, session and alive token (read at each
+    // call, so a token dropped by the leave counts) and the policy's host.
+    RoomApi(const RoomServices& services, Session& session, const net::AliveToken& alive, RoomApiHost& host);
+    RoomApi(const RoomApi&) = delete;
+    RoomApi& operator=(const RoomApi&) = delete;
+
+    // The one reply policy of a room request: nothing once the room has
+    // closed; an ok reply goes to `done`; 401 resyncs the room and any other
+    // failure is reported, after which `failed` sees the reply.
+    void settle(const net::Reply& reply, const net::ReplyHandler& done,
+                const net::ReplyHandler& failed = {}) const;
+    // Runs the task later on the UI thread unless the alive token of the
+    // moment has been dropped or the room has closed by then.
+    void later(std::function<void()> task) const;
+
+    // The own user's id in the room's lists and events (the service gives the
+    // own user the session's id).
+    const std::string& ownId() const;
+    bool isOwn(const std::string& userId) const;
+    // A session id is known.
+    bool hasSession() const;
+    // Requests can be handed to the services.
+    bool canPost() const;
+
+    // GET of the room state after the event cursor (none: the whole state).
+    void state(std::optional<std::int64_t> after, StateHandler handler) const;
+    // One chat line, public when `toUserId` is empty; colour -1 for none.
+    void message(const std::string& text, const std::string& toUserId, std::int64_t color, bool bold,
+                 const net::ReplyHandler& done, const net::ReplyHandler& failed) const;
+    // The typing signal; nothing once the room has closed, without a session
+    // or while the REST client is not ready. The reply is not looked at.
+    void typing(bool on) const;
+    void status(int status) const;
+    void playbackMute(bool muted) const;
+    // Sent without the alive token (the room has closed by then) and without
+    // a session id nothing; the reply is not looked at.
+    void leave() const;
+    void clearText(const net::ReplyHandler& done) const;
+    // A raw upload of a picture's bytes with the session in a header.
+    void picture(const std::string& bytes, const std::string& contentType, const net::ReplyHandler& done) const;
+    // A raw download of a chat picture with the session in a header; the
+    // handler sees every reply.
+    void downloadPicture(const std::string& path, net::ReplyHandler handler) const;
+    // The handler sees every reply; `alive` is the dialog's.
+    void changePassword(const std::wstring& current, const std::wstring& newPassword,
+                        const std::wstring& confirmation, const std::wstring& nameCode,
+                        net::ReplyHandler handler, net::AliveToken alive) const;
+    // A user command: the code for the user, "commandOptionId" only above 0.
+    void userCommand(const std::string& code, const std::string& userId, std::int32_t option,
+                     const net::ReplyHandler& done) const;
+    // The private-chat acceptance and the ids of the open private
+    // conversations with others (the first ten); nothing once the room has
+    // closed or without a session. The reply is not looked at.
+    void privateState(const std::vector<std::string>& conversationIds, bool rejected) const;
+    // The voice floor and the media token; the handlers see every reply and
+    // `alive` is the talk controller's (null: the reply may come after it).
+    void voiceRequest(net::ReplyHandler handler, net::AliveToken alive) const;
+    void voiceRelease(net::ReplyHandler handler, net::AliveToken alive) const;
+    void voiceToken(net::ReplyHandler handler, net::AliveToken alive) const;
+    // The login with the session's stored credentials; the handler sees
+    // every reply.
+    void relogin(net::ReplyHandler handler) const;
+    std::string reloginBody() const;
+    // Takes the new session id, role and identity of a successful relogin;
+    // false (nothing taken) when the reply carries no session id.
+    bool adoptRelogin(const net::Reply& reply);
+
+    // A POST under the room's alive token whose reply goes through settle.
+    void postRoomRequest(const std::string& path, const std::string& body, net::ReplyHandler done) const;
+
+private:
+    void post(const std::string& path, const std::string& body, net::ReplyHandler handler,
+              const net::AliveToken& alive) const;
+
+    const RoomServices& services_;
+    Session& session_;
+    const net::AliveToken& alive_;
+    RoomApiHost& host_;
+};
+
+// Request bodies of the room, members in the service's order.
+
+// POST "/api/v1/room/message": compact JSON with "sessionId", "text" and, for
+// a private line, "toUserId"; then, written in before the closing brace,
+// "textColor" as "#RRGGBB" when color is not negative and "textBold":true
+// when bold.
+std::string messageBody(const std::string& sessionId, const std::string& text, const std::string& toUserId,
+                        std::int64_t color, bool bold);
+// POST "/api/v1/room/typing".
+std::string typingBody(const std::string& sessionId, bool on);
+// {"sessionId":..., "status":...}.
+std::string statusBody(const std::string& sessionId, int status);
+// {"sessionId":..., "playbackMuted":...}.
+std::string playbackMuteBody(const std::string& sessionId, bool muted);
+// {"sessionId":...}: the leave, the clear text and the voice floor.
+std::string sessionOnlyBody(const std::string& sessionId);
+// POST "/api/v1/room/profile/password", texts as typed.
+std::string passwordChangeBody(const std::string& sessionId, const std::wstring& current,
+                               const std::wstring& newPassword, const std::wstring& confirmation,
+                               const std::wstring& nameCode);
+// POST "/api/v1/room/private-state": the session, the private mode (0
+// rejected, 2 accepted) and the first ten ids given.
+std::string privateStateBody(const std::string& sessionId, const std::vector<std::string>& tabIds,
+                             bool rejected);
+// The login body with "gateRequestId" as its last member; the body as it is
+// when the id is empty or the body does not end with "}".
+std::string withGateRequestId(const std::string& body, const std::string& gateRequestId);
+// POST "/api/v1/room/gate/cancel".
+std::string gateCancelBody(const std::string& gateRequestId, const std::string& roomKey,
+                           const std::string& clientId);
+
+}  // namespace app

@@ -1,0 +1,307 @@
+// The room's requests: each call's method, path and body byte for byte, the
+// token it goes under, the one reply policy, the guards and the task that
+// waits for the UI thread.
+#include "room/room_api.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "room/room_session.h"
+#include "tests/unit/room_test_util.h"
+
+namespace {
+
+constexpr char kOwn[] = "s\"1 2";
+
+using Sent = roomtest::Request;
+
+class Api : public ::testing::Test, public app::RoomApiHost {
+protected:
+    Api() {
+        services.get = [this](const std::string& path, net::ReplyHandler handler, net::AliveToken token) {
+            sent.push_back({"GET", path, {}, {}, std::move(handler), std::move(token)});
+        };
+        services.post = [this](const std::string& path, const std::string& body, net::ReplyHandler handler,
+                               net::AliveToken token) {
+            sent.push_back({"POST", path, body, {}, std::move(handler), std::move(token)});
+        };
+        services.startRequest = [this](const std::string& method, const std::string& path,
+                                       const std::string& body, const net::RequestOptions& options,
+                                       net::ReplyHandler handler, net::AliveToken token) {
+            sent.push_back({method, path, body, options, std::move(handler), std::move(token)});
+        };
+        services.isReady = [this] { return ready; };
+        services.postToUi = [this](app::Task task) { tasks.push_back(std::move(task)); };
+        services.networkCountry = [] { return std::string("SA"); };
+        session.sessionId = kOwn;
+        session.roomKey = "us1002";
+        session.username = "Tester";
+        session.loginMode = 2;
+        session.avatar = 7;
+        session.clientId = "0123456789abcdef0123456789abcdef";
+        session.roomSecret = "room";
+        session.nameSecret = "name";
+    }
+
+    bool roomClosed() const override { return closed; }
+    void resync() override { ++resyncs; }
+    void reportError(const std::string& code) override { reported.push_back(code); }
+
+    app::RoomServices services;
+    app::Session session;
+    net::AliveToken alive = net::makeAliveToken();
+    app::RoomApi api{services, session, alive, *this};
+
+    std::vector<Sent> sent;
+    std::vector<app::Task> tasks;
+    bool ready = true;
+    bool closed = false;
+    int resyncs = 0;
+    std::vector<std::string> reported;
+};
+
+enum class Token { Room, None, Given };
+
+TEST_F(Api, EachCallSendsItsMethodPathAndBody) {
+    const net::AliveToken given = net::makeAliveToken();
+    const net::ReplyHandler ignore = [](const net::Reply&) {};
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* method;
+        const char* path;
+        std::string body;
+        Token token;
+    };
+    const Case cases[] = {
+        {"state", [&] { api.state(std::nullopt, [](const net::Reply&, bool) {}); }, "GET",
+         "/api/v1/room/state?sessionId=s%221%202", "", Token::Room},
+        {"state after", [&] { api.state(-42, [](const net::Reply&, bool) {}); }, "GET",
+         "/api/v1/room/state?sessionId=s%221%202&after=-42", "", Token::Room},
+        {"message", [&] { api.message("hi", "u-2", 0x1000FF, true, ignore, ignore); }, "POST",
+         "/api/v1/room/message",
+         R"({"sessionId":"s\"1 2","text":"hi","toUserId":"u-2","textColor":"#FF0010","textBold":true})",
+         Token::Room},
+        {"public message", [&] { api.message("a\"b", "", -1, false, ignore, ignore); }, "POST",
+         "/api/v1/room/message", R"({"sessionId":"s\"1 2","text":"a\"b"})", Token::Room},
+        {"typing", [&] { api.typing(true); }, "POST", "/api/v1/room/typing",
+         R"({"sessionId":"s\"1 2","typing":true})", Token::Room},
+        {"typing off", [&] { api.typing(false); }, "POST", "/api/v1/room/typing",
+         R"({"sessionId":"s\"1 2","typing":false})", Token::Room},
+        {"status", [&] { api.status(3); }, "POST", "/api/v1/room/status", R"({"sessionId":"s\"1 2","status":3})",
+         Token::Room},
+        {"playback mute", [&] { api.playbackMute(true); }, "POST", "/api/v1/room/status",
+         R"({"sessionId":"s\"1 2","playbackMuted":true})", Token::Room},
+        {"leave", [&] { api.leave(); }, "POST", "/api/v1/room/leave", R"({"sessionId":"s\"1 2"})", Token::None},
+        {"clear text", [&] { api.clearText(ignore); }, "POST", "/api/v1/room/clear-text",
+         R"({"sessionId":"s\"1 2"})", Token::Room},
+        {"picture", [&] { api.picture(std::string("\x89PNG\0x", 6), "image/png", ignore); }, "POST",
+         "/api/v1/room/image", std::string("\x89PNG\0x", 6), Token::Room},
+        {"picture download", [&] { api.downloadPicture("/uploads/p.png", ignore); }, "GET", "/uploads/p.png", "",
+         Token::Room},
+        {"password", [&] { api.changePassword(L"old", L"new \u00e9", L"new \u00e9", L"c1", ignore, given); },
+         "POST", "/api/v1/room/profile/password",
+         R"({"sessionId":"s\"1 2","currentPassword":"old","newPassword":"new )"
+         "\xc3\xa9"
+         R"(","confirmPassword":"new )"
+         "\xc3\xa9"
+         R"(","nameCode":"c1"})",
+         Token::Given},
+        {"user command", [&] { api.userCommand("KICK", "u7", 0, ignore); }, "POST", "/api/v1/room/user/action",
+         R"({"sessionId":"s\"1 2","userId":"u7","action":"originalCommand","sourceMenu":"PPMenu","commandPrefix":"KICK"})",
+         Token::Room},
+        {"user command with option", [&] { api.userCommand("BANID", "u7", 3, ignore); }, "POST",
+         "/api/v1/room/user/action",
+         R"({"sessionId":"s\"1 2","userId":"u7","action":"originalCommand","sourceMenu":"PPMenu","commandPrefix":"BANID",)"
+         R"("commandOptionId":3})",
+         Token::Room},
+        {"private state", [&] { api.privateState({"u-1", "", kOwn, "u\"2"}, false); }, "POST",
+         "/api/v1/room/private-state", R"({"sessionId":"s\"1 2","mode":2,"tabs":["u-1","u\"2"]})", Token::Room},
+        {"private state rejected", [&] { api.privateState({}, true); }, "POST", "/api/v1/room/private-state",
+         R"({"sessionId":"s\"1 2","mode":0,"tabs":[]})", Token::Room},
+        {"voice request", [&] { api.voiceRequest(ignore, given); }, "POST", "/api/v1/room/voice/request",
+         R"({"sessionId":"s\"1 2"})", Token::Given},
+        {"voice release", [&] { api.voiceRelease(ignore, nullptr); }, "POST", "/api/v1/room/voice/release",
+         R"({"sessionId":"s\"1 2"})", Token::None},
+        {"voice token", [&] { api.voiceToken(ignore, given); }, "POST", "/api/v1/room/voice/token",
+         R"({"sessionId":"s\"1 2","roomKey":"us1002"})", Token::Given},
+        {"relogin", [&] { api.relogin(ignore); }, "POST", "/api/v1/room/login",
+         R"({"username":"Tester","roomKey":"us1002","clientId":"0123456789abcdef0123456789abcdef",)"
+         R"("password":"room","password2":"name","networkCountry":"SA","mode":2,"avatar":7})",
+         Token::Room},
+    };
+    for (const Case& c : cases) {
+        sent.clear();
+        c.call();
+        ASSERT_EQ(sent.size(), 1u) << c.name;
+        EXPECT_EQ(sent[0].method, c.method) << c.name;
+        EXPECT_EQ(sent[0].path, c.path) << c.name;
+        EXPECT_EQ(sent[0].body, c.body) << c.name;
+        const net::AliveToken expected = c.token == Token::Room ? alive : c.token == Token::Given ? given : nullptr;
+        EXPECT_EQ(sent[0].alive, expected) << c.name;
+    }
+}
+
+TEST_F(Api, RawRequestsCarryTheSessionInTheirHeader) {
+    api.picture("bytes", "image/webp", {});
+    api.downloadPicture("https://cdn.example/p.png", {});
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].options.contentType, "image/webp");
+    EXPECT_FALSE(sent[0].options.raw);
+    EXPECT_TRUE(sent[1].options.raw);
+    for (const Sent& s : sent) EXPECT_EQ(s.options.extraHeaders, "x-zuna-session-id: s\"1 2\r\n") << s.path;
+}
+
+TEST_F(Api, OneReplyPolicy) {
+    struct Case {
+        const char* name;
+        net::Reply reply;
+        bool closedFirst;
+        int done;
+        int failed;
+        int resyncs;
+        std::vector<std::string> reported;
+    };
+    net::Reply transportFailed;
+    const Case cases[] = {
+        {"ok", app::makeTestReply(200, R"({"ok":true})"), false, 1, 0, 0, {}},
+        {"ok false", app::makeTestReply(200, R"({"ok":false,"error":"muted"})"), false, 0, 1, 0, {"muted"}},
+        {"expired", app::makeTestReply(401, ""), false, 0, 1, 1, {}},
+        {"refused", app::makeTestReply(403, R"({"ok":false,"error":"clear-text-not-allowed"})"), false, 0, 1, 0,
+         {"clear-text-not-allowed"}},
+        {"server error", app::makeTestReply(503, "busy"), false, 0, 1, 0, {"http-503"}},
+        {"no transport", transportFailed, false, 0, 1, 0, {"network-error"}},
+        {"closed", app::makeTestReply(401, ""), true, 0, 0, 0, {}},
+        {"closed ok", app::makeTestReply(200, "{}"), true, 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        closed = false;
+        resyncs = 0;
+        reported.clear();
+        sent.clear();
+        int done = 0;
+        int failed = 0;
+        api.message(
+            "x", "", -1, false, [&](const net::Reply&) { ++done; }, [&](const net::Reply&) { ++failed; });
+        api.status(1);
+        ASSERT_EQ(sent.size(), 2u) << c.name;
+        closed = c.closedFirst;
+        sent[0].handler(c.reply);
+        EXPECT_EQ(done, c.done) << c.name;
+        EXPECT_EQ(failed, c.failed) << c.name;
+        EXPECT_EQ(resyncs, c.resyncs) << c.name;
+        EXPECT_EQ(reported, c.reported) << c.name;
+        // A call without a handler of its own applies the same policy.
+        resyncs = 0;
+        reported.clear();
+        sent[1].handler(c.reply);
+        EXPECT_EQ(resyncs, c.resyncs) << c.name;
+        EXPECT_EQ(reported, c.reported) << c.name;
+    }
+}
+
+TEST_F(Api, GuardedCallsSendNothing) {
+    ready = false;
+    api.typing(true);
+    ready = true;
+    closed = true;
+    api.typing(true);
+    api.privateState({"u-1"}, false);
+    closed = false;
+    session.sessionId.clear();
+    api.typing(true);
+    api.privateState({"u-1"}, false);
+    api.leave();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_FALSE(api.hasSession());
+    services.post = nullptr;
+    EXPECT_FALSE(api.canPost());
+    session.sessionId = kOwn;
+    api.status(1);
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(Api, LaterRunsOnlyWhileTheRoomLives) {
+    int runs = 0;
+    api.later([&] { ++runs; });
+    api.later([&] { ++runs; });
+    api.later([&] { ++runs; });
+    ASSERT_EQ(tasks.size(), 3u);
+    tasks[0]();
+    EXPECT_EQ(runs, 1);
+    closed = true;
+    tasks[1]();
+    closed = false;
+    *alive = false;
+    tasks[2]();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(Api, TheReloginSessionIsTakenAndAnOlderPollSeesTheChange) {
+    std::vector<bool> same;
+    api.state(std::nullopt, [&](const net::Reply&, bool sameSession) { same.push_back(sameSession); });
+    EXPECT_FALSE(api.adoptRelogin(app::makeTestReply(200, R"({"ok":true,"sessionId":""})")));
+    EXPECT_EQ(session.sessionId, kOwn);
+    sent[0].handler(app::makeTestReply(200, "{}"));
+    EXPECT_TRUE(api.adoptRelogin(
+        app::makeTestReply(200, R"({"ok":true,"sessionId":"fresh","role":"member","identityKind":"registered"})")));
+    EXPECT_EQ(session.role, "member");
+    EXPECT_EQ(session.identityKind, "registered");
+    EXPECT_TRUE(api.isOwn("fresh"));
+    EXPECT_FALSE(api.isOwn(kOwn));
+    sent[0].handler(app::makeTestReply(200, "{}"));
+    EXPECT_EQ(same, (std::vector<bool>{true, false}));
+}
+
+TEST(RoomBodies, MessageBodiesAreExact) {
+    struct Case {
+        std::string to;
+        std::int64_t color;
+        bool bold;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"", -1, false, R"({"sessionId":"s-1","text":"a \"q\" \\ é"})"},
+        {"u-9", -1, false, R"({"sessionId":"s-1","text":"a \"q\" \\ é","toUserId":"u-9"})"},
+        // red 255, green 0, blue 16 as a COLORREF
+        {"", 0x1000FF, false, R"({"sessionId":"s-1","text":"a \"q\" \\ é","textColor":"#FF0010"})"},
+        {"u-9", 0x1000FF, true,
+         R"({"sessionId":"s-1","text":"a \"q\" \\ é","toUserId":"u-9","textColor":"#FF0010","textBold":true})"},
+        {"", -1, true, R"({"sessionId":"s-1","text":"a \"q\" \\ é","textBold":true})"},
+        {"", 0xABCDEF, false, R"({"sessionId":"s-1","text":"a \"q\" \\ é","textColor":"#EFCDAB"})"},
+    };
+    for (const Case& c : cases) {
+        const std::string body = app::messageBody("s-1", "a \"q\" \\ é", c.to, c.color, c.bold);
+        EXPECT_EQ(body, c.body);
+        app::JsonValue parsed;
+        EXPECT_TRUE(app::parseJson(body, parsed)) << body;
+    }
+}
+
+TEST(RoomBodies, TypingBodyQuotesTheSession) {
+    EXPECT_EQ(app::typingBody("s\"1", true), R"({"sessionId":"s\"1","typing":true})");
+    EXPECT_EQ(app::typingBody("s1", false), R"({"sessionId":"s1","typing":false})");
+}
+
+TEST(RoomBodies, PasswordBodyKeepsMemberOrderAndTextsAsTyped) {
+    const std::string body = app::passwordChangeBody("s1", L"old", L" new\"pw ", L" new\"pw ", L"c\u00e9");
+    EXPECT_EQ(body,
+              "{\"sessionId\":\"s1\",\"currentPassword\":\"old\",\"newPassword\":\" new\\\"pw \","
+              "\"confirmPassword\":\" new\\\"pw \",\"nameCode\":\"c\xc3\xa9\"}");
+    app::JsonValue parsed;
+    EXPECT_TRUE(app::parseJson(body, parsed));
+}
+
+TEST(RoomBodies, GateRequestIdIsTheLastMember) {
+    EXPECT_EQ(app::withGateRequestId("{\"a\":1}", "g\"1"), "{\"a\":1,\"gateRequestId\":\"g\\\"1\"}");
+    EXPECT_EQ(app::withGateRequestId("{\"a\":1}", ""), "{\"a\":1}");
+    EXPECT_EQ(app::withGateRequestId("{}", "g"), "{\"gateRequestId\":\"g\"}");
+    EXPECT_EQ(app::gateCancelBody("g", "us1002", "c"),
+              "{\"gateRequestId\":\"g\",\"roomKey\":\"us1002\",\"clientId\":\"c\"}");
+}
+
+}  // namespace
