@@ -184,7 +184,7 @@ TEST_F(Sender, AFailedLineIsUnmarkedByItsOwnStyles) {
     };
     for (const Case& c : cases) {
         f.room->publicLines.clear();
-        recentSends.clear();
+        sender.state().recentSends.clear();
         app::g_settings.msgItalic = c.italicAtSend;
         app::g_settings.msgUnderline = c.underlineAtSend;
         ASSERT_TRUE(type(c.typed)) << c.label;
