@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint32_t ssrc = 0;
         const std::uint8_t* payload = nullptr;
         std::size_t payloadLength = 0;
-        if (!app::parseRtp(packet, length, seq, ssrc, payload, payloadLength)) continue;
+        if (!app::readVoicePacket(packet, length, seq, ssrc, payload, payloadLength)) continue;
         if (payload < packet + 12 || payload + payloadLength > packet + length || payloadLength == 0)
             std::abort();
         const std::string key = app::speakerKey("0", ssrc & 3);

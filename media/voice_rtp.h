@@ -8,12 +8,12 @@
 
 namespace app {
 
-// Reads an RTP packet: its sequence number, SSRC and payload (after CSRCs and
-// header extension, without padding). False for anything shorter than its
-// header, another version, RTCP types 200 to 204, bad padding or an empty
-// payload; the outputs are then unspecified.
-bool parseRtp(const std::uint8_t* data, std::size_t length, std::uint16_t& seq, std::uint32_t& ssrc,
-              const std::uint8_t*& payload, std::size_t& payloadLength);
+// Reads a received voice packet with the one RTP header reader
+// (rtc::impl::parseRtpHeader): its sequence number, SSRC and Opus payload.
+// False for what that reader refuses and for an empty payload, which holds no
+// voice frame; the outputs are then unspecified.
+bool readVoicePacket(const std::uint8_t* data, std::size_t length, std::uint16_t& seq, std::uint32_t& ssrc,
+                     const std::uint8_t*& payload, std::size_t& payloadLength);
 
 // The playback key of a voice stream: at most the first 16 characters of the
 // m-section's mid, "/", and the SSRC in 8 lower-case hexadecimal digits.

@@ -200,7 +200,7 @@ lk::Client::Callbacks Talk::Impl::callbacks(std::uint64_t generation) {
         std::uint32_t ssrc = 0;
         const std::uint8_t* payload = nullptr;
         std::size_t payloadLength = 0;
-        if (output && parseRtp(data, length, seq, ssrc, payload, payloadLength))
+        if (output && readVoicePacket(data, length, seq, ssrc, payload, payloadLength))
             output->push(speakerKey(mid, ssrc), seq, payload, payloadLength);
     };
     c.onLog = [sessionId = room.session.sessionId](const std::string& line) {
