@@ -1,4 +1,4 @@
-#include "media/voice_log.h"
+#include "media/voice/log.h"
 
 #include <openssl/evp.h>
 
@@ -7,7 +7,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "media/voice_env.h"
+#include "media/voice/env.h"
 
 namespace app {
 

@@ -1,10 +1,10 @@
-#include "media/voice_rtp.h"
+#include "media/voice/rtp.h"
 
 #include <cstdio>
 
 #include "media/rtc/rtp.h"
 
-namespace app {
+namespace voice {
 
 namespace {
 constexpr std::size_t kMaxMidChars = 16;
@@ -29,4 +29,4 @@ std::string speakerKey(const std::string& mid, std::uint32_t ssrc) {
     return mid.substr(0, kMaxMidChars) + "/" + hex;
 }
 
-}  // namespace app
+}  // namespace voice

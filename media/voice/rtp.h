@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace app {
+namespace voice {
 
 // Reads a received voice packet with the one RTP header reader
 // (rtc::impl::parseRtpHeader): its sequence number, SSRC and Opus payload.
@@ -19,4 +19,4 @@ bool readVoicePacket(const std::uint8_t* data, std::size_t length, std::uint16_t
 // m-section's mid, "/", and the SSRC in 8 lower-case hexadecimal digits.
 std::string speakerKey(const std::string& mid, std::uint32_t ssrc);
 
-}  // namespace app
+}  // namespace voice

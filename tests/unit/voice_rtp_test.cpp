@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "media/rtc/rtp.h"
-#include "media/voice_rtp.h"
+#include "media/voice/rtp.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ struct Parsed {
 Parsed parse(const Bytes& p) {
     Parsed r;
     const std::uint8_t* payload = nullptr;
-    r.ok = app::readVoicePacket(p.data(), p.size(), r.seq, r.ssrc, payload, r.length);
+    r.ok = voice::readVoicePacket(p.data(), p.size(), r.seq, r.ssrc, payload, r.length);
     if (r.ok) r.offset = payload - p.data();
     return r;
 }
@@ -96,7 +96,8 @@ TEST(VoiceRtp, EdgeCasesOfTheHeaderRules) {
         {"RFC 5761: second byte 223 (marker, type 95) is RTCP", packet(0x80, {1}, 0xDF), false, false},
         {"RFC 5761: second byte 72 (type 72, no marker) is RTP", packet(0x80, {1}, 0x48), true, true},
         {"RFC 5761: second byte 224 (marker, type 96) is RTP", packet(0x80, {1}, 0xE0), true, true},
-        {"RFC 3550: a padding count of 0 is invalid, it counts itself", packet(0xA0, {1, 2, 0}), false, false},
+        {"RFC 3550: a padding count of 0 is invalid, it counts itself", packet(0xA0, {1, 2, 0}), false,
+         false},
         {"RFC 3550: a header with no payload is RTP", packet(0x80, {}), true, false},
         {"RFC 3550: padding that takes the whole payload is RTP", packet(0xA0, {1, 2, 3}), true, false},
         {"RFC 7983: first byte 191 (all bits, 15 CSRCs) is RTP", packet(0xBF, allBits), true, true},
@@ -104,18 +105,19 @@ TEST(VoiceRtp, EdgeCasesOfTheHeaderRules) {
     };
     for (const Case& c : cases) {
         rtc::impl::RtpHeader header;
-        EXPECT_EQ(rtc::impl::parseRtpHeader(reinterpret_cast<const std::byte*>(c.p.data()), c.p.size(), header),
-                  c.rtp)
+        EXPECT_EQ(
+            rtc::impl::parseRtpHeader(reinterpret_cast<const std::byte*>(c.p.data()), c.p.size(), header),
+            c.rtp)
             << c.rule;
         EXPECT_EQ(parse(c.p).ok, c.voice) << c.rule;
     }
 }
 
 TEST(VoiceRtp, SpeakerKeys) {
-    EXPECT_EQ(app::speakerKey("abcdefghijklmnopqrst", 255), "abcdefghijklmnop/000000ff");
-    EXPECT_EQ(app::speakerKey("3", 255), "3/000000ff");
-    EXPECT_EQ(app::speakerKey("0", 0xDEADBEEF), "0/deadbeef");
-    EXPECT_EQ(app::speakerKey("", 0), "/00000000");
+    EXPECT_EQ(voice::speakerKey("abcdefghijklmnopqrst", 255), "abcdefghijklmnop/000000ff");
+    EXPECT_EQ(voice::speakerKey("3", 255), "3/000000ff");
+    EXPECT_EQ(voice::speakerKey("0", 0xDEADBEEF), "0/deadbeef");
+    EXPECT_EQ(voice::speakerKey("", 0), "/00000000");
 }
 
 }  // namespace
