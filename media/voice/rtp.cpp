@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "media/rtc/rtp.h"
+#include "media/rtc/rtp/rtp.h"
 
 namespace voice {
 

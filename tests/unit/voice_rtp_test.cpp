@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "media/rtc/rtp.h"
+#include "media/rtc/rtp/rtp.h"
 #include "media/voice/rtp.h"
 
 namespace {
