@@ -4,7 +4,9 @@
 # push-to-talk between programs. Natively also the signalling coder against
 # the double's protobuf code and the double's own media path, with Node.
 # The page case (with the browser page in the room) makes and checks real
-# media with the interop driver's Opus and libvpx helpers.
+# media with the interop driver's Opus and libvpx helpers. The *_world runs do
+# the same in the network of tests/media/world.bash (a server, routed clients
+# with a second interface, a NAT, a TURN relay) instead of loopback.
 add_executable(lk_client_cases ${CMAKE_SOURCE_DIR}/tests/media/lk_client_cases.cpp
   ${CMAKE_SOURCE_DIR}/tests/media/case_support.cpp ${CMAKE_SOURCE_DIR}/tests/media/page_case.cpp
   ${CMAKE_SOURCE_DIR}/tests/rtc/media_codec.cpp)
@@ -15,8 +17,13 @@ if(WIN32)
   target_link_libraries(lk_client_cases PRIVATE ws2_32 zuna_dep::opus zuna_dep::vpx)
   # Under Wine the cases run with the browser page, in tests/program/media_interop.sh.
   set_tests_properties(program.media_interop PROPERTIES TIMEOUT 400 FAIL_REGULAR_EXPRESSION "FAILED")
+  add_test(NAME program.media_interop_world COMMAND bash ${CMAKE_SOURCE_DIR}/tests/program/media_interop.sh
+    $<TARGET_FILE:zuna>)
+  set_tests_properties(program.media_interop_world PROPERTIES TIMEOUT 400 FAIL_REGULAR_EXPRESSION "FAILED"
+    ENVIRONMENT "MEDIA_WORLD=1")
   # Push-to-talk between programs in voice test mode (tests/media/voice_talk.sh).
-  foreach(c two-clients leave-live never-join no-microphone rig-speaker browser-tone)
+  foreach(c two-clients leave-live never-join no-microphone rig-speaker browser-tone
+      world-two-clients world-two-clients-v6 world-relay world-browser-tone)
     add_test(NAME media.voice_${c} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/voice_talk.sh $<TARGET_FILE:zuna> ${c})
     set_tests_properties(media.voice_${c} PROPERTIES TIMEOUT 180 FAIL_REGULAR_EXPRESSION "FAILED")
   endforeach()
@@ -25,6 +32,9 @@ endif()
 target_link_libraries(lk_client_cases PRIVATE PkgConfig::ZUNA_INTEROP_CODECS)
 add_test(NAME media.client COMMAND bash ${_media_cases} $<TARGET_FILE:lk_client_cases>)
 set_tests_properties(media.client PROPERTIES TIMEOUT 200 FAIL_REGULAR_EXPRESSION "FAILED")
+add_test(NAME media.client_world COMMAND bash ${_media_cases} $<TARGET_FILE:lk_client_cases>)
+set_tests_properties(media.client_world PROPERTIES TIMEOUT 200 FAIL_REGULAR_EXPRESSION "FAILED"
+  ENVIRONMENT "MEDIA_WORLD=1")
 add_test(NAME media.client_log_folder_missing COMMAND bash ${_media_cases} $<TARGET_FILE:lk_client_cases> join)
 set_tests_properties(media.client_log_folder_missing PROPERTIES TIMEOUT 60 FAIL_REGULAR_EXPRESSION "FAILED"
   ENVIRONMENT "MEDIA_RTC_LOG=${CMAKE_BINARY_DIR}/no-such-folder/rtc.log")

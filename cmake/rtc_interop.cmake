@@ -15,3 +15,8 @@ else()
 endif()
 add_test(NAME rtc.interop COMMAND bash ${CMAKE_SOURCE_DIR}/tests/rtc/run.sh $<TARGET_FILE:rtc_interop>)
 set_tests_properties(rtc.interop PROPERTIES TIMEOUT 240)
+# The browser cases again in the network of tests/media/world.bash: the
+# driver and Chromium on routed networks of their own, TURN on the server's.
+add_test(NAME rtc.interop_world COMMAND bash ${CMAKE_SOURCE_DIR}/tests/rtc/run.sh $<TARGET_FILE:rtc_interop>
+  "offer from layer" "offer from browser" "relay by browser policy" "relay forced in layer")
+set_tests_properties(rtc.interop_world PROPERTIES TIMEOUT 240 ENVIRONMENT "RTC_WORLD=1")

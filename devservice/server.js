@@ -39,9 +39,14 @@ function sendBytes(res, status, type, bytes) {
 }
 
 class DevService {
-    // tlsFiles: {key, cert} paths for https, or null for plain http.
-    constructor({ tlsFiles = null, verbose = false } = {}) {
+    // tlsFiles: {key, cert} paths for https, or null for plain http; host:
+    // the numeric address to listen on; mediaHosts and iceServers: the media
+    // double's (./media/double.js).
+    constructor({ tlsFiles = null, verbose = false, host = '127.0.0.1', mediaHosts = [host], iceServers = [] } = {}) {
         this.verbose = verbose;
+        this.host = host;
+        this.mediaHosts = mediaHosts;
+        this.iceServers = iceServers;
         this.api = new RoomService({ media: () => this.media, loadedMedia: () => this.mediaDouble });
         this.control = new TestControl({
             resetState: () => {
@@ -117,8 +122,10 @@ class DevService {
         if (!this.mediaDouble && hasMediaPackages()) {
             const { MediaDouble } = require('./media/double');
             this.mediaDouble = new MediaDouble({
-                urlOf: () => `${this.secure ? 'wss' : 'ws'}://127.0.0.1:${this.front.address().port}`,
+                urlOf: () => `${this.secure ? 'wss' : 'ws'}://${this.hostText()}:${this.front.address().port}`,
                 publishOf: (identity) => this.api.voiceApi.publishOf(identity),
+                hosts: this.mediaHosts,
+                iceServers: this.iceServers,
             });
         }
         return this.mediaDouble;
@@ -131,11 +138,16 @@ class DevService {
         socket.end('HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n');
     }
 
-    // Starts listening on 127.0.0.1; resolves to the port.
+    // The listening address as a URL writes it.
+    hostText() {
+        return this.host.includes(':') ? `[${this.host}]` : this.host;
+    }
+
+    // Starts listening on the host address; resolves to the port.
     listen(port = 0) {
         return new Promise((resolve, reject) => {
             this.front.once('error', reject);
-            this.front.listen(port, '127.0.0.1', () => resolve(this.front.address().port));
+            this.front.listen(port, this.host, () => resolve(this.front.address().port));
         });
     }
 

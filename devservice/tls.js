@@ -1,7 +1,8 @@
 'use strict';
 // Test certificate authority of the dev service: a CA, a server certificate
-// it issued for IP 127.0.0.1 only, and an unrelated second CA, made once with
-// the openssl command line and kept in a cache folder.
+// it issued for one IP address (127.0.0.1 by default), and an unrelated second
+// CA, made once per address with the openssl command line and kept in a cache
+// folder.
 
 const fs = require('fs');
 const path = require('path');
@@ -17,11 +18,11 @@ const FILES = {
     wrongCaKey: 'wrong-ca-key.pem',
 };
 
-const SERVER_EXTENSIONS = [
+const serverExtensions = (host) => [
     'basicConstraints = critical, CA:FALSE',
     'keyUsage = critical, digitalSignature, keyEncipherment',
     'extendedKeyUsage = serverAuth',
-    'subjectAltName = IP:127.0.0.1',
+    `subjectAltName = IP:${host}`,
     'subjectKeyIdentifier = hash',
     'authorityKeyIdentifier = keyid, issuer',
     '',
@@ -42,8 +43,8 @@ function makeCa(dir, certFile, keyFile, commonName) {
         '-addext', 'subjectKeyIdentifier = hash'], dir);
 }
 
-function makeServerCert(dir) {
-    fs.writeFileSync(path.join(dir, 'server.ext'), SERVER_EXTENSIONS);
+function makeServerCert(dir, host) {
+    fs.writeFileSync(path.join(dir, 'server.ext'), serverExtensions(host));
     openssl(['req', '-newkey', 'rsa:2048', '-nodes', '-sha256',
         '-keyout', FILES.key, '-out', 'server.csr',
         '-subj', '/O=Zuna Dev/CN=Zuna Dev Service'], dir);
@@ -76,19 +77,20 @@ function filesIn(dir) {
 }
 
 // Returns absolute paths {ca, caKey, cert, key, wrongCa, wrongCaKey} under
-// stateDir/tls, creating them when missing or expiring. Several processes may
-// call it at once: each builds in its own folder and the first rename wins.
-// Throws when openssl fails.
-function ensureTestCa(stateDir) {
+// stateDir/tls (stateDir/tls-HOST for another host than 127.0.0.1), creating
+// them when missing or expiring. Several processes may call it at once: each
+// builds in its own folder and the first rename wins. Throws when openssl
+// fails.
+function ensureTestCa(stateDir, host = '127.0.0.1') {
     const root = path.resolve(stateDir);
-    const dir = path.join(root, 'tls');
+    const dir = path.join(root, host === '127.0.0.1' ? 'tls' : `tls-${host.replace(/:/g, '-')}`);
     if (usable(dir)) return filesIn(dir);
     fs.mkdirSync(root, { recursive: true });
     const work = fs.mkdtempSync(path.join(root, '.tls-'));
     fs.chmodSync(work, 0o755);
     try {
         makeCa(work, FILES.ca, FILES.caKey, 'Zuna Dev Test CA');
-        makeServerCert(work);
+        makeServerCert(work, host);
         makeCa(work, FILES.wrongCa, FILES.wrongCaKey, 'Zuna Dev Unrelated CA');
         if (fs.existsSync(dir) && !usable(dir)) {
             fs.renameSync(dir, path.join(root, `.tls-old-${process.pid}-${Date.now()}`));

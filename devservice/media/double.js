@@ -10,7 +10,7 @@ const zlib = require('zlib');
 const { WebSocketServer } = require('ws');
 const lk = require('@livekit/protocol');
 const { makeToken, verifyToken } = require('./token');
-const { makePeer, isLoopbackCandidate, Forward, MediaStream } = require('./peers');
+const { makePeer, isHostCandidate, isPairableCandidate, Forward, MediaStream, LOOPBACK } = require('./peers');
 
 const PROTOCOL = 15;
 const DEFAULT_PING = { timeout: 15, interval: 5 };
@@ -93,10 +93,11 @@ class Participant {
         const subscriber = target === lk.SignalTarget.SUBSCRIBER;
         const key = subscriber ? 'sub' : 'pub';
         if (this[key]) return this[key];
-        const pc = makePeer(subscriber);
+        const hosts = this.double.hosts;
+        const pc = makePeer(subscriber, hosts);
         this[key] = pc;
         pc.onIceCandidate.subscribe((c) => {
-            if (!c || !isLoopbackCandidate(c.candidate)) return;
+            if (!c || !isHostCandidate(hosts, c.candidate)) return;
             const init = JSON.stringify({ candidate: c.candidate, sdpMid: c.sdpMid, sdpMLineIndex: c.sdpMLineIndex });
             this.send({ case: 'trickle', value: new lk.TrickleRequest({ candidateInit: init, target }) });
         });
@@ -194,7 +195,7 @@ class Participant {
         } catch {
             return;
         }
-        if (!init || !isLoopbackCandidate(init.candidate)) return;
+        if (!init || !isPairableCandidate(this.double.hosts, init.candidate)) return;
         const subscriber = req.target === lk.SignalTarget.SUBSCRIBER;
         const pc = subscriber ? this.sub : this.pub;
         const queue = subscriber ? this.subQueue : this.pubQueue;
@@ -292,13 +293,23 @@ class Participant {
     }
 }
 
+// ICE servers as the control "ice-servers" takes them, for the join reply.
+function iceServerList(servers) {
+    return servers.map((s) => ({
+        urls: [].concat(s.urls ?? []), username: s.username ?? '', credential: s.credential ?? '',
+    }));
+}
+
 class MediaDouble {
     // urlOf(): the ws:// or wss:// base URL of the listener; publishOf(identity):
     // the publish permission a new session of that identity starts with, or
-    // undefined to take the token's.
-    constructor({ urlOf, publishOf = () => undefined }) {
+    // undefined to take the token's; hosts: the addresses of the peers'
+    // candidates; iceServers: those of the join reply after each reset.
+    constructor({ urlOf, publishOf = () => undefined, hosts = [LOOPBACK], iceServers = [] }) {
         this.urlOf = urlOf;
         this.publishOf = publishOf;
+        this.hosts = hosts;
+        this.startIceServers = iceServers;
         this.wss = new WebSocketServer({ noServer: true, maxPayload: 1 << 20 });
         // identity -> the test page's last report; kept by reset, as the page
         // outlives the tests that reset the double.
@@ -313,7 +324,7 @@ class MediaDouble {
         this.neverJoin = false;
         this.rejections = [];           // identities ('' for anyone) whose next AddTrack fails
         this.ping = { ...DEFAULT_PING };
-        this.iceServers = [];
+        this.iceServers = iceServerList(this.startIceServers);
     }
 
     // An HTTP upgrade for /rtc: a valid token gets a session, anything else 401.
@@ -520,9 +531,7 @@ class MediaDouble {
             return ok();
         case 'ice-servers':
             if (!Array.isArray(spec.servers)) return bad('bad-ice-servers');
-            this.iceServers = spec.servers.map((s) => ({
-                urls: [].concat(s.urls ?? []), username: s.username ?? '', credential: s.credential ?? '',
-            }));
+            this.iceServers = iceServerList(spec.servers);
             return ok();
         case 'page-report':
             if (typeof spec.identity !== 'string' || !spec.identity) return bad('bad-identity');

@@ -1,13 +1,18 @@
 'use strict';
 // The werift side of the media double: one publisher and one subscriber peer
-// connection per participant, on loopback only, and the forwarding of each
-// published track to every subscriber with picture-loss requests sent back.
+// connection per participant, with candidates on the double's host addresses
+// only (loopback by default), and the forwarding of each published track to
+// every subscriber with picture-loss requests sent back.
 
 const {
     RTCPeerConnection, RTCRtpCodecParameters, MediaStreamTrack, MediaStream, useNACK, usePLI, useFIR,
 } = require('werift');
 
+const net = require('net');
+
 const LOOPBACK = '127.0.0.1';
+
+const isLoopback = (address) => address === '::1' || /^127\./.test(address);
 
 const opus = () => new RTCRtpCodecParameters({
     mimeType: 'audio/opus', clockRate: 48000, channels: 2, payloadType: 111,
@@ -23,19 +28,33 @@ const rtx = () => new RTCRtpCodecParameters({
     mimeType: 'video/rtx', clockRate: 90000, payloadType: 97, parameters: 'apt=96',
 });
 
-// Like a real server, subscribers are offered more than Opus and VP8.
-function makePeer(subscriber) {
+// Like a real server, subscribers are offered more than Opus and VP8. werift
+// gathers on the interfaces' addresses and on the loopback ones it is given.
+function makePeer(subscriber, hosts = [LOOPBACK]) {
     return new RTCPeerConnection({
         iceServers: [],
-        iceAdditionalHostAddresses: [LOOPBACK],
-        iceUseIpv6: false,
+        iceAdditionalHostAddresses: hosts.filter(isLoopback),
+        iceUseIpv4: hosts.some((h) => net.isIPv4(h)),
+        iceUseIpv6: hosts.some((h) => net.isIPv6(h)),
         codecs: subscriber ? { audio: [red(), opus()], video: [vp8(), rtx()] } : { audio: [opus()], video: [vp8()] },
     });
 }
 
-// A candidate line is usable when it is a loopback IPv4 one.
-function isLoopbackCandidate(line) {
-    return typeof line === 'string' && line.split(/\s+/)[4] === LOOPBACK;
+function candidateAddress(line) {
+    return typeof line === 'string' ? line.split(/\s+/)[4] ?? '' : '';
+}
+
+// A local candidate is offered when it is on one of the hosts.
+function isHostCandidate(hosts, line) {
+    return hosts.includes(candidateAddress(line));
+}
+
+// A remote candidate is used when it can pair with a host: same family, and
+// loopback only with loopback.
+function isPairableCandidate(hosts, line) {
+    const address = candidateAddress(line);
+    const family = net.isIP(address);
+    return family !== 0 && hosts.some((h) => net.isIP(h) === family && isLoopback(h) === isLoopback(address));
 }
 
 // One published track on its way to the subscribers.
@@ -74,4 +93,4 @@ class Forward {
     }
 }
 
-module.exports = { makePeer, isLoopbackCandidate, Forward, MediaStream, LOOPBACK };
+module.exports = { makePeer, isHostCandidate, isPairableCandidate, Forward, MediaStream, LOOPBACK };

@@ -38,16 +38,19 @@ void closeSocket(Socket s) {
 
 std::string http(const std::string& base, const std::string& method, const std::string& path,
                  const std::string& body) {
-    int port = std::atoi(base.substr(base.rfind(':') + 1).c_str());
+    size_t colon = base.rfind(':');
+    size_t hostAt = base.find("://") == std::string::npos ? 0 : base.find("://") + 3;
+    std::string host = base.substr(hostAt, colon - hostAt);
+    int port = std::atoi(base.substr(colon + 1).c_str());
     Socket fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd == kNoSocket) return {};
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_addr.s_addr = inet_addr(host.c_str());
     std::string reply;
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        std::string req = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+        std::string req = method + " " + path + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n" +
                           "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                           "\r\n\r\n" + body;
         if (send(fd, req.data(), static_cast<int>(req.size()), 0) == static_cast<int>(req.size())) {

@@ -23,8 +23,8 @@ using Clock = std::chrono::steady_clock;
 // The variable's value, empty when unset.
 std::string env(const char* name);
 
-// One HTTP/1.1 request to 127.0.0.1 (the control API); the reply body, or
-// empty on any failure.
+// One HTTP/1.1 request to the IPv4 address of the base URL (the control
+// API); the reply body, or empty on any failure.
 std::string http(const std::string& base, const std::string& method, const std::string& path,
                  const std::string& body = {});
 

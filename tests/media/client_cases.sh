@@ -4,12 +4,20 @@
 # inside a network namespace with only loopback. With MEDIA_PAGE set, the
 # double's test page joins the plain service's room "demo" in Chromium
 # (MEDIA_PAGE_AUDIO: a WAV file for its microphone). MEDIA_TIMEOUT bounds the
-# driver (seconds, 170 by default).
+# driver (seconds, 170 by default). With MEDIA_WORLD set, all of it runs in
+# the network of tests/media/world.bash instead: the services on the server's
+# address, the driver in namespace a, the page in namespace b.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 driver=$1
-source "$here/netns.bash"
-own_network "${BASH_SOURCE[0]}" "$@"
+if [ -n "${MEDIA_WORLD:-}" ]; then
+    source "$here/world.bash"
+    own_world "${BASH_SOURCE[0]}" "$@"
+    export PAGE_PLACE=b
+else
+    source "$here/netns.bash"
+    own_network "${BASH_SOURCE[0]}" "$@"
+fi
 source "$here/../../scripts/env.sh"
 shift
 work=$(mktemp -d)

@@ -2,20 +2,30 @@
 # mouth-to-ear benchmark (sourced after tests/program/common.bash; needs
 # `exe`, the program, and `url`, the local service).
 
+# Where each program runs: NAME -> a namespace of tests/media/world.bash
+# (world_exec); none: here.
+declare -A client_place=()
+
 # client NAME LANG DELAY_MS [VAR=VALUE...]: the program in the room us1002 as
 # NAME in voice test mode for DELAY_MS, then pictured into $work/NAME-LANG.png
-# and leaving; its voice log is $work/NAME.log. Runs in the foreground; its
-# exit code in $work/NAME.rc.
+# and leaving; its voice log is $work/NAME.log, the media layer's log
+# $work/NAME-rtc.log. Runs in the foreground; its exit code in $work/NAME.rc.
 client() {
-    local name=$1 lang=$2 delay=$3
+    local name=$1 lang=$2 delay=$3 place
     shift 3
+    place=${client_place[$name]:-}
     mkdir -p "$work/data-$name"
     (
         export ZUNA_VOICE_TEST=1 ZUNA_VOICE_LOG="$(winpath "$work/$name.log")"
-        export ZUNA_DATA_DIR="$(winpath "$work/data-$name")"
+        export ZUNA_DATA_DIR="$(winpath "$work/data-$name")" ZUNA_RTC_LOG="$(winpath "$work/$name-rtc.log")"
         [ $# -eq 0 ] || export "$@"
-        run_on_display "$exe" --server "$url" --lang "$lang" --room us1002 --user "$name" \
-            --room-snapshot "$(winpath "$work/$name-$lang.png")" --snap-delay "$delay" >"$work/$name.out" 2>&1
+        args=("$exe" --server "$url" --lang "$lang" --room us1002 --user "$name"
+            --room-snapshot "$(winpath "$work/$name-$lang.png")" --snap-delay "$delay")
+        if [ -n "$place" ]; then
+            world_exec "$place" xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/wine-exec" "${args[@]}"
+        else
+            run_on_display "${args[@]}"
+        fi >"$work/$name.out" 2>&1
     )
     echo $? >"$work/$name.rc"
 }

@@ -7,14 +7,17 @@
 # file, looped); QUERY, when given, is more of the page's query (room=...,
 # publish=...). With PAGE_REAL_DEVICES set, the browser's real microphone
 # and speaker (PulseAudio's defaults, PULSE_SERVER) take the place of the fake
-# devices and WAV is not used. Sets page_pid (the caller kills it at exit);
+# devices and WAV is not used. With PAGE_PLACE set, the browser runs in that
+# namespace of tests/media/world.bash. Sets page_pid (the caller kills it at exit);
 # the page posts its reports to the double ("page-reports").
 start_page() {
     local base=$1 dir=$2 identity=${3:-page} wav=${4:-} query=${5:+&$5} audio=(--use-fake-device-for-media-stream)
     [ -n "$wav" ] && audio+=("--use-file-for-fake-audio-capture=$wav")
     [ -n "${PAGE_REAL_DEVICES:-}" ] && audio=()
-    timeout -k 5 "${PAGE_TIMEOUT:-300}" chromium --headless --no-sandbox --disable-gpu --no-first-run \
-        --user-data-dir="$dir/chromium" --use-fake-ui-for-media-stream \
+    local place=()
+    [ -n "${PAGE_PLACE:-}" ] && place=(world_exec "$PAGE_PLACE")
+    "${place[@]}" timeout -k 5 "${PAGE_TIMEOUT:-300}" chromium --headless --no-sandbox --disable-gpu --no-first-run \
+        --user-data-dir="$dir/chromium" --use-fake-ui-for-media-stream --unsafely-treat-insecure-origin-as-secure="$base" \
         "${audio[@]}" --allow-loopback-in-peer-connection --autoplay-policy=no-user-gesture-required \
         --disable-features=WebRtcHideLocalIpsWithMdns --enable-logging=stderr --v=0 \
         "$base/__test/media/page?identity=$identity$query" >"$dir/chromium.log" 2>&1 &

@@ -18,11 +18,27 @@
 #   browser-tone a browser participant (livekit-client in headless Chromium,
 #                its microphone a WAV file of a 440 Hz tone) publishes in
 #                Bob's room: at least 3 s of 440 Hz in Bob's dump.
+# In the network of tests/media/world.bash instead, where the service and its
+# media double are on the server's address and Bob is in namespace a:
+#   world-two-clients     as two-clients, Alice in namespace b, over IPv4;
+#   world-two-clients-v6  the same with the double's candidates on IPv6 only;
+#   world-relay           as two-clients, Alice behind the NAT (namespace c):
+#                         her media goes through the TURN relay;
+#   world-browser-tone    as browser-tone, the browser in namespace b.
 # Pictures stay in ZUNA_VOICE_PICTURES when it names a folder.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$here/netns.bash"
-own_network "${BASH_SOURCE[0]}" "$@"
+case ${2:-} in
+world-*)
+    source "$here/world.bash"
+    [ "$2" = world-two-clients-v6 ] && WORLD_MEDIA_HOST=$WORLD_SERVER6
+    own_world "${BASH_SOURCE[0]}" "$@"
+    ;;
+*)
+    source "$here/netns.bash"
+    own_network "${BASH_SOURCE[0]}" "$@"
+    ;;
+esac
 exe=$(realpath "$1")
 case=$2
 source "$here/../program/common.bash"
@@ -68,8 +84,25 @@ keep_pictures() {
     return 0
 }
 
+# selected_pair WHO PATTERN: fails unless WHO's media layer selected a pair
+# whose text matches the pattern (grep -E).
+selected_pair() {
+    local pairs
+    pairs=$(grep -a 'ice: selected ' "$work/$1-rtc.log" 2>/dev/null)
+    echo "voice: $1's selected pairs:"
+    sed 's/^/    /' <<<"$pairs"
+    grep -qE "$2" <<<"$pairs" || fail "no pair of $1 matches $2"
+}
+
 case $case in
-two-clients)
+world-two-clients | world-two-clients-v6 | world-relay)
+    client_place[Alice]=b
+    [ "$case" = world-relay ] && client_place[Alice]=c
+    ;;
+esac
+
+case $case in
+two-clients | world-two-clients | world-two-clients-v6 | world-relay)
     client Bob en 17000 ZUNA_VOICE_DUMP="$(winpath "$work/bob.wav")" &
     bob=$!
     wait_line "$work/Bob.log" joined 40 || fail "Bob's connection never joined"
@@ -89,6 +122,17 @@ two-clients)
         fail "a session id in a voice log: $(grep -hoFf "$work/ids" "$work/Alice.log" "$work/Bob.log" | head -1)"
     fi
     grep -q '^[0-9:.]* lk: joined as [0-9a-f]\{8\}' "$work/Alice.log" || fail "the media client's join line lost"
+    case $case in
+    world-two-clients)
+        selected_pair Bob "candidate:.* 203\.0\.113\.2 .* -> candidate:.* 198\.51\.100\.10 "
+        selected_pair Alice "candidate:.* 203\.0\.113\.66 .* -> candidate:.* 198\.51\.100\.10 "
+        ;;
+    world-two-clients-v6)
+        selected_pair Bob "candidate:.* 2001:db8:a::2 .* -> candidate:.* 2001:db8:1::10 "
+        selected_pair Alice "candidate:.* 2001:db8:b::2 .* -> candidate:.* 2001:db8:1::10 "
+        ;;
+    world-relay) selected_pair Alice "typ relay.* -> " ;;
+    esac
     ;;
 leave-live)
     for lang in en ar; do
@@ -120,9 +164,10 @@ never-join)
     echo "voice: closed ${gap} ms after connecting"
     [ "$gap" -ge 28000 ] && [ "$gap" -le 36000 ] || fail "the close came after $gap ms"
     ;;
-browser-tone)
+browser-tone | world-browser-tone)
     source "$here/page.bash"
     sox -n -r 48000 -b 16 -c 1 "$work/tone.wav" synth 10 sine 440 vol 0.5 || fail "no tone file"
+    [ "$case" = world-browser-tone ] && export PAGE_PLACE=b
     PAGE_TIMEOUT=120 start_page "$url" "$work" browser "$work/tone.wav" "room=us1002&publish=audio"
     wait_page "$url" browser 60 || fail "the browser did not publish"
     client Bob en 15000 ZUNA_VOICE_DUMP="$(winpath "$work/bob.wav")"

@@ -1,6 +1,6 @@
 'use strict';
 // Signalling relay between the interop driver and the browser page, on
-// 127.0.0.1: serves the page at /page.html and a WebSocket at /relay where
+// 127.0.0.1 or the IPv4 address of RTC_HOST: serves the page at /page.html and a WebSocket at /relay where
 // one "native" and one "page" peer (the ?role= of their URL) meet; every
 // text message of one goes to the other. Prints relay=URL and page=URL,
 // then serves until killed.
@@ -53,7 +53,8 @@ new WebSocketServer({ server, path: '/relay' }).on('connection', (ws, req) => {
 });
 
 for (const sig of ['SIGTERM', 'SIGINT', 'SIGHUP']) process.on(sig, () => process.exit(0));
-server.listen(0, '127.0.0.1', () => {
+const host = process.env.RTC_HOST || '127.0.0.1';
+server.listen(0, host, () => {
     const port = server.address().port;
-    process.stdout.write(`relay=ws://127.0.0.1:${port}/relay\npage=http://127.0.0.1:${port}/page.html\n`);
+    process.stdout.write(`relay=ws://${host}:${port}/relay\npage=http://${host}:${port}/page.html\n`);
 });

@@ -5,12 +5,24 @@
 # and camera), then runs the cases of the driver (argument 1; further
 # arguments name cases). The driver prints "rtc: NAME passed" per case and
 # "rtc: P passed, F failed". A Windows driver (name ending in .exe) runs
-# under Wine, given Windows paths.
+# under Wine, given Windows paths. With RTC_WORLD set, all of it runs in the
+# network of tests/media/world.bash instead: the servers and the TURN relay
+# on the server's address, the driver in namespace a, Chromium in b.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 driver=$1
-source "$here/../media/netns.bash"
-own_network "${BASH_SOURCE[0]}" "$@"
+at=()
+browser_at=()
+if [ -n "${RTC_WORLD:-}" ]; then
+    source "$here/../media/world.bash"
+    own_world "${BASH_SOURCE[0]}" "$@"
+    at=(world_exec server)
+    browser_at=(world_exec b)
+else
+    source "$here/../media/netns.bash"
+    own_network "${BASH_SOURCE[0]}" "$@"
+fi
+host=${WORLD_SERVER:-127.0.0.1}
 shift
 source "$here/../../scripts/env.sh"
 modules=$ZUNA_CACHE/rtc-npm/node_modules
@@ -43,22 +55,27 @@ peer() {
 value() { sed -n "s/^$2=//p" "$work/$1.out"; }
 path() { if [[ $driver == *.exe ]]; then printf 'Z:%s' "$(value ws "$1" | tr / '\\')"; else value ws "$1"; fi; }
 
-peer ws '^silent=' env NODE_PATH="$modules" node "$here/ws_server.js" "$ZUNA_CACHE/devservice"
+peer ws '^silent=' "${at[@]}" env RTC_HOST="$host" NODE_PATH="$modules" node "$here/ws_server.js" \
+    "$ZUNA_CACHE/devservice"
 export RTC_WS_URL=$(value ws ws) RTC_WSS_URL=$(value ws wss) RTC_SILENT_URL=$(value ws silent)
 export RTC_CA_FILE=$(path ca) RTC_WRONG_CA_FILE=$(path wrongca)
 
-export RTC_TURN_URL=turn:127.0.0.1:3478?transport=udp RTC_TURN_USER=zuna RTC_TURN_PASSWORD=relay-secret
-peer turn 'Total General servers' turnserver -n --listening-ip=127.0.0.1 --listening-port=3478 \
+export RTC_TURN_URL=turn:$host:3478?transport=udp RTC_TURN_USER=zuna RTC_TURN_PASSWORD=relay-secret
+# The world has its relay running already, with the same account.
+[ -n "${RTC_WORLD:-}" ] || peer turn 'Total General servers' turnserver -n --listening-ip=127.0.0.1 --listening-port=3478 \
     --relay-ip=127.0.0.1 --min-port=49152 --max-port=49999 --lt-cred-mech \
     --user="$RTC_TURN_USER:$RTC_TURN_PASSWORD" --realm=zuna.test --allow-loopback-peers --no-tls --no-dtls \
     --no-tcp --no-cli --log-file=stdout --simple-log --pidfile="$work/turn.pid" --db="$work/turn.db"
 
-peer relay '^page=' env NODE_PATH="$modules" node "$here/browser_relay.js"
+peer relay '^page=' "${at[@]}" env RTC_HOST="$host" NODE_PATH="$modules" node "$here/browser_relay.js"
 export RTC_RELAY_URL=$(value relay relay)
 # The page says hello through the relay once it runs; the driver waits for that.
-chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir="$work/chromium" \
+# Its plain http origin counts as secure, as 127.0.0.1 does, for the devices.
+page=$(value relay page)
+"${browser_at[@]}" chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir="$work/chromium" \
+    --unsafely-treat-insecure-origin-as-secure="${page%/page.html}" \
     --use-fake-device-for-media-stream --use-fake-ui-for-media-stream --allow-loopback-in-peer-connection \
-    --autoplay-policy=no-user-gesture-required "$(value relay page)?relay=$RTC_RELAY_URL" \
+    --autoplay-policy=no-user-gesture-required "$page?relay=$RTC_RELAY_URL" \
     >"$work/chromium.out" 2>&1 &
 pids+=($!)
 

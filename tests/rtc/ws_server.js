@@ -1,6 +1,7 @@
 'use strict';
 // WebSocket peer of the interop tests: one plain and one TLS server on
-// 127.0.0.1 (the TLS one with the dev service's test CA). Prints, one per
+// 127.0.0.1, or on the address of RTC_HOST (the TLS one with the dev
+// service's test CA for that address). Prints, one per
 // line: ws=URL, wss=URL, ca=PEM, wrongca=PEM; then serves until killed.
 // Each connection echoes messages and obeys a few text commands:
 //   "ping:P"       the server pings with payload P, then reports "pong:P" once the pong is back
@@ -17,6 +18,7 @@ const { WebSocketServer } = require('ws');
 const { ensureTestCa } = require('../../devservice/tls.js');
 
 const MAX_PAYLOAD = 4 * 1024 * 1024;
+const HOST = process.env.RTC_HOST || '127.0.0.1';
 let lastClientClose = 'none';
 
 function pattern(n) {
@@ -58,13 +60,13 @@ function serve(ws) {
 function listen(server) {
     return new Promise((resolve, reject) => {
         server.once('error', reject);
-        server.listen(0, '127.0.0.1', () => resolve(server.address().port));
+        server.listen(0, HOST, () => resolve(server.address().port));
     });
 }
 
 async function main() {
     const stateDir = process.argv[2] || path.join(process.env.HOME || '.', '.cache', 'zuna', 'devservice');
-    const tls = ensureTestCa(stateDir);
+    const tls = ensureTestCa(stateDir, HOST);
     const plain = http.createServer();
     const secure = https.createServer({
         cert: fs.readFileSync(tls.cert),
@@ -78,8 +80,8 @@ async function main() {
     const plainPort = await listen(plain);
     const securePort = await listen(secure);
     const silentPort = await listen(silent);
-    process.stdout.write(`ws=ws://127.0.0.1:${plainPort}\nwss=wss://127.0.0.1:${securePort}\n` +
-        `ca=${tls.ca}\nwrongca=${tls.wrongCa}\nsilent=ws://127.0.0.1:${silentPort}\n`);
+    process.stdout.write(`ws=ws://${HOST}:${plainPort}\nwss=wss://${HOST}:${securePort}\n` +
+        `ca=${tls.ca}\nwrongca=${tls.wrongCa}\nsilent=ws://${HOST}:${silentPort}\n`);
 }
 
 for (const sig of ['SIGTERM', 'SIGINT', 'SIGHUP']) process.on(sig, () => process.exit(0));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "rtc_ice_sim.h"
 
 namespace {
@@ -109,6 +111,7 @@ TEST(IceAgent, ReportsHostCandidatesThenGatheringDone) {
 TEST(IceAgent, RefusesCandidatesItCannotUse) {
     Sim sim;
     Sim::Peer& a = sim.addPeer("a", config(IceRole::Controlling), {kA});
+    a.agent->gather();
     a.agent->setRemoteCredentials("rUfr", "remote-password-123456789");
     const struct {
         const char* text;
@@ -129,6 +132,160 @@ TEST(IceAgent, RefusesCandidatesItCannotUse) {
         IceCandidate candidate;
         ASSERT_TRUE(parseCandidate(c.text, candidate));
         EXPECT_EQ(a.agent->addRemoteCandidate(candidate), c.usable);
+    }
+}
+
+IceCandidate parsed(const std::string& text) {
+    IceCandidate c;
+    EXPECT_TRUE(parseCandidate(text, c)) << text;
+    return c;
+}
+
+std::string hostCandidate(const Address& a, const std::string& extensions = "") {
+    return "candidate:9 1 udp 2122260223 " + a.hostText() + " " + std::to_string(a.port) + " typ host" +
+           extensions;
+}
+
+// The answerer has the offer's credentials and candidates before it has any
+// socket (as when it opens them only with its answer), and the offerer never
+// hears the answerer's candidates: only the answerer's checks can connect,
+// from the pairs it forms with the candidates it held.
+TEST(IceAgent, UsesCandidatesThatCameBeforeGathering) {
+    const struct {
+        const char* name;
+        Millis credentials;
+        Millis candidates;
+    } cases[] = {
+        {"credentials first", 10ms, 30ms},
+        {"candidates first", 30ms, 10ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim sim;
+        Sim::Peer& a = sim.addPeer("a", config(IceRole::Controlled), {});
+        Sim::Peer& b = sim.addPeer("b", config(IceRole::Controlling), {kB});
+        b.agent->gather();
+        sim.signal(b, a, c.credentials, c.candidates);
+        sim.signal(a, b, 10ms, 10ms, false);
+        sim.advance(200ms);
+        EXPECT_EQ(a.agent->state(), IceState::New);
+        sim.addSocket(a, kA);
+        a.agent->gather();
+        ASSERT_TRUE(sim.runUntil([&] { return a.connected() && b.connected(); }, 3s));
+        IceCandidate local, remote;
+        ASSERT_TRUE(a.agent->selectedPair(local, remote));
+        EXPECT_EQ(remote.type, CandidateType::Host);
+        EXPECT_EQ(remote.host, "10.0.0.2");
+        expectDataBothWays(sim, a, b);
+    }
+}
+
+// Candidates that name a ufrag are held until the credentials come and then
+// dropped when they name another one; later ones are refused at once.
+TEST(IceAgent, KeepsOnlyCandidatesOfTheRemoteUfrag) {
+    Sim sim;
+    Sim::Peer& a = sim.addPeer("a", config(IceRole::Controlling), {});
+    const struct {
+        Address address;
+        const char* ufrag;  // empty: none named
+        bool beforeCredentials;
+        bool checked;
+    } cases[] = {
+        {Address::v4(10, 0, 0, 3, 6000), "old", true, false},
+        {Address::v4(10, 0, 0, 4, 6000), "cur", true, true},
+        {Address::v4(10, 0, 0, 5, 6000), "", true, true},
+        {Address::v4(10, 0, 0, 6, 6000), "cur", false, true},
+        {Address::v4(10, 0, 0, 7, 6000), "old", false, false},
+    };
+    std::map<Address, int> checks;
+    for (const auto& c : cases) {
+        sim.attach(c.address, [&checks, at = c.address](const Address&, const Bytes&) { ++checks[at]; });
+    }
+    auto add = [&](bool beforeCredentials) {
+        for (const auto& c : cases) {
+            if (c.beforeCredentials != beforeCredentials) continue;
+            std::string ufrag = *c.ufrag ? std::string(" ufrag ") + c.ufrag : "";
+            EXPECT_EQ(a.agent->addRemoteCandidate(parsed(hostCandidate(c.address, ufrag))),
+                      c.beforeCredentials || c.checked)
+                << c.address.text();
+        }
+    };
+    add(true);
+    sim.addSocket(a, kA);
+    a.agent->gather();
+    a.agent->setRemoteCredentials("cur", "remote-password-123456789");
+    add(false);
+    sim.advance(2s);
+    for (const auto& c : cases) EXPECT_EQ(checks[c.address] > 0, c.checked) << c.address.text();
+}
+
+// Loopback pairs only with loopback: a check never goes between a loopback
+// address and another one, whichever sockets each side has.
+TEST(IceAgent, PairsLoopbackOnlyWithLoopback) {
+    const Address loA = Address::v4(127, 0, 0, 1, 5000);
+    const Address loB = Address::v4(127, 0, 0, 1, 6000);
+    const struct {
+        const char* name;
+        std::vector<Address> a;
+        std::vector<Address> b;
+        const char* selected;  // A's local address
+    } cases[] = {
+        {"a without loopback", {kA}, {loB, kB}, "10.0.0.1"},
+        {"b without loopback", {loA, kA}, {kB}, "10.0.0.1"},
+        {"only loopback in common", {loA}, {loB, kB}, "127.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim sim;
+        int mixed = 0;
+        sim.drop = [&](const Address& from, const Address& to, const Bytes&) {
+            mixed += from.isLoopback() != to.isLoopback();
+            return false;
+        };
+        auto [a, b] = signalledPeers(sim, config(IceRole::Controlling), config(IceRole::Controlled), c.a, c.b);
+        ASSERT_TRUE(sim.runUntil([&] { return a.connected() && b.connected(); }, 3s));
+        sim.advance(2s);
+        EXPECT_EQ(mixed, 0);
+        IceCandidate local, remote;
+        ASSERT_TRUE(a.agent->selectedPair(local, remote));
+        EXPECT_EQ(local.host, c.selected);
+        expectMirroredPairs(a, b);
+        expectDataBothWays(sim, a, b);
+    }
+}
+
+// The remote's first candidate leads nowhere; its second comes 8 s later,
+// with end-of-candidates, while the first pair is still being checked. The
+// checklist grows with it; the agent fails only once that pair has failed
+// as well.
+TEST(IceAgent, FailsOnlyOnceEveryPairHasFailed) {
+    for (bool reachable : {true, false}) {
+        SCOPED_TRACE(reachable);
+        Sim sim;
+        sim.drop = [&](const Address&, const Address& to, const Bytes&) { return !reachable && to == kB; };
+        Sim::Peer& a = sim.addPeer("a", config(IceRole::Controlling), {kA});
+        Sim::Peer& b = sim.addPeer("b", config(IceRole::Controlled), {kB});
+        a.agent->gather();
+        b.agent->gather();
+        sim.signal(a, b, 0ms, 0ms, false);
+        a.agent->setRemoteCredentials(b.agent->localUfrag(), b.agent->localPassword());
+        EXPECT_TRUE(a.agent->addRemoteCandidate(parsed(hostCandidate(Address::v4(10, 9, 9, 9, 7000)))));
+        const TimePoint start = sim.now();
+        sim.after(8s, [&] {
+            EXPECT_TRUE(a.agent->addRemoteCandidate(parsed(hostCandidate(kB))));
+            a.agent->setRemoteGatheringDone();
+        });
+        sim.advance(11s);
+        if (reachable) {
+            EXPECT_TRUE(a.connected() && b.connected());
+            expectDataBothWays(sim, a, b);
+            sim.advance(30s);
+            EXPECT_FALSE(a.reached(IceState::Failed));
+            continue;
+        }
+        EXPECT_EQ(a.agent->state(), IceState::Checking);
+        ASSERT_TRUE(sim.runUntil([&] { return a.agent->state() == IceState::Failed; }, 20s));
+        EXPECT_GE(sim.now() - start, 17s);
     }
 }
 

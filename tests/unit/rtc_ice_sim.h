@@ -74,17 +74,20 @@ public:
             p->received.emplace_back(data, data + length);
         };
         p->agent = std::make_unique<IceAgent>(std::move(config), std::move(cb), clock());
-        int id = 1;
-        for (const Address& a : hosts) {
-            p->sockets[id] = a;
-            EXPECT_TRUE(p->agent->addHostSocket(id, a));
-            attach(a, [p, id](const Address& from, const Bytes& data) {
-                p->agent->receive(id, from, data.data(), data.size());
-            });
-            ++id;
-        }
+        for (const Address& a : hosts) addSocket(*p, a);
         peers_.push_back(std::move(owned));
         return *p;
+    }
+
+    // One more socket of the peer (ids 1, 2, ... in order).
+    void addSocket(Peer& p, const Address& address) {
+        IceAgent::SocketId id = static_cast<IceAgent::SocketId>(p.sockets.size()) + 1;
+        p.sockets[id] = address;
+        EXPECT_TRUE(p.agent->addHostSocket(id, address));
+        Peer* peer = &p;
+        attach(address, [peer, id](const Address& from, const Bytes& data) {
+            peer->agent->receive(id, from, data.data(), data.size());
+        });
     }
 
     // Something else on the network (a server) that receives at `address`.

@@ -239,6 +239,10 @@ void IceAgent::setRemoteCredentials(const std::string& ufrag, const std::string&
     if (closed_) return;
     remoteUfrag_ = ufrag;
     remotePassword_ = password;
+    for (std::size_t r = 0; r < remotes_.size(); ++r) {
+        std::string named = remotes_[r].candidate.extension("ufrag");
+        if (!remotes_[r].withdrawn && !named.empty() && named != ufrag) withdrawRemote(static_cast<int>(r));
+    }
     if (checkingSince_ == TimePoint::max()) checkingSince_ = now_();
     service();
 }
@@ -252,8 +256,10 @@ bool IceAgent::addRemoteCandidate(const IceCandidate& candidate) {
     }
     std::string ufrag = candidate.extension("ufrag");
     if (!ufrag.empty() && !remoteUfrag_.empty() && ufrag != remoteUfrag_) return false;
-    if (std::none_of(sockets_.begin(), sockets_.end(),
-                     [&](const HostSocket& s) { return s.local.family == address.family; })) {
+    // Before gather() the sockets are not all known yet.
+    if (gatheringStarted_ && std::none_of(sockets_.begin(), sockets_.end(), [&](const HostSocket& s) {
+            return s.local.family == address.family;
+        })) {
         return false;
     }
     int existing = findRemote(address);
@@ -351,7 +357,7 @@ int IceAgent::localFor(Via via) const {
 
 int IceAgent::findRemote(const Address& address) const {
     for (std::size_t i = 0; i < remotes_.size(); ++i) {
-        if (remotes_[i].address == address) return static_cast<int>(i);
+        if (!remotes_[i].withdrawn && remotes_[i].address == address) return static_cast<int>(i);
     }
     return -1;
 }

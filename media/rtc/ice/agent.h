@@ -90,10 +90,13 @@ public:
     // gathering; once.
     void gather();
     // The peer's ice-ufrag and ice-pwd. Checks start once they are known.
+    // Candidates held so far that name another ufrag are dropped.
     void setRemoteCredentials(const std::string& ufrag, const std::string& password);
-    // A trickled or signalled remote candidate. False when it is not usable
-    // here (not UDP component 1, not an IP literal, another ufrag, no local
-    // socket of its family, too many candidates).
+    // A trickled or signalled remote candidate, at any time: one that comes
+    // before the credentials or before gather() is held and paired as local
+    // candidates come. False when it is not usable here (not UDP component 1,
+    // not an IP literal, another ufrag than the credentials', no local socket
+    // of its family once gathering has started, too many candidates).
     bool addRemoteCandidate(const IceCandidate& candidate);
     // The peer signalled end-of-candidates.
     void setRemoteGatheringDone();
@@ -152,6 +155,7 @@ private:
     struct RemoteCandidate {
         IceCandidate candidate;
         Address address;
+        bool withdrawn = false;  // it named another ufrag than the credentials'
     };
     struct Pair {
         int id = 0;
@@ -199,6 +203,7 @@ private:
 
     // agent_checks.cpp: the checklist and the checks.
     void formPairs(int local, int remote);
+    void withdrawRemote(int remote);
     Pair* findPair(int id);
     Pair* findPair(int local, int remote);
     void computePriority(Pair& pair) const;

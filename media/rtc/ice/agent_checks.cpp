@@ -49,7 +49,11 @@ void IceAgent::sortPairs() {
 void IceAgent::formPairs(int local, int remote) {
     const LocalCandidate& l = locals_[static_cast<std::size_t>(local)];
     const RemoteCandidate& r = remotes_[static_cast<std::size_t>(remote)];
-    if (!l.pairable || l.dead || l.address.family != r.address.family || findPair(local, remote)) return;
+    // Same address family, and loopback only with loopback (RFC 8445 6.1.2.2, 5.1.1.1).
+    if (!l.pairable || l.dead || r.withdrawn || l.address.family != r.address.family ||
+        l.address.isLoopback() != r.address.isLoopback() || findPair(local, remote)) {
+        return;
+    }
     Pair p;
     p.id = nextPairId_++;
     p.local = local;
@@ -74,6 +78,22 @@ void IceAgent::formPairs(int local, int remote) {
     }
     pairs_.push_back(p);
     sortPairs();
+}
+
+// The remote candidate leaves the checklist (unless the selected pair uses
+// it); its index stays taken.
+void IceAgent::withdrawRemote(int remote) {
+    const Pair* chosen = findPair(selected_);
+    if (chosen && chosen->remote == remote) return;
+    remotes_[static_cast<std::size_t>(remote)].withdrawn = true;
+    log("remote candidate withdrawn: " + remotes_[static_cast<std::size_t>(remote)].address.text());
+    auto gone = [&](const Pair& p) { return p.remote == remote; };
+    for (const Pair& p : pairs_) {
+        if (!gone(p)) continue;
+        if (p.inFlight) transactions_.cancel(p.transaction);
+        triggered_.erase(std::remove(triggered_.begin(), triggered_.end(), p.id), triggered_.end());
+    }
+    pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(), gone), pairs_.end());
 }
 
 int IceAgent::addPeerReflexive(const Address& from, std::uint32_t priority) {
