@@ -23,9 +23,9 @@ set(ZUNA_SYSTEM_LIBS comctl32 gdiplus gdi32 usp10 msimg32 uxtheme winhttp ws2_32
   shlwapi shell32 ole32 oleaut32 uuid winmm comdlg32 advapi32 user32 kernel32)
 
 # The voice threads in zuna_pure reach the sound devices through
-# media/wave_io.h: its WinMM half belongs to that library here.
-list(REMOVE_ITEM ZUNA_WIN_SOURCES ${CMAKE_SOURCE_DIR}/media/wave_io_win.cpp)
-target_sources(zuna_pure PRIVATE ${CMAKE_SOURCE_DIR}/media/wave_io_win.cpp)
+# media/voice/wave_io.h: its WinMM half belongs to that library here.
+list(REMOVE_ITEM ZUNA_WIN_SOURCES ${CMAKE_SOURCE_DIR}/media/voice/wave_io_win.cpp)
+target_sources(zuna_pure PRIVATE ${CMAKE_SOURCE_DIR}/media/voice/wave_io_win.cpp)
 target_link_libraries(zuna_pure PUBLIC winmm)
 
 add_library(zuna_win STATIC ${ZUNA_WIN_SOURCES})

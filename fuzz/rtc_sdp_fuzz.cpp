@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "media/rtc/answer.h"
 #include "media/rtc/configuration.h"
 #include "media/rtc/description.h"
+#include "media/rtc/sdp/answer.h"
 
 namespace {
 

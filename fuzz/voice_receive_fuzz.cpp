@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "media/voice_dsp.h"
-#include "media/voice_jitter.h"
-#include "media/voice_rtp.h"
+#include "media/voice/dsp.h"
+#include "media/voice/jitter.h"
+#include "media/voice/rtp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     voice::SpeakerMix mix;
@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint32_t ssrc = 0;
         const std::uint8_t* payload = nullptr;
         std::size_t payloadLength = 0;
-        if (!app::parseRtp(packet, length, seq, ssrc, payload, payloadLength)) continue;
+        if (!voice::readVoicePacket(packet, length, seq, ssrc, payload, payloadLength)) continue;
         if (payload < packet + 12 || payload + payloadLength > packet + length || payloadLength == 0)
             std::abort();
-        const std::string key = app::speakerKey("0", ssrc & 3);
+        const std::string key = voice::speakerKey("0", ssrc & 3);
         mix.push(key, seq, payload, payloadLength, now);
         if (packets % 4 != 0) continue;
         now += 20 + (seq & 0x3FF);

@@ -1,7 +1,7 @@
 #include "media/media_services.h"
 
 #include "media/lk/client.h"
-#include "media/voice_log.h"
+#include "media/voice/log.h"
 
 // The camera and video code is not part of this build yet: both checks report
 // failure rather than a result they did not measure, and camera events change

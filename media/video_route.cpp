@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "media/lk/client.h"
-#include "media/voice_log.h"
+#include "media/voice/log.h"
 
 namespace app {
 

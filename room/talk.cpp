@@ -9,9 +9,9 @@
 #include "media/lk/client.h"
 #include "media/media_services.h"
 #include "media/video_route.h"
-#include "media/voice_env.h"
-#include "media/voice_log.h"
-#include "media/voice_rtp.h"
+#include "media/voice/env.h"
+#include "media/voice/log.h"
+#include "media/voice/rtp.h"
 #include "room/room_session.h"
 #include "room/room_session_parts.h"
 #include "room/talk_services.h"
@@ -187,8 +187,8 @@ lk::Client::Callbacks Talk::Impl::callbacks(std::uint64_t generation) {
         std::uint32_t ssrc = 0;
         const std::uint8_t* payload = nullptr;
         std::size_t payloadLength = 0;
-        if (output && parseRtp(data, length, seq, ssrc, payload, payloadLength))
-            output->push(speakerKey(mid, ssrc), seq, payload, payloadLength);
+        if (output && voice::readVoicePacket(data, length, seq, ssrc, payload, payloadLength))
+            output->push(voice::speakerKey(mid, ssrc), seq, payload, payloadLength);
     };
     c.onLog = [ownId = room.api.ownId()](const std::string& line) { voiceLog(mediaLogLine(line, ownId)); };
     return c;

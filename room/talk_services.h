@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "media/voice_frame.h"
+#include "media/voice/frame.h"
 
 namespace app {
 

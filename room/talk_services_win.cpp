@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "core/ca_bundle.h"
-#include "media/voice_capture.h"
-#include "media/voice_playback.h"
+#include "media/voice/capture.h"
+#include "media/voice/playback.h"
 
 namespace app {
 

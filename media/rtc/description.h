@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "media/rtc/candidate.h"
-#include "media/rtc/sdp_block.h"
+#include "media/rtc/sdp/sdp_block.h"
 
 namespace rtc {
 

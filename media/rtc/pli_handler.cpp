@@ -1,7 +1,7 @@
 #include "media/rtc/pli_handler.h"
 
-#include "media/rtc/rtcp.h"
-#include "media/rtc/rtp.h"
+#include "media/rtc/rtp/rtcp.h"
+#include "media/rtc/rtp/rtp.h"
 
 namespace rtc {
 

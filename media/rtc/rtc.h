@@ -1,6 +1,14 @@
 #pragma once
 
-// The media layer's public surface in one include.
+// The media layer's public surface in one include: the files beside this one
+// are what it offers (with message.h and media_util.h, which its types use);
+// the layer's workings live in the folders (sdp/, rtp/, ice/, dtls/, net/,
+// pc/).
+//
+// Naming: the classes offered here name their data members mName (mMid,
+// mClock, mMutex), the style of the interface they keep; everything behind
+// them, in namespace rtc::impl and the folders, names them name_ as the rest
+// of the program does.
 #include "media/rtc/candidate.h"
 #include "media/rtc/configuration.h"
 #include "media/rtc/description.h"

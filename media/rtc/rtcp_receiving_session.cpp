@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "media/rtc/rtcp.h"
-#include "media/rtc/rtp.h"
+#include "media/rtc/rtp/rtcp.h"
+#include "media/rtc/rtp/rtp.h"
 
 namespace rtc {
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "media/rtc/rtcp.h"
-#include "media/rtc/rtp.h"
+#include "media/rtc/rtp/rtcp.h"
+#include "media/rtc/rtp/rtp.h"
 
 namespace rtc {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "media/rtc/media_util.h"
-#include "media/rtc/rtp.h"
+#include "media/rtc/rtp/rtp.h"
 
 namespace rtc {
 

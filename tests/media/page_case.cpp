@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "media/voice_rtp.h"
+#include "media/voice/rtp.h"
 #include "tests/rtc/media_codec.h"
 
 namespace mediacases {
@@ -78,7 +78,7 @@ public:
         uint32_t ssrc = 0;
         const uint8_t* payload = nullptr;
         size_t size = 0;
-        if (!app::parseRtp(data, length, seq, ssrc, payload, size)) return;
+        if (!voice::readVoicePacket(data, length, seq, ssrc, payload, size)) return;
         auto* bytes = reinterpret_cast<const std::byte*>(payload);
         std::lock_guard<std::mutex> lock(mutex_);
         Section& s = sections_[mid];

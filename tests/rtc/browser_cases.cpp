@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "media/rtc/rtc.h"
-#include "media/rtc/rtp.h"
+#include "media/rtc/rtp/rtp.h"
 #include "tests/rtc/interop.h"
 #include "tests/rtc/media_codec.h"
 

@@ -20,13 +20,13 @@
 #include <thread>
 #include <vector>
 
-#include "media/voice_capture.h"
-#include "media/voice_clock.h"
-#include "media/voice_dsp.h"
-#include "media/voice_dump.h"
-#include "media/voice_env.h"
-#include "media/voice_opus.h"
-#include "media/voice_playback.h"
+#include "media/voice/capture.h"
+#include "media/voice/clock.h"
+#include "media/voice/dsp.h"
+#include "media/voice/dump.h"
+#include "media/voice/env.h"
+#include "media/voice/opus.h"
+#include "media/voice/playback.h"
 
 namespace {
 

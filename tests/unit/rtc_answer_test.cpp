@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "media/rtc/answer.h"
+#include "media/rtc/sdp/answer.h"
 #include "tests/unit/rtc_sdp_samples.h"
 
 namespace {

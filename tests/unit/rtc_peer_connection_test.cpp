@@ -21,7 +21,7 @@
 #include "media/rtc/peer_connection.h"
 #include "media/rtc/pli_handler.h"
 #include "media/rtc/rtcp_receiving_session.h"
-#include "media/rtc/rtp.h"
+#include "media/rtc/rtp/rtp.h"
 #include "tests/unit/rtc_private_network.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "media/rtc/rtcp.h"
-#include "media/rtc/rtp.h"
+#include "media/rtc/rtp/rtcp.h"
+#include "media/rtc/rtp/rtp.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "media/rtc/pli_handler.h"
-#include "media/rtc/rtcp.h"
 #include "media/rtc/rtcp_nack_responder.h"
 #include "media/rtc/rtcp_receiving_session.h"
 #include "media/rtc/rtcp_sr_reporter.h"
-#include "media/rtc/rtp.h"
+#include "media/rtc/rtp/rtcp.h"
+#include "media/rtc/rtp/rtp.h"
 #include "media/rtc/rtp_packetizer.h"
 #include "media/rtc/track.h"
 

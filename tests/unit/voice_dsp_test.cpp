@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "media/audio_devices.h"
-#include "media/voice_dsp.h"
-#include "media/voice_env.h"
-#include "media/voice_frame.h"
-#include "media/wave_io.h"
+#include "media/voice/dsp.h"
+#include "media/voice/env.h"
+#include "media/voice/frame.h"
+#include "media/voice/wave_io.h"
 #include "voice_test_util.h"
 
 namespace {

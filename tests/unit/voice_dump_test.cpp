@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "media/voice_dsp.h"
-#include "media/voice_dump.h"
+#include "media/voice/dsp.h"
+#include "media/voice/dump.h"
 
 namespace {
 

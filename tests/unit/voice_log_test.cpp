@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "media/voice_log.h"
+#include "media/voice/log.h"
 
 namespace {
 

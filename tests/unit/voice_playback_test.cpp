@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "media/voice_dsp.h"
-#include "media/voice_jitter.h"
+#include "media/voice/dsp.h"
+#include "media/voice/jitter.h"
 #include "voice_test_util.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "media/voice_rtp.h"
+#include "media/rtc/rtp/rtp.h"
+#include "media/voice/rtp.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ struct Parsed {
 Parsed parse(const Bytes& p) {
     Parsed r;
     const std::uint8_t* payload = nullptr;
-    r.ok = app::parseRtp(p.data(), p.size(), r.seq, r.ssrc, payload, r.length);
+    r.ok = voice::readVoicePacket(p.data(), p.size(), r.seq, r.ssrc, payload, r.length);
     if (r.ok) r.offset = payload - p.data();
     return r;
 }
@@ -47,7 +48,6 @@ TEST(VoiceRtp, FindsThePayload) {
         {"plain", packet(0x80, {0xF8, 0xFF, 0xFE}), 12, 3},
         {"marker bit", packet(0x80, {0xF8}, 0xEF), 12, 1},
         {"two CSRCs, one extension word, 3 bytes of padding", packet(0xB2, full), 28, 3},
-        {"type 77 is not RTCP", packet(0x80, {1}, 0xCD), 12, 1},
     };
     for (const Case& c : cases) {
         const Parsed r = parse(c.p);
@@ -79,11 +79,45 @@ TEST(VoiceRtp, RejectsWhatIsNotVoice) {
     for (const Case& c : cases) EXPECT_FALSE(parse(c.p).ok) << c.name;
 }
 
+// The edge cases on which the RTP header's rules are easy to get wrong, each
+// with the rule that decides it; the voice path reads with the one reader and
+// drops empty payloads besides.
+TEST(VoiceRtp, EdgeCasesOfTheHeaderRules) {
+    Bytes allBits(60, 1);
+    allBits.insert(allBits.end(), {0xBE, 0xDE, 0, 0, 9, 1});
+    struct Case {
+        const char* rule;
+        Bytes p;
+        bool rtp;    // the RTP header reader accepts it
+        bool voice;  // the voice receive path accepts it
+    } cases[] = {
+        {"RFC 5761: second byte 205 (marker, type 77) is RTCP", packet(0x80, {1}, 0xCD), false, false},
+        {"RFC 5761: second byte 192 (marker, type 64) is RTCP", packet(0x80, {1}, 0xC0), false, false},
+        {"RFC 5761: second byte 223 (marker, type 95) is RTCP", packet(0x80, {1}, 0xDF), false, false},
+        {"RFC 5761: second byte 72 (type 72, no marker) is RTP", packet(0x80, {1}, 0x48), true, true},
+        {"RFC 5761: second byte 224 (marker, type 96) is RTP", packet(0x80, {1}, 0xE0), true, true},
+        {"RFC 3550: a padding count of 0 is invalid, it counts itself", packet(0xA0, {1, 2, 0}), false,
+         false},
+        {"RFC 3550: a header with no payload is RTP", packet(0x80, {}), true, false},
+        {"RFC 3550: padding that takes the whole payload is RTP", packet(0xA0, {1, 2, 3}), true, false},
+        {"RFC 7983: first byte 191 (all bits, 15 CSRCs) is RTP", packet(0xBF, allBits), true, true},
+        {"RFC 7983: first byte 192 is not", packet(0xC0, {1}), false, false},
+    };
+    for (const Case& c : cases) {
+        rtc::impl::RtpHeader header;
+        EXPECT_EQ(
+            rtc::impl::parseRtpHeader(reinterpret_cast<const std::byte*>(c.p.data()), c.p.size(), header),
+            c.rtp)
+            << c.rule;
+        EXPECT_EQ(parse(c.p).ok, c.voice) << c.rule;
+    }
+}
+
 TEST(VoiceRtp, SpeakerKeys) {
-    EXPECT_EQ(app::speakerKey("abcdefghijklmnopqrst", 255), "abcdefghijklmnop/000000ff");
-    EXPECT_EQ(app::speakerKey("3", 255), "3/000000ff");
-    EXPECT_EQ(app::speakerKey("0", 0xDEADBEEF), "0/deadbeef");
-    EXPECT_EQ(app::speakerKey("", 0), "/00000000");
+    EXPECT_EQ(voice::speakerKey("abcdefghijklmnopqrst", 255), "abcdefghijklmnop/000000ff");
+    EXPECT_EQ(voice::speakerKey("3", 255), "3/000000ff");
+    EXPECT_EQ(voice::speakerKey("0", 0xDEADBEEF), "0/deadbeef");
+    EXPECT_EQ(voice::speakerKey("", 0), "/00000000");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "media/rtc/net/ice_address.h"
 #include "media/rtc/net/interfaces.h"
 #include "media/rtc/net/resolve.h"
-#include "media/rtc/rtp.h"
+#include "media/rtc/rtp/rtp.h"
 
 namespace rtc::impl {
 namespace {

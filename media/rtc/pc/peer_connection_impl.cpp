@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "media/rtc/answer.h"
 #include "media/rtc/global.h"
 #include "media/rtc/media_util.h"
-#include "media/rtc/rtcp.h"
-#include "media/rtc/rtp.h"
+#include "media/rtc/rtp/rtcp.h"
+#include "media/rtc/rtp/rtp.h"
+#include "media/rtc/sdp/answer.h"
 
 namespace rtc::impl {
 namespace {

@@ -1,13 +1,13 @@
-#include "media/voice_capture.h"
+#include "media/voice/capture.h"
 
 #include <chrono>
 #include <mutex>
 #include <thread>
 
-#include "media/voice_clock.h"
-#include "media/voice_dsp.h"
-#include "media/voice_env.h"
-#include "media/wave_io.h"
+#include "media/voice/clock.h"
+#include "media/voice/dsp.h"
+#include "media/voice/env.h"
+#include "media/voice/wave_io.h"
 
 namespace voice {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "media/voice_frame.h"
+#include "media/voice/frame.h"
 
 namespace voice {
 

@@ -1,4 +1,4 @@
-#include "media/rtc/sdp_block.h"
+#include "media/rtc/sdp/sdp_block.h"
 
 #include <algorithm>
 

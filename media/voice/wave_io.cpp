@@ -1,6 +1,6 @@
-#include "media/wave_io.h"
+#include "media/voice/wave_io.h"
 
-#include "media/voice_capture.h"
+#include "media/voice/capture.h"
 
 namespace voice {
 

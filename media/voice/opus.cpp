@@ -1,8 +1,8 @@
-#include "media/voice_opus.h"
+#include "media/voice/opus.h"
 
 #include <opus.h>
 
-#include "media/voice_dsp.h"
+#include "media/voice/dsp.h"
 
 namespace voice {
 

@@ -1,8 +1,8 @@
-#include "media/voice_jitter.h"
+#include "media/voice/jitter.h"
 
 #include <algorithm>
 
-#include "media/voice_dsp.h"
+#include "media/voice/dsp.h"
 
 namespace voice {
 

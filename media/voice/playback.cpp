@@ -1,15 +1,15 @@
-#include "media/voice_playback.h"
+#include "media/voice/playback.h"
 
 #include <chrono>
 #include <mutex>
 #include <thread>
 
-#include "media/voice_clock.h"
-#include "media/voice_dsp.h"
-#include "media/voice_dump.h"
-#include "media/voice_env.h"
-#include "media/voice_jitter.h"
-#include "media/wave_io.h"
+#include "media/voice/clock.h"
+#include "media/voice/dsp.h"
+#include "media/voice/dump.h"
+#include "media/voice/env.h"
+#include "media/voice/jitter.h"
+#include "media/voice/wave_io.h"
 
 namespace voice {
 

@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "media/voice_capture.h"
-#include "media/voice_dsp.h"
-#include "media/wave_io.h"
+#include "media/voice/capture.h"
+#include "media/voice/dsp.h"
+#include "media/voice/wave_io.h"
 
 namespace voice {
 

@@ -1,4 +1,4 @@
-#include "media/voice_clock.h"
+#include "media/voice/clock.h"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "media/rtc/rtp.h"
+#include "media/rtc/rtp/rtp.h"
 
 #include <algorithm>
 

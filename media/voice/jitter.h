@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "media/voice_opus.h"
+#include "media/voice/opus.h"
 
 namespace voice {
 

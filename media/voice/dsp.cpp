@@ -1,4 +1,4 @@
-#include "media/voice_dsp.h"
+#include "media/voice/dsp.h"
 
 #include <algorithm>
 #include <array>

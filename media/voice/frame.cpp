@@ -1,4 +1,4 @@
-#include "media/voice_frame.h"
+#include "media/voice/frame.h"
 
 namespace voice {
 

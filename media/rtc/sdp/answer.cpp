@@ -1,4 +1,4 @@
-#include "media/rtc/answer.h"
+#include "media/rtc/sdp/answer.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "media/voice_dump.h"
+#include "media/voice/dump.h"
 
 #include <cstring>
 #include <vector>
 
-#include "media/voice_dsp.h"
+#include "media/voice/dsp.h"
 
 namespace voice {
 

@@ -1,4 +1,4 @@
-#include "media/voice_log.h"
+#include "media/voice/log.h"
 
 #include <openssl/evp.h>
 
@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "core/text.h"
-#include "media/voice_env.h"
+#include "media/voice/env.h"
 
 namespace app {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "media/voice_dsp.h"
-#include "media/voice_opus.h"
+#include "media/voice/dsp.h"
+#include "media/voice/opus.h"
 
 namespace voice {
 

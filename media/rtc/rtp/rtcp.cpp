@@ -1,4 +1,4 @@
-#include "media/rtc/rtcp.h"
+#include "media/rtc/rtp/rtcp.h"
 
 #include <algorithm>
 

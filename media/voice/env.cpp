@@ -1,4 +1,4 @@
-#include "media/voice_env.h"
+#include "media/voice/env.h"
 
 #include <cstdlib>
 
