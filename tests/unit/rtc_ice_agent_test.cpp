@@ -242,7 +242,10 @@ TEST(IceAgent, PairsLoopbackOnlyWithLoopback) {
             mixed += from.isLoopback() != to.isLoopback();
             return false;
         };
-        auto [a, b] = signalledPeers(sim, config(IceRole::Controlling), config(IceRole::Controlled), c.a, c.b);
+        const Peers peers =
+            signalledPeers(sim, config(IceRole::Controlling), config(IceRole::Controlled), c.a, c.b);
+        Sim::Peer& a = peers.a;
+        Sim::Peer& b = peers.b;
         ASSERT_TRUE(sim.runUntil([&] { return a.connected() && b.connected(); }, 3s));
         sim.advance(2s);
         EXPECT_EQ(mixed, 0);
