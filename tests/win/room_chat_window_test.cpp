@@ -256,24 +256,24 @@ TEST_F(RoomChatWindow, AFailedLineComesBackAsTypedAndEveryUnsentLineShows) {
 // The composer's own window gets the keys: Shift+Enter breaks the line and
 // sends nothing, Enter sends, and so does the send button.
 TEST_F(RoomChatWindow, ShiftEnterBreaksTheLineWhileEnterAndTheButtonSend) {
-    const HWND edit = room->txtMessage->hwnd;
+    const HWND edit = room->controls().txtMessage->hwnd;
     ASSERT_NE(edit, nullptr);
-    ASSERT_NE(room->btnSend, nullptr);
+    ASSERT_NE(room->controls().btnSend, nullptr);
     const auto press = [edit](wchar_t ch, bool shift) { wintest::sendKey(edit, WM_CHAR, ch, shift); };
-    room->txtMessage->setText(L"one");
+    room->controls().txtMessage->setText(L"one");
     SendMessageW(edit, EM_SETSEL, 3, 3);
     press(L'\r', true);
     press(L'2', false);
-    EXPECT_EQ(room->txtMessage->getText(), L"one\r\n2");
+    EXPECT_EQ(room->controls().txtMessage->getText(), L"one\r\n2");
     EXPECT_EQ(messagesSent(), 0u);
     press(L'\r', false);
-    EXPECT_EQ(room->txtMessage->getText(), L"");
+    EXPECT_EQ(room->controls().txtMessage->getText(), L"");
     ASSERT_EQ(messagesSent(), 1u);
     EXPECT_EQ(sent.back().body, R"({"sessionId":"own-1","text":"one\n2"})");
     sent.back().handler(app::makeTestReply(200, R"({"ok":true})"));
-    room->txtMessage->setText(L"three");
-    room->btnSend->onClick(room->btnSend);
-    EXPECT_EQ(room->txtMessage->getText(), L"");
+    room->controls().txtMessage->setText(L"three");
+    room->controls().btnSend->onClick(room->controls().btnSend);
+    EXPECT_EQ(room->controls().txtMessage->getText(), L"");
     ASSERT_EQ(messagesSent(), 2u);
     EXPECT_EQ(sent.back().body, R"({"sessionId":"own-1","text":"three"})");
 }
@@ -292,7 +292,7 @@ TEST_F(RoomChatWindow, ARejectedPrivateLineShowsItsBoxAndComesBack) {
     std::vector<std::wstring> samLines;
     for (const app::ChatMsg& line : sam->lines) samLines.push_back(line.text);
     EXPECT_EQ(samLines, (std::vector<std::wstring>{L"Not sent: psst", L"Not sent: again"}));
-    EXPECT_EQ(room->txtMessage->getText(), L"psst");
+    EXPECT_EQ(room->controls().txtMessage->getText(), L"psst");
     EXPECT_TRUE(publicTexts().empty());
     EXPECT_TRUE(sounds.empty());
 }

@@ -365,19 +365,19 @@ TEST_F(RoomWindowTest, ATalkPressWhileTheTokenOrTheConnectionIsPendingWaits) {
     room->talk = std::make_unique<app::Talk>(*room);
     room->talk->start();
     ASSERT_EQ(requestsTo(kToken), 1u);
-    room->btnTalk->onClick(room->btnTalk);
+    room->controls().btnTalk->onClick(room->controls().btnTalk);
     EXPECT_EQ(room->talk->connState(), app::VoiceConnState::FetchingToken);
     for (wintest::SentRequest& s : sent) {
         if (s.path == kToken) s.handler(app::makeTestReply(200, R"({"ok":true,"url":"ws://127.0.0.1:9","token":"t"})"));
     }
     ASSERT_EQ(room->talk->connState(), app::VoiceConnState::Connecting);
-    room->btnTalk->onClick(room->btnTalk);
+    room->controls().btnTalk->onClick(room->controls().btnTalk);
     EXPECT_EQ(requestsTo(kToken), 1u) << "the token or connection on its way is not asked again";
     EXPECT_EQ(requestsTo("/api/v1/room/voice/request"), 0u);
     EXPECT_EQ(publicTexts(), (std::vector<std::wstring>{notReady, notReady}));
     EXPECT_FALSE(room->talk->isTalking());
-    EXPECT_EQ(caption(room->btnTalk), L"Talk");
-    EXPECT_FALSE(room->btnTalk->down);
+    EXPECT_EQ(caption(room->controls().btnTalk), L"Talk");
+    EXPECT_FALSE(room->controls().btnTalk->down);
 }
 
 TEST_F(RoomWindowTest, SavedTextsFillTheirItems) {

@@ -80,8 +80,8 @@ protected:
         const bool joined = wintest::pumpUntil(
             [&] { return room->talk && room->talk->connState() == app::VoiceConnState::Joined; }, kJoinWaitMs);
         EXPECT_TRUE(joined) << "the voice connection never joined";
-        EXPECT_NE(room->btnTalk, nullptr);
-        if (joined && room->btnTalk) return room;
+        EXPECT_NE(room->controls().btnTalk, nullptr);
+        if (joined && room->controls().btnTalk) return room;
         closeRoom(room);
         return nullptr;
     }
@@ -123,20 +123,20 @@ TEST_P(TalkLive, TheTalkButtonWithoutASoundServerSaysNoMicrophone) {
 TEST_P(TalkLive, WhileLiveTheButtonSaysStopAndTheLevelBarShows) {
     app::RoomWindow* room = joinedRoom();
     if (!room) return;
-    vcl::ProgressMarquee* level = room->vstprbrVoice;
+    vcl::ProgressMarquee* level = room->controls().vstprbrVoice;
     ASSERT_NE(level, nullptr);
-    room->btnTalk->onClick(room->btnTalk);
+    room->controls().btnTalk->onClick(room->controls().btnTalk);
     EXPECT_TRUE(wintest::pumpUntil([&] { return room->talk->talkState() == app::TalkState::Live; }, kJoinWaitMs))
         << "never live: talk state " << static_cast<int>(room->talk->talkState());
-    EXPECT_EQ(room->btnTalk->caption, app::resourceString("UnitMain_rsStop"));
-    EXPECT_TRUE(room->btnTalk->down);
+    EXPECT_EQ(room->controls().btnTalk->caption, app::resourceString("UnitMain_rsStop"));
+    EXPECT_TRUE(room->controls().btnTalk->down);
     EXPECT_TRUE(level->visible);
     EXPECT_EQ(level->max, 20);
     EXPECT_EQ(level->position, (kSteadyLevel + 4) / 5);
-    room->btnTalk->onClick(room->btnTalk);
+    room->controls().btnTalk->onClick(room->controls().btnTalk);
     EXPECT_FALSE(room->talk->isTalking());
-    EXPECT_EQ(room->btnTalk->caption, app::resourceString("UnitMain_rsTalk"));
-    EXPECT_FALSE(room->btnTalk->down);
+    EXPECT_EQ(room->controls().btnTalk->caption, app::resourceString("UnitMain_rsTalk"));
+    EXPECT_FALSE(room->controls().btnTalk->down);
     EXPECT_FALSE(level->visible);
     closeRoom(room);
 }
@@ -162,14 +162,14 @@ TEST_P(TalkLive, AClosedMicrophoneShowsWhoMayTalk) {
             handler(app::makeTestReply(403, R"({"ok":false,"error":"microphone-closed"})"));
         });
     };
-    room->btnTalk->onClick(room->btnTalk);
+    room->controls().btnTalk->onClick(room->controls().btnTalk);
     const std::wstring expected = app::resourceString("UnitMain_rsM4M");
     EXPECT_TRUE(wintest::pumpUntil(
         [&] { return !room->publicLines.empty() && room->publicLines.back().text == expected; }))
         << (room->publicLines.empty() ? "no line" : app::wideToUtf8(room->publicLines.back().text));
     EXPECT_EQ(requests, 1);
     EXPECT_FALSE(room->talk->isTalking());
-    EXPECT_EQ(room->btnTalk->caption, app::resourceString("UnitMain_rsTalk"));
+    EXPECT_EQ(room->controls().btnTalk->caption, app::resourceString("UnitMain_rsTalk"));
     closeRoom(room);
 }
 
