@@ -78,10 +78,6 @@ process_of() {
     return 1
 }
 
-cpu_ticks() {
-    awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null
-}
-
 rss_mb() {
     awk '$1 == "VmRSS:" { printf "%.1f", $2 / 1024 }' "/proc/$1/status" 2>/dev/null
 }

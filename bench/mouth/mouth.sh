@@ -87,11 +87,6 @@ stats() {
         }'
 }
 
-# cpu_ticks PID: the process's user and system time in clock ticks.
-cpu_ticks() {
-    awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null
-}
-
 # cpu_share PID SECONDS: the process's CPU over the next SECONDS as a
 # percentage of one core.
 cpu_share() {

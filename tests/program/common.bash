@@ -83,3 +83,8 @@ run_live_tests() {
         { echo "$name: failed (exit $rc, ${passed:-0} passed)"; return 1; }
     echo "$name: $passed passed"
 }
+
+# cpu_ticks PID: the process's user and system time in clock ticks.
+cpu_ticks() {
+    awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null
+}
