@@ -99,9 +99,14 @@ table ip world {
 EOF
 }
 
+# Ends what still runs in the namespaces (a deleted namespace keeps its
+# processes alive), then deletes them.
 world_down() {
     local n
-    for n in c nat b a server core; do ip netns del "$(world_ns $n)" 2>/dev/null; done
+    for n in c nat b a server core; do
+        ip netns pids "$(world_ns $n)" 2>/dev/null | xargs -r kill -9 2>/dev/null
+        ip netns del "$(world_ns $n)" 2>/dev/null
+    done
 }
 
 # Wine's sockets are made by its wine server, which the prefix names, so each
