@@ -86,7 +86,7 @@ if(ZUNA_UNIT_TESTS AND NOT ZUNA_FUZZ)
   # that builds tested at the same time never share a file.
   set(ZUNA_TEST_TMPDIR ${CMAKE_BINARY_DIR}/test-tmp/)
   file(MAKE_DIRECTORY ${ZUNA_TEST_TMPDIR})
-  add_executable(zuna_unit_tests ${ZUNA_UNIT_TESTS})
+  add_executable(zuna_unit_tests ${ZUNA_UNIT_TESTS} ${CMAKE_SOURCE_DIR}/tests/unit/io_thread_environment.cpp)
   target_link_libraries(zuna_unit_tests PRIVATE zuna_pure zuna_rtc GTest::gtest_main GTest::gmock)
   target_compile_options(zuna_unit_tests PRIVATE ${ZUNA_WARNINGS})
   target_compile_definitions(zuna_unit_tests PRIVATE
