@@ -87,7 +87,7 @@ TEST_F(RoomForm, HoldsEveryControlByNameAndClass) {
         {"btnTalking", kGlossy},
         {"vstprbr1", "TQavy1FqmAwp"},
         {"TLine13", "TPanel"},
-        {"txtBar", "TPanel"},
+        {"txtBar", kGradient},
         {"txtMessage", "TMemo"},
         {"btnSmiles", kGlossy},
         {"btnPres", kGlossy},
@@ -108,7 +108,15 @@ TEST_F(RoomForm, HoldsEveryControlByNameAndClass) {
         {"btnPause", kGlossy},
         {"btnSave", kGlossy},
         {"lblTyping", "TLabel"},
-        {"barMMenu", kGlossy},
+        {"barMMenu", kGradient},
+        {"mnuFile", kGlossy},
+        {"mnuOptions", kGlossy},
+        {"mnuFav", kGlossy},
+        {"menuHelp", kGlossy},
+        {"MnuBar", kGradient},
+        {"QuickBar", kGradient},
+        {"btnVOL", kGlossy},
+        {"btnTitle", kGlossy},
         {"pnlAudio", "TPanel"},
         {"WaveInBar", "TTrackBar"},
         {"WaveOutBar", "TTrackBar"},
@@ -129,6 +137,14 @@ TEST_F(RoomForm, HoldsEveryControlByNameAndClass) {
         EXPECT_EQ(n->className, c.className) << c.name;
     }
     for (int i = 1; i <= 6; ++i) EXPECT_NE(node("btnQ" + std::to_string(i)), nullptr) << i;
+    // The window frame and the lines the room theme colours.
+    for (const char* name : {"pnlTR", "pnlTL", "pnlTB", "pnlRSZ", "PU1", "PU2", "PU3", "PU4", "PT2", "PT3", "PT4",
+                             "PT5", "TLine4", "TLine6", "TLine8", "TLine12", "TLine14", "TLine18", "TLine20",
+                             "pMnu1", "pnlMnu2", "pnlMnu3", "pnlTLine100"}) {
+        const vcl::FormNode* n = node(name);
+        ASSERT_NE(n, nullptr) << name;
+        EXPECT_EQ(n->className, "TPanel") << name;
+    }
 }
 
 TEST_F(RoomForm, SizesTheWindowRelies) {
@@ -181,7 +197,10 @@ TEST_F(RoomForm, ControlsSitWhereTheirNamesArePathsOf) {
         {"AudioBar", "btnTalk"},    {"AudioBar", "btnMute"},       {"AudioBar", "vstprbrVoice"},
         {"pnlUsers", "SBZ"},        {"pnlTextChat", "txtBar"},     {"txtBar", "txtMessage"},
         {"Panel6", "xpnl1"},        {"xpnl1", "btnFS1"},           {"pnlMute", "lblMuteTF"},
-        {"pnlTT", "Image9"},        {"PnlReconnect", "vstprbr1"},
+        {"pnlTT", "Image9"},        {"PnlReconnect", "vstprbr1"},  {"pnlUsers", "QuickBar"},
+        {"QuickBar", "btnQ1"},      {"QuickBar", "btnQ6"},         {"Panel6", "barMMenu"},
+        {"barMMenu", "mnuFile"},    {"barMMenu", "menuHelp"},      {"AudioBar", "btnVOL"},
+        {"Panel6", "MnuBar"},       {"MnuBar", "pnlMnu3"},
     };
     for (const Case& c : cases) {
         const vcl::FormNode* parent = node(c.parent);
