@@ -156,8 +156,8 @@ void MediaTransport::addServer(const IceServer& s, const std::vector<SocketAddre
     if (found.empty()) log(LogLevel::Warning, "ice: server " + s.hostname + ": " + error);
     for (const SocketAddress& a : found) {
         ice::IceServerAddress server;
-        server.kind =
-            s.type == IceServer::Type::Turn ? ice::IceServerAddress::Kind::Turn : ice::IceServerAddress::Kind::Stun;
+        server.kind = s.type == IceServer::Type::Turn ? ice::IceServerAddress::Kind::Turn
+                                                      : ice::IceServerAddress::Kind::Stun;
         server.address = toIceAddress(a);
         server.username = s.username;
         server.password = s.password;
