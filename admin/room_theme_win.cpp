@@ -46,33 +46,32 @@ void setGradient(vcl::GradPanel& panel, COLORREF c1, COLORREF c2, COLORREF c3, C
     panel.invalidate();
 }
 
+// The gradient panel's colour of each gradient property of the palette.
+struct GradientProperty {
+    const char* name;
+    COLORREF vcl::GradPanel::*member;
+};
+constexpr GradientProperty kGradientProperties[] = {
+    {"c1", &vcl::GradPanel::color1}, {"c2", &vcl::GradPanel::color2},         {"c3", &vcl::GradPanel::color3},
+    {"c4", &vcl::GradPanel::color4}, {"cFrame", &vcl::GradPanel::colorFrame},
+};
+
 // One property of a palette row on the control; a property that does not fit
 // the control's class changes nothing.
 void applyProperty(vcl::Ctl& control, const char* property, COLORREF colour) {
-    auto* button = dynamic_cast<vcl::GlossyBtn*>(&control);
-    auto* panel = dynamic_cast<vcl::GradPanel*>(&control);
     const auto is = [property](const char* name) { return std::strcmp(property, name) == 0; };
     if (is("color")) {
         control.color = colour;
         control.parentColor = false;
     } else if (is("fontColor")) {
         setFontColour(control, colour);
-    } else if (button && is("colorDisabled")) {
-        button->colorDisabled = colour;
-    } else if (button && is("fontShadow")) {
-        button->colorShadow = lightenColor(colour);
-    } else if (button && is("cShadow")) {
-        button->colorShadow = colour;
-    } else if (panel && is("c1")) {
-        panel->color1 = colour;
-    } else if (panel && is("c2")) {
-        panel->color2 = colour;
-    } else if (panel && is("c3")) {
-        panel->color3 = colour;
-    } else if (panel && is("c4")) {
-        panel->color4 = colour;
-    } else if (panel && is("cFrame")) {
-        panel->colorFrame = colour;
+    } else if (auto* button = dynamic_cast<vcl::GlossyBtn*>(&control)) {
+        if (is("colorDisabled")) button->colorDisabled = colour;
+        if (is("fontShadow")) button->colorShadow = lightenColor(colour);
+        if (is("cShadow")) button->colorShadow = colour;
+    } else if (auto* panel = dynamic_cast<vcl::GradPanel*>(&control)) {
+        for (const GradientProperty& gradient : kGradientProperties)
+            if (is(gradient.name)) panel->*gradient.member = colour;
     }
     control.invalidate();
 }
