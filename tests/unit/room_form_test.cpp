@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/room_theme.h"
 #include "forms/lang/translate.h"
 #include "tests/unit/form_text_util.h"
 
@@ -209,6 +210,29 @@ TEST_F(RoomForm, ControlsSitWhereTheirNamesArePathsOf) {
         for (const auto& n : parent->children) direct = direct || n->name == c.name;
         EXPECT_TRUE(direct) << c.name << " in " << c.parent;
     }
+}
+
+TEST_F(RoomForm, EveryControlTheRoomPaletteNamesIsThereInItsClass) {
+    std::size_t count = 0;
+    const app::DialogPaletteRow* rows = app::dialogPaletteTable(count);
+    int roomRows = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const app::DialogPaletteRow& row = rows[i];
+        if (std::string(row.form) != "TFRMMAIN") continue;
+        ++roomRows;
+        const vcl::FormNode* n = node(row.control);
+        ASSERT_NE(n, nullptr) << row.control;
+        const std::string property = row.property;
+        if (property[0] == 'c' && property.size() == 2) EXPECT_EQ(n->className, kGradient) << row.control;
+        if (property == "cShadow" || property == "fontShadow" || property == "colorDisabled")
+            EXPECT_EQ(n->className, kGlossy) << row.control;
+    }
+    EXPECT_EQ(roomRows, 102);
+    // The look's own controls beyond the table.
+    EXPECT_EQ(node("QuickBar")->className, kGradient);
+    EXPECT_EQ(node("MnuBar")->className, kGradient);
+    EXPECT_NE(node("pnlRSZ"), nullptr);
+    EXPECT_EQ(node("btnStatus")->className, kGlossy);
 }
 
 TEST_F(RoomForm, MenusHoldTheirItems) {
