@@ -13,7 +13,6 @@
 #include "core/json.h"
 #include "core/selftest_log.h"
 #include "core/selftest_run.h"
-#include "core/settings.h"
 #include "forms/base/form.h"
 #include "forms/controls/glossy_btn.h"
 #include "forms/controls/grad_panel.h"
