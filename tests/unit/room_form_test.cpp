@@ -223,9 +223,12 @@ TEST_F(RoomForm, EveryControlTheRoomPaletteNamesIsThereInItsClass) {
         const vcl::FormNode* n = node(row.control);
         ASSERT_NE(n, nullptr) << row.control;
         const std::string property = row.property;
-        if (property[0] == 'c' && property.size() == 2) EXPECT_EQ(n->className, kGradient) << row.control;
-        if (property == "cShadow" || property == "fontShadow" || property == "colorDisabled")
+        if (property[0] == 'c' && property.size() == 2) {
+            EXPECT_EQ(n->className, kGradient) << row.control;
+        }
+        if (property == "cShadow" || property == "fontShadow" || property == "colorDisabled") {
             EXPECT_EQ(n->className, kGlossy) << row.control;
+        }
     }
     EXPECT_EQ(roomRows, 102);
     // The look's own controls beyond the table.
