@@ -16,8 +16,8 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 include(cmake/windeps.cmake)
 include(cmake/rtc.cmake)
 # The media client (media/lk) builds on the real-time layer; the voice code
-# needs Opus, and libcrypto for SHA-256.
-target_link_libraries(zuna_pure PUBLIC zuna_rtc zuna_dep::opus zuna_dep::crypto)
+# needs Opus, and libcrypto for SHA-256; the video code libvpx.
+target_link_libraries(zuna_pure PUBLIC zuna_rtc zuna_dep::opus zuna_dep::vpx zuna_dep::crypto)
 
 set(ZUNA_SYSTEM_LIBS comctl32 gdiplus gdi32 usp10 msimg32 uxtheme winhttp ws2_32 crypt32
   shlwapi shell32 ole32 oleaut32 uuid winmm comdlg32 advapi32 user32 kernel32)
