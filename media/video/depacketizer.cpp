@@ -73,7 +73,8 @@ void Vp8Depacketizer::push(const std::uint8_t* data, std::size_t length, std::in
     out.ssrc = ssrc_;
     std::int64_t seq = header.sequence;
     if (initialized_) {
-        const auto delta = static_cast<std::int16_t>(header.sequence - static_cast<std::uint16_t>(highestSeq_));
+        const auto delta =
+            static_cast<std::int16_t>(header.sequence - static_cast<std::uint16_t>(highestSeq_));
         if (delta < -kMaxSequenceJump || delta > kMaxSequenceJump)
             reset();
         else
@@ -153,7 +154,8 @@ void Vp8Depacketizer::assembleFrames(std::int64_t nowMs, Output& out) {
         frame.rtpTimestamp = timestamp;
         frame.data.reserve(total);
         const auto end = std::next(it);
-        for (auto p = first; p != end; ++p) frame.data.insert(frame.data.end(), p->second.payload.begin(), p->second.payload.end());
+        for (auto p = first; p != end; ++p)
+            frame.data.insert(frame.data.end(), p->second.payload.begin(), p->second.payload.end());
         nextSeq_ = it->first + 1;
         packets_.erase(packets_.begin(), end);
         lossSinceMs_ = 0;

@@ -31,10 +31,10 @@ class Vp8Depacketizer {
 public:
     // What one call wants done; the caller passes an empty one.
     struct Output {
-        std::vector<EncodedFrame> frames;    // in assembly order
-        std::vector<std::uint16_t> nacks;    // sequence numbers to request again
+        std::vector<EncodedFrame> frames;  // in assembly order
+        std::vector<std::uint16_t> nacks;  // sequence numbers to request again
         bool keyFrameRequested = false;
-        std::uint32_t ssrc = 0;              // the media SSRC for feedback
+        std::uint32_t ssrc = 0;  // the media SSRC for feedback
     };
 
     // Most packets held at once; one more makes the store skip ahead to the

@@ -49,9 +49,9 @@ void scalePlane(const PlaneView& plane, const ScaleTaps& columns, const ScaleTap
     }
 }
 
-void scaleI420(const PlaneView& plane, double x0, double y0, double cropWidth, double cropHeight, int lumaWidth,
-               int lumaHeight, std::uint8_t* dst, int dstStride, int dstWidth, int dstHeight, bool mirror,
-               bool verticalFlip) {
+void scaleI420(const PlaneView& plane, double x0, double y0, double cropWidth, double cropHeight,
+               int lumaWidth, int lumaHeight, std::uint8_t* dst, int dstStride, int dstWidth, int dstHeight,
+               bool mirror, bool verticalFlip) {
     const double scaleX = static_cast<double>(plane.width) / lumaWidth;
     const double scaleY = static_cast<double>(plane.height) / lumaHeight;
     const ScaleTaps columns = makeScaleTaps(dstWidth, plane.width, x0, cropWidth, scaleX, mirror);

@@ -18,7 +18,8 @@ constexpr int kMaxDecodedSide = 4096;
 
 }  // namespace
 
-Vp8Encoder::Vp8Encoder() : codec_(std::make_unique<vpx_codec_ctx_t>()), config_(std::make_unique<vpx_codec_enc_cfg_t>()) {}
+Vp8Encoder::Vp8Encoder()
+    : codec_(std::make_unique<vpx_codec_ctx_t>()), config_(std::make_unique<vpx_codec_enc_cfg_t>()) {}
 
 Vp8Encoder::~Vp8Encoder() {
     close();
@@ -74,8 +75,8 @@ bool Vp8Encoder::encode(const std::uint8_t* i420, std::size_t length, bool force
     keyFrame = false;
     if (!open_ || !i420 || length < i420Bytes(width_, height_)) return false;
     vpx_image_t image;
-    if (!vpx_img_wrap(&image, VPX_IMG_FMT_I420, static_cast<unsigned>(width_), static_cast<unsigned>(height_), 1,
-                      const_cast<std::uint8_t*>(i420)))
+    if (!vpx_img_wrap(&image, VPX_IMG_FMT_I420, static_cast<unsigned>(width_), static_cast<unsigned>(height_),
+                      1, const_cast<std::uint8_t*>(i420)))
         return false;
     const unsigned long duration = static_cast<unsigned long>(1000 / std::max(fps_, 1));
     if (vpx_codec_encode(codec_.get(), &image, ptsMs, duration, forceKeyFrame ? VPX_EFLAG_FORCE_KF : 0,
@@ -115,7 +116,8 @@ void Vp8Decoder::close() {
 
 bool Vp8Decoder::decode(const std::uint8_t* data, std::size_t size, Picture& picture) {
     if (!open_ || !data || size == 0 || size > std::numeric_limits<unsigned>::max()) return false;
-    if (vpx_codec_decode(codec_.get(), data, static_cast<unsigned>(size), nullptr, 0) != VPX_CODEC_OK) return false;
+    if (vpx_codec_decode(codec_.get(), data, static_cast<unsigned>(size), nullptr, 0) != VPX_CODEC_OK)
+        return false;
     vpx_codec_iter_t iter = nullptr;
     const vpx_image_t* image = vpx_codec_get_frame(codec_.get(), &iter);
     if (!image || image->fmt != VPX_IMG_FMT_I420) return false;
@@ -126,8 +128,8 @@ bool Vp8Decoder::decode(const std::uint8_t* data, std::size_t size, Picture& pic
     picture.height = height;
     picture.pixels.resize(static_cast<std::size_t>(width) * height * 4);
     i420ToBgra(image->planes[VPX_PLANE_Y], image->stride[VPX_PLANE_Y], image->planes[VPX_PLANE_U],
-               image->stride[VPX_PLANE_U], image->planes[VPX_PLANE_V], image->stride[VPX_PLANE_V], width, height,
-               picture.pixels.data(), width * 4);
+               image->stride[VPX_PLANE_U], image->planes[VPX_PLANE_V], image->stride[VPX_PLANE_V], width,
+               height, picture.pixels.data(), width * 4);
     return true;
 }
 

@@ -19,8 +19,8 @@ constexpr std::uint32_t kSsrc = 0x11223344;
 Bytes rtp(std::uint16_t seq, std::uint32_t timestamp, bool start, bool marker, const Bytes& body,
           std::uint32_t ssrc = kSsrc) {
     Bytes p(16 + body.size());
-    const std::uint32_t words[] = {0x80000000u | (marker ? 0x800000u : 0) | (96u << 16) | seq, timestamp, ssrc,
-                                   (start ? 0x90808007u : 0x80808007u)};
+    const std::uint32_t words[] = {0x80000000u | (marker ? 0x800000u : 0) | (96u << 16) | seq, timestamp,
+                                   ssrc, (start ? 0x90808007u : 0x80808007u)};
     for (int w = 0; w < 4; ++w)
         for (int b = 0; b < 4; ++b) p[4 * w + b] = static_cast<std::uint8_t>(words[w] >> (24 - 8 * b));
     std::copy(body.begin(), body.end(), p.begin() + 16);
@@ -77,7 +77,8 @@ TEST(VideoDescriptor, ReadsEveryFieldLength) {
     for (const Case& c : cases) {
         std::size_t length = 0;
         bool start = false;
-        ASSERT_EQ(cam::parseVp8Descriptor(c.payload.data(), c.payload.size(), length, start), c.valid) << c.label;
+        ASSERT_EQ(cam::parseVp8Descriptor(c.payload.data(), c.payload.size(), length, start), c.valid)
+            << c.label;
         if (!c.valid) continue;
         EXPECT_EQ(length, c.length) << c.label;
         EXPECT_EQ(start, c.start) << c.label;
@@ -130,7 +131,8 @@ TEST(VideoDepacketizer, AFrameAcrossTheSequenceWrapIsOneFrame) {
     const int order[] = {0, 3, 2, 1};
     Output out;
     for (int k : order) {
-        out = f.push(rtp(seqs[k], 4000000000u, k == 0, k == 3, {static_cast<std::uint8_t>(k * 2), 0x55}), 10 + k);
+        out = f.push(rtp(seqs[k], 4000000000u, k == 0, k == 3, {static_cast<std::uint8_t>(k * 2), 0x55}),
+                     10 + k);
         if (k != 1) {
             EXPECT_TRUE(out.frames.empty()) << k;
         }
@@ -178,13 +180,12 @@ TEST(VideoDepacketizer, KeyFrameRequestsAreThrottled) {
         bool tick;
         bool requested;
     } const steps[] = {
-        {1000, false, true},   // a delta frame while waiting
-        {1500, false, false},  // 500 ms later
-        {1700, false, true},   // 700 ms after the first
-        {2600, true, false},   // the tick's repeat waits 1000 ms
-        {2700, true, true},
-        {2800, false, false},  // and throttles the next delta frame
-        {1000, true, true},    // a clock that went back counts as long ago
+        {1000, false, true},                         // a delta frame while waiting
+        {1500, false, false},                        // 500 ms later
+        {1700, false, true},                         // 700 ms after the first
+        {2600, true, false},                         // the tick's repeat waits 1000 ms
+        {2700, true, true},   {2800, false, false},  // and throttles the next delta frame
+        {1000, true, true},                          // a clock that went back counts as long ago
     };
     std::uint16_t seq = 1;
     for (const Step& s : steps) {
@@ -206,7 +207,8 @@ TEST(VideoDepacketizer, AHoleIsAskedForAfter8MsThenEvery45MsAtMost6Times) {
                        {243, true},  {288, true}, {333, true},  {378, false}, {500, false}};
     for (const Step& s : steps) {
         const Output out = f.tick(s.now);
-        EXPECT_EQ(out.nacks, s.nacked ? std::vector<std::uint16_t>{11} : std::vector<std::uint16_t>{}) << s.now;
+        EXPECT_EQ(out.nacks, s.nacked ? std::vector<std::uint16_t>{11} : std::vector<std::uint16_t>{})
+            << s.now;
         EXPECT_FALSE(out.keyFrameRequested) << s.now;
         EXPECT_EQ(out.ssrc, kSsrc);
     }
@@ -251,7 +253,8 @@ TEST(VideoDepacketizer, MoreThan600PacketsBehindAHoleAreGivenUp) {
     bool requested = false;
     // 10 is missing; the frame 11..611 never completes.
     for (std::uint16_t seq = 11; seq <= 612; ++seq) {
-        const Output out = f.push(rtp(seq, 7, seq == 11 || seq == 612, seq == 612, seq == 612 ? kKey : kDelta), 100);
+        const Output out =
+            f.push(rtp(seq, 7, seq == 11 || seq == 612, seq == 612, seq == 612 ? kKey : kDelta), 100);
         ASSERT_LE(f.d.storedPackets(), cam::Vp8Depacketizer::kMaxStored + 1) << seq;
         requested |= out.keyFrameRequested;
     }
@@ -314,12 +317,14 @@ TEST(VideoNack, GroupsNumbersIntoPidAndBitmask) {
 
 TEST(VideoNack, TheTransportReadsBackWhatWasAsked) {
     const std::vector<std::vector<std::uint16_t>> cases = {
-        {5}, {5, 6, 8, 30}, {100, 116, 117}, {65535, 0, 3}, {7, 7, 9}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+        {5},           {5, 6, 8, 30}, {100, 116, 117},
+        {65535, 0, 3}, {7, 7, 9},     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
     };
     for (const auto& asked : cases) {
         const Bytes packet = cam::buildNackPacket(1, 99, asked);
         rtc::impl::RtcpCompound compound;
-        ASSERT_TRUE(rtc::impl::parseRtcp(reinterpret_cast<const std::byte*>(packet.data()), packet.size(), compound));
+        ASSERT_TRUE(
+            rtc::impl::parseRtcp(reinterpret_cast<const std::byte*>(packet.data()), packet.size(), compound));
         std::vector<std::uint16_t> got;
         for (const auto& nack : compound.nacks) {
             EXPECT_EQ(nack.senderSsrc, 1u);
