@@ -1,6 +1,7 @@
 #include "media/video/convert.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "media/video/scale.h"
@@ -46,9 +47,15 @@ bool isPlanar(PixelFormat format) {
     return format == PixelFormat::NV12 || format == PixelFormat::I420 || format == PixelFormat::YV12;
 }
 
-std::uint8_t clampByte(int v) {
-    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-}
+// 0..255 for every value that the I420 to BGRA sums can take, -277..534.
+struct ClampTable {
+    static constexpr int kBelow = 384;
+    std::array<std::uint8_t, 1024> bytes{};
+    constexpr ClampTable() {
+        for (int i = 0; i < 1024; ++i) bytes[i] = static_cast<std::uint8_t>(std::clamp(i - kBelow, 0, 255));
+    }
+};
+constexpr ClampTable kClamp;
 
 // Scales the three YUV planes of the source into the destination's planes.
 void convertYuv(const RawFrame& s, int w, int h, const Crop& c, std::uint8_t* dst, int dstW, int dstH,
@@ -142,19 +149,27 @@ bool convertToI420(const RawFrame& source, std::uint8_t* dst, int dstWidth, int 
 
 void i420ToBgra(const std::uint8_t* y, int yStride, const std::uint8_t* u, int uStride, const std::uint8_t* v,
                 int vStride, int width, int height, std::uint8_t* dst, int dstStride) {
+    const std::uint8_t* clamp = kClamp.bytes.data() + ClampTable::kBelow;
     for (int row = 0; row < height; ++row) {
         const std::uint8_t* ly = y + static_cast<std::ptrdiff_t>(row) * yStride;
         const std::uint8_t* lu = u + static_cast<std::ptrdiff_t>(row / 2) * uStride;
         const std::uint8_t* lv = v + static_cast<std::ptrdiff_t>(row / 2) * vStride;
         std::uint8_t* out = dst + static_cast<std::ptrdiff_t>(row) * dstStride;
-        for (int x = 0; x < width; ++x) {
+        auto put = [&](int x, int b, int g, int r) {
             const int k = 298 * ly[x] - 4640;
-            const int cu = lu[x / 2] - 128;
-            const int cv = lv[x / 2] - 128;
-            out[4 * x] = clampByte((k + 516 * cu) >> 8);
-            out[4 * x + 1] = clampByte((k - 100 * cu - 208 * cv) >> 8);
-            out[4 * x + 2] = clampByte((k + 409 * cv) >> 8);
-            out[4 * x + 3] = 255;
+            std::uint8_t* p = out + 4 * x;
+            p[0] = clamp[(k + b) >> 8];
+            p[1] = clamp[(k + g) >> 8];
+            p[2] = clamp[(k + r) >> 8];
+            p[3] = 255;
+        };
+        // The two pixels of a chroma sample share its three terms.
+        for (int x = 0; x < width; x += 2) {
+            const int cu = lu[x >> 1] - 128;
+            const int cv = lv[x >> 1] - 128;
+            const int b = 516 * cu, g = -100 * cu - 208 * cv, r = 409 * cv;
+            put(x, b, g, r);
+            if (x + 1 < width) put(x + 1, b, g, r);
         }
     }
 }

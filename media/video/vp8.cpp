@@ -16,6 +16,14 @@ namespace {
 
 constexpr int kMaxDecodedSide = 4096;
 
+// Destroys an open encoder or decoder context and marks it closed.
+void destroy(vpx_codec_ctx_t& codec, bool& open) {
+    if (!open) return;
+    vpx_codec_destroy(&codec);
+    codec = vpx_codec_ctx_t{};
+    open = false;
+}
+
 }  // namespace
 
 Vp8Encoder::Vp8Encoder()
@@ -63,10 +71,7 @@ bool Vp8Encoder::open(int width, int height, int fps, int kbps) {
 }
 
 void Vp8Encoder::close() {
-    if (!open_) return;
-    vpx_codec_destroy(codec_.get());
-    *codec_ = vpx_codec_ctx_t{};
-    open_ = false;
+    destroy(*codec_, open_);
 }
 
 bool Vp8Encoder::encode(const std::uint8_t* i420, std::size_t length, bool forceKeyFrame, std::int64_t ptsMs,
@@ -108,10 +113,7 @@ bool Vp8Decoder::open() {
 }
 
 void Vp8Decoder::close() {
-    if (!open_) return;
-    vpx_codec_destroy(codec_.get());
-    *codec_ = vpx_codec_ctx_t{};
-    open_ = false;
+    destroy(*codec_, open_);
 }
 
 bool Vp8Decoder::decode(const std::uint8_t* data, std::size_t size, Picture& picture) {

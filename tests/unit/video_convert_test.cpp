@@ -327,4 +327,53 @@ TEST(VideoScale, TapsFollowTheCropWindowAndClampAtTheEdges) {
     }
 }
 
+// The blend of every destination sample, written out as one sum.
+Bytes scaledByTheFormula(const cam::PlaneView& plane, const cam::ScaleTaps& columns,
+                         const cam::ScaleTaps& rows, bool verticalFlip) {
+    Bytes out;
+    for (std::size_t y = 0; y < rows.first.size(); ++y) {
+        const int r0 = verticalFlip ? plane.height - 1 - rows.first[y] : rows.first[y];
+        const int r1 = verticalFlip ? plane.height - 1 - rows.second[y] : rows.second[y];
+        const int fy = rows.fraction[y];
+        for (std::size_t x = 0; x < columns.first.size(); ++x) {
+            auto at = [&](int r, int c) { return plane.base[r * plane.stride + c * plane.step]; };
+            const int c0 = columns.first[x], c1 = columns.second[x], fx = columns.fraction[x];
+            const int sum = ((at(r1, c0) * (256 - fx) + at(r1, c1) * fx) * fy) +
+                            ((at(r0, c0) * (256 - fx) + at(r0, c1) * fx) * (256 - fy)) + 32768;
+            out.push_back(static_cast<std::uint8_t>(sum >> 16));
+        }
+    }
+    return out;
+}
+
+TEST(VideoScale, EveryShortcutGivesTheBlendOfTheFormula) {
+    const int w = 96, h = 72;
+    Bytes source(4 * w * h);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+    struct Case {
+        const char* label;
+        int step, dstW, dstH;
+        double x0, y0, cropW, cropH;
+        bool mirror, flip;
+    } const cases[] = {
+        {"same size", 1, 96, 72, 0, 0, 96, 72, false, false},
+        {"same size, mirrored and flipped", 1, 96, 72, 0, 0, 96, 72, true, true},
+        {"packed luma, halved", 2, 48, 36, 0, 0, 96, 72, false, false},
+        {"a third of a crop window", 4, 24, 24, 12, 0, 72, 72, false, false},
+        {"doubled", 1, 192, 144, 0, 0, 96, 72, false, false},
+        {"odd ratio", 2, 70, 50, 3.5, 1.25, 90, 70, true, false},
+        {"whole columns, blended rows", 1, 96, 36, 0, 0, 96, 72, false, false},
+        {"blended columns, whole rows", 1, 48, 72, 0, 0, 96, 72, false, true},
+    };
+    for (const Case& c : cases) {
+        const cam::PlaneView plane{source.data(), 4 * w, c.step, w, h};
+        const cam::ScaleTaps columns = cam::makeScaleTaps(c.dstW, w, c.x0, c.cropW, 1.0, c.mirror);
+        const cam::ScaleTaps rows = cam::makeScaleTaps(c.dstH, h, c.y0, c.cropH, 1.0, false);
+        Bytes got(static_cast<std::size_t>(c.dstW) * c.dstH);
+        cam::scalePlane(plane, columns, rows, c.flip, got.data(), c.dstW);
+        EXPECT_EQ(got, scaledByTheFormula(plane, columns, rows, c.flip)) << c.label;
+    }
+}
+
 }  // namespace
