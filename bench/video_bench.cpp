@@ -196,10 +196,33 @@ void BM_ReceivePath(benchmark::State& state) {
     state.counters["decoded"] = static_cast<double>(decoded);
 }
 
+// The two conversions on their own, the rest of each path beside libvpx.
+void BM_Yuy2ToI420(benchmark::State& state) {
+    const Fixture& f = fixture();
+    Bytes i420(cam::i420Bytes(kW, kH));
+    int i = 0;
+    for (auto _ : state)
+        cam::convertToI420(Fixture::frame(f.yuy2[i++ % kDistinctPictures]), i420.data(), kW, kH, false);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_I420ToBgra(benchmark::State& state) {
+    const Fixture& f = fixture();
+    Bytes bgra(static_cast<std::size_t>(kW) * kH * 4);
+    int i = 0;
+    for (auto _ : state) {
+        const std::uint8_t* y = f.i420[i++ % kDistinctPictures].data();
+        cam::i420ToBgra(y, kW, y + kW * kH, kW / 2, y + kW * kH * 5 / 4, kW / 2, kW, kH, bgra.data(), kW * 4);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_Vp8EncodeAlone)->Iterations(kFrames)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SendPath)->Iterations(kFrames)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Vp8DecodeAlone)->Iterations(kFrames)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReceivePath)->Iterations(kFrames)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Yuy2ToI420)->Iterations(kFrames)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_I420ToBgra)->Iterations(kFrames)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // One summary line: the frames per second of a path and of libvpx alone on
 // one core, and their ratio.
