@@ -6,6 +6,7 @@ const demo = require('./demo');
 const { PictureStore, UPLOAD_PREFIX } = require('./pictures');
 const { SpeakingQueue } = require('./voice');
 const { VoiceApi } = require('./voice_api');
+const { VoteApi } = require('./vote_api');
 
 const MAX_NAME_CHARS = 30;
 const MIN_NAME_CHARS = 2;
@@ -179,9 +180,11 @@ class RoomService {
     // loadedMedia(): the double only once it is loaded.
     constructor({ media = () => null, loadedMedia = () => null } = {}) {
         this.voiceApi = new VoiceApi(this, media, loadedMedia);
+        this.voteApi = new VoteApi(this, userElement);
         this.reset();
         this.routes = {
             ...this.voiceApi.routes(),
+            ...this.voteApi.routes(),
             'GET /api/v1/rooms': () => this.listRooms(),
             'GET /api/v1/room/login-info': (q) => this.loginInfo(q),
             'POST /api/v1/room/login': (q, b) => this.login(b),
