@@ -372,7 +372,7 @@
     const wrap = Z.el('label', 'field');
     wrap.appendChild(Z.el('span', 'field-label', label));
     const entry = Z.el(multiline ? 'textarea' : 'input', 'entry');
-    if (multiline) entry.rows = 3;
+    if (multiline) entry.rows = 2;
     else entry.type = 'text';
     entry.id = 'field-' + key;
     entry.maxLength = multiline ? 700 : 300;

@@ -3,7 +3,7 @@
 // with the pack's own phase scripts and writes their results as the program
 // does: OUT/android-profile.txt and OUT/photo-page.txt with their captures.
 // Then takes pictures of every view in English and Arabic:
-// OUT/{viewer,info,photos,photo,editor,password}-{en,ar}.png.
+// OUT/{viewer,info,photos,photo,editor,social,password}-{en,ar}.png.
 //
 //   node --experimental-websocket page_check.mjs PACK OUT
 //
@@ -344,6 +344,9 @@ async function showcase(browser, pack, language) {
   };
   await page.run(`zunaEditorRender(${JSON.stringify(editorModel)})`);
   await shot('editor');
+  await page.run("document.querySelectorAll('.tabs button')[1].click()");
+  await shot('social');
+  await page.run("document.querySelectorAll('.tabs button')[0].click()");
   await page.run(`document.querySelector('.action').click();
     document.querySelectorAll('.edit-password input.entry').forEach((input, i) => { if (i < 2) input.value = 'secret12'; });`);
   await shot('password');
