@@ -15,19 +15,10 @@ window.zunaAndroidCheck = (function () {
     chrome.webview.postMessage(JSON.stringify(Object.assign({ action: 'android-check' }, fields)));
   }
 
-  function frames(n) {
-    return new Promise(function (resolve) {
-      (function next(left) {
-        if (!left) resolve();
-        else requestAnimationFrame(function () { next(left - 1); });
-      })(n);
-    });
-  }
-
   function settled() {
     return Promise.all([document.fonts.load('500 17px Tajawal', 'aب'), document.fonts.load('700 17px Tajawal', 'aب')])
       .then(function () { return document.fonts.ready; })
-      .then(function () { return frames(2); });
+      .then(function () { return window.zunaPage.frames(2); });
   }
 
   function profile(page, album) {
@@ -46,13 +37,6 @@ window.zunaAndroidCheck = (function () {
   function input(element, value) {
     element.value = value;
     element.dispatchEvent(new Event('input', { bubbles: true }));
-  }
-
-  function local() {
-    return !Array.from(document.querySelectorAll('[src],[href]')).some(function (node) {
-      const value = (node.getAttribute('src') || node.getAttribute('href') || '').trim().toLowerCase();
-      return value.indexOf('http:') === 0 || value.indexOf('https:') === 0;
-    });
   }
 
   function literal(selector, text) {
@@ -80,7 +64,7 @@ window.zunaAndroidCheck = (function () {
           presence: bars.length === 4 && bars.filter(function (bar) { return bar.getAttribute('fill') === kLit; }).length === 2,
           mood: !!document.querySelector('.mood') && document.querySelector('.mood').textContent === 'Android mood',
           tabs: document.querySelectorAll('.tabs button').length === 3,
-          local: local(),
+          local: window.zunaPage.onlyLocalAddresses(),
         });
       });
     },

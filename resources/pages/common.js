@@ -102,7 +102,27 @@ window.zunaPage = (function () {
     return language;
   }
 
+  // Resolves after `n` animation frames have been drawn.
+  function frames(n) {
+    return new Promise(function (resolve) {
+      (function next(left) {
+        if (!left) resolve();
+        else requestAnimationFrame(function () { next(left - 1); });
+      })(n);
+    });
+  }
+
+  // True when no element's src or href leads outside the page (http:,
+  // https: or a scheme-relative "//" address, in any case).
+  function onlyLocalAddresses() {
+    return !Array.from(document.querySelectorAll('[src],[href]')).some(function (node) {
+      const value = (node.getAttribute('src') || node.getAttribute('href') || '').trim().toLowerCase();
+      return value.indexOf('http:') === 0 || value.indexOf('https:') === 0 || value.indexOf('//') === 0;
+    });
+  }
+
   return {
+    frames: frames, onlyLocalAddresses: onlyLocalAddresses,
     post: post, picture: picture, text: text, el: el, button: button, icon: icon, svgNode: svgNode,
     accent: accent, applyLook: applyLook,
   };

@@ -22,15 +22,6 @@ window.zunaPhotoCheck = (function () {
     };
   }
 
-  function frames(n) {
-    return new Promise(function (resolve) {
-      (function next(left) {
-        if (!left) resolve();
-        else requestAnimationFrame(function () { next(left - 1); });
-      })(n);
-    });
-  }
-
   function decoded(images) {
     return Promise.all(images.map(function (image) {
       return image.decode ? image.decode().catch(function () {}) : null;
@@ -39,13 +30,6 @@ window.zunaPhotoCheck = (function () {
 
   function shown(node) {
     return !!node && !node.hidden && getComputedStyle(node).display !== 'none' && node.getClientRects().length > 0;
-  }
-
-  function local() {
-    return !Array.from(document.querySelectorAll('[src],[href]')).some(function (node) {
-      const value = (node.getAttribute('src') || node.getAttribute('href') || '').trim().toLowerCase();
-      return value.indexOf('http:') === 0 || value.indexOf('https:') === 0 || value.indexOf('//') === 0;
-    });
   }
 
   function click(selector) {
@@ -60,7 +44,7 @@ window.zunaPhotoCheck = (function () {
       return Promise.all([document.fonts.load('18px "Noto Kufi Arabic"', 'اب'), document.fonts.load('900 14px "Font Awesome 6 Free"', '\uf1f8')])
         .then(function () { return document.fonts.ready; })
         .then(function () { return decoded([photo]); })
-        .then(function () { return frames(2); })
+        .then(function () { return window.zunaPage.frames(2); })
         .then(function () {
           click('[data-action="legacyFlag"]');
           click('#deleteBtn');
@@ -81,7 +65,7 @@ window.zunaPhotoCheck = (function () {
             literal: !!caption && caption.textContent === kCaption && !document.querySelector('img[src="x"]'),
             photo: photo.getAttribute('src').indexOf('data:image/png') === 0 && photo.complete && photo.naturalWidth === 1,
             date: !!date && date.textContent === kDate,
-            local: local(),
+            local: window.zunaPage.onlyLocalAddresses(),
           });
         });
     },
@@ -99,7 +83,7 @@ window.zunaPhotoCheck = (function () {
     returned: function () {
       window.zunaRender({ page: 2, album: [{ dataUrl: kPixel }] });
       const images = Array.from(document.querySelectorAll('#imagesContainer img'));
-      return decoded(images).then(function () { return frames(2); }).then(function () {
+      return decoded(images).then(function () { return window.zunaPage.frames(2); }).then(function () {
         const panel = document.getElementById('offc');
         const links = Array.from(document.querySelectorAll('.nav-link'));
         const first = images[0];
