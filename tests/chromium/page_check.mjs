@@ -7,7 +7,9 @@
 //
 //   node --experimental-websocket page_check.mjs PACK OUT
 //
-// Exits 0 when every check passed and no request left the page.
+// Exits 0 when every check passed and no request left the page. With
+// ZUNA_PAGE_FAULT naming one of kFaults, that fault is put into the viewer
+// page before its self-test, so that the checks can be seen to fail.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -92,6 +94,28 @@ async function openPage(browser, width, height) {
 
 const text = (entry) => (entry ? entry.toString('utf8') : '');
 
+// Faults of a page, each a script run in it once it has loaded.
+const kFaults = {
+  // the editor's Save posts its message twice
+  'double-save': `(() => { const post = window.zunaPage.post;
+    window.zunaPage.post = (action, fields) => { post(action, fields); if (action === 'saveProfile') post(action, fields); }; })()`,
+  // the password form's Show Characters switch lost its class
+  'no-show-switch': `(() => { const el = window.zunaPage.el;
+    window.zunaPage.el = (tag, name, content) => el(tag, name && name.replace('show-password', 'show-chars'), content); })()`,
+  // the name is written as markup
+  'markup-name': `(() => { const render = window.zunaRender;
+    window.zunaRender = (m) => { render(m); document.querySelector('.name').innerHTML = m.name; }; })()`,
+  // the profile loads a picture from the network
+  'remote-picture': `(() => { const render = window.zunaRender;
+    window.zunaRender = (m) => { render(m); const i = document.createElement('img');
+      i.src = 'https://pictures.example/p.png'; document.body.appendChild(i); }; })()`,
+};
+const fault = process.env.ZUNA_PAGE_FAULT || '';
+if (fault && !kFaults[fault]) {
+  console.error(`unknown fault ${fault}; known: ${Object.keys(kFaults).join(' ')}`);
+  process.exit(2);
+}
+
 async function androidSelfTest(browser, pack) {
   const log = new SelfTestLog(path.join(outDir, 'android-profile.txt'));
   const html = pack.get('H:PROFILE_ANDROID');
@@ -104,6 +128,7 @@ async function androidSelfTest(browser, pack) {
     log.check(false, 'Android profile browser initializes');
     return log.finish();
   }
+  if (fault) await page.run(kFaults[fault]);
   const run = (phase) => page.run(`${phases}\nzunaAndroidCheck.run(${phase});`);
   const capture = async (suffix) => page.screenshot(path.join(outDir, 'android-profile.txt' + suffix));
   const seen = { saveProfile: 0, saveProfileRight: false, savePassword: 0, submitComment: 0, deleteComment: 0 };
