@@ -264,7 +264,7 @@
 
   // --- Photo page -------------------------------------------------------
 
-  function comment(entry, own) {
+  function comment(entry) {
     const item = Z.el('div', 'comment');
     const head = Z.el('div', 'comment-head');
     head.appendChild(Z.el('b', 'comment-user', Z.text(entry.username)));
@@ -343,7 +343,7 @@
     section.appendChild(title);
     const comments = Array.isArray(model.comments) ? model.comments : [];
     if (!comments.length) section.appendChild(Z.el('div', 'note', texts.noComments));
-    comments.forEach(function (entry) { section.appendChild(comment(entry || {}, own)); });
+    comments.forEach(function (entry) { section.appendChild(comment(entry || {})); });
     if (model.commentsAllowed === true) section.appendChild(commentForm());
     else section.appendChild(Z.el('div', 'note closed', texts.closed));
     page.appendChild(section);

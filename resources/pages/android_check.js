@@ -7,7 +7,8 @@ window.zunaAndroidCheck = (function () {
   'use strict';
   const kPixel = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
   const kLit = '#4caf50';
-  // The password step's values, compared by the host with "savePassword".
+  // The password step's values; phase 2 hands them to the host as "expect",
+  // which compares them with the "savePassword" that phase 3 brings.
   const fixture = { currentPassword: 'old-Fixture-7', newPassword: 'new-Fixture-8', nameCode: 'code-Fixture-9' };
   const kLiteralName = 'Fixture <img src=x>';
 
@@ -96,6 +97,7 @@ window.zunaAndroidCheck = (function () {
       return settled().then(function () {
         post({
           phase: 2,
+          expect: fixture,
           fields: fields === 9,
           expiry: document.querySelector('.expiry').textContent.indexOf('3 days') >= 0,
           labels: ['Info', 'Social', 'Photos'].every(function (word) { return text.indexOf(word) >= 0; }),
@@ -157,5 +159,5 @@ window.zunaAndroidCheck = (function () {
     chrome.webview.postMessage(JSON.stringify({ action: 'android-error', message: String(error && error.message || error) }));
   }
 
-  return { fixture: fixture, run: run };
+  return { run: run };
 })();

@@ -21,6 +21,7 @@
   window.zunaImageRender = function (model) {
     model = model || {};
     Z.applyLook(model);
+    document.documentElement.lang = 'ar';
     document.documentElement.dir = 'rtl';
     const capabilities = model.capabilities || {};
     state.own = model.own === true;

@@ -92,6 +92,7 @@
   window.zunaRender = function (next) {
     model = next || {};
     Z.applyLook(model);
+    document.documentElement.lang = 'ar';
     document.documentElement.dir = 'rtl';
     if (typeof model.page === 'number' && Math.floor(model.page) === model.page) page = Math.max(0, Math.min(2, model.page));
     draw();

@@ -122,7 +122,6 @@ async function androidSelfTest(browser, pack) {
   log.check(!!html && html.length > 100000, 'Android profile resource and embedded Tajawal fonts are packed');
   if (!html) return log.finish(false);
   const phases = text(pack.get('J:ANDROID_PROFILE_CHECK'));
-  const fixture = new Function(`const window = {}; ${phases}; return window.zunaAndroidCheck.fixture;`)();
   const page = await openPage(browser, 560, 760);
   if (!(await page.load(html.toString('utf8')))) {
     log.check(false, 'Android profile browser initializes');
@@ -132,6 +131,7 @@ async function androidSelfTest(browser, pack) {
   const run = (phase) => page.run(`${phases}\nzunaAndroidCheck.run(${phase});`);
   const capture = async (suffix) => page.screenshot(path.join(outDir, 'android-profile.txt' + suffix));
   const seen = { saveProfile: 0, saveProfileRight: false, savePassword: 0, submitComment: 0, deleteComment: 0 };
+  let fixture = null;
   await run(0);
   const finished = await pump(page, async (m) => {
     switch (m.action) {
@@ -142,7 +142,7 @@ async function androidSelfTest(browser, pack) {
         return;
       case 'savePassword':
         ++seen.savePassword;
-        log.check(m.currentPassword === fixture.currentPassword && m.nameCode === fixture.nameCode &&
+        log.check(!!fixture && m.currentPassword === fixture.currentPassword && m.nameCode === fixture.nameCode &&
           m.newPassword === fixture.newPassword && m.confirmPassword === fixture.newPassword,
         'Password and immutable name code use the four correct separate fields');
         return;
@@ -179,6 +179,7 @@ async function androidSelfTest(browser, pack) {
         await run(2);
         return;
       case 2:
+        fixture = m.expect && typeof m.expect === 'object' ? m.expect : null;
         log.check(m.fields && m.labels && m.expiry, 'Premium editor uses Android nine-field order, Info/Social/Photos and expiry');
         log.check(seen.saveProfile === 1 && seen.saveProfileRight, 'Editor Save retains changed fields in the local native bridge');
         log.check(await capture('.editor.png'), 'Android profile editor capture');
