@@ -70,6 +70,14 @@ if(ZUNA_WIN_TESTS)
       ${CMAKE_SOURCE_DIR}/tests/chromium/chat_page_test.mjs ${ZUNA_CHAT_RECORD}
       ${CMAKE_SOURCE_DIR}/resources/chat/chat_probes.js)
     set_tests_properties(chromium.chat_page PROPERTIES FIXTURES_REQUIRED chat_record TIMEOUT 120)
+    # The profile, photo and editor pages of the pack in real Chromium, with
+    # the self-tests' own phase scripts (scripts/page-check).
+    add_test(NAME chromium.profile_pages COMMAND ${CMAKE_SOURCE_DIR}/scripts/page-check
+      ${CMAKE_BINARY_DIR}/page-check ${CMAKE_BINARY_DIR}/zuna.pak)
+    set_tests_properties(chromium.profile_pages PROPERTIES TIMEOUT 180)
+    add_test(NAME chromium.profile_page_faults COMMAND bash ${CMAKE_SOURCE_DIR}/tests/chromium/page_check_faults.sh
+      ${CMAKE_BINARY_DIR}/zuna.pak ${CMAKE_BINARY_DIR}/page-check-faults)
+    set_tests_properties(chromium.profile_page_faults PROPERTIES TIMEOUT 300)
   endif()
   # Benchmarks that need Windows (bench/*_win.cpp), run by scripts/bench.
   file(GLOB ZUNA_WIN_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_win.cpp)
