@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "admin/room_theme.h"
@@ -17,6 +18,7 @@
 #include "forms/controls/grad_panel.h"
 #include "forms/controls/tab_set.h"
 #include "forms/controls/vlist.h"
+#include "room/chat_view.h"
 #include "room/room_window.h"
 #include "tests/win/modal_driver.h"
 #include "tests/win/room_fixture.h"
@@ -119,6 +121,31 @@ TEST_F(RoomThemeTest, AGradientLookFadesFromWhiteAndLightensTheTabs) {
     EXPECT_EQ(button("btnTalk").colorShadow, app::lightenColor(kText));
     EXPECT_EQ(button("btnQ1").colorShadow, kBars);
     EXPECT_EQ(button("btnTitle").colorDisabled, kText);
+}
+
+TEST_F(RoomThemeTest, TheManageFixturesLookOnTheRoomForm) {
+    const char* fixture =
+        R"({"room":{"settings":{"desktopTheme":["#112233","#445566","#778899","#AABBCC","#DDEEFF"],)"
+        R"("desktopThemeFlat":%s,"desktopTextStyle":"classic"}}})";
+    char flat[256];
+    std::snprintf(flat, sizeof flat, fixture, "true");
+    applyState(flat);
+    EXPECT_EQ(button("btnMute").font.color, 0xCCBBAAu);
+    EXPECT_EQ(button("btnMute").colorShadow, 0xFFFFFAu);
+    EXPECT_EQ(button("btnUserName").colorDisabled, 0xCCBBAAu);
+    const vcl::TabSet* tabs = room->controls().PTab;
+    EXPECT_EQ(tabs->tabStartColor, 0x665544u);
+    EXPECT_EQ(tabs->tabStopColor, 0x665544u);
+    EXPECT_EQ(tabs->selectedTabStartColor, 0xB6A594u);
+    EXPECT_TRUE(room->controls().chatView->classic);
+    char gradientLook[256];
+    std::snprintf(gradientLook, sizeof gradientLook, fixture, "false");
+    applyState(gradientLook);
+    EXPECT_EQ(gradient("QuickBar").color1, 0x665544u);
+    EXPECT_EQ(gradient("QuickBar").color2, 0xB6A594u);
+    EXPECT_EQ(tabs->selectedTabStartColor, 0xB6A594u);
+    EXPECT_EQ(tabs->selectedTabStopColor, 0x261504u);
+    for (const char* name : {"pnlTT", "pnlTR", "pnlTL", "pnlTB"}) EXPECT_EQ(colour(name), 0xFFEEDDu) << name;
 }
 
 TEST_F(RoomThemeTest, WithoutAFullThemeOnlyTheRoomColourFramesTheRoom) {
