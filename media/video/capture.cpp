@@ -85,14 +85,18 @@ void runTestPattern(Capture::Impl& impl, int maxFps) {
 // native types. False when none is taken.
 bool chooseMediaType(SampleReader& reader, std::string& listing, MediaTypeInfo& chosen) {
     std::vector<MediaTypeInfo> types;
+    std::vector<int> indexes;
     for (int i = 0; i < kMaxNativeTypes; ++i) {
         MediaTypeInfo type;
-        if (!reader.nativeType(i, type)) break;
+        const SampleReader::TypeRead read = reader.nativeType(i, type);
+        if (read == SampleReader::TypeRead::End) break;
+        if (read == SampleReader::TypeRead::Unusable) continue;
         char line[96];
         std::snprintf(line, sizeof line, "native %s %dx%d %.1ffps; ", formatName(type.format), type.width,
                       type.height, type.fps);
         listing += line;
         types.push_back(type);
+        indexes.push_back(i);
     }
     for (std::size_t index : mediaTypeOrder(types)) {
         const MediaTypeInfo& candidate = types[index];
@@ -102,7 +106,7 @@ bool chooseMediaType(SampleReader& reader, std::string& listing, MediaTypeInfo& 
             tries = {NativeFormat::NV12, NativeFormat::YUY2, NativeFormat::RGB32, NativeFormat::Unknown};
         for (NativeFormat format : tries) {
             MediaTypeInfo current;
-            if (!reader.setType(static_cast<int>(index), format, current)) continue;
+            if (!reader.setType(indexes[index], format, current)) continue;
             chosen = current;
             chosen.fps = candidate.fps;
             return true;
@@ -286,7 +290,7 @@ namespace {
 class NoCameraReader : public SampleReader {
 public:
     std::string open(const std::wstring&, std::string&) override { return "camera-unsupported"; }
-    bool nativeType(int, MediaTypeInfo&) override { return false; }
+    TypeRead nativeType(int, MediaTypeInfo&) override { return TypeRead::End; }
     bool setType(int, NativeFormat, MediaTypeInfo&) override { return false; }
     ReadResult read() override {
         ReadResult ended;

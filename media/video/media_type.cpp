@@ -21,6 +21,8 @@ constexpr std::uint32_t kAccessDenied = 0x80070005;
 constexpr std::uint32_t kHardwareStartFailed = 0xC00D3704;
 constexpr std::uint32_t kSharingViolation = 0x80070020;
 constexpr std::uint32_t kBusy = 0x800700AA;
+constexpr std::uint32_t kNotFound = 0xC00D36D5;
+constexpr std::uint32_t kFailureBit = 0x80000000;
 
 // The conversion's layout of a native format.
 struct Layout {
@@ -131,6 +133,11 @@ std::string hresultToError(std::uint32_t result, const std::string& fallback) {
     if (result == kHardwareStartFailed || result == kSharingViolation || result == kBusy)
         return "camera-busy";
     return fallback;
+}
+
+std::string openSourceError(std::uint32_t result, bool gotSource) {
+    if (result == kNotFound || (!(result & kFailureBit) && !gotSource)) return "camera-not-found";
+    return hresultToError(result, "camera-open-failed");
 }
 
 FramePacer::FramePacer(int fps)

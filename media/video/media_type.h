@@ -53,6 +53,11 @@ std::vector<std::size_t> mediaTypeOrder(const std::vector<MediaTypeInfo>& types)
 // violation have their own; anything else is `fallback`.
 std::string hresultToError(std::uint32_t result, const std::string& fallback);
 
+// The error code of a camera that did not open: `result` of the open, and
+// whether it gave a source. Not found, or no camera at all, is
+// "camera-not-found"; else as hresultToError with "camera-open-failed".
+std::string openSourceError(std::uint32_t result, bool gotSource);
+
 // Lets through at most one frame per interval of max(1, 1000 / max(fps, 1) - 4)
 // ms; the first frame is always due.
 class FramePacer {

@@ -38,9 +38,11 @@ public:
     // name when it was chosen by enumeration; else the error code, the
     // reason already logged.
     virtual std::string open(const std::wstring& id, std::string& deviceName) = 0;
-    // Native media type number `index`; false after the last one or when it
-    // cannot be read.
-    virtual bool nativeType(int index, MediaTypeInfo& type) = 0;
+    // What reading one native media type gave.
+    enum class TypeRead { Read, Unusable, End };
+    // Native media type number `index`: Read with its information, Unusable
+    // when its subtype or size cannot be read, End after the last one.
+    virtual TypeRead nativeType(int index, MediaTypeInfo& type) = 0;
     // Makes native type `index` the current one, its subtype replaced by
     // `format` unless that is Unknown; true with the current type read back
     // when it was taken and reads with a known format.

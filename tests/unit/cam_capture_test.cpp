@@ -77,6 +77,22 @@ TEST(CamMediaType, PlatformResultsBecomeErrorCodes) {
         EXPECT_EQ(cam::hresultToError(c.result, "fallback"), c.code) << std::hex << c.result;
 }
 
+TEST(CamMediaType, ACameraThatDoesNotOpen) {
+    struct Case {
+        std::uint32_t result;
+        bool gotSource;
+        const char* code;
+    } cases[] = {{0, false, "camera-not-found"},
+                 {0xC00D36D5, false, "camera-not-found"},
+                 {0x80070005, false, "camera-access-denied"},
+                 {0x800700AA, false, "camera-busy"},
+                 {0x80004005, false, "camera-open-failed"},
+                 {0x80004005, true, "camera-open-failed"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(cam::openSourceError(c.result, c.gotSource), c.code)
+            << std::hex << c.result << " " << c.gotSource;
+}
+
 TEST(CamMediaType, PacerIntervals) {
     struct Case {
         int fps;
@@ -200,6 +216,17 @@ TEST_F(CamCapture, DeliversConvertedFramesOfTheCheapestType) {
     EXPECT_EQ(script->seen(), (std::vector<std::string>{"open", "set 1/0", "closed"}));
     const auto t = times();
     EXPECT_TRUE(t[0] <= t[1] && t[1] <= t[2]);
+}
+
+TEST_F(CamCapture, UnusableTypesAreSkippedAndTheRestKeepTheirNumbers) {
+    auto script = std::make_shared<CameraScript>();
+    script->types = {typeOf(NativeFormat::NV12, 0, 0), typeOf(NativeFormat::RGB24, 320, 240),
+                     typeOf(NativeFormat::I420, 320, 240)};
+    cam::Capture capture(scriptedCamera(script));
+    ASSERT_TRUE(start(script, capture));
+    ASSERT_TRUE(waitFor([&] { return script->done(); }));
+    capture.stop();
+    EXPECT_EQ(script->seen(), (std::vector<std::string>{"open", "set 2/0", "closed"}));
 }
 
 TEST_F(CamCapture, DropsASampleWhoseStrideIsBelowOneRow) {

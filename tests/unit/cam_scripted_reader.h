@@ -24,6 +24,7 @@ struct ScriptedSample {
 struct CameraScript {
     std::string openError;
     std::string deviceName = "Scripted camera";
+    // Native types; one of size 0 cannot be read.
     std::vector<cam::MediaTypeInfo> types;
     // setType(index, format) calls that fail, as "index/format".
     std::vector<std::string> refused;
@@ -59,17 +60,17 @@ public:
         if (script_->openError.empty()) deviceName = script_->deviceName;
         return script_->openError;
     }
-    bool nativeType(int index, cam::MediaTypeInfo& type) override {
-        if (index < 0 || index >= static_cast<int>(script_->types.size())) return false;
+    TypeRead nativeType(int index, cam::MediaTypeInfo& type) override {
+        if (index < 0 || index >= static_cast<int>(script_->types.size())) return TypeRead::End;
         type = script_->types[index];
-        return true;
+        return type.width > 0 && type.height > 0 ? TypeRead::Read : TypeRead::Unusable;
     }
     bool setType(int index, cam::NativeFormat format, cam::MediaTypeInfo& current) override {
         const std::string call = std::to_string(index) + "/" + std::to_string(static_cast<int>(format));
         script_->record("set " + call);
         for (const std::string& r : script_->refused)
             if (r == call) return false;
-        if (!nativeType(index, current)) return false;
+        if (nativeType(index, current) != TypeRead::Read) return false;
         if (format != cam::NativeFormat::Unknown) current.format = format;
         return true;
     }
