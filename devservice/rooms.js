@@ -7,6 +7,7 @@ const { PictureStore, UPLOAD_PREFIX } = require('./pictures');
 const { SpeakingQueue } = require('./voice');
 const { VoiceApi } = require('./voice_api');
 const { VideoApi } = require('./video_api');
+const { VoteApi } = require('./vote_api');
 
 const MAX_NAME_CHARS = 30;
 const MIN_NAME_CHARS = 2;
@@ -183,10 +184,12 @@ class RoomService {
         this.videoApi = new VideoApi({
             rooms: this, media, configured: () => this.voiceApi.configured, userElement,
         });
+        this.voteApi = new VoteApi(this, userElement);
         this.reset();
         this.routes = {
             ...this.voiceApi.routes(),
             ...this.videoApi.routes(),
+            ...this.voteApi.routes(),
             'GET /api/v1/rooms': () => this.listRooms(),
             'GET /api/v1/room/login-info': (q) => this.loginInfo(q),
             'POST /api/v1/room/login': (q, b) => this.login(b),
