@@ -22,11 +22,6 @@ constexpr int kStopPolls = 100;
 constexpr auto kStopPoll = std::chrono::milliseconds(10);
 constexpr auto kPatternIdle = std::chrono::milliseconds(2);
 
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
-}
 }  // namespace
 
 struct Capture::Impl {
@@ -127,7 +122,7 @@ void readSamples(Capture::Impl& impl, SampleReader& reader, MediaTypeInfo type, 
         const ReadResult read = reader.read();
         if (impl.stopRequested) break;
         if (read.status == ReadResult::Status::Failed) {
-            log("ReadSample failed " + hex(read.result));
+            log("ReadSample failed " + resultText(read.result));
             impl.fail(hresultToError(read.result, "camera-disconnected"));
             break;
         }

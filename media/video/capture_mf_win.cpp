@@ -69,12 +69,6 @@ void release(T*& object) {
     object = nullptr;
 }
 
-std::string hex(HRESULT result) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
-    return text;
-}
-
 // A string attribute of a device, empty when it has none.
 std::wstring stringOf(IMFActivate* device, const GUID& key) {
     WCHAR* value = nullptr;
@@ -151,7 +145,7 @@ public:
         mfStarted_ = true;
         const HRESULT opened = openSource(id, deviceName);
         if (FAILED(opened) || !source_) {
-            log("open source failed " + hex(opened));
+            log("open source failed " + resultText(static_cast<std::uint32_t>(opened)));
             return openSourceError(static_cast<std::uint32_t>(opened), source_ != nullptr);
         }
         IMFAttributes* attributes = nullptr;
@@ -160,7 +154,7 @@ public:
         if (SUCCEEDED(hr)) hr = api.createSourceReader(source_, attributes, &reader_);
         release(attributes);
         if (FAILED(hr)) {
-            log("create reader failed " + hex(hr));
+            log("create reader failed " + resultText(static_cast<std::uint32_t>(hr)));
             return hresultToError(static_cast<std::uint32_t>(hr), "camera-open-failed");
         }
         reader_->SetStreamSelection(static_cast<DWORD>(MF_SOURCE_READER_ALL_STREAMS), FALSE);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace cam {
@@ -133,6 +134,12 @@ std::string hresultToError(std::uint32_t result, const std::string& fallback) {
     if (result == kHardwareStartFailed || result == kSharingViolation || result == kBusy)
         return "camera-busy";
     return fallback;
+}
+
+std::string resultText(std::uint32_t result) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
+    return text;
 }
 
 std::string openSourceError(std::uint32_t result, bool gotSource) {

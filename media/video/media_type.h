@@ -53,6 +53,9 @@ std::vector<std::size_t> mediaTypeOrder(const std::vector<MediaTypeInfo>& types)
 // violation have their own; anything else is `fallback`.
 std::string hresultToError(std::uint32_t result, const std::string& fallback);
 
+// A platform result as the camera log writes it: "0x%08X".
+std::string resultText(std::uint32_t result);
+
 // The error code of a camera that did not open: `result` of the open, and
 // whether it gave a source. Not found, or no camera at all, is
 // "camera-not-found"; else as hresultToError with "camera-open-failed".

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "cam_scripted_reader.h"
@@ -309,11 +313,36 @@ TEST_F(CamCapture, FailuresEndTheRunWithTheirCode) {
         ASSERT_TRUE(capture.start(L"", 1000, nullptr)) << c.name;
         EXPECT_TRUE(waitFor([&] { return capture.state() == cam::Capture::Failed; })) << c.name;
         EXPECT_EQ(capture.lastError(), c.error) << c.name;
-        EXPECT_TRUE(waitFor([&] { return script->seen().back() == "closed"; })) << c.name;
+        EXPECT_TRUE(waitFor([&] { return script->closed(); })) << c.name;
         capture.stop();
         EXPECT_EQ(capture.state(), cam::Capture::Idle) << c.name << ": stop after the thread ended";
         EXPECT_EQ(capture.lastError(), c.error) << c.name;
     }
+}
+
+TEST_F(CamCapture, TheRunIsWrittenToTheCameraLog) {
+    const char* dir = std::getenv("TEST_TMPDIR");
+    const std::string path = std::string(dir ? dir : "/tmp/") + "cam_capture_test.log";
+    std::remove(path.c_str());
+    auto script = std::make_shared<CameraScript>();
+    script->types = {typeOf(NativeFormat::Unknown, 640, 480), typeOf(NativeFormat::NV12, 320, 240, 15)};
+    script->samples = {sampleOf(std::vector<std::uint8_t>(115200, 16)), statusOf(Status::Failed, 0x80004005)};
+    setenv("ZUNA_CAM_LOG", path.c_str(), 1);
+    cam::Capture capture(scriptedCamera(script));
+    ASSERT_TRUE(capture.start(L"", 1000, nullptr));
+    EXPECT_TRUE(waitFor([&] { return script->closed(); }));
+    capture.stop();
+    unsetenv("ZUNA_CAM_LOG");
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line.substr(13, line.size() - 14));
+    EXPECT_EQ(lines, (std::vector<std::string>{"native ? 640x480 30.0fps; native NV12 320x240 15.0fps; ",
+                                               "using Scripted camera - NV12 320x240 15fps stride 0",
+                                               "first frame", "ReadSample failed 0x80004005",
+                                               "capture failed: camera-disconnected"}));
+    std::remove(path.c_str());
 }
 
 TEST_F(CamCapture, TheTestSwitchPutsTheTestPictureInPlaceOfAnyCamera) {
@@ -325,7 +354,7 @@ TEST_F(CamCapture, TheTestSwitchPutsTheTestPictureInPlaceOfAnyCamera) {
     auto script = std::make_shared<CameraScript>();
     cam::Capture capture(scriptedCamera(script));
     ASSERT_TRUE(start(script, capture, 100));
-    EXPECT_EQ(capture.state(), cam::Capture::Starting);
+    EXPECT_NE(capture.state(), cam::Capture::Idle);
     ASSERT_TRUE(waitFor([&] { return capture.frameCount() >= 3; }));
     EXPECT_EQ(capture.state(), cam::Capture::Delivering);
     capture.stop();

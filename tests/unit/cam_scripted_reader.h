@@ -45,6 +45,11 @@ struct CameraScript {
         std::lock_guard<std::mutex> guard(lock);
         return calls;
     }
+    // True once the loop closed the reader.
+    bool closed() {
+        std::lock_guard<std::mutex> guard(lock);
+        return !calls.empty() && calls.back() == "closed";
+    }
     bool done() {
         std::lock_guard<std::mutex> guard(lock);
         return drained;
