@@ -69,6 +69,8 @@ public:
     // is set. `error` (optional) gets the error code of a failed listing.
     static std::vector<Device> listDevices(std::string* error = nullptr);
 
+    // The state shared with the capture thread, which holds it too, so that
+    // an abandoned thread keeps its own.
     struct Impl;
 
 private:
