@@ -4,7 +4,7 @@
 // and reports; and the media double's held-back video packets and NACKs.
 const { describe, it, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { startService, request, mediaRequire, requireMediaDouble } = require('../harness');
+const { startService, mediaLoaded, request, mediaRequire, requireMediaDouble } = require('../harness');
 const { withCameraFlag } = require('../video_api');
 
 const ROOM = 'us1002';
@@ -173,7 +173,7 @@ describe('camera endpoints', { timeout: 60000 }, () => {
     });
 });
 
-describe('media double video loss', () => {
+describe('media double video loss', { timeout: 90000 }, () => {
     const { Forward } = requireMediaDouble('media/peers');
     const { RtpPacket, RtpHeader } = mediaRequire('werift');
     const event = () => {
@@ -215,6 +215,22 @@ describe('media double video loss', () => {
         sender.onGenericNack.execute({ lost: [lost[0]] });
         assert.deepEqual(written, [lost[0], lost[1]], 'once');
         assert.equal(forward.resent, 2);
+    });
+
+    it('takes the share by control, from 0 to 1', async () => {
+        const svc = await startService();
+        try {
+            await mediaLoaded(svc);
+            const control = (name, body) => request(svc.url, `/__test/media/${name}`, { body });
+            assert.deepEqual((await control('video-loss', { share: 0.03 })).json, { ok: true });
+            for (const share of [-0.1, 1.5, '0.1', undefined]) {
+                const r = await control('video-loss', { share });
+                assert.deepEqual([r.status, r.json.error], [400, 'bad-video-loss'], String(share));
+            }
+            assert.deepEqual((await control('video-loss', { share: 1 })).json, { ok: true });
+        } finally {
+            await svc.stop();
+        }
     });
 
     it('loses no audio and no video without a share', () => {
