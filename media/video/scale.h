@@ -33,9 +33,9 @@ ScaleTaps makeScaleTaps(int count, int size, double cropStart, double cropLength
 // Scales the crop window (x0, y0, cropWidth, cropHeight in luma units of a
 // lumaWidth x lumaHeight picture) of `plane` into a dstWidth x dstHeight plane;
 // mirror flips left and right, verticalFlip reads the rows bottom first.
-void scaleI420(const PlaneView& plane, double x0, double y0, double cropWidth, double cropHeight, int lumaWidth,
-               int lumaHeight, std::uint8_t* dst, int dstStride, int dstWidth, int dstHeight, bool mirror,
-               bool verticalFlip);
+void scaleI420(const PlaneView& plane, double x0, double y0, double cropWidth, double cropHeight,
+               int lumaWidth, int lumaHeight, std::uint8_t* dst, int dstStride, int dstWidth, int dstHeight,
+               bool mirror, bool verticalFlip);
 
 // The same with taps made once for several planes of one size.
 void scalePlane(const PlaneView& plane, const ScaleTaps& columns, const ScaleTaps& rows, bool verticalFlip,

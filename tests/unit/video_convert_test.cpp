@@ -37,8 +37,10 @@ I420 reference(int width, int height) {
     I420 p = blank(width, height);
     for (int r = 0; r < height; ++r)
         for (int x = 0; x < width; ++x) {
-            const bool square = x >= width / 5 && x < width / 5 + width / 8 && r >= height / 3 && r < height / 2;
-            p.y()[r * width + x] = static_cast<std::uint8_t>(square ? 230 : 40 + (x + r) * 150 / (width + height));
+            const bool square =
+                x >= width / 5 && x < width / 5 + width / 8 && r >= height / 3 && r < height / 2;
+            p.y()[r * width + x] =
+                static_cast<std::uint8_t>(square ? 230 : 40 + (x + r) * 150 / (width + height));
         }
     for (int r = 0; r < height / 2; ++r)
         for (int x = 0; x < width / 2; ++x) {
@@ -67,58 +69,60 @@ Layout store(I420& ref, PixelFormat format, int padBytes, int padRows, bool bott
     f = {format, nullptr, 0, w, h, bottomUp, padRows ? h + padRows : 0};
     const int rows = h + padRows;
     switch (format) {
-    case PixelFormat::NV12:
-    case PixelFormat::I420:
-    case PixelFormat::YV12: {
-        f.stride = w + padBytes;
-        out.bytes.assign(static_cast<std::size_t>(f.stride) * rows * 3 / 2, 0x55);
-        for (int r = 0; r < h; ++r)
-            for (int x = 0; x < w; ++x) out.bytes[r * f.stride + x] = ref.at(0, x, r);
-        std::uint8_t* chroma = out.bytes.data() + f.stride * rows;
-        const int half = f.stride / 2;
-        for (int r = 0; r < h / 2; ++r)
-            for (int x = 0; x < w / 2; ++x) {
-                const std::uint8_t u = ref.at(1, x, r), v = ref.at(2, x, r);
-                if (format == PixelFormat::NV12) {
-                    chroma[r * f.stride + 2 * x] = u;
-                    chroma[r * f.stride + 2 * x + 1] = v;
-                } else {
-                    const bool yv12 = format == PixelFormat::YV12;
-                    chroma[r * half + x] = yv12 ? v : u;
-                    chroma[(rows / 2) * half + r * half + x] = yv12 ? u : v;
+        case PixelFormat::NV12:
+        case PixelFormat::I420:
+        case PixelFormat::YV12: {
+            f.stride = w + padBytes;
+            out.bytes.assign(static_cast<std::size_t>(f.stride) * rows * 3 / 2, 0x55);
+            for (int r = 0; r < h; ++r)
+                for (int x = 0; x < w; ++x) out.bytes[r * f.stride + x] = ref.at(0, x, r);
+            std::uint8_t* chroma = out.bytes.data() + f.stride * rows;
+            const int half = f.stride / 2;
+            for (int r = 0; r < h / 2; ++r)
+                for (int x = 0; x < w / 2; ++x) {
+                    const std::uint8_t u = ref.at(1, x, r), v = ref.at(2, x, r);
+                    if (format == PixelFormat::NV12) {
+                        chroma[r * f.stride + 2 * x] = u;
+                        chroma[r * f.stride + 2 * x + 1] = v;
+                    } else {
+                        const bool yv12 = format == PixelFormat::YV12;
+                        chroma[r * half + x] = yv12 ? v : u;
+                        chroma[(rows / 2) * half + r * half + x] = yv12 ? u : v;
+                    }
                 }
-            }
-        break;
-    }
-    case PixelFormat::YUY2:
-    case PixelFormat::UYVY: {
-        f.stride = 2 * w + padBytes;
-        out.bytes.assign(static_cast<std::size_t>(f.stride) * h, 0x55);
-        const bool yuy2 = format == PixelFormat::YUY2;
-        for (int r = 0; r < h; ++r)
-            for (int x = 0; x < w; x += 2) {
-                std::uint8_t* q = &out.bytes[r * f.stride + 2 * x];
-                const std::uint8_t y0 = ref.at(0, x, r), y1 = ref.at(0, x + 1, r);
-                const std::uint8_t u = ref.at(1, x / 2, r / 2), v = ref.at(2, x / 2, r / 2);
-                const std::uint8_t packed[4] = {yuy2 ? y0 : u, yuy2 ? u : y0, yuy2 ? y1 : v, yuy2 ? v : y1};
-                std::copy(packed, packed + 4, q);
-            }
-        break;
-    }
-    case PixelFormat::BGRA:
-    case PixelFormat::BGR24: {
-        const int bpp = format == PixelFormat::BGRA ? 4 : 3;
-        f.stride = (w * bpp + 3) / 4 * 4 + padBytes;
-        out.bytes.assign(static_cast<std::size_t>(f.stride) * h, 0x55);
-        Bytes bgra(static_cast<std::size_t>(w) * h * 4);
-        cam::i420ToBgra(ref.y(), w, ref.u(), w / 2, ref.v(), w / 2, w, h, bgra.data(), w * 4);
-        for (int r = 0; r < h; ++r) {
-            const int stored = bottomUp ? h - 1 - r : r;
-            for (int x = 0; x < w; ++x)
-                for (int k = 0; k < bpp; ++k) out.bytes[stored * f.stride + x * bpp + k] = bgra[(r * w + x) * 4 + k];
+            break;
         }
-        break;
-    }
+        case PixelFormat::YUY2:
+        case PixelFormat::UYVY: {
+            f.stride = 2 * w + padBytes;
+            out.bytes.assign(static_cast<std::size_t>(f.stride) * h, 0x55);
+            const bool yuy2 = format == PixelFormat::YUY2;
+            for (int r = 0; r < h; ++r)
+                for (int x = 0; x < w; x += 2) {
+                    std::uint8_t* q = &out.bytes[r * f.stride + 2 * x];
+                    const std::uint8_t y0 = ref.at(0, x, r), y1 = ref.at(0, x + 1, r);
+                    const std::uint8_t u = ref.at(1, x / 2, r / 2), v = ref.at(2, x / 2, r / 2);
+                    const std::uint8_t packed[4] = {yuy2 ? y0 : u, yuy2 ? u : y0, yuy2 ? y1 : v,
+                                                    yuy2 ? v : y1};
+                    std::copy(packed, packed + 4, q);
+                }
+            break;
+        }
+        case PixelFormat::BGRA:
+        case PixelFormat::BGR24: {
+            const int bpp = format == PixelFormat::BGRA ? 4 : 3;
+            f.stride = (w * bpp + 3) / 4 * 4 + padBytes;
+            out.bytes.assign(static_cast<std::size_t>(f.stride) * h, 0x55);
+            Bytes bgra(static_cast<std::size_t>(w) * h * 4);
+            cam::i420ToBgra(ref.y(), w, ref.u(), w / 2, ref.v(), w / 2, w, h, bgra.data(), w * 4);
+            for (int r = 0; r < h; ++r) {
+                const int stored = bottomUp ? h - 1 - r : r;
+                for (int x = 0; x < w; ++x)
+                    for (int k = 0; k < bpp; ++k)
+                        out.bytes[stored * f.stride + x * bpp + k] = bgra[(r * w + x) * 4 + k];
+            }
+            break;
+        }
     }
     f.data = out.bytes.data();
     return out;
@@ -263,10 +267,16 @@ TEST(VideoConvert, RefusesWhatCannotBeConverted) {
         {"source 1 high", {PixelFormat::I420, src.y(), 320, 320, 1, false, 0}, 320, 240},
         {"no data", {PixelFormat::I420, nullptr, 320, 320, 240, false, 0}, 320, 240},
         {"unknown layout", {static_cast<PixelFormat>(7), src.y(), 320, 320, 240, false, 0}, 320, 240},
-        {"YUY2 stride below one row", {PixelFormat::YUY2, yuy2.bytes.data(), 16, 320, 240, false, 0}, 320, 240},
+        {"YUY2 stride below one row",
+         {PixelFormat::YUY2, yuy2.bytes.data(), 16, 320, 240, false, 0},
+         320,
+         240},
         {"BGRA stride below one row", {PixelFormat::BGRA, src.y(), 320 * 4 - 1, 320, 60, false, 0}, 320, 240},
         {"I420 stride below one row", {PixelFormat::I420, src.y(), 319, 320, 240, false, 0}, 320, 240},
-        {"fewer stored rows than the height", {PixelFormat::NV12, src.y(), 320, 320, 240, false, 239}, 320, 240},
+        {"fewer stored rows than the height",
+         {PixelFormat::NV12, src.y(), 320, 320, 240, false, 239},
+         320,
+         240},
     };
     for (const Case& c : cases) {
         Bytes dst(cam::i420Bytes(322, 242), 0xAB);
@@ -280,8 +290,8 @@ TEST(VideoConvert, I420ToBgraColours) {
         std::uint8_t y, u, v;
         std::uint8_t b, g, r;
     } const cases[] = {
-        {16, 128, 128, 0, 0, 0},       {235, 128, 128, 255, 255, 255}, {82, 90, 240, 0, 1, 255},
-        {145, 54, 34, 0, 255, 0},      {41, 240, 110, 255, 0, 0},      {126, 128, 128, 128, 128, 128},
+        {16, 128, 128, 0, 0, 0},  {235, 128, 128, 255, 255, 255}, {82, 90, 240, 0, 1, 255},
+        {145, 54, 34, 0, 255, 0}, {41, 240, 110, 255, 0, 0},      {126, 128, 128, 128, 128, 128},
     };
     for (const Case& c : cases) {
         const std::uint8_t y[4] = {c.y, c.y, c.y, c.y};
@@ -314,6 +324,55 @@ TEST(VideoScale, TapsFollowTheCropWindowAndClampAtTheEdges) {
         EXPECT_EQ(t.first, c.first) << c.label;
         EXPECT_EQ(t.second, c.second) << c.label;
         EXPECT_EQ(t.fraction, c.fraction) << c.label;
+    }
+}
+
+// The blend of every destination sample, written out as one sum.
+Bytes scaledByTheFormula(const cam::PlaneView& plane, const cam::ScaleTaps& columns,
+                         const cam::ScaleTaps& rows, bool verticalFlip) {
+    Bytes out;
+    for (std::size_t y = 0; y < rows.first.size(); ++y) {
+        const int r0 = verticalFlip ? plane.height - 1 - rows.first[y] : rows.first[y];
+        const int r1 = verticalFlip ? plane.height - 1 - rows.second[y] : rows.second[y];
+        const int fy = rows.fraction[y];
+        for (std::size_t x = 0; x < columns.first.size(); ++x) {
+            auto at = [&](int r, int c) { return plane.base[r * plane.stride + c * plane.step]; };
+            const int c0 = columns.first[x], c1 = columns.second[x], fx = columns.fraction[x];
+            const int sum = ((at(r1, c0) * (256 - fx) + at(r1, c1) * fx) * fy) +
+                            ((at(r0, c0) * (256 - fx) + at(r0, c1) * fx) * (256 - fy)) + 32768;
+            out.push_back(static_cast<std::uint8_t>(sum >> 16));
+        }
+    }
+    return out;
+}
+
+TEST(VideoScale, EveryShortcutGivesTheBlendOfTheFormula) {
+    const int w = 96, h = 72;
+    Bytes source(4 * w * h);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+    struct Case {
+        const char* label;
+        int step, dstW, dstH;
+        double x0, y0, cropW, cropH;
+        bool mirror, flip;
+    } const cases[] = {
+        {"same size", 1, 96, 72, 0, 0, 96, 72, false, false},
+        {"same size, mirrored and flipped", 1, 96, 72, 0, 0, 96, 72, true, true},
+        {"packed luma, halved", 2, 48, 36, 0, 0, 96, 72, false, false},
+        {"a third of a crop window", 4, 24, 24, 12, 0, 72, 72, false, false},
+        {"doubled", 1, 192, 144, 0, 0, 96, 72, false, false},
+        {"odd ratio", 2, 70, 50, 3.5, 1.25, 90, 70, true, false},
+        {"whole columns, blended rows", 1, 96, 36, 0, 0, 96, 72, false, false},
+        {"blended columns, whole rows", 1, 48, 72, 0, 0, 96, 72, false, true},
+    };
+    for (const Case& c : cases) {
+        const cam::PlaneView plane{source.data(), 4 * w, c.step, w, h};
+        const cam::ScaleTaps columns = cam::makeScaleTaps(c.dstW, w, c.x0, c.cropW, 1.0, c.mirror);
+        const cam::ScaleTaps rows = cam::makeScaleTaps(c.dstH, h, c.y0, c.cropH, 1.0, false);
+        Bytes got(static_cast<std::size_t>(c.dstW) * c.dstH);
+        cam::scalePlane(plane, columns, rows, c.flip, got.data(), c.dstW);
+        EXPECT_EQ(got, scaledByTheFormula(plane, columns, rows, c.flip)) << c.label;
     }
 }
 
