@@ -6,6 +6,7 @@ const demo = require('./demo');
 const { PictureStore, UPLOAD_PREFIX } = require('./pictures');
 const { SpeakingQueue } = require('./voice');
 const { VoiceApi } = require('./voice_api');
+const { VideoApi } = require('./video_api');
 const { VoteApi } = require('./vote_api');
 
 const MAX_NAME_CHARS = 30;
@@ -71,7 +72,7 @@ function userElement(user) {
         status: user.status,
         color: user.color,
         ...(user.roleCode === undefined ? {} : { roleCode: user.roleCode }),
-        cameraPublishing: false,
+        cameraPublishing: !!user.cameraPublishing,
         sourceFlags: user.sourceFlags || '',
         profilePhotoUrl: user.photo || '',
         nameStyle: user.nameStyle || 0,
@@ -180,10 +181,14 @@ class RoomService {
     // loadedMedia(): the double only once it is loaded.
     constructor({ media = () => null, loadedMedia = () => null } = {}) {
         this.voiceApi = new VoiceApi(this, media, loadedMedia);
+        this.videoApi = new VideoApi({
+            rooms: this, media, configured: () => this.voiceApi.configured, userElement,
+        });
         this.voteApi = new VoteApi(this, userElement);
         this.reset();
         this.routes = {
             ...this.voiceApi.routes(),
+            ...this.videoApi.routes(),
             ...this.voteApi.routes(),
             'GET /api/v1/rooms': () => this.listRooms(),
             'GET /api/v1/room/login-info': (q) => this.loginInfo(q),

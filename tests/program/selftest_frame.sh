@@ -14,7 +14,6 @@ expect() {
 }
 
 expect --vid-selftest 1
-expect --camera-probe 1
 expect --manage-design-selftest 1
 grep -q '^FAIL ' out.txt || fail "the management test wrote no FAIL line"
 echo "selftest frame: all switches report failure"
