@@ -7,7 +7,9 @@ SelfTestLog::~SelfTestLog() {
 }
 
 void SelfTestLog::checkNoFlush(bool pass, const std::string& label) {
-    if (file) std::fprintf(file, "%s %s\n", pass ? "PASS" : "FAIL", label.c_str());
+    if (file)
+        std::fprintf(file, "%s%s%s%s", pass ? "PASS" : "FAIL", style == Style::Report ? "  " : " ", label.c_str(),
+                     lineEnd());
     ++(pass ? passed : failed);
 }
 
@@ -16,9 +18,19 @@ void SelfTestLog::check(bool pass, const std::string& label) {
     if (file) std::fflush(file);
 }
 
+void SelfTestLog::line(const std::string& text) {
+    if (!file) return;
+    std::fprintf(file, "%s%s", text.c_str(), lineEnd());
+    std::fflush(file);
+}
+
 int SelfTestLog::finish() {
     if (file) {
-        std::fprintf(file, "SUMMARY passed=%d failed=%d\n", passed, failed);
+        if (style == Style::Report)
+            std::fprintf(file, "== %s (%d failure%s) ==\r\n", failed == 0 ? "ALL PASSED" : "FAILED", failed,
+                         failed == 1 ? "" : "s");
+        else
+            std::fprintf(file, "SUMMARY passed=%d failed=%d\n", passed, failed);
         std::fclose(file);
         file = nullptr;
     }

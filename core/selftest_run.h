@@ -18,10 +18,17 @@ struct SelfTestFrame {
     bool needsDataDir = false;
     const char* noDataDirLine = nullptr;
     bool keepsSettings = false;
+    SelfTestLog::Style style = SelfTestLog::Style::Summary;
 
     // The result file in text mode ("w") rather than binary ("wb").
     SelfTestFrame& text() {
         textMode = true;
+        return *this;
+    }
+    // The report's lines (binary mode, CR LF) rather than the summary's.
+    SelfTestFrame& report() {
+        textMode = false;
+        style = SelfTestLog::Style::Report;
         return *this;
     }
     // Runs only when ZUNA_DATA_DIR names a data folder. Without a refusal

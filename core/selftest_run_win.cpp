@@ -10,6 +10,7 @@ SelfTestRun::SelfTestRun(const std::wstring& outPath, SelfTestFrame frame) {
     const bool dataDir = !frame.needsDataDir || hasDataDirOverride();
     if (!dataDir && !frame.noDataDirLine) return;
     log_.file = openFile(outPath, frame.textMode ? L"w" : L"wb");
+    log_.style = frame.style;
     if (!log_.file) return;
     if (!dataDir) {
         std::fputs(frame.noDataDirLine, log_.file);

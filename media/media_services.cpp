@@ -3,10 +3,9 @@
 #include "media/lk/client.h"
 #include "media/voice/log.h"
 
-// The video self-tests are not part of this build yet: they report failure
-// rather than a result they did not measure, and camera events change
-// nothing. The media closers and the exit wait for them are here; the camera
-// probe is in camera_probe_win.cpp.
+// Camera events change nothing yet. The media closers and the exit wait for
+// them are here; the camera probe is in camera_probe_win.cpp and the video
+// self-tests in video_selftest_win.cpp.
 
 namespace app {
 
@@ -33,11 +32,3 @@ void shutdownMedia() {
 void onCameraEvent(RoomSession&, const JsonValue&) {}
 
 }  // namespace app
-
-namespace cam {
-
-bool runVideoSelfTests(const std::wstring&) {
-    return false;
-}
-
-}  // namespace cam

@@ -4,8 +4,8 @@
 
 namespace lk {
 
-Vp8Packetizer::Vp8Packetizer(std::shared_ptr<rtc::RtpPacketizationConfig> config)
-    : rtc::RtpPacketizer(std::move(config)) {}
+Vp8Packetizer::Vp8Packetizer(std::shared_ptr<rtc::RtpPacketizationConfig> config, uint16_t firstPictureId)
+    : rtc::RtpPacketizer(std::move(config)), pictureId_(firstPictureId) {}
 
 Vp8Packetizer::~Vp8Packetizer() = default;
 

@@ -14,7 +14,8 @@ class Vp8Packetizer final : public rtc::RtpPacketizer {
 public:
     static constexpr size_t kMaxPiece = 1100;
 
-    explicit Vp8Packetizer(std::shared_ptr<rtc::RtpPacketizationConfig> config);
+    // The first frame carries picture id `firstPictureId`.
+    explicit Vp8Packetizer(std::shared_ptr<rtc::RtpPacketizationConfig> config, uint16_t firstPictureId = 0);
     ~Vp8Packetizer() override;
 
     // Pieces as equal as possible; only the first has the start bit. One call

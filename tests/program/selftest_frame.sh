@@ -13,7 +13,6 @@ expect() {
     [ "$rc" -eq "$2" ] || fail "$1 exited $rc, expected $2"
 }
 
-expect --vid-selftest 1
 expect --manage-design-selftest 1
 grep -q '^FAIL ' out.txt || fail "the management test wrote no FAIL line"
 echo "selftest frame: all switches report failure"

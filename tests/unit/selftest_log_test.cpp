@@ -31,6 +31,37 @@ TEST(SelfTestLog, WritesLinesAndSummary) {
     std::fclose(scratch);
 }
 
+// A log over a scratch file that can be read back after finish() closed it.
+struct Scratch {
+    std::FILE* file = std::tmpfile();
+    std::FILE* writer() { return fdopen(dup(fileno(file)), "wb"); }
+    ~Scratch() { std::fclose(file); }
+};
+
+TEST(SelfTestLog, ReportStyleWritesCrLfLinesAndCountsFailuresInTheClosingLine) {
+    struct Case {
+        int failures;
+        const char* closing;
+        int code;
+    } const cases[] = {
+        {0, "== ALL PASSED (0 failures) ==\r\n", 0},
+        {1, "== FAILED (1 failure) ==\r\n", 1},
+        {2, "== FAILED (2 failures) ==\r\n", 1},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        ASSERT_NE(scratch.file, nullptr);
+        app::SelfTestLog log(scratch.writer(), app::SelfTestLog::Style::Report);
+        log.line("== group ==");
+        log.check(true, "kept");
+        for (int i = 0; i < c.failures; ++i) log.check(false, "lost");
+        EXPECT_EQ(log.finish(), c.code);
+        std::string expected = "== group ==\r\nPASS  kept\r\n";
+        for (int i = 0; i < c.failures; ++i) expected += "FAIL  lost\r\n";
+        EXPECT_EQ(readAll(scratch.file), expected + c.closing) << c.failures;
+    }
+}
+
 TEST(SelfTestLog, AllPassedGivesZero) {
     app::SelfTestLog log(std::tmpfile());
     log.check(true, "only");

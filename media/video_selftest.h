@@ -1,0 +1,71 @@
+// The built-in checks of the camera video path that --vid-selftest runs
+// without camera, window or network: captured layouts to I420, the VP8
+// round trip, the RTP depacketizer under loss and reordering, and JPEG.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/selftest_log.h"
+#include "media/video/depacketizer.h"
+
+namespace cam {
+
+// Peak signal-to-noise ratio of two byte runs of n bytes, in dB; 99.0 when
+// they are equal or empty.
+double psnr(const std::uint8_t* a, const std::uint8_t* b, std::size_t n);
+
+// Test picture number `frame` (makeTestPattern) in an I420 buffer.
+std::vector<std::uint8_t> testPatternI420(int width, int height, std::uint32_t frame);
+// An I420 buffer without row gaps as 32-bit pixels.
+std::vector<std::uint8_t> i420BufferToBgra(const std::vector<std::uint8_t>& i420, int width, int height);
+
+// The JPEG without its Huffman table segments (those before the start of
+// scan); `removed` counts them.
+std::vector<std::uint8_t> stripHuffmanTables(const std::vector<std::uint8_t>& jpeg, int& removed);
+
+class VideoSelfTest {
+public:
+    // Writes through `log`, which should have the report style.
+    explicit VideoSelfTest(app::SelfTestLog& log) : log_(log) {}
+
+    // A check line of at most 399 characters, printf-formatted.
+    void check(bool passed, const char* format, ...);
+    // A line that is not a check, printf-formatted.
+    void line(const char* format, ...);
+
+    void testConversions();
+    // Keeps its encoded frames and their pictures for testRtp.
+    void testVp8();
+    void testRtp();
+    // Windows only (GDI+).
+    void testJpeg();
+
+    struct Scenario {
+        const char* label;
+        double lossPercent;
+        bool reorder;
+        bool retransmit;
+        unsigned seed;
+    };
+    struct ScenarioResult {
+        int delivered = 0;
+        int byteExact = 0;
+        int nackBursts = 0;
+        int keyFrameRequests = 0;
+        int decodeFailures = 0;
+    };
+    // The kept frames sent through a simulated network into a new
+    // depacketizer and decoder.
+    ScenarioResult runScenario(const Scenario& scenario);
+
+    const std::vector<EncodedFrame>& keptFrames() const { return frames_; }
+
+private:
+    app::SelfTestLog& log_;
+    std::vector<EncodedFrame> frames_;
+    std::vector<std::vector<std::uint8_t>> references_;
+};
+
+}  // namespace cam
