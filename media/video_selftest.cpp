@@ -68,23 +68,41 @@ bool convert(const RawFrame& source, Bytes& out, bool mirror) {
     return convertToI420(source, out.data(), kOutWidth, kOutHeight, mirror);
 }
 
-// One captured layout of the reference picture, with the bytes it points at.
-struct StoredLayout {
-    Bytes bytes;
-    RawFrame frame;
+double lumaPsnr(const Bytes& a, const Bytes& b) {
+    return psnr(a.data(), b.data(), kOutLuma);
+}
+
+double chromaPsnr(const Bytes& a, const Bytes& b) {
+    return psnr(a.data() + kOutLuma, b.data() + kOutLuma, kOutLuma / 2);
+}
+
+// Uniform draws in [0, 100) from a seeded Mersenne Twister.
+class Draws {
+public:
+    explicit Draws(unsigned seed) : engine_(seed) {}
+    double next() { return unit_(engine_) * 100.0; }
+
+private:
+    std::mt19937 engine_;
+    std::uniform_real_distribution<double> unit_{0.0, 1.0};
 };
 
-struct LayoutCase {
-    const char* label;
-    PixelFormat format;
-    bool padded;
-    bool bottomUp;
-};
+}  // namespace
 
-// The I420 reference (w x h) stored as `layout`: padded rows 32 bytes longer
-// and, for the planar and semi-planar layouts, 8 more luma rows; the padding
-// is 0x55. Packed 4:2:2 takes each pair's chroma from row y/2; the RGB
-// layouts take the reference's 32-bit pixels, rows rounded up to 4 bytes.
+std::vector<std::uint8_t> testPatternI420(int width, int height, std::uint32_t frame) {
+    Bytes i420(i420Bytes(width, height));
+    makeTestPattern(i420.data(), width, height, frame);
+    return i420;
+}
+
+std::vector<std::uint8_t> i420BufferToBgra(const std::vector<std::uint8_t>& i420, int width, int height) {
+    Bytes bgra(static_cast<std::size_t>(width) * height * 4);
+    const std::uint8_t* u = i420.data() + static_cast<std::size_t>(width) * height;
+    const std::uint8_t* v = u + static_cast<std::size_t>(width / 2) * (height / 2);
+    i420ToBgra(i420.data(), width, u, width / 2, v, width / 2, width, height, bgra.data(), width * 4);
+    return bgra;
+}
+
 StoredLayout storeLayout(const Bytes& ref, int w, int h, const LayoutCase& layout) {
     const std::uint8_t* refY = ref.data();
     const std::uint8_t* refU = refY + static_cast<std::size_t>(w) * h;
@@ -149,41 +167,6 @@ StoredLayout storeLayout(const Bytes& ref, int w, int h, const LayoutCase& layou
     }
     f.data = out.bytes.data();
     return out;
-}
-
-double lumaPsnr(const Bytes& a, const Bytes& b) {
-    return psnr(a.data(), b.data(), kOutLuma);
-}
-
-double chromaPsnr(const Bytes& a, const Bytes& b) {
-    return psnr(a.data() + kOutLuma, b.data() + kOutLuma, kOutLuma / 2);
-}
-
-// Uniform draws in [0, 100) from a seeded Mersenne Twister.
-class Draws {
-public:
-    explicit Draws(unsigned seed) : engine_(seed) {}
-    double next() { return unit_(engine_) * 100.0; }
-
-private:
-    std::mt19937 engine_;
-    std::uniform_real_distribution<double> unit_{0.0, 1.0};
-};
-
-}  // namespace
-
-std::vector<std::uint8_t> testPatternI420(int width, int height, std::uint32_t frame) {
-    Bytes i420(i420Bytes(width, height));
-    makeTestPattern(i420.data(), width, height, frame);
-    return i420;
-}
-
-std::vector<std::uint8_t> i420BufferToBgra(const std::vector<std::uint8_t>& i420, int width, int height) {
-    Bytes bgra(static_cast<std::size_t>(width) * height * 4);
-    const std::uint8_t* u = i420.data() + static_cast<std::size_t>(width) * height;
-    const std::uint8_t* v = u + static_cast<std::size_t>(width / 2) * (height / 2);
-    i420ToBgra(i420.data(), width, u, width / 2, v, width / 2, width, height, bgra.data(), width * 4);
-    return bgra;
 }
 
 double psnr(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {

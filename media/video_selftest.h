@@ -9,6 +9,7 @@
 
 #include "core/selftest_log.h"
 #include "media/video/depacketizer.h"
+#include "media/video/picture.h"
 
 namespace cam {
 
@@ -20,6 +21,27 @@ double psnr(const std::uint8_t* a, const std::uint8_t* b, std::size_t n);
 std::vector<std::uint8_t> testPatternI420(int width, int height, std::uint32_t frame);
 // An I420 buffer without row gaps as 32-bit pixels.
 std::vector<std::uint8_t> i420BufferToBgra(const std::vector<std::uint8_t>& i420, int width, int height);
+
+// A captured layout of a picture: padded rows are 32 bytes longer and, in
+// the planar and semi-planar layouts, 8 more luma rows come before the
+// chroma; bottom-up applies to the RGB layouts.
+struct LayoutCase {
+    const char* label;
+    PixelFormat format;
+    bool padded;
+    bool bottomUp;
+};
+
+// A picture stored in a captured layout, with the bytes its frame points at.
+struct StoredLayout {
+    std::vector<std::uint8_t> bytes;
+    RawFrame frame;
+};
+
+// The I420 picture (w x h, no row gaps) stored as `layout`, padding 0x55.
+// Packed 4:2:2 takes each pair's chroma from row y/2; the RGB layouts take
+// its 32-bit pixels, rows rounded up to 4 bytes.
+StoredLayout storeLayout(const std::vector<std::uint8_t>& i420, int w, int h, const LayoutCase& layout);
 
 // The JPEG without its Huffman table segments (those before the start of
 // scan); `removed` counts them.

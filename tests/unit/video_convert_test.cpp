@@ -7,6 +7,7 @@
 
 #include "media/video/convert.h"
 #include "media/video/scale.h"
+#include "media/video_selftest.h"
 
 namespace {
 
@@ -54,78 +55,11 @@ cam::RawFrame i420Frame(I420& p) {
     return {PixelFormat::I420, p.bytes.data(), p.width, p.width, p.height, false, 0};
 }
 
-// The reference stored in another layout: `padBytes` more at the end of every
-// row, `padRows` more luma rows before the chroma (planar layouts), the rows
-// of packed RGB bottom first when asked. The padding is 0x55.
-struct Layout {
-    Bytes bytes;
-    cam::RawFrame frame;
-};
-
-Layout store(I420& ref, PixelFormat format, int padBytes, int padRows, bool bottomUp) {
-    const int w = ref.width, h = ref.height;
-    Layout out;
-    cam::RawFrame& f = out.frame;
-    f = {format, nullptr, 0, w, h, bottomUp, padRows ? h + padRows : 0};
-    const int rows = h + padRows;
-    switch (format) {
-        case PixelFormat::NV12:
-        case PixelFormat::I420:
-        case PixelFormat::YV12: {
-            f.stride = w + padBytes;
-            out.bytes.assign(static_cast<std::size_t>(f.stride) * rows * 3 / 2, 0x55);
-            for (int r = 0; r < h; ++r)
-                for (int x = 0; x < w; ++x) out.bytes[r * f.stride + x] = ref.at(0, x, r);
-            std::uint8_t* chroma = out.bytes.data() + f.stride * rows;
-            const int half = f.stride / 2;
-            for (int r = 0; r < h / 2; ++r)
-                for (int x = 0; x < w / 2; ++x) {
-                    const std::uint8_t u = ref.at(1, x, r), v = ref.at(2, x, r);
-                    if (format == PixelFormat::NV12) {
-                        chroma[r * f.stride + 2 * x] = u;
-                        chroma[r * f.stride + 2 * x + 1] = v;
-                    } else {
-                        const bool yv12 = format == PixelFormat::YV12;
-                        chroma[r * half + x] = yv12 ? v : u;
-                        chroma[(rows / 2) * half + r * half + x] = yv12 ? u : v;
-                    }
-                }
-            break;
-        }
-        case PixelFormat::YUY2:
-        case PixelFormat::UYVY: {
-            f.stride = 2 * w + padBytes;
-            out.bytes.assign(static_cast<std::size_t>(f.stride) * h, 0x55);
-            const bool yuy2 = format == PixelFormat::YUY2;
-            for (int r = 0; r < h; ++r)
-                for (int x = 0; x < w; x += 2) {
-                    std::uint8_t* q = &out.bytes[r * f.stride + 2 * x];
-                    const std::uint8_t y0 = ref.at(0, x, r), y1 = ref.at(0, x + 1, r);
-                    const std::uint8_t u = ref.at(1, x / 2, r / 2), v = ref.at(2, x / 2, r / 2);
-                    const std::uint8_t packed[4] = {yuy2 ? y0 : u, yuy2 ? u : y0, yuy2 ? y1 : v,
-                                                    yuy2 ? v : y1};
-                    std::copy(packed, packed + 4, q);
-                }
-            break;
-        }
-        case PixelFormat::BGRA:
-        case PixelFormat::BGR24: {
-            const int bpp = format == PixelFormat::BGRA ? 4 : 3;
-            f.stride = (w * bpp + 3) / 4 * 4 + padBytes;
-            out.bytes.assign(static_cast<std::size_t>(f.stride) * h, 0x55);
-            Bytes bgra(static_cast<std::size_t>(w) * h * 4);
-            cam::i420ToBgra(ref.y(), w, ref.u(), w / 2, ref.v(), w / 2, w, h, bgra.data(), w * 4);
-            for (int r = 0; r < h; ++r) {
-                const int stored = bottomUp ? h - 1 - r : r;
-                for (int x = 0; x < w; ++x)
-                    for (int k = 0; k < bpp; ++k)
-                        out.bytes[stored * f.stride + x * bpp + k] = bgra[(r * w + x) * 4 + k];
-            }
-            break;
-        }
-    }
-    f.data = out.bytes.data();
-    return out;
+// The reference stored in another layout (the video self-test's builder):
+// padded rows are 32 bytes longer, planar ones with 8 more luma rows; the
+// padding is 0x55.
+cam::StoredLayout store(const I420& ref, PixelFormat format, bool padded, bool bottomUp) {
+    return cam::storeLayout(ref.bytes, ref.width, ref.height, {"", format, padded, bottomUp});
 }
 
 I420 convert(const cam::RawFrame& f, int width, int height, bool mirror) {
@@ -134,54 +68,48 @@ I420 convert(const cam::RawFrame& f, int width, int height, bool mirror) {
     return out;
 }
 
-double psnr(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-    double sum = 0;
-    for (std::size_t i = 0; i < n; ++i) sum += (a[i] - b[i]) * double(a[i] - b[i]);
-    return sum == 0 ? 99.0 : 10 * std::log10(65025.0 * n / sum);
-}
-
 TEST(VideoConvert, EveryLayoutMatchesTheI420Conversion) {
     I420 ref = reference(640, 480);
     const I420 expected = convert(i420Frame(ref), 320, 240, false);
     struct Case {
         const char* label;
         PixelFormat format;
-        int padBytes, padRows;
+        bool padded;
         bool bottomUp;
         bool exact;  // YUV layouts sample the same values; RGB ones pass through rounding
     } const cases[] = {
-        {"NV12", PixelFormat::NV12, 0, 0, false, true},
-        {"NV12 padded", PixelFormat::NV12, 32, 8, false, true},
-        {"I420 padded", PixelFormat::I420, 32, 8, false, true},
-        {"YV12", PixelFormat::YV12, 0, 0, false, true},
-        {"YV12 padded", PixelFormat::YV12, 32, 8, false, true},
-        {"YUY2", PixelFormat::YUY2, 0, 0, false, true},
-        {"YUY2 padded", PixelFormat::YUY2, 32, 0, false, true},
-        {"UYVY", PixelFormat::UYVY, 0, 0, false, true},
-        {"UYVY padded", PixelFormat::UYVY, 32, 0, false, true},
-        {"BGRA", PixelFormat::BGRA, 0, 0, false, false},
-        {"BGRA bottom-up", PixelFormat::BGRA, 0, 0, true, false},
-        {"BGR24", PixelFormat::BGR24, 0, 0, false, false},
-        {"BGR24 bottom-up padded", PixelFormat::BGR24, 32, 0, true, false},
+        {"NV12", PixelFormat::NV12, false, false, true},
+        {"NV12 padded", PixelFormat::NV12, true, false, true},
+        {"I420 padded", PixelFormat::I420, true, false, true},
+        {"YV12", PixelFormat::YV12, false, false, true},
+        {"YV12 padded", PixelFormat::YV12, true, false, true},
+        {"YUY2", PixelFormat::YUY2, false, false, true},
+        {"YUY2 padded", PixelFormat::YUY2, true, false, true},
+        {"UYVY", PixelFormat::UYVY, false, false, true},
+        {"UYVY padded", PixelFormat::UYVY, true, false, true},
+        {"BGRA", PixelFormat::BGRA, false, false, false},
+        {"BGRA bottom-up", PixelFormat::BGRA, false, true, false},
+        {"BGR24", PixelFormat::BGR24, false, false, false},
+        {"BGR24 bottom-up padded", PixelFormat::BGR24, true, true, false},
     };
     const std::size_t luma = 320 * 240;
     for (const Case& c : cases) {
-        Layout l = store(ref, c.format, c.padBytes, c.padRows, c.bottomUp);
+        cam::StoredLayout l = store(ref, c.format, c.padded, c.bottomUp);
         const I420 got = convert(l.frame, 320, 240, false);
         if (c.exact) {
             EXPECT_EQ(got.bytes, expected.bytes) << c.label;
             continue;
         }
-        EXPECT_GT(psnr(got.bytes.data(), expected.bytes.data(), luma), 35.0) << c.label;
-        EXPECT_GT(psnr(got.bytes.data() + luma, expected.bytes.data() + luma, luma / 2), 35.0) << c.label;
+        EXPECT_GT(cam::psnr(got.bytes.data(), expected.bytes.data(), luma), 35.0) << c.label;
+        EXPECT_GT(cam::psnr(got.bytes.data() + luma, expected.bytes.data() + luma, luma / 2), 35.0) << c.label;
     }
 }
 
 TEST(VideoConvert, PaddingAndRowOrderChangeNothing) {
     I420 ref = reference(640, 480);
     for (PixelFormat format : {PixelFormat::BGRA, PixelFormat::BGR24}) {
-        const I420 plain = convert(store(ref, format, 0, 0, false).frame, 320, 240, false);
-        EXPECT_EQ(convert(store(ref, format, 32, 0, true).frame, 320, 240, false).bytes, plain.bytes)
+        const I420 plain = convert(store(ref, format, false, false).frame, 320, 240, false);
+        EXPECT_EQ(convert(store(ref, format, true, true).frame, 320, 240, false).bytes, plain.bytes)
             << static_cast<int>(format);
     }
 }
@@ -214,7 +142,7 @@ TEST(VideoConvert, EachLayoutKeepsItsColours) {
         std::fill(red.y(), red.u(), 81);
         std::fill(red.u(), red.v(), 90);
         std::fill(red.v(), red.bytes.data() + red.bytes.size(), 240);
-        Layout l = store(red, format, 0, 0, false);
+        cam::StoredLayout l = store(red, format, false, false);
         const I420 out = convert(l.frame, 32, 24, false);
         EXPECT_EQ(out.at(0, 31, 23), 81) << static_cast<int>(format);
         EXPECT_EQ(out.at(1, 15, 11), 90) << static_cast<int>(format);
@@ -254,7 +182,7 @@ TEST(VideoConvert, UpscalesASmallSource) {
 
 TEST(VideoConvert, RefusesWhatCannotBeConverted) {
     I420 src = reference(320, 240);
-    Layout yuy2 = store(src, PixelFormat::YUY2, 0, 0, false);
+    cam::StoredLayout yuy2 = store(src, PixelFormat::YUY2, false, false);
     struct Case {
         const char* label;
         cam::RawFrame frame;
