@@ -13,8 +13,6 @@ bool manageDesignTest(std::string& report) {
     return false;
 }
 
-void onVoteMessage(RoomSession&, const JsonValue&) {}
-
 void applyRoomTheme(RoomSession&, const JsonValue&) {}
 
 void openJoinRequests(RoomSession& room) {
