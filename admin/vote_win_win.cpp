@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/automation.h"
 #include "core/net_policy.h"
 #include "core/text.h"
 #include "forms/controls/check_box.h"
