@@ -11,7 +11,6 @@
 #include "forms/controls/check_box.h"
 #include "forms/controls/edit.h"
 #include "forms/controls/glossy_btn.h"
-#include "forms/controls/image_ctl.h"
 #include "forms/controls/progress_marquee.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/dialog_frame.h"
@@ -143,15 +142,10 @@ std::shared_ptr<VoteWin> makeVoteWin(RoomWindow& room, VoteKind kind) {
 }
 
 void VoteWin::initFrame() {
-    auto drag = [this](vcl::Ctl*, int, int, int button) {
-        if (button == 0) form_.startDrag();
-    };
-    for (const char* name : {"pnlTT", "lblTitle", "Image3"})
-        if (vcl::Ctl* control = form_.findChild(name)) control->onMouseDown = drag;
-    if (auto* closeImage = form_.findChildAs<vcl::Image>("Image2")) {
-        closeImage->hotColor = kCloseImageHotColor;
+    // The shared frame drags and highlights; closing is the vote window's own.
+    initDialogTitleBar(&form_, "Image2", "Image3");
+    if (vcl::Ctl* closeImage = form_.findChild("Image2"))
         closeImage->onClick = [this](vcl::Ctl*) { close(); };
-    }
     if (vcl::Ctl* icon = form_.findChild("Image3")) icon->onDblClick = [this](vcl::Ctl*) { close(); };
     form_.onKeyDown = [this](int key) {
         if (key != VK_ESCAPE) return false;
@@ -220,7 +214,9 @@ void VoteWin::initCompose() {
     bindDialogKeys(
         question_, [this] { options_[0]->setFocus(); }, closeTask);
     question_->onKeyPress = [](vcl::Ctl*, wchar_t c) { return c == L'\r' || c == L'\n'; };
-    for (vcl::Edit* option : options_) bindDialogKeys(option, [this] { buildPacket(); }, closeTask);
+    for (vcl::Edit* option : options_)
+        bindDialogKeys(
+            option, [this] { buildPacket(); }, closeTask);
 }
 
 void VoteWin::readTexts(std::wstring& question, VoteOptions& options) const {
@@ -393,7 +389,8 @@ void VoteWin::showAsker(vcl::Ctl* control, const UserRecord& asker) {
     control->setVisible(true);
 }
 
-bool VoteWin::showQuestion(const UserRecord& asker, const std::wstring& question, const VoteOptions& options) {
+bool VoteWin::showQuestion(const UserRecord& asker, const std::wstring& question,
+                           const VoteOptions& options) {
     if (!form_.load(kGotForm, room_.hwnd)) return false;
     initFrame();
     askerId_ = asker.id;
@@ -401,7 +398,8 @@ bool VoteWin::showQuestion(const UserRecord& asker, const std::wstring& question
     ok_ = form_.findChildAs<vcl::GlossyBtn>("btnOK");
     cancel_ = form_.findChildAs<vcl::GlossyBtn>("btnCancel");
     requestedBy_ = form_.findChild("lblBy");
-    for (int i = 0; i < 3; ++i) answers_[i] = form_.findChildAs<vcl::CheckBox>("chkA" + std::to_string(i + 1));
+    for (int i = 0; i < 3; ++i)
+        answers_[i] = form_.findChildAs<vcl::CheckBox>("chkA" + std::to_string(i + 1));
     if (!question_ || !ok_ || !cancel_ || !answers_[0] || !answers_[1] || !answers_[2]) return false;
     question_->setText(repairMojibake(wideToUtf8(question)));
     question_->setReadOnly(true);

@@ -54,8 +54,8 @@ private:
 
 std::string voteEvent(const std::string& fromId, const std::string& role, const std::string& text,
                       const std::string& toUserId = "") {
-    std::string json = R"({"type":"vote","from":{"id":)" + app::quoteJson(fromId) +
-                       R"(,"username":"User )" + fromId + R"(","role":)" + app::quoteJson(role) + R"(},"text":)" + app::quoteJson(text);
+    std::string json = R"({"type":"vote","from":{"id":)" + app::quoteJson(fromId) + R"(,"username":"User )" +
+                       fromId + R"(","role":)" + app::quoteJson(role) + R"(},"text":)" + app::quoteJson(text);
     if (!toUserId.empty()) json += R"(,"toUserId":)" + app::quoteJson(toUserId);
     return json + "}";
 }
@@ -100,7 +100,9 @@ protected:
         EXPECT_EQ(windows.size(), 1u);
         return windows.empty() ? nullptr : windows.front();
     }
-    static vcl::Edit* edit(app::VoteWin& w, const char* name) { return w.form().findChildAs<vcl::Edit>(name); }
+    static vcl::Edit* edit(app::VoteWin& w, const char* name) {
+        return w.form().findChildAs<vcl::Edit>(name);
+    }
     static void fill(app::VoteWin& w, const wchar_t* question, const wchar_t* a, const wchar_t* b,
                      const wchar_t* c) {
         edit(w, "txtMessage")->setText(question);
@@ -343,7 +345,9 @@ TEST_F(VoteWindowsTest, SendingHooksActOnlyAgainstALocalTestServer) {
         sent.clear();
         tasks.clear();
         app::closeVoteWindows(*room);
-        env = {{"ZUNA_VOTE_AUTOSEND", L"1"}, {"ZUNA_VOTE_AUTORESULT", L"1"}, {"ZUNA_VOTE_SNAP_MS", L"0"},
+        env = {{"ZUNA_VOTE_AUTOSEND", L"1"},
+               {"ZUNA_VOTE_AUTORESULT", L"1"},
+               {"ZUNA_VOTE_SNAP_MS", L"0"},
                {"ZUNA_VOTE_AUTOANSWER", L"Z"}};
         app::runVoteSelfTest(*room, "compose");
         runTasks();
@@ -352,8 +356,9 @@ TEST_F(VoteWindowsTest, SendingHooksActOnlyAgainstALocalTestServer) {
                       "VTMG42^;Do you like the new desktop version?^;Yes, it is great^;Not sure yet^;No");
             reply(200, R"({"ok":true})");
             wintest::pumpUntil([&] { return requestsTo(app::kRoomVotePath) == 2; }, 3000);
-            EXPECT_EQ(lastPacket(),
-                      "VTMG42^;Do you like the new desktop version?^;Yes, it is great^;0^;Not sure yet^;0^;No^;0");
+            EXPECT_EQ(
+                lastPacket(),
+                "VTMG42^;Do you like the new desktop version?^;Yes, it is great^;0^;Not sure yet^;0^;No^;0");
         } else {
             EXPECT_EQ(requestsTo(app::kRoomVotePath), 0u) << c.server;
             ASSERT_EQ(open(app::VoteKind::Compose).size(), 1u) << c.server;
