@@ -16,8 +16,8 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 include(cmake/windeps.cmake)
 include(cmake/rtc.cmake)
 # The media client (media/lk) builds on the real-time layer; the voice code
-# needs Opus, and libcrypto for SHA-256.
-target_link_libraries(zuna_pure PUBLIC zuna_rtc zuna_dep::opus zuna_dep::crypto)
+# needs Opus, and libcrypto for SHA-256; the video code libvpx.
+target_link_libraries(zuna_pure PUBLIC zuna_rtc zuna_dep::opus zuna_dep::vpx zuna_dep::crypto)
 
 set(ZUNA_SYSTEM_LIBS comctl32 gdiplus gdi32 usp10 msimg32 uxtheme winhttp ws2_32 crypt32
   shlwapi shell32 ole32 oleaut32 uuid winmm comdlg32 advapi32 user32 kernel32)
@@ -70,6 +70,14 @@ if(ZUNA_WIN_TESTS)
       ${CMAKE_SOURCE_DIR}/tests/chromium/chat_page_test.mjs ${ZUNA_CHAT_RECORD}
       ${CMAKE_SOURCE_DIR}/resources/chat/chat_probes.js)
     set_tests_properties(chromium.chat_page PROPERTIES FIXTURES_REQUIRED chat_record TIMEOUT 120)
+    # The profile, photo and editor pages of the pack in real Chromium, with
+    # the self-tests' own phase scripts (scripts/page-check).
+    add_test(NAME chromium.profile_pages COMMAND ${CMAKE_SOURCE_DIR}/scripts/page-check
+      ${CMAKE_BINARY_DIR}/page-check ${CMAKE_BINARY_DIR}/zuna.pak)
+    set_tests_properties(chromium.profile_pages PROPERTIES TIMEOUT 180)
+    add_test(NAME chromium.profile_page_faults COMMAND bash ${CMAKE_SOURCE_DIR}/tests/chromium/page_check_faults.sh
+      ${CMAKE_BINARY_DIR}/zuna.pak ${CMAKE_BINARY_DIR}/page-check-faults)
+    set_tests_properties(chromium.profile_page_faults PROPERTIES TIMEOUT 300)
   endif()
   # Benchmarks that need Windows (bench/*_win.cpp), run by scripts/bench.
   file(GLOB ZUNA_WIN_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_win.cpp)

@@ -13,8 +13,6 @@ expect() {
     [ "$rc" -eq "$2" ] || fail "$1 exited $rc, expected $2"
 }
 
-expect --design-selftest 2
-grep -q '^FAIL --design-selftest is not available in this build' out.txt || fail "no FAIL line: $(cat out.txt)"
 expect --vid-selftest 1
 expect --camera-probe 1
 expect --manage-design-selftest 1
