@@ -26,8 +26,6 @@ void openRoomManage(RoomSession& room) {
 
 void closeManageWindow(RoomSession&) {}
 
-void closeVoteWindows(RoomSession&) {}
-
 void showBanUser(RoomSession& room, UserRecord) {
     room.reportError(kUnavailable);
 }
@@ -45,10 +43,6 @@ void showBroadcast(RoomSession& room) {
 }
 
 void sendWarning(RoomSession& room, UserRecord) {
-    room.reportError(kUnavailable);
-}
-
-void openVoteCompose(RoomSession& room) {
     room.reportError(kUnavailable);
 }
 

@@ -24,6 +24,7 @@ constexpr char kRoomPrivateStatePath[] = "/api/v1/room/private-state";
 constexpr char kRoomVoiceRequestPath[] = "/api/v1/room/voice/request";
 constexpr char kRoomVoiceReleasePath[] = "/api/v1/room/voice/release";
 constexpr char kRoomVoiceTokenPath[] = "/api/v1/room/voice/token";
+constexpr char kRoomVotePath[] = "/api/v1/room/vote";
 
 // The service's web site, where names and services are bought; opened in the
 // default browser by the lobby's menu and the login window.

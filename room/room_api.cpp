@@ -258,6 +258,13 @@ void RoomApi::voiceToken(net::ReplyHandler handler, net::AliveToken alive) const
          std::move(handler), alive);
 }
 
+void RoomApi::vote(const std::wstring& packet, const std::string& toUserId, net::ReplyHandler handler,
+                   net::AliveToken alive) const {
+    JsonFields fields{{"sessionId", session_.sessionId}, {"packet", wideToUtf8(packet)}};
+    if (!toUserId.empty()) fields.emplace_back("toUserId", toUserId);
+    post(kRoomVotePath, writeJsonObject(fields), std::move(handler), alive);
+}
+
 std::string RoomApi::reloginBody() const {
     const std::string& clientId = session_.clientId.empty() ? g_settings.clientId : session_.clientId;
     const std::string country = services_.networkCountry ? services_.networkCountry() : std::string();

@@ -97,6 +97,10 @@ public:
     void voiceRequest(net::ReplyHandler handler, net::AliveToken alive) const;
     void voiceRelease(net::ReplyHandler handler, net::AliveToken alive) const;
     void voiceToken(net::ReplyHandler handler, net::AliveToken alive) const;
+    // A vote packet, to the room when `toUserId` is empty, else to that user
+    // only; the handler sees every reply and `alive` is the vote window's.
+    void vote(const std::wstring& packet, const std::string& toUserId, net::ReplyHandler handler,
+              net::AliveToken alive) const;
     // The login with the session's stored credentials; the handler sees
     // every reply.
     void relogin(net::ReplyHandler handler) const;

@@ -129,6 +129,14 @@ TEST_F(Api, EachCallSendsItsMethodPathAndBody) {
          R"({"sessionId":"s\"1 2"})", Token::None},
         {"voice token", [&] { api.voiceToken(ignore, given); }, "POST", "/api/v1/room/voice/token",
          R"({"sessionId":"s\"1 2","roomKey":"us1002"})", Token::Given},
+        {"vote question", [&] { api.vote(L"VTMGs^;Qu\u00e9?^;a^;b^;c", "", ignore, given); }, "POST",
+         "/api/v1/room/vote",
+         R"({"sessionId":"s\"1 2","packet":"VTMGs^;Qu)"
+         "\xc3\xa9"
+         R"(?^;a^;b^;c"})",
+         Token::Given},
+        {"vote answer", [&] { api.vote(L"VTRTB", "u\"9", ignore, given); }, "POST", "/api/v1/room/vote",
+         R"({"sessionId":"s\"1 2","packet":"VTRTB","toUserId":"u\"9"})", Token::Given},
         {"relogin", [&] { api.relogin(ignore); }, "POST", "/api/v1/room/login",
          R"({"username":"Tester","roomKey":"us1002","clientId":"0123456789abcdef0123456789abcdef",)"
          R"("password":"room","password2":"name","networkCountry":"SA","mode":2,"avatar":7})",

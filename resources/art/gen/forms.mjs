@@ -128,7 +128,7 @@ export const roomFormatIcons = [
 // The title-bar icons of the room's dialogs (20 x 20, white).
 export const roomDialogIcons = [
   ['settings', 'gear'], ['password', 'key'], ['favourites', 'star'], ['saved', 'comment-dots'],
-  ['about', 'circle-info'], ['profile', 'user-pen'],
+  ['about', 'circle-info'], ['profile', 'user-pen'], ['vote', 'square-poll-vertical'],
 ];
 
 // Every form picture: list of { name, width, height, svg, file }.
