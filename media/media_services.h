@@ -33,7 +33,8 @@ bool runCameraProbe(const std::wstring& outPath, bool grab);
 
 namespace cam {
 
-// The video conversion, VP8, JPEG and RTP tests; true when none failed.
+// The video checks (conversions, VP8, RTP depacketizer, JPEG) with their
+// report at `outPath`; true when the report was written and none failed.
 bool runVideoSelfTests(const std::wstring& outPath);
 
 }  // namespace cam

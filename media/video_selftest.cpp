@@ -270,7 +270,6 @@ void VideoSelfTest::testConversions() {
 void VideoSelfTest::testVp8() {
     line("== VP8 encoder / decoder ==");
     frames_.clear();
-    references_.clear();
     Vp8Encoder encoder;
     check(encoder.open(kOutWidth, kOutHeight, kFps, kKbps), "encoder open 320x240 15fps 250kbps");
     Vp8Decoder decoder;
@@ -280,7 +279,7 @@ void VideoSelfTest::testVp8() {
     double totalBytes = 0, keyBytes = 0, encodeMs = 0, decodeMs = 0, psnrSum = 0, psnrMin = 99.0;
     for (int i = 0; i < kVp8Frames; ++i) {
         const Bytes i420 = testPatternI420(kOutWidth, kOutHeight, static_cast<std::uint32_t>(i));
-        Bytes reference = i420BufferToBgra(i420, kOutWidth, kOutHeight);
+        const Bytes reference = i420BufferToBgra(i420, kOutWidth, kOutHeight);
         EncodedFrame frame;
         double started = nowMs();
         const bool encoded = encoder.encode(i420.data(), i420.size(), i % kKeyFrameEvery == 0, kFrameMs * i,
@@ -303,7 +302,6 @@ void VideoSelfTest::testVp8() {
             psnrMin = std::min(psnrMin, p);
         }
         frames_.push_back(std::move(frame));
-        references_.push_back(std::move(reference));
     }
 
     const int kept = static_cast<int>(frames_.size());
@@ -390,34 +388,25 @@ void VideoSelfTest::testRtp() {
         check(false, "no encoded frames available");
         return;
     }
-    const Scenario scenarios[] = {
-        {"clean", 0, false, true, 1},
-        {"reordering", 0, true, true, 2},
-        {"3% loss + NACK", 3, true, true, 3},
-        {"8% loss, no retransmit", 8, true, false, 4},
-    };
-    for (int k = 0; k < 4; ++k) {
-        const ScenarioResult r = runScenario(scenarios[k]);
+    const auto run = [this, n](const Scenario& scenario) {
+        const ScenarioResult r = runScenario(scenario);
         line("     [%s] frames %d/%d, byte-exact %d, nack bursts %d, keyframe requests %d, decode failures %d",
-             scenarios[k].label, r.delivered, n, r.byteExact, r.nackBursts, r.keyFrameRequests, r.decodeFailures);
-        const bool intact = r.decodeFailures == 0 && r.byteExact == r.delivered;
-        switch (k) {
-            case 0:
-                check(r.delivered == n && intact, "clean network: all %d frames byte-exact", n);
-                break;
-            case 1:
-                check(r.delivered == n && intact, "reordered packets: all frames byte-exact");
-                break;
-            case 2:
-                check(r.delivered >= 9 * n / 10 && intact,
-                      "3%% loss with NACK recovery: %d/%d frames, all intact, all decodable", r.delivered, n);
-                break;
-            default:
-                check(r.delivered > 0 && r.keyFrameRequests > 0 && intact,
-                      "8%% loss without retransmit: requests key frames, delivers only intact decodable frames (%d)",
-                      r.delivered);
-        }
-    }
+             scenario.label, r.delivered, n, r.byteExact, r.nackBursts, r.keyFrameRequests, r.decodeFailures);
+        return r;
+    };
+    const auto intact = [](const ScenarioResult& r) { return r.decodeFailures == 0 && r.byteExact == r.delivered; };
+
+    const ScenarioResult clean = run({"clean", 0, false, true, 1});
+    check(clean.delivered == n && intact(clean), "clean network: all %d frames byte-exact", n);
+    const ScenarioResult reordered = run({"reordering", 0, true, true, 2});
+    check(reordered.delivered == n && intact(reordered), "reordered packets: all frames byte-exact");
+    const ScenarioResult recovered = run({"3% loss + NACK", 3, true, true, 3});
+    check(recovered.delivered >= 9 * n / 10 && intact(recovered),
+          "3%% loss with NACK recovery: %d/%d frames, all intact, all decodable", recovered.delivered, n);
+    const ScenarioResult lossy = run({"8% loss, no retransmit", 8, true, false, 4});
+    check(lossy.delivered > 0 && lossy.keyFrameRequests > 0 && intact(lossy),
+          "8%% loss without retransmit: requests key frames, delivers only intact decodable frames (%d)",
+          lossy.delivered);
 }
 
 }  // namespace cam

@@ -58,7 +58,7 @@ public:
     void line(const char* format, ...);
 
     void testConversions();
-    // Keeps its encoded frames and their pictures for testRtp.
+    // Keeps its encoded frames for testRtp.
     void testVp8();
     void testRtp();
     // Windows only (GDI+).
@@ -87,7 +87,6 @@ public:
 private:
     app::SelfTestLog& log_;
     std::vector<EncodedFrame> frames_;
-    std::vector<std::vector<std::uint8_t>> references_;
 };
 
 }  // namespace cam
