@@ -53,6 +53,10 @@ TEST(LkVp8Packetizer, PictureIdCountsFramesAndWrapsAt15Bits) {
     EXPECT_EQ(idOf(p.fragment({})[0]), 32767);
     EXPECT_EQ(idOf(p.fragment({})[0]), 0);
     EXPECT_EQ(idOf(p.fragment({})[0]), 1);
+
+    lk::Vp8Packetizer from100(videoConfig(), 100);
+    EXPECT_EQ(idOf(from100.fragment(frame(10))[0]), 100);
+    EXPECT_EQ(idOf(from100.fragment(frame(10))[0]), 101);
 }
 
 }  // namespace
