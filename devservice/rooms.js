@@ -7,6 +7,7 @@ const { PictureStore, UPLOAD_PREFIX } = require('./pictures');
 const { SpeakingQueue } = require('./voice');
 const { VoiceApi } = require('./voice_api');
 const { ManageApi, newRecord } = require('./manage');
+const { VoteApi } = require('./vote_api');
 
 const MAX_NAME_CHARS = 30;
 const MIN_NAME_CHARS = 2;
@@ -180,10 +181,12 @@ class RoomService {
     constructor({ media = () => null, loadedMedia = () => null } = {}) {
         this.voiceApi = new VoiceApi(this, media, loadedMedia);
         this.manageApi = new ManageApi(this);
+        this.voteApi = new VoteApi(this, userElement);
         this.reset();
         this.routes = {
             ...this.voiceApi.routes(),
             ...this.manageApi.routes(),
+            ...this.voteApi.routes(),
             'GET /api/v1/rooms': () => this.listRooms(),
             'GET /api/v1/room/login-info': (q) => this.loginInfo(q),
             'POST /api/v1/room/login': (q, b) => this.login(b),

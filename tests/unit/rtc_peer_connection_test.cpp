@@ -1,6 +1,12 @@
 // Two peer connections of the layer talking over loopback, in a network
 // namespace of the test's own: negotiation, ICE, DTLS-SRTP, packets into the
 // right tracks, key-frame requests, and the failures the interface promises.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -211,6 +217,37 @@ TEST_F(PeerConnectionTest, ATrackAddedLaterOpensAfterTheNextOfferOnTheSameTransp
         std::count(offerer.seen.states.begin(), offerer.seen.states.end(), PeerConnection::State::Connected),
         1)
         << "the transport was made again";
+}
+
+// Server names are looked up as gathering starts: one that does not resolve
+// and one ICE cannot use are passed over, a named one is asked for the mapped
+// address.
+TEST_F(PeerConnectionTest, GatheringAsksTheServersItCanFindByName) {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof sa;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length), 0);
+    rtc::Configuration config;
+    config.iceServers.emplace_back("stun:name.invalid:3478");
+    config.iceServers.emplace_back("turn:localhost:3478?transport=tcp");
+    config.iceServers.emplace_back("stun:localhost:" + std::to_string(ntohs(sa.sin_port)));
+    Side offerer(config);
+    offerer.pc->onLocalDescription([](Description) {});
+    offerer.pc->addTrack(audioSection("a1", 0x4444));
+    offerer.pc->setLocalDescription(Description::Type::Offer);
+
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1) << "no request reached the server named localhost";
+    uint8_t request[548];
+    ssize_t n = recv(fd, request, sizeof request, 0);
+    close(fd);
+    ASSERT_GE(n, 20);
+    EXPECT_EQ(request[0] << 8 | request[1], 0x0001) << "a STUN binding request";
+    EXPECT_EQ(request[4] << 24 | request[5] << 16 | request[6] << 8 | request[7], 0x2112A442);
 }
 
 TEST_F(PeerConnectionTest, AnswerRejectsDataChannelsAndKeepsMediaBundled) {

@@ -76,6 +76,12 @@ bool IceAgent::addHostSocket(SocketId socket, const Address& local) {
     return true;
 }
 
+bool IceAgent::setServers(std::vector<IceServerAddress> servers) {
+    if (gatheringStarted_ || closed_) return false;
+    config_.servers = std::move(servers);
+    return true;
+}
+
 void IceAgent::gather() {
     Entry entry(*this);
     if (gatheringStarted_ || closed_) return;

@@ -86,6 +86,8 @@ public:
     // Adds a bound UDP socket and its local address (with the bound port).
     // False after gather() or for a repeated socket id or an invalid address.
     bool addHostSocket(SocketId socket, const Address& local);
+    // Replaces the configured STUN and TURN servers; false after gather().
+    bool setServers(std::vector<IceServerAddress> servers);
     // Reports the host candidates and starts the server-reflexive and relayed
     // gathering; once.
     void gather();

@@ -5,7 +5,6 @@
 #include "media/rtc/global.h"
 #include "media/rtc/net/ice_address.h"
 #include "media/rtc/net/interfaces.h"
-#include "media/rtc/net/resolve.h"
 #include "media/rtc/rtp/rtp.h"
 
 namespace rtc::impl {
@@ -13,29 +12,14 @@ namespace {
 
 constexpr size_t kMaxEarlyDtls = 16;
 
-// The servers that ICE can use, with their names resolved (blocking);
-// turns: and TURN over TCP are left out.
-std::vector<ice::IceServerAddress> resolveServers(const std::vector<IceServer>& servers) {
-    std::vector<ice::IceServerAddress> out;
-    for (const IceServer& s : servers) {
-        if (s.type == IceServer::Type::Turn && s.relayType != IceServer::RelayType::TurnUdp) {
-            log(LogLevel::Info, "ice: skipping TURN server " + s.hostname + " (not over UDP)");
-            continue;
-        }
-        std::string error;
-        std::vector<SocketAddress> found = resolveHost(s.hostname, s.port, Transport::Udp, &error);
-        if (found.empty()) log(LogLevel::Warning, "ice: server " + s.hostname + ": " + error);
-        for (const SocketAddress& a : found) {
-            ice::IceServerAddress server;
-            server.kind = s.type == IceServer::Type::Turn ? ice::IceServerAddress::Kind::Turn
-                                                          : ice::IceServerAddress::Kind::Stun;
-            server.address = toIceAddress(a);
-            server.username = s.username;
-            server.password = s.password;
-            out.push_back(server);
-        }
+// False, with a line in the log, for a server ICE cannot use here: turns:
+// and TURN over TCP.
+bool usableServer(const IceServer& s) {
+    if (s.type == IceServer::Type::Turn && s.relayType != IceServer::RelayType::TurnUdp) {
+        log(LogLevel::Info, "ice: skipping TURN server " + s.hostname + " (not over UDP)");
+        return false;
     }
-    return out;
+    return true;
 }
 
 }  // namespace
@@ -50,7 +34,6 @@ MediaTransport::MediaTransport(std::shared_ptr<IoLoop> loop, const Configuration
     ice::IceAgent::Config agentConfig;
     agentConfig.role = role;
     agentConfig.relayOnly = config.iceTransportPolicy == Configuration::TransportPolicy::Relay;
-    agentConfig.servers = resolveServers(config.iceServers);
     ice::IceAgent::Callbacks cb;
     // Called with agentMutex_ held: sends at once, everything else waits for drain.
     cb.send = [this](int socket, const ice::Address& to, const uint8_t* data, size_t length) {
@@ -141,13 +124,49 @@ void MediaTransport::onTimer() {
 void MediaTransport::gather() {
     std::weak_ptr<MediaTransport> weak = shared_from_this();
     loop_->post([weak] {
-        if (auto self = weak.lock()) self->startSockets();
+        auto self = weak.lock();
+        if (!self || self->closed_ || self->gathering_) return;
+        self->gathering_ = true;
+        self->resolveServers(0);
     });
 }
 
+// Loop thread: looks the servers' names up one after another on the loop's
+// resolver, from the one at `next`, then opens the sockets.
+void MediaTransport::resolveServers(size_t next) {
+    const std::vector<IceServer>& servers = config_.iceServers;
+    while (next < servers.size() && !usableServer(servers[next])) ++next;
+    if (next == servers.size()) {
+        startSockets();
+        return;
+    }
+    const IceServer& s = servers[next];
+    std::weak_ptr<MediaTransport> weak = shared_from_this();
+    loop_->resolve(s.hostname, s.port, Transport::Udp,
+                   [weak, next](std::vector<SocketAddress> found, std::string error) {
+                       auto self = weak.lock();
+                       if (!self || self->closed_) return;
+                       self->addServer(self->config_.iceServers[next], found, error);
+                       self->resolveServers(next + 1);
+                   });
+}
+
+void MediaTransport::addServer(const IceServer& s, const std::vector<SocketAddress>& found,
+                               const std::string& error) {
+    if (found.empty()) log(LogLevel::Warning, "ice: server " + s.hostname + ": " + error);
+    for (const SocketAddress& a : found) {
+        ice::IceServerAddress server;
+        server.kind = s.type == IceServer::Type::Turn ? ice::IceServerAddress::Kind::Turn
+                                                      : ice::IceServerAddress::Kind::Stun;
+        server.address = toIceAddress(a);
+        server.username = s.username;
+        server.password = s.password;
+        servers_.push_back(server);
+    }
+}
+
 void MediaTransport::startSockets() {
-    if (closed_ || gathering_) return;
-    gathering_ = true;
+    if (closed_) return;
     std::weak_ptr<MediaTransport> weak = shared_from_this();
     std::vector<std::pair<int, ice::Address>> hosts;
     {
@@ -176,6 +195,7 @@ void MediaTransport::startSockets() {
         });
     }
     runAgent([&](ice::IceAgent& agent) {
+        agent.setServers(std::move(servers_));
         for (auto& h : hosts) agent.addHostSocket(h.first, h.second);
         agent.gather();
     });

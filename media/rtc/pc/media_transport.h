@@ -36,8 +36,7 @@ public:
     };
 
     // A transport whose agent starts in the given role; its ICE credentials
-    // are known at once. Server names are resolved here (blocking); nothing
-    // goes out on the network before gather().
+    // are known at once. Nothing goes out on the network before gather().
     MediaTransport(std::shared_ptr<IoLoop> loop, const Configuration& config,
                    std::shared_ptr<Certificate> certificate, ice::IceRole role, Callbacks callbacks);
     ~MediaTransport();
@@ -47,7 +46,8 @@ public:
     const std::string& localUfrag() const { return ufrag_; }
     const std::string& localPassword() const { return password_; }
 
-    // Any thread: opens the host sockets and starts gathering; once.
+    // Any thread: looks the servers' names up without blocking, then opens
+    // the host sockets and starts gathering; once.
     void gather();
     // Any thread: the peer's ICE credentials, certificate fingerprint and
     // DTLS role; the first call counts for DTLS, a later one may only
@@ -70,6 +70,8 @@ private:
     void drain(Deferred& later);
     void schedule();
     void onTimer();
+    void resolveServers(size_t next);
+    void addServer(const IceServer& server, const std::vector<SocketAddress>& found, const std::string& error);
     void startSockets();
     void onIceState(ice::IceState state);
     void onDatagram(std::vector<uint8_t> datagram);
@@ -92,6 +94,7 @@ private:
 
     // Loop thread only.
     bool gathering_ = false;
+    std::vector<ice::IceServerAddress> servers_;  // resolved so far
     bool remoteSet_ = false;
     std::string remoteFingerprint_;
     DtlsRole dtlsRole_ = DtlsRole::Client;
