@@ -9,10 +9,15 @@ namespace app {
 class RoomSession;
 class RoomWindow;
 
-// Builds the room-manage window from the service's reply.
-void openRoomManage(RoomSession& room);
-// Hides and closes the room-manage window when it is open.
-void closeManageWindow(RoomSession& room);
+// Opens the room's manage window from a fresh manage reply, or shows and
+// reloads the one already open.
+void openRoomManage(RoomWindow& room);
+// Hides and closes the room's manage window when it is open.
+void closeManageWindow(RoomWindow& room);
+// The account editor of the dialog automation: with `editFirst` the first
+// account that is not protected, else the account of the user selected in
+// the room's list (a new one for that name when there is none).
+void reloadManageAccounts(RoomWindow& room, bool editFirst);
 // Closes every vote window of the room.
 void closeVoteWindows(RoomSession& room);
 // The modal ban, mute and broadcast dialogs and the user information.
