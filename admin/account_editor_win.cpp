@@ -40,7 +40,6 @@ std::wstring resourceOr(const char* key, const wchar_t* english) {
 // What the editor's handlers share; lives while the editor runs.
 struct Editor {
     RoomWindow& room;
-    vcl::Form form;
     Capabilities caps;
     bool edit = false;
     int role = kRoleMember;
@@ -49,6 +48,8 @@ struct Editor {
     bool saving = false;
     bool expired = false;
     net::AliveToken alive = net::makeAliveToken();
+    // Last, so that it goes first: its controls' handlers read the members above.
+    vcl::Form form;
 
     explicit Editor(RoomWindow& r) : room(r) {}
 };

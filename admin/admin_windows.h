@@ -12,7 +12,9 @@ class RoomWindow;
 // Opens the room's manage window from a fresh manage reply, or shows and
 // reloads the one already open.
 void openRoomManage(RoomWindow& room);
-// Hides and closes the room's manage window when it is open.
+// Hides and destroys the room's manage window when there is one; the room
+// window calls it as it leaves and as it goes, never from the manage
+// window's own handlers.
 void closeManageWindow(RoomWindow& room);
 // The account editor of the dialog automation: with `editFirst` the first
 // account that is not protected, else the account of the user selected in

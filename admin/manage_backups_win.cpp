@@ -72,6 +72,7 @@ void RoomManage::listBackups() {
     if (!isPrimaryMaster()) {
         if (list) list->clear();
         backupIds_.clear();
+        takeDialogSnapshot(&form_, false);
         return;
     }
     postBackups(
@@ -97,6 +98,7 @@ void RoomManage::listBackups() {
                     list->setItemText(row, kDateColumn, formatServerTime(item.getString("createdAt")));
                 }
             if (vcl::Ctl* restore = form_.findChild("btnRestoreBackup")) restore->setEnabled(false);
+            takeDialogSnapshot(&form_, false);
         });
 }
 

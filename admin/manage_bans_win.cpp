@@ -40,7 +40,10 @@ void enableMenuItem(vcl::PopupMenu* menu, const char* name, bool enabled) {
 
 void RoomManage::buildBans() {
     if (auto* tabs = find<vcl::TabSet>("BanTab")) {
-        if (tabs->tabs.size() > kMaxBanTabs) tabs->tabs.resize(kMaxBanTabs);
+        if (tabs->tabs.size() > kMaxBanTabs) {
+            tabs->tabs.resize(kMaxBanTabs);
+            tabs->layoutTabs();
+        }
         ipTab_ = 1;
         for (std::size_t i = 0; i < tabs->tabs.size(); ++i)
             if (tabs->tabs[i].caption.find(L"IP") != std::wstring::npos) ipTab_ = static_cast<int>(i);

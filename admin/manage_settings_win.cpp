@@ -92,7 +92,10 @@ void RoomManage::buildSettings() {
     for (const char* hidden : {"Memo1", "chkNoAVT", "chkNoLNK", "Label11", "Panel31", "Panel37"})
         if (vcl::Ctl* control = form_.findChild(hidden)) control->setVisible(false);
     if (auto* tabs = find<vcl::TabSet>("PTab")) {
-        if (tabs->tabs.size() > kDroppedTab) tabs->tabs.erase(tabs->tabs.begin() + kDroppedTab);
+        if (tabs->tabs.size() > kDroppedTab) {
+            tabs->tabs.erase(tabs->tabs.begin() + kDroppedTab);
+            tabs->layoutTabs();
+        }
         tabs->onTabSelected = [this, tabs](vcl::Ctl*, int index) {
             for (int i = 0; i < 5; ++i)
                 if (vcl::Ctl* page = form_.findChild(kTabPanels[i])) page->setVisible(i == index);

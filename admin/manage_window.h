@@ -192,8 +192,8 @@ private:
     vcl::Panel* phoneSwatch_ = nullptr;  // not owned: a child of the form
 };
 
-// One open manage window: its form and controller; destroying it destroys
-// the controller first.
+// One open manage window: its form and controller. The form goes first:
+// its lists still call the controller's handlers while their windows go.
 struct ManageWindow {
     std::unique_ptr<vcl::Form> form;
     std::unique_ptr<RoomManage> manage;

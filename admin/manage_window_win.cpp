@@ -91,7 +91,8 @@ void createManageWindow(RoomWindow& room, const net::Reply& reply) {
         return false;
     };
     form.onClose = [roomPtr] { onManageWindowClosed(*roomPtr); };
-    armDialogSnapshot(&form, false);
+    // The backups page is pictured once its list has come.
+    if (window->manage->panel() != kPageBackups) armDialogSnapshot(&form, false);
     manageWindows()[&room] = std::move(window);
     form.show(SW_SHOW);
     SetForegroundWindow(form.hwnd);
@@ -100,8 +101,8 @@ void createManageWindow(RoomWindow& room, const net::Reply& reply) {
 }  // namespace
 
 ManageWindow::~ManageWindow() {
-    manage.reset();
     form.reset();
+    manage.reset();
 }
 
 ManageWindowMap& manageWindows() {
@@ -132,12 +133,14 @@ void openRoomManage(RoomWindow& room) {
 }
 
 void closeManageWindow(RoomWindow& room) {
-    ManageWindow* open = entryOf(room);
-    if (!open || open->closing) return;
-    open->hiding = true;
-    open->form->hide();
-    open->hiding = false;
-    onManageWindowClosed(room);
+    auto found = manageWindows().find(&room);
+    if (found == manageWindows().end() || found->second->closing) return;
+    ManageWindow& open = *found->second;
+    open.hiding = true;
+    open.form->hide();
+    open.hiding = false;
+    if (open.manage) open.manage->dropAliveToken();
+    manageWindows().erase(found);
 }
 
 void onManageWindowClosed(RoomWindow& room) {

@@ -336,7 +336,7 @@ TEST_F(RoomWindowTest, StatusAndMuteBodiesAreExact) {
     EXPECT_FALSE(room->controls().btnMute->down);
 }
 
-TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheStandInsReportWhyNothingOpens) {
+TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheVideoStandInReportWhyNothingOpens) {
     room->controls().btnTalk->setCaption(L"stale");
     room->talk = std::make_unique<app::Talk>(*room);
     room->talk->togglePlaybackMute();
@@ -353,8 +353,9 @@ TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheStandInsReportWhyNothin
     EXPECT_EQ(texts,
               (std::vector<std::wstring>{L"The voice connection is not ready yet. Try again in a moment.",
                                          L"The video service is not available.",
-                                         L"You are not allowed to use the webcam in this room.",
-                                         L"This feature is not available yet."}));
+                                         L"You are not allowed to use the webcam in this room."}));
+    EXPECT_EQ(sent.back().path.rfind("/api/v1/room/manage?sessionId=", 0), 0u)
+        << "the settings button asks for the manage reply";
 }
 
 // A press while the voice token or the connection is still on its way says
