@@ -345,6 +345,8 @@ TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheVideoStandInReportWhyNo
     room->controls().btnCam->onClick(room->controls().btnCam);
     room->session.permissions.sendCamera = false;
     room->controls().btnCam->onClick(room->controls().btnCam);
+    std::string asked;
+    room->services.get = [&asked](const std::string& path, net::ReplyHandler, net::AliveToken) { asked = path; };
     room->controls().btnSettings->onClick(room->controls().btnSettings);
     std::vector<std::wstring> texts;
     for (const app::ChatMsg& line : room->publicLines) texts.push_back(line.text);
@@ -354,8 +356,7 @@ TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheVideoStandInReportWhyNo
               (std::vector<std::wstring>{L"The voice connection is not ready yet. Try again in a moment.",
                                          L"The video service is not available.",
                                          L"You are not allowed to use the webcam in this room."}));
-    EXPECT_EQ(sent.back().path.rfind("/api/v1/room/manage?sessionId=", 0), 0u)
-        << "the settings button asks for the manage reply";
+    EXPECT_EQ(asked.rfind("/api/v1/room/manage?sessionId=", 0), 0u) << "the settings button asks for the manage reply";
 }
 
 // A press while the voice token or the connection is still on its way says
