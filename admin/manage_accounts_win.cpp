@@ -6,6 +6,7 @@
 #include "forms/controls/check_box.h"
 #include "forms/controls/edit.h"
 #include "forms/controls/list_view.h"
+#include "forms/draw/image.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/dialog_frame.h"
 #include "forms/menus/dialogs.h"
@@ -43,10 +44,16 @@ const ManageAccount* RoomManage::selectedAccount() const {
 }
 
 void RoomManage::buildAccounts() {
+    vcl::ImageList* images = form_.findImageList("ImgMembers");
+    if (images) {
+        images->append(vcl::getPackImage("MEMBER_ROW"));
+        rowImage_ = images->count() - 1;
+    }
     for (const char* name : {"lvMembers", "lvFind"}) {
         auto* list = find<vcl::ListView>(name);
         if (!list) continue;
         if (!list->popupMenu) list->popupMenu = form_.findMenu("PPMembers");
+        if (images) list->setImageLists(nullptr, images);
         list->selectionColor = kAccountSelection;
         list->rowStyle = [this](int row, int, COLORREF& text, COLORREF&, bool& bold) {
             if (row < 0 || row >= static_cast<int>(rows_.size())) return false;
@@ -141,7 +148,7 @@ void RoomManage::fillAccounts() {
     for (std::size_t i = 0; i < accounts_.size(); ++i) {
         const ManageAccount& account = accounts_[i];
         if (!accountMatchesFilter(account) || !list) continue;
-        const int row = list->addItem(utf8ToWide(account.username), -1);
+        const int row = list->addItem(utf8ToWide(account.username), rowImage_);
         if (row < 0) continue;
         rows_.push_back(static_cast<int>(i));
         list->setItemText(row, 1, roleName(account.roleCode));

@@ -173,6 +173,7 @@ private:
 
     std::vector<ManageAccount> accounts_;
     std::vector<int> rows_;  // account index of each list row
+    int rowImage_ = -1;      // the "MEMBER_ROW" picture in ImgMembers
     BanLists bans_;
     bool showIpList_ = false;
     int ipTab_ = 1;
