@@ -8,7 +8,6 @@
 namespace app {
 namespace {
 
-constexpr int kArabic = 1;
 constexpr wchar_t kCountMark[] = L"%c%";
 
 constexpr const char* kRoleLimitKeys[] = {"UnitMain_rsErrBKUC1", "UnitMain_rsErrBKUC2", "UnitMain_rsErrBKUC3",
@@ -25,7 +24,7 @@ constexpr const wchar_t* kArabicRoleLimits[] = {
 std::optional<std::wstring> roleLimitMessage(const JsonValue& reply, int language) {
     const int index = static_cast<int>(std::trunc(reply.getNumber("roleIndex")));
     if (index < 1 || index > 4) return std::nullopt;
-    std::wstring text = language == kArabic ? kArabicRoleLimits[index - 1] : resourceString(kRoleLimitKeys[index - 1]);
+    std::wstring text = language == kLanguageArabic ? kArabicRoleLimits[index - 1] : resourceString(kRoleLimitKeys[index - 1]);
     const long long count = static_cast<long long>(std::trunc(reply.getNumber("count")));
     const std::size_t mark = text.find(kCountMark);
     if (mark != std::wstring::npos) text.replace(mark, 3, std::to_wstring(count));

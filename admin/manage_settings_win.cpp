@@ -183,9 +183,10 @@ void RoomManage::fillSettings() {
     phoneColor_ = phoneThemeColor(phoneIndex_);
     if (roomObject) phoneColor_ = parseHtmlColor(roomObject->getString("color"), phoneColor_);
     phoneColorChanged_ = false;
+    const RoomPalette& shown = room_.palette();
     for (int slot = 0; slot < kDesktopSlots; ++slot) {
         vcl::Ctl* swatch = form_.findChild(kSwatches[slot]);
-        desktopColors_[slot] = swatch ? swatch->color : 0;
+        desktopColors_[slot] = !shown.signature.empty() ? shown.colours[slot] : swatch ? swatch->color : 0;
         if (v.desktopTheme) desktopColors_[slot] = (*v.desktopTheme)[slot];
     }
     paintSwatches();

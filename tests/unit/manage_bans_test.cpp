@@ -6,15 +6,12 @@
 #include "admin/manage_bans.h"
 #include "admin/server_time.h"
 #include "core/json.h"
+#include "tests/unit/json_test_util.h"
 #include "tests/unit/lang_test_util.h"
 
 namespace {
 
-app::JsonValue json(const std::string& text) {
-    app::JsonValue value;
-    EXPECT_TRUE(app::parseJson(text, value)) << text;
-    return value;
-}
+using jsontest::parsed;
 
 std::int64_t at(const char* text) {
     return app::secondsSince1601(*app::parseServerTime(text));
@@ -25,7 +22,7 @@ const std::string kOther = "fedcba9876543210fedcba9876543210";
 
 TEST(Bans, EachBanIsListedOnceWithItsOrigin) {
     langtest::PackedTable table(langtest::shippedTable());
-    const app::JsonValue reply = json(R"({
+    const app::JsonValue reply = parsed(R"({
         "bannedRecords":[
             {"kind":"pc","value":")" + kDevice + R"(","username":"Omar","usernames":["Omar","Omar2"],
              "ip":"10.0.0.9","location":"Cairo"},
@@ -79,7 +76,7 @@ TEST(Bans, EachBanIsListedOnceWithItsOrigin) {
 
 TEST(Bans, AnEmptyReplyHasNoBansAndTheQuestionNamesTheKind) {
     langtest::PackedTable table(langtest::shippedTable());
-    const app::BanLists lists = app::parseBans(json("{}"), 0);
+    const app::BanLists lists = app::parseBans(parsed("{}"), 0);
     EXPECT_TRUE(lists.deviceBans.empty());
     EXPECT_TRUE(lists.ipBans.empty());
     EXPECT_EQ(app::banQuestion("ip", "10.0.0.1", L""), L"10.0.0.1 Will be IP Blocked\r\nAre you sure ?");

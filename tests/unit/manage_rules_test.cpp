@@ -12,17 +12,14 @@
 #include "admin/manage_logs.h"
 #include "admin/server_time.h"
 #include "core/json.h"
+#include "tests/unit/json_test_util.h"
 #include "core/text.h"
 #include "forms/pack/form_texts.h"
 #include "tests/unit/lang_test_util.h"
 
 namespace {
 
-app::JsonValue json(const std::string& text) {
-    app::JsonValue value;
-    EXPECT_TRUE(app::parseJson(text, value)) << text;
-    return value;
-}
+using jsontest::parsed;
 
 std::wstring lowerAscii(const std::wstring& text) {
     return app::asciiLower(text);
@@ -52,7 +49,7 @@ private:
 };
 
 TEST(Capabilities, ReadsTheTwelveRightsAndTheFourRoleRights) {
-    const app::Capabilities caps = app::parseCapabilities(json(
+    const app::Capabilities caps = app::parseCapabilities(parsed(
         R"({"capabilities":{"canAccounts":true,"canUnban":true,"canMute":"yes","canEditSettings":1,
             "canClearLoginHistory":true,"canManageRoles":{"member":true,"master":true,"admin":false}}})"));
     EXPECT_TRUE(caps.canAccounts);
@@ -66,9 +63,9 @@ TEST(Capabilities, ReadsTheTwelveRightsAndTheFourRoleRights) {
     EXPECT_FALSE(caps.manageAdmin);
     EXPECT_FALSE(caps.manageSuperadmin);
 
-    const app::Capabilities none = app::parseCapabilities(json(R"({"canAccounts":true})"));
+    const app::Capabilities none = app::parseCapabilities(parsed(R"({"canAccounts":true})"));
     EXPECT_FALSE(none.canAccounts) << "only the capabilities object counts";
-    const app::Capabilities noRoles = app::parseCapabilities(json(R"({"capabilities":{"canAccounts":true}})"));
+    const app::Capabilities noRoles = app::parseCapabilities(parsed(R"({"capabilities":{"canAccounts":true}})"));
     EXPECT_TRUE(noRoles.canAccounts);
     EXPECT_FALSE(noRoles.manageMember || noRoles.manageAdmin || noRoles.manageSuperadmin || noRoles.manageMaster);
 }
@@ -134,7 +131,7 @@ TEST(PermissionLetters, DefaultsBoxesAndFlags) {
 }
 
 TEST(ManageAccounts, ParsesSortsAndFindsThePrimaryMaster) {
-    const app::JsonValue reply = json(R"({"accounts":[
+    const app::JsonValue reply = parsed(R"({"accounts":[
         {"username":"omar","roleCode":1},
         {"username":"Zed","roleCode":"4","flags":"ab","machineLock":true},
         {"username":"Sami","roleCode":4,"protected":true},
@@ -268,7 +265,7 @@ TEST(ManageLogs, PagesLabelsAndCategories) {
 TEST(ManageLogs, LoginAndAdminRows) {
     langtest::PackedTable table(langtest::shippedTable());
     TimeZone utc("UTC0");
-    const app::LoginLogRow row = app::loginLogRow(json(
+    const app::LoginLogRow row = app::loginLogRow(parsed(
         R"({"infoId":"7","username":"Sami","clientId":"c","ip":"10.0.0.1","ipDisplay":"0A00FF01",
             "location":"Riyadh","roleCode":4,"at":"2026-01-01T10:00:00Z","durationSeconds":3725,"duration":"9:9:9"})"));
     EXPECT_EQ(row.columns[0], L"7");
@@ -282,16 +279,16 @@ TEST(ManageLogs, LoginAndAdminRows) {
     EXPECT_EQ(row.ip, "10.0.0.1");
 
     for (const char* display : {"0a00ff01", "10.0.0.1", "0A00FF0"})
-        EXPECT_EQ(app::loginLogRow(json(std::string(R"({"ipDisplay":")") + display + "\"}")).columns[2], L"")
+        EXPECT_EQ(app::loginLogRow(parsed(std::string(R"({"ipDisplay":")") + display + "\"}")).columns[2], L"")
             << display;
-    EXPECT_EQ(app::loginLogRow(json(R"({"duration":"1.02:00:00"})")).columns[7], app::formatDuration(93600));
-    EXPECT_EQ(app::loginLogRow(json(R"({"duration":"soon"})")).columns[7], L"soon");
+    EXPECT_EQ(app::loginLogRow(parsed(R"({"duration":"1.02:00:00"})")).columns[7], app::formatDuration(93600));
+    EXPECT_EQ(app::loginLogRow(parsed(R"({"duration":"soon"})")).columns[7], L"soon");
 
     const app::AdminLogRow admin =
-        app::adminLogRow(json(R"({"action":"ban-pc","actor":"Sami","target":"Omar","roleCode":1,"at":""})"));
+        app::adminLogRow(parsed(R"({"action":"ban-pc","actor":"Sami","target":"Omar","roleCode":1,"at":""})"));
     EXPECT_EQ(admin.image, 7);
     EXPECT_EQ(admin.columns[2], L"Omar (Member)");
-    EXPECT_EQ(app::adminLogRow(json(R"({"action":"x","roleCode":2})")).columns[2], L"") << "no target, no role";
+    EXPECT_EQ(app::adminLogRow(parsed(R"({"action":"x","roleCode":2})")).columns[2], L"") << "no target, no role";
 
     EXPECT_EQ(app::copyRowText({L"", L"", L"c", L"d"}), L"c\td");
     EXPECT_EQ(app::copyRowText({L"a", L"", L"c"}), L"a\t\tc");
@@ -299,12 +296,12 @@ TEST(ManageLogs, LoginAndAdminRows) {
 
 TEST(ManageBackups, RoleLimitMessages) {
     langtest::PackedTable table(langtest::shippedTable());
-    EXPECT_EQ(app::roleLimitMessage(json(R"({"error":"backup-role-limit","roleIndex":3,"count":12})"), 0),
+    EXPECT_EQ(app::roleLimitMessage(parsed(R"({"error":"backup-role-limit","roleIndex":3,"count":12})"), 0),
               L"This backup contain 12 Super Admins thats larger than allowed for this room");
-    EXPECT_EQ(app::roleLimitMessage(json(R"({"roleIndex":1.7,"count":5})"), 1),
+    EXPECT_EQ(app::roleLimitMessage(parsed(R"({"roleIndex":1.7,"count":5})"), 1),
               L"هذه النسخة تحتوي على 5 أعضاء وهذا أكثر من المسموح لهذه الغرفة");
     for (const char* bad : {R"({"roleIndex":0,"count":1})", R"({"roleIndex":5})", R"({"count":1})"})
-        EXPECT_FALSE(app::roleLimitMessage(json(bad), 0)) << bad;
+        EXPECT_FALSE(app::roleLimitMessage(parsed(bad), 0)) << bad;
     const std::wstring question = app::restoreQuestion(L"Before the party", L"2026-01-01 10:00:00");
     EXPECT_NE(question.find(L"Before the party"), std::wstring::npos);
     EXPECT_NE(question.find(L"2026-01-01 10:00:00"), std::wstring::npos);

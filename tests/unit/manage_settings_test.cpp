@@ -5,30 +5,27 @@
 
 #include "admin/manage_settings.h"
 #include "core/json.h"
+#include "tests/unit/json_test_util.h"
 
 namespace {
 
-app::JsonValue json(const std::string& text) {
-    app::JsonValue value;
-    EXPECT_TRUE(app::parseJson(text, value)) << text;
-    return value;
-}
+using jsontest::parsed;
 
 // The "settings" object of a save body.
 app::JsonValue sentSettings(const std::string& body) {
-    const app::JsonValue parsed = json(body);
-    const app::JsonValue* settings = parsed.find("settings");
+    const app::JsonValue sent = parsed(body);
+    const app::JsonValue* settings = sent.find("settings");
     return settings ? *settings : app::JsonValue();
 }
 
 app::SettingsSave loaded(const std::string& settings) {
     app::SettingsSave save;
-    save.values = app::readRoomSettings(json(settings));
+    save.values = app::readRoomSettings(parsed(settings));
     return save;
 }
 
 TEST(RoomSettings, LoadsThePageValues) {
-    const app::SettingsValues v = app::readRoomSettings(json(R"({
+    const app::SettingsValues v = app::readRoomSettings(parsed(R"({
         "title":"Hall","welcome":"First\nSecond\r","whoCanTalk":"admins","whoCanStartCamera":"registered",
         "roomLockMode":"gate","memberDuration":42,"designTheme":"3","mobileTheme":"18",
         "desktopThemeFlat":true,"desktopTextStyle":"classic",
@@ -47,8 +44,8 @@ TEST(RoomSettings, LoadsThePageValues) {
     EXPECT_EQ(v.textStyleIndex, 1);
     ASSERT_TRUE(v.desktopTheme);
     EXPECT_EQ((*v.desktopTheme)[0], 0x332211u);
-    EXPECT_FALSE(app::readRoomSettings(json(R"({"desktopTheme":["#112233"]})")).desktopTheme);
-    EXPECT_EQ(app::readRoomSettings(json(R"({"roomLockMode":"password"})")).roomLock.index, app::kLockLocked);
+    EXPECT_FALSE(app::readRoomSettings(parsed(R"({"desktopTheme":["#112233"]})")).desktopTheme);
+    EXPECT_EQ(app::readRoomSettings(parsed(R"({"roomLockMode":"password"})")).roomLock.index, app::kLockLocked);
 }
 
 // A save keeps what the page cannot show: a who-can value or lock mode that
