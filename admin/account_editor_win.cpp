@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "admin/admin_windows.h"
@@ -330,9 +331,15 @@ void reloadManageAccounts(RoomWindow& room, bool editFirst) {
             r.reportError("master-account-protected");
             return;
         }
-        bool expired = false;
-        showAccountEditor(r, r.hwnd, caps, target, target ? std::wstring() : shownName, expired);
-        if (expired && !r.closed) r.resync();
+        // The editor's modal loop runs from a task of its own, not inside the reply.
+        std::optional<ManageAccount> account;
+        if (target) account = *target;
+        r.api.later([roomPtr, caps, account, shownName] {
+            bool expired = false;
+            showAccountEditor(*roomPtr, roomPtr->hwnd, caps, account ? &*account : nullptr,
+                              account ? std::wstring() : shownName, expired);
+            if (expired && !roomPtr->closed) roomPtr->resync();
+        });
     }, room.aliveToken);
 }
 
