@@ -252,8 +252,8 @@ bool showAccountEditor(RoomWindow& room, HWND owner, const Capabilities& caps, c
 
     auto* name = e.form.findChildAs<vcl::Edit>("txtName");
     auto* password = e.form.findChildAs<vcl::Edit>("txtPass");
-    name->maxLength = kMaxNameChars;
-    password->maxLength = kMaxPasswordChars;
+    name->setMaxLength(kMaxNameChars);
+    password->setMaxLength(kMaxPasswordChars);
     name->setText(account ? utf8ToWide(account->username) : prefill);
     name->setReadOnly(e.edit);
     password->setText(L"");

@@ -60,8 +60,7 @@ void RoomManage::showBackupBox() {
     box->setVisible(true);
     box->bringToFront();
     if (auto* name = find<vcl::Edit>("txtbkname")) {
-        name->maxLength = kMaxDescriptionChars;
-        name->realize();
+        name->setMaxLength(kMaxDescriptionChars);
         name->setFocus();
     }
 }

@@ -120,10 +120,10 @@ void RoomManage::buildSettings() {
     if (vcl::Ctl* textStyle = form_.findChild("cmbTStyle"))
         textStyle->onChange = [this](vcl::Ctl*) { updateThemePreview(); };
     if (vcl::Ctl* flat = form_.findChild("chkFlat")) flat->onClick = [this](vcl::Ctl*) { updateThemePreview(); };
-    if (auto* welcome = find<vcl::Edit>("txtWelcomeMSG")) welcome->maxLength = kMaxWelcomeChars;
-    if (auto* title = find<vcl::Edit>("txtRoomTitle")) title->maxLength = kMaxTitleChars;
+    if (auto* welcome = find<vcl::Edit>("txtWelcomeMSG")) welcome->setMaxLength(kMaxWelcomeChars);
+    if (auto* title = find<vcl::Edit>("txtRoomTitle")) title->setMaxLength(kMaxTitleChars);
     for (const char* name : kDurationEdits)
-        if (auto* edit = find<vcl::Edit>(name)) edit->maxLength = kMaxDurationChars;
+        if (auto* edit = find<vcl::Edit>(name)) edit->setMaxLength(kMaxDurationChars);
     if (auto* phone = find<vcl::Combo>("cmbMobTheme"); phone && phone->parent) {
         phone->setBounds(phone->left, phone->top, phone->width - kPhoneComboShrink, phone->height);
         vcl::Image* image = vcl::createImage(phone->parent, phone->left + phone->width + 3, phone->top - 2,
