@@ -246,6 +246,18 @@ TEST_F(LiveManage, ARestoreAsksFirstAndNoSendsNothing) {
     EXPECT_EQ(restores(), 1u);
 }
 
+TEST_F(LiveManage, TheNewBackupBoxTakesFiftyCharactersAndGoesWithThePage) {
+    app::RoomManage& manage = open();
+    manage.selectPanel(app::kPageBackups);
+    ASSERT_TRUE(form().findChild("btnNewBackup")->enabled);
+    form().findChild("btnNewBackup")->click();
+    EXPECT_TRUE(form().findChild("pnlBK")->visible);
+    auto* name = form().findChildAs<vcl::Edit>("txtbkname");
+    EXPECT_EQ(SendMessageW(name->hwnd, EM_GETLIMITTEXT, 0, 0), 50);
+    manage.selectPanel(app::kPageGeneral);
+    EXPECT_FALSE(form().findChild("pnlBK")->visible);
+}
+
 // A settings save keeps what the page cannot show: a who-can value and a
 // lock mode it has no choice for, and keys it never sends.
 TEST_F(LiveManage, ANewTitleKeepsTheSettingsThePageCannotShow) {
