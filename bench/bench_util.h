@@ -32,19 +32,25 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            nanoseconds_[run.run_name.function_name] =
-                run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+            nanoseconds_[run.run_name.function_name] = run.GetAdjustedRealTime() * 1e9 / unit;
+            cpuNanoseconds_[run.run_name.function_name] = run.GetAdjustedCPUTime() * 1e9 / unit;
         }
         ConsoleReporter::ReportRuns(runs);
     }
     // The real time of one iteration in nanoseconds; 0 when it did not run.
-    double nanoseconds(const std::string& name) const {
-        auto it = nanoseconds_.find(name);
-        return it == nanoseconds_.end() ? 0.0 : it->second;
-    }
+    double nanoseconds(const std::string& name) const { return find(nanoseconds_, name); }
+    // The same in the CPU time of the benchmark's thread: one core's share,
+    // whatever else the machine runs.
+    double cpuNanoseconds(const std::string& name) const { return find(cpuNanoseconds_, name); }
 
 private:
+    static double find(const std::map<std::string, double>& times, const std::string& name) {
+        auto it = times.find(name);
+        return it == times.end() ? 0.0 : it->second;
+    }
     std::map<std::string, double> nanoseconds_;
+    std::map<std::string, double> cpuNanoseconds_;
 };
 
 }  // namespace benchutil

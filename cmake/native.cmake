@@ -36,18 +36,22 @@ if(ZUNA_FUZZ)
   target_compile_options(zuna_rtc PRIVATE -fsanitize=fuzzer-no-link)
 endif()
 
-# The voice code in zuna_pure: Opus, and libcrypto for SHA-256.
+# The voice code in zuna_pure: Opus, and libcrypto for SHA-256; the video
+# code: libvpx.
 if(ZUNA_M32)
-  if(NOT EXISTS "${ZUNA_LINUX32_DEPS}/lib/libopus.a")
-    message(FATAL_ERROR "libopus.a is missing from ${ZUNA_LINUX32_DEPS}: run scripts/setup")
-  endif()
+  foreach(lib opus vpx)
+    if(NOT EXISTS "${ZUNA_LINUX32_DEPS}/lib/lib${lib}.a")
+      message(FATAL_ERROR "lib${lib}.a is missing from ${ZUNA_LINUX32_DEPS}: run scripts/setup")
+    endif()
+  endforeach()
   target_include_directories(zuna_pure SYSTEM PUBLIC "${ZUNA_LINUX32_DEPS}/include"
     "${ZUNA_LINUX32_DEPS}/include/opus")
   target_link_libraries(zuna_pure PUBLIC "${ZUNA_LINUX32_DEPS}/lib/libopus.a"
-    "${ZUNA_LINUX32_DEPS}/lib/libcrypto.a" m)
+    "${ZUNA_LINUX32_DEPS}/lib/libvpx.a" "${ZUNA_LINUX32_DEPS}/lib/libcrypto.a" m pthread)
 else()
   pkg_check_modules(ZUNA_OPUS REQUIRED IMPORTED_TARGET opus)
-  target_link_libraries(zuna_pure PUBLIC PkgConfig::ZUNA_OPUS OpenSSL::Crypto)
+  pkg_check_modules(ZUNA_VPX REQUIRED IMPORTED_TARGET vpx)
+  target_link_libraries(zuna_pure PUBLIC PkgConfig::ZUNA_OPUS PkgConfig::ZUNA_VPX OpenSSL::Crypto)
 endif()
 
 # GoogleTest from Debian's sources, built with this build's own flags (so the

@@ -16,8 +16,8 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 include(cmake/windeps.cmake)
 include(cmake/rtc.cmake)
 # The media client (media/lk) builds on the real-time layer; the voice code
-# needs Opus, and libcrypto for SHA-256.
-target_link_libraries(zuna_pure PUBLIC zuna_rtc zuna_dep::opus zuna_dep::crypto)
+# needs Opus, and libcrypto for SHA-256; the video code libvpx.
+target_link_libraries(zuna_pure PUBLIC zuna_rtc zuna_dep::opus zuna_dep::vpx zuna_dep::crypto)
 
 set(ZUNA_SYSTEM_LIBS comctl32 gdiplus gdi32 usp10 msimg32 uxtheme winhttp ws2_32 crypt32
   shlwapi shell32 ole32 oleaut32 uuid winmm comdlg32 advapi32 user32 kernel32)
@@ -27,6 +27,13 @@ set(ZUNA_SYSTEM_LIBS comctl32 gdiplus gdi32 usp10 msimg32 uxtheme winhttp ws2_32
 list(REMOVE_ITEM ZUNA_WIN_SOURCES ${CMAKE_SOURCE_DIR}/media/voice/wave_io_win.cpp)
 target_sources(zuna_pure PRIVATE ${CMAKE_SOURCE_DIR}/media/voice/wave_io_win.cpp)
 target_link_libraries(zuna_pure PUBLIC winmm)
+# Likewise the camera capture reaches Media Foundation (loaded at run time)
+# and decodes MJPG samples with GDI+ through media/video/sample_reader.h.
+set(ZUNA_CAMERA_WIN_SOURCES ${CMAKE_SOURCE_DIR}/media/video/capture_mf_win.cpp
+  ${CMAKE_SOURCE_DIR}/media/video/mjpeg_win.cpp)
+list(REMOVE_ITEM ZUNA_WIN_SOURCES ${ZUNA_CAMERA_WIN_SOURCES})
+target_sources(zuna_pure PRIVATE ${ZUNA_CAMERA_WIN_SOURCES})
+target_link_libraries(zuna_pure PUBLIC gdiplus shlwapi ole32)
 
 add_library(zuna_win STATIC ${ZUNA_WIN_SOURCES})
 target_compile_options(zuna_win PRIVATE ${ZUNA_WARNINGS})
@@ -70,6 +77,14 @@ if(ZUNA_WIN_TESTS)
       ${CMAKE_SOURCE_DIR}/tests/chromium/chat_page_test.mjs ${ZUNA_CHAT_RECORD}
       ${CMAKE_SOURCE_DIR}/resources/chat/chat_probes.js)
     set_tests_properties(chromium.chat_page PROPERTIES FIXTURES_REQUIRED chat_record TIMEOUT 120)
+    # The profile, photo and editor pages of the pack in real Chromium, with
+    # the self-tests' own phase scripts (scripts/page-check).
+    add_test(NAME chromium.profile_pages COMMAND ${CMAKE_SOURCE_DIR}/scripts/page-check
+      ${CMAKE_BINARY_DIR}/page-check ${CMAKE_BINARY_DIR}/zuna.pak)
+    set_tests_properties(chromium.profile_pages PROPERTIES TIMEOUT 180)
+    add_test(NAME chromium.profile_page_faults COMMAND bash ${CMAKE_SOURCE_DIR}/tests/chromium/page_check_faults.sh
+      ${CMAKE_BINARY_DIR}/zuna.pak ${CMAKE_BINARY_DIR}/page-check-faults)
+    set_tests_properties(chromium.profile_page_faults PROPERTIES TIMEOUT 300)
   endif()
   # Benchmarks that need Windows (bench/*_win.cpp), run by scripts/bench.
   file(GLOB ZUNA_WIN_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_win.cpp)

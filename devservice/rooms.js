@@ -7,6 +7,7 @@ const { PictureStore, UPLOAD_PREFIX } = require('./pictures');
 const { SpeakingQueue } = require('./voice');
 const { VoiceApi } = require('./voice_api');
 const { ManageApi, newRecord } = require('./manage');
+const { VideoApi } = require('./video_api');
 const { VoteApi } = require('./vote_api');
 
 const MAX_NAME_CHARS = 30;
@@ -72,7 +73,7 @@ function userElement(user) {
         status: user.status,
         color: user.color,
         ...(user.roleCode === undefined ? {} : { roleCode: user.roleCode }),
-        cameraPublishing: false,
+        cameraPublishing: !!user.cameraPublishing,
         sourceFlags: user.sourceFlags || '',
         profilePhotoUrl: user.photo || '',
         nameStyle: user.nameStyle || 0,
@@ -181,11 +182,15 @@ class RoomService {
     constructor({ media = () => null, loadedMedia = () => null } = {}) {
         this.voiceApi = new VoiceApi(this, media, loadedMedia);
         this.manageApi = new ManageApi(this);
+        this.videoApi = new VideoApi({
+            rooms: this, media, configured: () => this.voiceApi.configured, userElement,
+        });
         this.voteApi = new VoteApi(this, userElement);
         this.reset();
         this.routes = {
             ...this.voiceApi.routes(),
             ...this.manageApi.routes(),
+            ...this.videoApi.routes(),
             ...this.voteApi.routes(),
             'GET /api/v1/rooms': () => this.listRooms(),
             'GET /api/v1/room/login-info': (q) => this.loginInfo(q),

@@ -7,8 +7,7 @@
 # Usage: build.sh OUTDIR
 # Needs: node and npm, rsvg-convert (librsvg2-bin), ImageMagick's
 # /usr/bin/convert (imagemagick), sox. The icon and emoji packages come from
-# npm through package-lock.json, installed into $ZUNA_ART_NPM_CACHE
-# (default $HOME/.cache/zuna/art-npm).
+# npm through package-lock.json (npm.sh).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -50,24 +49,10 @@ if [ -f "$out/entries.txt" ] && [ "$(cat "$out/.stamp" 2>/dev/null)" = "$stamp" 
     exit 0
 fi
 
-# The npm packages, installed once per lock file content.
-cache=${ZUNA_ART_NPM_CACHE:-$HOME/.cache/zuna/art-npm}
-mkdir -p "$cache"
-(
-    if command -v flock >/dev/null; then flock 9; fi
-    if ! cmp -s "$here/package-lock.json" "$cache/package-lock.json" || [ ! -d "$cache/node_modules" ]; then
-        echo "art: installing the icon and emoji packages into $cache"
-        rm -rf "$cache/node_modules" "$cache/package-lock.json"
-        cp "$here/package.json" "$cache/package.json"
-        cp "$here/package-lock.json" "$cache/package-lock.json.new"
-        mv "$cache/package-lock.json.new" "$cache/package-lock.json"
-        (cd "$cache" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) ||
-            { rm -f "$cache/package-lock.json"; fail "npm ci failed in $cache"; }
-    fi
-) 9>"$cache/.lock"
+modules=$(bash "$here/npm.sh") || fail "the npm packages could not be installed"
 
 started=$(date +%s)
-IM_CONVERT=$magick node "$here/gen/main.mjs" "$cache/node_modules" "$out"
+IM_CONVERT=$magick node "$here/gen/main.mjs" "$modules" "$out"
 bash "$resources/sounds/build.sh" "$out"
 
 {

@@ -120,16 +120,16 @@ export function isAllowedNavigation(local, url) {
   return url === local || url.startsWith(local + '#');
 }
 
-// A 640 x 480 page served the way the HTML view serves its page.
+// A page (640 x 480 unless told) served the way the HTML view serves its page.
 export class HostedPage {
-  static async open(browser, localUrl) {
+  static async open(browser, localUrl, width = 640, height = 480) {
     const { targetId } = await browser.send('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await browser.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new HostedPage(browser, sessionId, localUrl);
     await page.send('Page.enable');
     await page.send('Runtime.enable');
     await page.send('Emulation.setDeviceMetricsOverride',
-      { width: 640, height: 480, deviceScaleFactor: 1, mobile: false });
+      { width, height, deviceScaleFactor: 1, mobile: false });
     await page.send('Runtime.addBinding', { name: 'zunaHostPost' });
     await page.send('Page.addScriptToEvaluateOnNewDocument', {
       source: 'window.chrome = window.chrome || {};' +

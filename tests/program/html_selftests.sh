@@ -20,5 +20,8 @@ FAIL Local-only script bridge
 FAIL Engine PNG capture"
 expect --chat-page-selftest "FAIL Browser chat engine initialization
 SUMMARY passed=0 failed=1"
-expect --profile-page-selftest "FAIL missing original profile template"
+# The pack carries the profile page, so its test gets as far as the browser.
+expect --profile-page-selftest "FAIL WebView2 environment creation 0x80070002
+FAIL Local-only script bridge
+FAIL Engine PNG capture"
 echo "page self-tests: each fails at once without a browser engine"
