@@ -3,6 +3,7 @@
 // the masters' privileges and the look with its live preview; saved with
 // one request that keeps what the page cannot show.
 #include "admin/manage_window.h"
+#include "admin/room_theme.h"
 
 #include <commdlg.h>
 
@@ -39,7 +40,6 @@ constexpr int kPhoneComboShrink = 28;
 constexpr int kPhoneImageSize = 25;
 constexpr int kPhoneColorImage = 31;
 constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr int kLighten = 80;
 
 // Custom colours of the colour dialogs, kept for the life of the process.
 COLORREF g_desktopCustom[16];
@@ -57,14 +57,6 @@ template <std::size_t N>
 void checkIndex(vcl::Form& form, const char* const (&radios)[N], int index) {
     for (std::size_t i = 0; i < N; ++i)
         if (auto* radio = form.findChildAs<vcl::CheckBox>(radios[i])) radio->setChecked(static_cast<int>(i) == index, false);
-}
-
-COLORREF lighten(COLORREF color) {
-    auto channel = [](COLORREF c, int shift) {
-        const int value = static_cast<int>((c >> shift) & 0xFF) + kLighten;
-        return static_cast<COLORREF>(value > 255 ? 255 : value) << shift;
-    };
-    return channel(color, 0) | channel(color, 8) | channel(color, 16);
 }
 
 // The system colour dialog from `color`; false when it was cancelled.
@@ -219,7 +211,7 @@ void RoomManage::updateThemePreview() {
         }
     if (auto* quick = find<vcl::GradPanel>("PQ")) {
         quick->color1 = frame;
-        quick->color2 = flat ? frame : lighten(frame);
+        quick->color2 = flat ? frame : lightenColor(frame);
         quick->invalidate();
     }
     if (auto* bar = find<vcl::GradPanel>("PTB")) {

@@ -7,6 +7,7 @@
 
 #include "admin/admin_windows.h"
 #include "admin/manage_logs.h"
+#include "admin/room_theme_win.h"
 #include "admin/server_time.h"
 #include "core/errors.h"
 #include "core/task.h"
@@ -76,6 +77,7 @@ void createManageWindow(RoomWindow& room, const net::Reply& reply) {
     window->manage->setReply(reply.json);
     window->manage->parseReply();
     window->manage->build();
+    applyManageTheme(room, form);
     ManageWindow* raw = window.get();
     if (auto* close = form.findChild("Image5")) {
         close->setVisible(true);
