@@ -27,12 +27,12 @@ const ROLE_RIGHTS = new Set(['member', 'admin', 'superadmin', 'master']);
 const BAN_ARRAYS = ['bannedRecords', 'bannedClients', 'bannedUsers', 'bannedIps', 'bannedIpUsers'];
 // The most accounts of each role (index 1 members to 4 masters) a restore may bring.
 const DEFAULT_ROLE_LIMITS = { 1: 500, 2: 50, 3: 20, 4: 10 };
-// Settings of a new room besides those the room keeps as its own fields.
+// Settings of a new room besides those the room keeps as its own fields; no
+// "desktopTheme" until a manager saves one, so the room's colour gives the look.
 const DEFAULT_SETTINGS = {
     whoCanStartCamera: 'all', guestDuration: 0, memberDuration: 0, adminDuration: 0, superAdminDuration: 0,
     masterDuration: 0, roomLockReason: '', allowAddMaster: false, allowEditSettings: false, designTheme: '0',
     mobileTheme: '0', desktopThemeFlat: false, desktopTextStyle: 'modern',
-    desktopTheme: ['#E2E2E2', '#E2E2E2', '#0080C0', '#004080', '#C0C0C0'],
 };
 // Settings the room keeps as its own fields (the login, the voice and the state read them).
 const ROOM_FIELDS = {

@@ -81,7 +81,7 @@ describe('room session', { timeout: 60000 }, () => {
         const { title, roomLockMode, whoCanTalk, whoCanStartPrivate, welcome, ...look } = room.settings;
         assert.deepEqual({ title, roomLockMode, whoCanTalk, whoCanStartPrivate, welcome }, { title: 'Quiet',
             roomLockMode: 'gate', whoCanTalk: 'members', whoCanStartPrivate: 'none', welcome: 'Hi %NAME%|there' });
-        assert.deepEqual([look.desktopTheme.length, look.desktopThemeFlat, look.desktopTextStyle], [5, false, 'modern']);
+        assert.deepEqual([look.desktopTheme, look.desktopThemeFlat, look.desktopTextStyle], [undefined, false, 'modern']);
         assert.equal(room.name, 'Renamed');
         assert.equal((await post('/__test/room', { roomKey: 'zz' })).status, 400);
     });
