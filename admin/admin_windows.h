@@ -12,10 +12,17 @@ class RoomSession;
 class RoomWindow;
 struct VotePacket;
 
-// Builds the room-manage window from the service's reply.
-void openRoomManage(RoomSession& room);
-// Hides and closes the room-manage window when it is open.
-void closeManageWindow(RoomSession& room);
+// Opens the room's manage window from a fresh manage reply, or shows and
+// reloads the one already open.
+void openRoomManage(RoomWindow& room);
+// Hides and destroys the room's manage window when there is one; the room
+// window calls it as it leaves and as it goes, never from the manage
+// window's own handlers.
+void closeManageWindow(RoomWindow& room);
+// The account editor of the dialog automation: with `editFirst` the first
+// account that is not protected, else the account of the user selected in
+// the room's list (a new one for that name when there is none).
+void reloadManageAccounts(RoomWindow& room, bool editFirst);
 // Empties the room window's vote-window list; each window goes with its
 // last holder.
 void closeVoteWindows(RoomWindow& room);

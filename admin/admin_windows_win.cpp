@@ -20,12 +20,6 @@ bool isGateKeeper(const std::string& role) {
 
 }  // namespace
 
-void openRoomManage(RoomSession& room) {
-    room.reportError(kUnavailable);
-}
-
-void closeManageWindow(RoomSession&) {}
-
 void showBanUser(RoomSession& room, UserRecord) {
     room.reportError(kUnavailable);
 }

@@ -65,6 +65,8 @@ void RoomWindow::openDialogPage(const std::string& page) {
         openSavedTextsDialog();
     } else if (page == "manage") {
         openRoomManage(*this);
+    } else if (page == "account" || page == "accedit") {
+        reloadManageAccounts(*this, page == "accedit");
     } else if (page == "ban") {
         showBanUser(*this, fixtureUser());
     } else if (page == "mute") {

@@ -169,7 +169,7 @@ public:
     // false once the window is closed. The owner is the room window unless
     // another is given.
     void showMessageBox(const std::wstring& text, const std::wstring& caption, HWND owner = nullptr);
-    bool askConfirm(const std::wstring& question);
+    bool askConfirm(const std::wstring& question, HWND owner = nullptr);
     bool promptText(const std::wstring& caption, const std::wstring& prompt, std::wstring& value,
                     bool password, int maxLength);
     // Leaves the room once: timers, talk and dependent windows stop, the
