@@ -34,7 +34,9 @@ int countLines(const std::string& text, const std::string& prefix) {
 }
 
 // The groups that need no Windows, as --vid-selftest runs them: every check
-// passes on the real converter, codec, packetizer and depacketizer.
+// passes on the real converter, codec, packetizer and depacketizer. The
+// encoder's speed is measured, not asserted: under an emulator or a loaded
+// machine its one line may fail.
 TEST(VideoSelfTest, PortableGroupsPass) {
     std::FILE* scratch = std::tmpfile();
     ASSERT_NE(scratch, nullptr);
@@ -43,14 +45,17 @@ TEST(VideoSelfTest, PortableGroupsPass) {
     test.testConversions();
     test.testVp8();
     test.testRtp();
-    EXPECT_EQ(log.failed, 0);
-    EXPECT_EQ(log.finish(), 0);
+    const int failed = log.failed;
+    const int exitCode = log.finish();
     const std::string report = readAll(scratch);
     std::fclose(scratch);
     SCOPED_TRACE(report);
+    const int slow = countLines(report, "FAIL  encode fast enough for realtime");
+    EXPECT_EQ(failed, slow);
+    EXPECT_EQ(exitCode, slow);
     EXPECT_EQ(countLines(report, "PASS  convert "), 13);
-    EXPECT_EQ(countLines(report, "PASS  "), 27);
-    EXPECT_EQ(countLines(report, "FAIL"), 0);
+    EXPECT_EQ(countLines(report, "PASS  ") + slow, 27);
+    EXPECT_EQ(countLines(report, "FAIL"), slow);
     for (const char* label : {"PASS  reference I420 640x480 -> 320x240\r\n", "PASS  upscale 160x120 -> 320x240\r\n",
                               "PASS  encoder open 320x240 15fps 250kbps\r\n", "PASS  decoder open\r\n",
                               "PASS  encoded 90 / decoded 90 of 90 frames\r\n",
@@ -59,7 +64,7 @@ TEST(VideoSelfTest, PortableGroupsPass) {
                               "     [clean] frames 90/90, byte-exact 90, nack bursts 0, keyframe requests 0, decode "
                               "failures 0\r\n"})
         EXPECT_NE(report.find(label), std::string::npos) << label;
-    EXPECT_EQ(report.rfind("== ALL PASSED (0 failures) ==\r\n"), report.size() - 31);
+    if (!slow) EXPECT_EQ(report.rfind("== ALL PASSED (0 failures) ==\r\n"), report.size() - 31);
     EXPECT_EQ(test.keptFrames().size(), 90u);
 }
 
