@@ -15,13 +15,15 @@ void openRoomManage(RoomSession& room);
 void closeManageWindow(RoomSession& room);
 // Closes every vote window of the room.
 void closeVoteWindows(RoomSession& room);
-// The modal ban, mute and broadcast dialogs and the user information.
-void showBanUser(RoomSession& room, UserRecord user);
-void showMuteUser(RoomSession& room, UserRecord user);
-void requestUserInfo(RoomSession& room, UserRecord user);
-void showBroadcast(RoomSession& room);
-// Asks for a warning text and sends it to the user.
-void sendWarning(RoomSession& room, UserRecord user);
+// The modal ban, mute and broadcast dialogs over the room window.
+void showBanUser(RoomWindow& room, UserRecord user);
+void showMuteUser(RoomWindow& room, UserRecord user);
+void showBroadcast(RoomWindow& room);
+// Asks the service about the user and shows the answer in a box.
+void requestUserInfo(RoomWindow& room, UserRecord user);
+// Asks for a warning text and sends it to the user; a sent warning is noted
+// in the public chat.
+void sendWarning(RoomWindow& room, UserRecord user);
 // Opens the vote compose window or brings the open one forward.
 void openVoteCompose(RoomSession& room);
 

@@ -28,26 +28,6 @@ void closeManageWindow(RoomSession&) {}
 
 void closeVoteWindows(RoomSession&) {}
 
-void showBanUser(RoomSession& room, UserRecord) {
-    room.reportError(kUnavailable);
-}
-
-void showMuteUser(RoomSession& room, UserRecord) {
-    room.reportError(kUnavailable);
-}
-
-void requestUserInfo(RoomSession& room, UserRecord) {
-    room.reportError(kUnavailable);
-}
-
-void showBroadcast(RoomSession& room) {
-    room.reportError(kUnavailable);
-}
-
-void sendWarning(RoomSession& room, UserRecord) {
-    room.reportError(kUnavailable);
-}
-
 void openVoteCompose(RoomSession& room) {
     room.reportError(kUnavailable);
 }

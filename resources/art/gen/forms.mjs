@@ -129,6 +129,7 @@ export const roomFormatIcons = [
 export const roomDialogIcons = [
   ['settings', 'gear'], ['password', 'key'], ['favourites', 'star'], ['saved', 'comment-dots'],
   ['about', 'circle-info'], ['profile', 'user-pen'],
+  ['ban', 'ban'], ['mute', 'microphone-slash'], ['broadcast', 'bullhorn'],
 ];
 
 // Every form picture: list of { name, width, height, svg, file }.
