@@ -7,6 +7,7 @@ const { PictureStore, UPLOAD_PREFIX } = require('./pictures');
 const { SpeakingQueue } = require('./voice');
 const { VoiceApi } = require('./voice_api');
 const { VoteApi } = require('./vote_api');
+const { ModerationApi } = require('./moderation_api');
 
 const MAX_NAME_CHARS = 30;
 const MIN_NAME_CHARS = 2;
@@ -181,10 +182,12 @@ class RoomService {
     constructor({ media = () => null, loadedMedia = () => null } = {}) {
         this.voiceApi = new VoiceApi(this, media, loadedMedia);
         this.voteApi = new VoteApi(this, userElement);
+        this.moderationApi = new ModerationApi(this, userElement);
         this.reset();
         this.routes = {
             ...this.voiceApi.routes(),
             ...this.voteApi.routes(),
+            ...this.moderationApi.routes(),
             'GET /api/v1/rooms': () => this.listRooms(),
             'GET /api/v1/room/login-info': (q) => this.loginInfo(q),
             'POST /api/v1/room/login': (q, b) => this.login(b),
@@ -349,6 +352,8 @@ class RoomService {
         const who = this.identify(room, username, mode, body);
         if (who.refused) return who.refused;
         if (room.nameTaken(who.username)) return fail(409, 'username-already-in-room');
+        const banned = this.moderationApi.loginRefusal(room, who.username, body.clientId);
+        if (banned) return fail(403, banned);
         const waiting = this.gateAnswer(room, body);
         if (waiting) return waiting;
 
@@ -356,7 +361,7 @@ class RoomService {
             id: crypto.randomBytes(16).toString('hex'), username: who.username, role: who.role, avatar, status: 0,
             color: colorFor(who.username), identityKind: who.identityKind, loginMode: mode,
             clientId: typeof body.clientId === 'string' ? body.clientId : '', permissions: permissionsFor(who.role),
-            room,
+            country: typeof body.networkCountry === 'string' ? body.networkCountry : '', since: Date.now(), room,
         };
         room.sessions.set(session.id, session);
         this.sessions.set(session.id, session);
@@ -532,6 +537,7 @@ class RoomService {
     userAction(body) {
         const session = this.sessionOf(body.sessionId);
         if (!session) return this.expired(body.sessionId);
+        if (this.moderationApi.handles(body)) return this.moderationApi.userAction(body);
         if (body.action !== 'originalCommand' || typeof body.commandPrefix !== 'string') {
             return fail(400, 'invalid-user-action');
         }
