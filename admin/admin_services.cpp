@@ -4,7 +4,7 @@
 
 namespace app {
 
-// The room-management windows, votes, themes and join requests are not
+// The room-management windows, votes and join requests are not
 // part of this build yet: the test reports failure and the room's calls
 // change nothing.
 
@@ -14,8 +14,6 @@ bool manageDesignTest(std::string& report) {
 }
 
 void onVoteMessage(RoomSession&, const JsonValue&) {}
-
-void applyRoomTheme(RoomSession&, const JsonValue&) {}
 
 void openJoinRequests(RoomSession& room) {
     room.reportError("feature-unavailable");

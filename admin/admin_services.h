@@ -18,8 +18,6 @@ void parseMuteRecord(RoomSession& room, const JsonValue& record, bool muted);
 // Milliseconds since 1601-01-01 of a UTC time "%d-%d-%dT%d:%d:%d" with an
 // optional fraction (up to three digits read); -1 when it cannot be read.
 std::int64_t parseServerTimestamp(const std::string& text);
-// Applies the palette of a state reply's "room" object to the room window.
-void applyRoomTheme(RoomSession& room, const JsonValue& roomObject);
 // Opens or refreshes the join-request window.
 void openJoinRequests(RoomSession& room);
 

@@ -27,6 +27,13 @@ set(ZUNA_SYSTEM_LIBS comctl32 gdiplus gdi32 usp10 msimg32 uxtheme winhttp ws2_32
 list(REMOVE_ITEM ZUNA_WIN_SOURCES ${CMAKE_SOURCE_DIR}/media/voice/wave_io_win.cpp)
 target_sources(zuna_pure PRIVATE ${CMAKE_SOURCE_DIR}/media/voice/wave_io_win.cpp)
 target_link_libraries(zuna_pure PUBLIC winmm)
+# Likewise the camera capture reaches Media Foundation (loaded at run time)
+# and decodes MJPG samples with GDI+ through media/video/sample_reader.h.
+set(ZUNA_CAMERA_WIN_SOURCES ${CMAKE_SOURCE_DIR}/media/video/capture_mf_win.cpp
+  ${CMAKE_SOURCE_DIR}/media/video/mjpeg_win.cpp)
+list(REMOVE_ITEM ZUNA_WIN_SOURCES ${ZUNA_CAMERA_WIN_SOURCES})
+target_sources(zuna_pure PRIVATE ${ZUNA_CAMERA_WIN_SOURCES})
+target_link_libraries(zuna_pure PUBLIC gdiplus shlwapi ole32)
 
 add_library(zuna_win STATIC ${ZUNA_WIN_SOURCES})
 target_compile_options(zuna_win PRIVATE ${ZUNA_WARNINGS})

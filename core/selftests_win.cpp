@@ -117,6 +117,8 @@ int runSelfTest(const SelfTestChoice& choice, const std::vector<std::wstring>& a
             return runFontToolsSelfTest(choice.outPath);
         case SelfTest::PickerFlow:
             return runPickerFlowSelfTest(choice.outPath);
+        case SelfTest::Design:
+            return runDesignSelfTest(choice.outPath);
         case SelfTest::AndroidRowDecoration:
             return runAndroidRowDecorationSelfTest(choice.outPath);
         case SelfTest::VidSelfTest:

@@ -2,7 +2,8 @@
 // Test harness: starts the dev service as its own process and talks to it.
 
 const { spawn } = require('child_process');
-const { createRequire } = require('module');
+const Module = require('module');
+const { createRequire } = Module;
 const os = require('os');
 const http = require('http');
 const https = require('https');
@@ -15,6 +16,19 @@ const MEDIA_LOAD_TIMEOUT_MS = 60000;
 // The npm packages of the media double, as scripts/setup installs them.
 const MEDIA_MODULES = path.join(process.env.ZUNA_CACHE || path.join(os.homedir(), '.cache', 'zuna'), 'media-npm');
 const mediaRequire = createRequire(path.join(MEDIA_MODULES, 'index.js'));
+
+// A module of the media double (a path relative to devservice/) loaded in
+// the test's own process: its packages are found as scripts/devservice
+// finds them, through NODE_PATH.
+function requireMediaDouble(file) {
+    const modules = path.join(MEDIA_MODULES, 'node_modules');
+    const paths = (process.env.NODE_PATH || '').split(path.delimiter).filter(Boolean);
+    if (!paths.includes(modules)) {
+        process.env.NODE_PATH = [modules, ...paths].join(path.delimiter);
+        Module._initPaths();
+    }
+    return require(path.join(__dirname, file));
+}
 
 // Runs scripts/devservice with args and waits for its first `lines` lines of
 // output. Resolves to {url, port, lines, proc, output(), stop()}.
@@ -134,4 +148,6 @@ async function mediaLoaded(svc, opts = {}) {
     if (res.status !== 200) throw new Error(`media double: status ${res.status}`);
 }
 
-module.exports = { startService, mediaLoaded, request, rawExchange, getRequest, mediaRequire, SCRIPT };
+module.exports = {
+    startService, mediaLoaded, request, rawExchange, getRequest, mediaRequire, requireMediaDouble, SCRIPT,
+};

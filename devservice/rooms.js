@@ -6,6 +6,7 @@ const demo = require('./demo');
 const { PictureStore, UPLOAD_PREFIX } = require('./pictures');
 const { SpeakingQueue } = require('./voice');
 const { VoiceApi } = require('./voice_api');
+const { VideoApi } = require('./video_api');
 const { VoteApi } = require('./vote_api');
 const { ModerationApi } = require('./moderation_api');
 
@@ -72,7 +73,7 @@ function userElement(user) {
         status: user.status,
         color: user.color,
         ...(user.roleCode === undefined ? {} : { roleCode: user.roleCode }),
-        cameraPublishing: false,
+        cameraPublishing: !!user.cameraPublishing,
         sourceFlags: user.sourceFlags || '',
         profilePhotoUrl: user.photo || '',
         nameStyle: user.nameStyle || 0,
@@ -181,11 +182,15 @@ class RoomService {
     // loadedMedia(): the double only once it is loaded.
     constructor({ media = () => null, loadedMedia = () => null } = {}) {
         this.voiceApi = new VoiceApi(this, media, loadedMedia);
+        this.videoApi = new VideoApi({
+            rooms: this, media, configured: () => this.voiceApi.configured, userElement,
+        });
         this.voteApi = new VoteApi(this, userElement);
         this.moderationApi = new ModerationApi(this, userElement);
         this.reset();
         this.routes = {
             ...this.voiceApi.routes(),
+            ...this.videoApi.routes(),
             ...this.voteApi.routes(),
             ...this.moderationApi.routes(),
             'GET /api/v1/rooms': () => this.listRooms(),

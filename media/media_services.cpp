@@ -3,9 +3,10 @@
 #include "media/lk/client.h"
 #include "media/voice/log.h"
 
-// The camera and video code is not part of this build yet: both checks report
-// failure rather than a result they did not measure, and camera events change
-// nothing. The media closers and the exit wait for them are here.
+// The video self-tests are not part of this build yet: they report failure
+// rather than a result they did not measure, and camera events change
+// nothing. The media closers and the exit wait for them are here; the camera
+// probe is in camera_probe_win.cpp.
 
 namespace app {
 
@@ -27,10 +28,6 @@ void shutdownMedia() {
     if (!voiceCloser().shutdown(Closer::kExitDeadline)) voiceLog("exit: a voice close still runs");
     if (!cameraCloser().shutdown(Closer::kExitDeadline)) camLog("exit: a camera close still runs");
     lk::cleanup(kCleanupMs);
-}
-
-bool runCameraProbe(const std::wstring&, bool) {
-    return false;
 }
 
 void onCameraEvent(RoomSession&, const JsonValue&) {}

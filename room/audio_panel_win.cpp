@@ -37,6 +37,8 @@ void RoomWindow::bindAudioPanel() {
     controls_.pnlAudio->setBounds(controls_.pnlAudio->left, controls_.pnlAudio->top, kPanelWidth,
                                   kPanelHeight);
     controls_.pnlAudio->setVisible(false);
+    if (auto* volume = findChildAs<vcl::GlossyBtn>("btnVOL"))
+        volume->onClick = [this](vcl::Ctl*) { postTask([this] { toggleAudioPanel(); }); };
 
     const auto onLevel = [this](vcl::TrackBar* bar, int Settings::*setting, int (*fromBar)(int)) {
         if (!bar) return;
@@ -105,6 +107,10 @@ void RoomWindow::refreshAudioPanel() {
     if (controls_.btnInDev) controls_.btnInDev->setCaption(getAudioDeviceName(true, g_settings.inputDevice));
     if (controls_.btnOutDev)
         controls_.btnOutDev->setCaption(getAudioDeviceName(false, g_settings.outputDevice));
+}
+
+void RoomWindow::toggleAudioPanel() {
+    showAudioPanel(!(controls_.pnlAudio && controls_.pnlAudio->visible));
 }
 
 void RoomWindow::showAudioPanel(bool show) {

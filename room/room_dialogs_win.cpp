@@ -7,6 +7,7 @@
 #include <commdlg.h>
 
 #include "admin/admin_windows.h"
+#include "admin/room_theme_win.h"
 #include "core/automation.h"
 #include "core/net.h"
 #include "forms/lang/translate.h"
@@ -40,6 +41,7 @@ int RoomWindow::runModalDialog(vcl::Form& dialog, HWND owner) {
         if (open->hwnd) SetForegroundWindow(open->hwnd);
         return 0;
     }
+    applyManageTheme(*this, dialog);
     vcl::setOwnerStaysEnabled(hwnd, true);
     ++modalDepth;
     const int result = dialog.showModal(owner ? owner : hwnd);

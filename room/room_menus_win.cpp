@@ -256,9 +256,7 @@ void RoomWindow::bindMainMenus() {
     for (auto [menu, name, language] : {std::tuple{file, "English1", 0}, std::tuple{file, "N3", 1},
                                         std::tuple{options, "English2", 0}, std::tuple{options, "N7", 1}})
         setMenuHandler(menu, name, [this, language = language] { requestLanguage(language); });
-    setMenuHandler(file, "MenuItem4", [this] {
-        postTask([this] { showAudioPanel(!(controls_.pnlAudio && controls_.pnlAudio->visible)); });
-    });
+    setMenuHandler(file, "MenuItem4", [this] { postTask([this] { toggleAudioPanel(); }); });
     setMenuHandler(file, "ChangeFont1", [this] { toggleFontPanel(); });
     setMenuHandler(file, "MenuItem14", [this] { postTask([this] { close(); }); });
 

@@ -280,7 +280,7 @@ void RoomSession::applyRoomMember(const JsonValue& room) {
     }
     const std::string color = room.getString("color");
     if (!color.empty()) roomColor = color;
-    applyRoomTheme(*this, room);
+    applyTheme(room);
     const std::wstring name = repairMojibake(room.getString("name"));
     roomName = name.empty() ? session.roomDisplayName : name;
     if (settings) welcomeText = repairMojibake(settings->getString("welcome"));

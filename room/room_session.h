@@ -133,6 +133,8 @@ public:
     virtual void updateTalkTimer() {}             // the talk and reconnect strip
     virtual void updateLegendIcons() {}           // the rights strip after the own mute changed
     virtual void updateJoinRequestIndicator() {}  // the pending join requests changed
+    // Every applied state's "room" object: the window takes the room's look.
+    virtual void applyTheme(const JsonValue& room) {}
     virtual void refreshTalkButton() {}           // the talk controller's state changed
     virtual void showVoiceDenied() {}             // explains who may talk here
     // The reconnect strip: shown or hidden, the attempt number to show, and

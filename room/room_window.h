@@ -199,6 +199,8 @@ public:
     // shown above the talk strip or hidden (which saves the settings).
     void refreshAudioPanel();
     void showAudioPanel(bool show);
+    // Shows the audio panel when hidden, else hides it (btnVOL, the File menu).
+    void toggleAudioPanel();
     // A device menu's item: the setting stored, saved and shown; a speaker
     // also restarts the playback.
     void selectAudioDevice(bool input, int setting);
@@ -309,6 +311,7 @@ private:
     void conversationAvatarChanged(Conversation& conversation) override;
     void markUnread(Conversation* conversation) override;
     void emitSound(const std::string& name) override;
+    void applyTheme(const JsonValue& room) override;
     void showStrip(bool shown, int attempt, bool justAppeared) override;
 
     // The build's steps, in order.

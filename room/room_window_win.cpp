@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "admin/admin_services.h"
+#include "admin/room_theme_win.h"
 #include "admin/admin_windows.h"
 #include "core/automation.h"
 #include "core/text.h"
@@ -408,6 +409,10 @@ void RoomWindow::refreshChatImages() {
 
 void RoomWindow::emitSound(const std::string& name) {
     if (hooksLive_) playPackSound(name);
+}
+
+void RoomWindow::applyTheme(const JsonValue& room) {
+    if (hooksLive_) applyRoomTheme(*this, room);
 }
 
 void RoomWindow::postTask(std::function<void()> action) {

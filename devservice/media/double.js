@@ -115,6 +115,7 @@ class Participant {
         this.pending.delete(cid);
         const forward = new Forward({
             sid: info.sid, kind: track.kind, ownerSid: this.sid, source: track, receiver: transceiver.receiver,
+            videoLoss: () => this.double.videoLoss,
         });
         forward.mid = transceiver.mid;
         forward.cid = cid;
@@ -230,7 +231,7 @@ class Participant {
         const stream = new MediaStream({ id: `${forward.ownerSid}|${forward.sid}` });
         const transceiver = pc.addTransceiver(track, { direction: 'sendonly', streams: [stream] });
         transceiver.sender.trackId = forward.sid;
-        forward.bindSender(transceiver.sender);
+        forward.bindSender(transceiver.sender, track);
         this.subscriptions.set(forward.sid, { transceiver, track, forward });
         this.negotiate();
     }
@@ -289,6 +290,7 @@ class Participant {
             tracks: [...this.published.values()].map(({ info, forward }) => ({
                 sid: info.sid, cid: forward.cid, mid: forward.mid, kind: forward.kind, name: info.name,
                 width: info.width, height: info.height, rtp: forward.rtp, plis: forward.plis,
+                dropped: forward.dropped, resent: forward.resent,
             })),
             subscriptions: [...this.subscriptions.values()].map((s) => ({
                 track: s.forward.sid, mid: s.transceiver.mid, kind: s.forward.kind,
@@ -330,6 +332,7 @@ class MediaDouble {
         this.rejections = [];           // {identity ('' for anyone), regrant}: whose next AddTrack fails
         this.brokenSubscribers = [];    // identities ('' for anyone) whose next subscriber offer cannot connect
         this.ping = { ...DEFAULT_PING };
+        this.videoLoss = 0;               // share of video packets held back from subscribers
         this.iceServers = iceServerList(this.startIceServers);
     }
 
@@ -546,6 +549,10 @@ class MediaDouble {
         case 'ping':
             if (!Number.isInteger(spec.timeout) || !Number.isInteger(spec.interval)) return bad('bad-ping');
             this.ping = { timeout: spec.timeout, interval: spec.interval };
+            return ok();
+        case 'video-loss':
+            if (typeof spec.share !== 'number' || !(spec.share >= 0 && spec.share <= 1)) return bad('bad-video-loss');
+            this.videoLoss = spec.share;
             return ok();
         case 'ice-servers':
             if (!Array.isArray(spec.servers)) return bad('bad-ice-servers');

@@ -57,34 +57,73 @@ function isPairableCandidate(hosts, line) {
     return family !== 0 && hosts.some((h) => net.isIP(h) === family && isLoopback(h) === isLoopback(address));
 }
 
-// One published track on its way to the subscribers.
+// How many packets a subscriber's dropped video packets are kept for a NACK.
+const HELD_PACKETS = 512;
+
+// One published track on its way to the subscribers. A share of its video
+// packets (videoLoss(), 0 to 1, spread evenly) is held back from each
+// subscriber instead of sent, as if lost on the way; a NACK for one sends it
+// then. Packets that were sent are resent from the sender's own history.
 class Forward {
-    constructor({ sid, kind, ownerSid, source, receiver }) {
+    constructor({ sid, kind, ownerSid, source, receiver, videoLoss = () => 0 }) {
         this.sid = sid;
         this.kind = kind;
         this.ownerSid = ownerSid;
         this.source = source;        // the publisher's MediaStreamTrack
         this.receiver = receiver;    // its RTCRtpReceiver (for PLI)
+        this.videoLoss = videoLoss;
         this.rtp = 0;
-        this.outputs = new Set();    // MediaStreamTracks of subscriber senders
+        this.outputs = new Map();    // subscriber sender's MediaStreamTrack -> {share, held}
         this.plis = 0;
+        this.dropped = 0;
+        this.resent = 0;
         source.onReceiveRtp.subscribe((packet) => {
             this.rtp += 1;
-            for (const out of this.outputs) out.writeRtp(packet.clone());
+            for (const [out, state] of this.outputs) {
+                if (this.holdsBack(state, packet)) continue;
+                out.writeRtp(packet.clone());
+            }
         });
     }
 
-    // A new sending track for one subscriber; its sender's PLIs go upstream.
+    // True when the packet is to be lost for one subscriber; it is kept for
+    // a NACK.
+    holdsBack(state, packet) {
+        const loss = this.kind === 'video' ? this.videoLoss() : 0;
+        if (loss <= 0) return false;
+        state.share += loss;
+        if (state.share < 1) return false;
+        state.share -= 1;
+        state.held.set(packet.header.sequenceNumber, packet.clone());
+        if (state.held.size > HELD_PACKETS) state.held.delete(state.held.keys().next().value);
+        this.dropped += 1;
+        return true;
+    }
+
+    // A new sending track for one subscriber.
     output() {
         const track = new MediaStreamTrack({ kind: this.kind });
-        this.outputs.add(track);
+        this.outputs.set(track, { share: 0, held: new Map() });
         return track;
     }
 
-    bindSender(sender) {
+    // The sender of an output track: its PLIs go upstream, its NACKs fetch
+    // what was held back from it.
+    bindSender(sender, track) {
         sender.onPictureLossIndication.subscribe(() => {
             this.plis += 1;
             if (this.source.ssrc !== undefined) this.receiver.sendRtcpPLI(this.source.ssrc).catch(() => {});
+        });
+        sender.onGenericNack.subscribe((nack) => {
+            const state = this.outputs.get(track);
+            if (!state) return;
+            for (const seq of nack.lost) {
+                const packet = state.held.get((seq - (sender.seqOffset ?? 0)) & 0xFFFF);
+                if (!packet) continue;
+                state.held.delete(packet.header.sequenceNumber);
+                this.resent += 1;
+                track.writeRtp(packet);
+            }
         });
     }
 

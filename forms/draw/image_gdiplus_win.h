@@ -1,4 +1,5 @@
-// Helpers shared by the image layer's Windows sources; not for other users.
+// Helpers shared by the image layer's Windows sources and the camera's
+// JPEG snapshots; not for other users.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "forms/draw/image.h"
 
@@ -27,6 +29,10 @@ std::unique_ptr<Bitmap> copyGdiplusPixels(Gdiplus::Bitmap& source);
 // fails.
 bool drawResampled(Gdiplus::Graphics& g, Gdiplus::Image& picture, const Gdiplus::Rect& target, int srcWidth,
                    int srcHeight);
+
+// The picture as JPEG bytes at GDI+ quality `level` (1 to 100); empty when
+// GDI+ fails.
+std::string encodeGdiplusJpeg(Gdiplus::Image& picture, ULONG level);
 
 // Frees every animated emoticon and forgets them.
 void freeAnimatedImages();

@@ -39,6 +39,21 @@ std::string streamBytes(IStream* stream) {
 
 }  // namespace
 
+std::string encodeGdiplusJpeg(Gdiplus::Image& picture, ULONG level) {
+    Gdiplus::EncoderParameters params;
+    params.Count = 1;
+    params.Parameter[0].Guid = Gdiplus::EncoderQuality;
+    params.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
+    params.Parameter[0].NumberOfValues = 1;
+    params.Parameter[0].Value = &level;
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return {};
+    std::string bytes;
+    if (picture.Save(stream, &kJpegEncoder, &params) == Gdiplus::Ok) bytes = streamBytes(stream);
+    stream->Release();
+    return bytes;
+}
+
 void saveBitmapPng(HBITMAP bitmap, const wchar_t* path) {
     if (!bitmap || !path) return;
     Gdiplus::Bitmap picture(bitmap, nullptr);
@@ -98,18 +113,7 @@ bool encodeJpegFile(const wchar_t* path, int maxSide, int quality, std::string& 
             return false;
     }
 
-    ULONG level = static_cast<ULONG>(vcl::clampJpegQuality(quality));
-    Gdiplus::EncoderParameters params;
-    params.Count = 1;
-    params.Parameter[0].Guid = Gdiplus::EncoderQuality;
-    params.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
-    params.Parameter[0].NumberOfValues = 1;
-    params.Parameter[0].Value = &level;
-    IStream* stream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return false;
-    std::string bytes;
-    if (flat.Save(stream, &vcl::kJpegEncoder, &params) == Gdiplus::Ok) bytes = vcl::streamBytes(stream);
-    stream->Release();
+    std::string bytes = vcl::encodeGdiplusJpeg(flat, static_cast<ULONG>(vcl::clampJpegQuality(quality)));
     if (bytes.size() < vcl::kShortestJpeg) return false;
     jpegBytes = std::move(bytes);
     width = newWidth;

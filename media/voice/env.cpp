@@ -6,8 +6,10 @@ namespace voice {
 
 namespace {
 constexpr std::size_t kMaxEnvChars = 511;
-constexpr std::size_t kMaxTestModeChars = 7;
 }  // namespace
+
+// The longest value of a switch; a longer one counts as unset.
+constexpr std::size_t kMaxFlagChars = 7;
 
 bool processEnv(const char* name, std::string& value) {
     const char* found = std::getenv(name);
@@ -24,7 +26,7 @@ std::string envString(const char* name, const EnvLookup& env) {
 
 bool readTestMode(const EnvLookup& env) {
     std::string value;
-    return env("ZUNA_VOICE_TEST", value) && !value.empty() && value.size() <= kMaxTestModeChars &&
+    return env("ZUNA_VOICE_TEST", value) && !value.empty() && value.size() <= kMaxFlagChars &&
            value[0] == '1';
 }
 
@@ -34,3 +36,12 @@ bool isTestMode() {
 }
 
 }  // namespace voice
+
+namespace app {
+
+bool envFlag(const char* name, const voice::EnvLookup& env) {
+    std::string value;
+    return env(name, value) && !value.empty() && value.size() <= voice::kMaxFlagChars && value[0] != '0';
+}
+
+}  // namespace app

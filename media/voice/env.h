@@ -23,3 +23,11 @@ bool readTestMode(const EnvLookup& env);
 bool isTestMode();
 
 }  // namespace voice
+
+namespace app {
+
+// True when the variable holds 1 to 7 characters and the first is not "0"; a
+// value of 8 or more characters counts as unset.
+bool envFlag(const char* name, const voice::EnvLookup& env = voice::processEnv);
+
+}  // namespace app

@@ -65,8 +65,7 @@ std::string mediaLogLine(const std::string& line, const std::string& ownId) {
     if (ownId.empty()) return out + line;
     const std::string tag = hashTag(ownId);
     std::size_t from = 0;
-    for (std::size_t at; (at = line.find(ownId, from)) != std::string::npos;
-         from = at + ownId.size()) {
+    for (std::size_t at; (at = line.find(ownId, from)) != std::string::npos; from = at + ownId.size()) {
         out.append(line, from, at - from);
         out += tag;
     }
@@ -85,3 +84,12 @@ void camLog(const std::string& text) {
 }
 
 }  // namespace app
+
+namespace cam {
+
+void log(const std::string& text) {
+    static std::mutex mutex;
+    app::appendTimedLine("ZUNA_CAM_LOG", text, mutex);
+}
+
+}  // namespace cam

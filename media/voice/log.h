@@ -1,6 +1,8 @@
 // The voice log: lines of the push-to-talk controller and its media
 // connection, written only when ZUNA_VOICE_LOG names a file. Session ids
-// never reach it in clear. Beside it the camera log of the video route.
+// never reach it in clear. Beside it the camera log: the capture's lines
+// (cam::log) and those of the publisher, the viewers and the route
+// (app::camLog).
 #pragma once
 
 #include <string>
@@ -25,3 +27,11 @@ std::string voiceIdTag(const std::string& id);
 std::string mediaLogLine(const std::string& line, const std::string& ownId);
 
 }  // namespace app
+
+namespace cam {
+
+// Appends "HH:MM:SS.mmm text" and CR LF to the file that ZUNA_CAM_LOG names,
+// like app::voiceLog: the camera capture's lines. Callable from any thread.
+void log(const std::string& text);
+
+}  // namespace cam

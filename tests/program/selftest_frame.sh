@@ -13,10 +13,7 @@ expect() {
     [ "$rc" -eq "$2" ] || fail "$1 exited $rc, expected $2"
 }
 
-expect --design-selftest 2
-grep -q '^FAIL --design-selftest is not available in this build' out.txt || fail "no FAIL line: $(cat out.txt)"
 expect --vid-selftest 1
-expect --camera-probe 1
 expect --manage-design-selftest 1
 grep -q '^FAIL ' out.txt || fail "the management test wrote no FAIL line"
 echo "selftest frame: all switches report failure"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/room_theme.h"
 #include "forms/lang/translate.h"
 #include "tests/unit/form_text_util.h"
 
@@ -87,7 +88,7 @@ TEST_F(RoomForm, HoldsEveryControlByNameAndClass) {
         {"btnTalking", kGlossy},
         {"vstprbr1", "TQavy1FqmAwp"},
         {"TLine13", "TPanel"},
-        {"txtBar", "TPanel"},
+        {"txtBar", kGradient},
         {"txtMessage", "TMemo"},
         {"btnSmiles", kGlossy},
         {"btnPres", kGlossy},
@@ -108,7 +109,15 @@ TEST_F(RoomForm, HoldsEveryControlByNameAndClass) {
         {"btnPause", kGlossy},
         {"btnSave", kGlossy},
         {"lblTyping", "TLabel"},
-        {"barMMenu", kGlossy},
+        {"barMMenu", kGradient},
+        {"mnuFile", kGlossy},
+        {"mnuOptions", kGlossy},
+        {"mnuFav", kGlossy},
+        {"menuHelp", kGlossy},
+        {"MnuBar", kGradient},
+        {"QuickBar", kGradient},
+        {"btnVOL", kGlossy},
+        {"btnTitle", kGlossy},
         {"pnlAudio", "TPanel"},
         {"WaveInBar", "TTrackBar"},
         {"WaveOutBar", "TTrackBar"},
@@ -129,6 +138,14 @@ TEST_F(RoomForm, HoldsEveryControlByNameAndClass) {
         EXPECT_EQ(n->className, c.className) << c.name;
     }
     for (int i = 1; i <= 6; ++i) EXPECT_NE(node("btnQ" + std::to_string(i)), nullptr) << i;
+    // The window frame and the lines the room theme colours.
+    for (const char* name : {"pnlTR", "pnlTL", "pnlTB", "pnlRSZ", "PU1", "PU2", "PU3", "PU4", "PT2", "PT3", "PT4",
+                             "PT5", "TLine4", "TLine6", "TLine8", "TLine12", "TLine14", "TLine18", "TLine20",
+                             "pMnu1", "pnlMnu2", "pnlMnu3", "pnlTLine100"}) {
+        const vcl::FormNode* n = node(name);
+        ASSERT_NE(n, nullptr) << name;
+        EXPECT_EQ(n->className, "TPanel") << name;
+    }
 }
 
 TEST_F(RoomForm, SizesTheWindowRelies) {
@@ -181,7 +198,10 @@ TEST_F(RoomForm, ControlsSitWhereTheirNamesArePathsOf) {
         {"AudioBar", "btnTalk"},    {"AudioBar", "btnMute"},       {"AudioBar", "vstprbrVoice"},
         {"pnlUsers", "SBZ"},        {"pnlTextChat", "txtBar"},     {"txtBar", "txtMessage"},
         {"Panel6", "xpnl1"},        {"xpnl1", "btnFS1"},           {"pnlMute", "lblMuteTF"},
-        {"pnlTT", "Image9"},        {"PnlReconnect", "vstprbr1"},
+        {"pnlTT", "Image9"},        {"PnlReconnect", "vstprbr1"},  {"pnlUsers", "QuickBar"},
+        {"QuickBar", "btnQ1"},      {"QuickBar", "btnQ6"},         {"Panel6", "barMMenu"},
+        {"barMMenu", "mnuFile"},    {"barMMenu", "menuHelp"},      {"AudioBar", "btnVOL"},
+        {"Panel6", "MnuBar"},       {"MnuBar", "pnlMnu3"},
     };
     for (const Case& c : cases) {
         const vcl::FormNode* parent = node(c.parent);
@@ -190,6 +210,32 @@ TEST_F(RoomForm, ControlsSitWhereTheirNamesArePathsOf) {
         for (const auto& n : parent->children) direct = direct || n->name == c.name;
         EXPECT_TRUE(direct) << c.name << " in " << c.parent;
     }
+}
+
+TEST_F(RoomForm, EveryControlTheRoomPaletteNamesIsThereInItsClass) {
+    std::size_t count = 0;
+    const app::DialogPaletteRow* rows = app::dialogPaletteTable(count);
+    int roomRows = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const app::DialogPaletteRow& row = rows[i];
+        if (std::string(row.form) != "TFRMMAIN") continue;
+        ++roomRows;
+        const vcl::FormNode* n = node(row.control);
+        ASSERT_NE(n, nullptr) << row.control;
+        const std::string property = row.property;
+        if (property[0] == 'c' && property.size() == 2) {
+            EXPECT_EQ(n->className, kGradient) << row.control;
+        }
+        if (property == "cShadow" || property == "fontShadow" || property == "colorDisabled") {
+            EXPECT_EQ(n->className, kGlossy) << row.control;
+        }
+    }
+    EXPECT_EQ(roomRows, 102);
+    // The look's own controls beyond the table.
+    EXPECT_EQ(node("QuickBar")->className, kGradient);
+    EXPECT_EQ(node("MnuBar")->className, kGradient);
+    EXPECT_NE(node("pnlRSZ"), nullptr);
+    EXPECT_EQ(node("btnStatus")->className, kGlossy);
 }
 
 TEST_F(RoomForm, MenusHoldTheirItems) {

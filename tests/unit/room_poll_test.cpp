@@ -204,6 +204,15 @@ TEST(RoomPoll, RoomSettingsNameAndColour) {
     EXPECT_EQ(f.room->roomColor, "#112233");
 }
 
+TEST(RoomPoll, EveryStateHandsItsRoomObjectToTheTheme) {
+    FakeRoom f;
+    f.poll(200, R"({"room":{"color":"#112233"}})");
+    f.poll(200, R"({"room":{"color":"#112233"}})");
+    f.poll(200, R"({"users":[]})");
+    f.poll(200, R"({"room":{"color":"#445566"}})");
+    EXPECT_EQ(f.themedRooms, (std::vector<std::string>{"#112233", "#112233", "#445566"}));
+}
+
 TEST(RoomPoll, TheSessionMemberUpdatesTheOwnRecord) {
     FakeRoom f;
     app::RoomSession& r = *f.room;

@@ -67,6 +67,7 @@ public:
     void closeCameraNotAllowed() override;
     bool isForeground() override;
     bool isChatAtBottom() override;
+    void applyTheme(const app::JsonValue& room) override;
 
 private:
     FakeRoom& fake_;
@@ -99,6 +100,7 @@ public:
     int legendUpdates = 0;
     int talkButtonRefreshes = 0;
     int chatImageRefreshes = 0;
+    std::vector<std::string> themedRooms;  // the "color" of each room object the window got
     std::vector<bool> chatChanges;            // `full` of each change
     std::vector<std::int32_t> avatarChanges;  // the conversation's new avatar
     bool foreground = true;
@@ -251,6 +253,9 @@ inline void RecordingSession::conversationAvatarChanged(app::Conversation& conve
 }
 inline void RecordingSession::markUnread(app::Conversation* conversation) {
     fake_.unread.push_back(conversation);
+}
+inline void RecordingSession::applyTheme(const app::JsonValue& room) {
+    fake_.themedRooms.push_back(room.getString("color"));
 }
 inline void RecordingSession::leaveRoom() {
     ++fake_.leaves;

@@ -216,6 +216,19 @@ TEST(VoiceEnv, TestModeSwitch) {
     EXPECT_FALSE(voice::readTestMode(envOf({})));
 }
 
+TEST(VoiceEnv, FlagSwitch) {
+    struct Case {
+        const char* value;
+        bool set;
+    } cases[] = {
+        {"1", true},  {"yes", true},   {"1234567", true}, {"12345678", false},
+        {"0", false}, {"0yes", false}, {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::envFlag("ZUNA_CAM_TEST", envOf({{"ZUNA_CAM_TEST", c.value}})), c.set) << c.value;
+    EXPECT_FALSE(app::envFlag("ZUNA_CAM_TEST", envOf({{"OTHER", "1"}})));
+}
+
 TEST(AudioDevices, SettingGivesTheWaveDeviceOrTheDefault) {
     const struct {
         int setting, device;

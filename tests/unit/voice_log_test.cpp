@@ -72,20 +72,26 @@ TEST(VoiceLog, WritesTimedLinesOnlyWhenNamed) {
     std::remove(path.c_str());
 }
 
-TEST(VoiceLog, TheCameraLogMarksTheRoutesLines) {
+TEST(VoiceLog, TheCameraLogMarksTheRoutesLinesNotTheCaptures) {
     const char* dir = std::getenv("TEST_TMPDIR");
     const std::string path = std::string(dir ? dir : "/tmp/") + "cam_log_test.log";
     std::remove(path.c_str());
     setenv("ZUNA_CAM_LOG", path.c_str(), 1);
     app::camLog("video track 2 -> 1a2b3c4d:camera");
+    cam::log("first frame");
     unsetenv("ZUNA_CAM_LOG");
     app::camLog("not written");
+    cam::log("not written");
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     const std::string all = text.str();
-    ASSERT_GE(all.size(), 2u);
-    EXPECT_TRUE(isTimedLine(all.substr(0, all.size() - 2), "app: video track 2 -> 1a2b3c4d:camera")) << all;
+    const std::size_t first = all.find("\r\n");
+    ASSERT_NE(first, std::string::npos) << all;
+    EXPECT_TRUE(isTimedLine(all.substr(0, first), "app: video track 2 -> 1a2b3c4d:camera")) << all;
+    EXPECT_TRUE(isTimedLine(all.substr(first + 2, all.size() - first - 4), "first frame"))
+        << "the capture's lines without the mark: " << all;
+    EXPECT_EQ(all.compare(all.size() - 2, 2, "\r\n"), 0) << all;
     std::remove(path.c_str());
 }
 

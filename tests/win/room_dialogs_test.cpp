@@ -262,6 +262,19 @@ TEST_F(RoomDialogsTest, LeaveDuringADialogRunsOnceWhenItReturns) {
     room->openSettingsDialog();  // closed: shows nothing
 }
 
+TEST_F(RoomDialogsTest, TheAudioButtonOpensAndClosesTheAudioPanel) {
+    vcl::Ctl* panel = room->controls().pnlAudio;
+    ASSERT_NE(panel, nullptr);
+    ASSERT_FALSE(panel->visible);
+    click(*room, "btnVOL");
+    EXPECT_FALSE(panel->visible) << "the click only posts";
+    runTasks();
+    EXPECT_TRUE(panel->visible);
+    click(*room, "btnVOL");
+    runTasks();
+    EXPECT_FALSE(panel->visible);
+}
+
 TEST_F(RoomDialogsTest, AudioPanelClampsShowsAndHides) {
     app::g_settings.inputVolume = 150;
     app::g_settings.inputBoost = 50;
