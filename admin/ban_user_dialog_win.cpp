@@ -35,8 +35,8 @@ void BanUserDialog::run() {
         serverBan->setChecked(false, false);
         serverBan->setVisible(room_.session.role == kRootRole);
     }
-    if (vcl::Ctl* ban = form.findChild("btnBan")) ban->onClick = [f](vcl::Ctl*) { f->endModal(1); };
-    if (vcl::Ctl* cancel = form.findChild("btnCancel")) cancel->onClick = [f](vcl::Ctl*) { f->endModal(0); };
+    endModalOnClick(form, "btnBan", 1);
+    endModalOnClick(form, "btnCancel", 0);
     armDialogSnapshot(&form, true);
     const int result = room_.runModalDialog(form, nullptr);
     if (result != 1 || room_.closed) return;

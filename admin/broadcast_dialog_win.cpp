@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "admin/user_actions.h"
+#include "admin/user_dialogs.h"
 #include "forms/base/form.h"
 #include "forms/controls/check_box.h"
 #include "forms/controls/edit.h"
@@ -14,11 +15,6 @@ namespace {
 
 constexpr int kMaxBroadcastChars = 300;
 
-bool isChecked(vcl::Form& form, const char* name) {
-    const auto* box = form.findChildAs<vcl::CheckBox>(name);
-    return box && box->checked;
-}
-
 }  // namespace
 
 void BroadcastDialog::run() {
@@ -26,7 +22,6 @@ void BroadcastDialog::run() {
     vcl::Form form;
     if (!form.load("TFRMBROADCAST", room_.hwnd)) return;
     initDialogTitleBar(&form, "Image2", "Image3");
-    vcl::Form* f = &form;
     if (auto* popup = form.findChildAs<vcl::CheckBox>("CheckBox1")) {
         popup->setVisible(true);
         popup->setChecked(false, false);
@@ -34,11 +29,9 @@ void BroadcastDialog::run() {
     if (auto* onlyAdmins = form.findChildAs<vcl::CheckBox>("CheckBox2")) onlyAdmins->setChecked(false, false);
     auto* memo = form.findChildAs<vcl::Edit>("txtMessage");
     vcl::Ctl* ok = form.findChild("btnOK");
-    if (ok) {
-        ok->setEnabled(false);
-        ok->onClick = [f](vcl::Ctl*) { f->endModal(1); };
-    }
-    if (vcl::Ctl* cancel = form.findChild("btnCancel")) cancel->onClick = [f](vcl::Ctl*) { f->endModal(0); };
+    if (ok) ok->setEnabled(false);
+    endModalOnClick(form, "btnOK", 1);
+    endModalOnClick(form, "btnCancel", 0);
     if (memo) {
         memo->maxLength = kMaxBroadcastChars;
         if (memo->hwnd) SendMessageW(memo->hwnd, EM_LIMITTEXT, kMaxBroadcastChars, 0);
@@ -52,7 +45,7 @@ void BroadcastDialog::run() {
     if (result != 1 || room_.closed || !memo) return;
     const std::string text = broadcastText(memo->getText());
     if (text.empty()) return;
-    room_.api.broadcast(text, isChecked(form, "CheckBox1"), isChecked(form, "CheckBox2"),
+    room_.api.broadcast(text, isBoxChecked(form, "CheckBox1"), isBoxChecked(form, "CheckBox2"),
                         [&room = room_](const net::Reply&) { room.pollState(); });
 }
 

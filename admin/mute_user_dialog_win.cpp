@@ -10,13 +10,6 @@
 #include "room/room_window.h"
 
 namespace app {
-namespace {
-
-bool isChecked(const vcl::CheckBox* box) {
-    return box && box->checked;
-}
-
-}  // namespace
 
 void MuteUserDialog::run() {
     if (room_.closed) return;
@@ -26,23 +19,19 @@ void MuteUserDialog::run() {
     showUserHeader(form, user_);
     if (auto* time = form.findChildAs<vcl::Combo>("cmbTime")) time->setItemIndex(0);
     vcl::Form* f = &form;
-    auto* text = form.findChildAs<vcl::CheckBox>("chkText");
-    auto* privateMessages = form.findChildAs<vcl::CheckBox>("chkPrivate");
-    auto* voice = form.findChildAs<vcl::CheckBox>("chkVoice");
-    auto* webcam = form.findChildAs<vcl::CheckBox>("chkWebcam");
-    for (vcl::CheckBox* box : {text, privateMessages, voice, webcam}) {
+    for (const char* name : kMuteKindBoxes) {
+        auto* box = form.findChildAs<vcl::CheckBox>(name);
         if (!box) continue;
         box->setChecked(true, false);
         box->onCheckedChange = [f](vcl::Ctl*) { updateMuteButton(*f); };
     }
     updateMuteButton(form);
-    if (vcl::Ctl* mute = form.findChild("btnBan")) mute->onClick = [f](vcl::Ctl*) { f->endModal(1); };
-    if (vcl::Ctl* cancel = form.findChild("btnCancel")) cancel->onClick = [f](vcl::Ctl*) { f->endModal(0); };
+    endModalOnClick(form, "btnBan", 1);
+    endModalOnClick(form, "btnCancel", 0);
     armDialogSnapshot(&form, true);
     const int result = room_.runModalDialog(form, nullptr);
     if (result != 1 || room_.closed) return;
-    const std::string code =
-        muteCode({isChecked(text), isChecked(privateMessages), isChecked(voice), isChecked(webcam)});
+    const std::string code = muteCode(muteKindsOf(form));
     if (code.empty()) return;
     sendUserCommand(room_, code, user_.id, durationChoiceOf(form));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "admin/user_actions.h"
 #include "core/session.h"
 
 namespace vcl {
@@ -21,8 +22,17 @@ struct JsonValue;
 // The user strip of the ban and mute dialogs: "Avatar" shows the pack picture
 // "U" and the avatar number, centred; "lblUN" the display name.
 void showUserHeader(vcl::Form& form, const UserRecord& user);
+// A click on the named control ends the form's modal loop with `result`;
+// nothing without the control.
+void endModalOnClick(vcl::Form& form, const char* name, int result);
+// True when the form's check box of that name is there and checked.
+bool isBoxChecked(vcl::Form& form, const char* name);
 // The duration choice of the form's "cmbTime" (1 without it).
 std::int32_t durationChoiceOf(vcl::Form& form);
+// The mute dialog's kind boxes, in the order of the kind letters.
+inline constexpr const char* kMuteKindBoxes[] = {"chkText", "chkPrivate", "chkVoice", "chkWebcam"};
+// The kinds the mute dialog's boxes choose.
+MuteKinds muteKindsOf(vcl::Form& form);
 // Enables the mute dialog's "btnBan" exactly while one of its four kind boxes
 // is checked.
 void updateMuteButton(vcl::Form& form);

@@ -26,12 +26,6 @@ constexpr char kInvalidUserAction[] = "invalid-user-action";
 constexpr char kUserInfoCode[] = "GUIF";
 constexpr char kRootRole[] = "root";
 constexpr int kMaxWarningChars = 300;
-constexpr const char* kMuteKindBoxes[] = {"chkText", "chkPrivate", "chkVoice", "chkWebcam"};
-
-bool isChecked(vcl::Form& form, const char* name) {
-    const auto* box = form.findChildAs<vcl::CheckBox>(name);
-    return box && box->checked;
-}
 
 void showPictureOf(vcl::Form& form, const char* target, const char* source) {
     auto* image = form.findChildAs<vcl::Image>(target);
@@ -40,6 +34,16 @@ void showPictureOf(vcl::Form& form, const char* target, const char* source) {
 }
 
 }  // namespace
+
+void endModalOnClick(vcl::Form& form, const char* name, int result) {
+    if (vcl::Ctl* control = form.findChild(name))
+        control->onClick = [&form, result](vcl::Ctl*) { form.endModal(result); };
+}
+
+bool isBoxChecked(vcl::Form& form, const char* name) {
+    const auto* box = form.findChildAs<vcl::CheckBox>(name);
+    return box && box->checked;
+}
 
 void showUserHeader(vcl::Form& form, const UserRecord& user) {
     if (auto* avatar = form.findChildAs<vcl::Image>("Avatar")) {
@@ -54,12 +58,15 @@ std::int32_t durationChoiceOf(vcl::Form& form) {
     return durationChoice(combo ? combo->itemIndex() : -1);
 }
 
+MuteKinds muteKindsOf(vcl::Form& form) {
+    return {isBoxChecked(form, kMuteKindBoxes[0]), isBoxChecked(form, kMuteKindBoxes[1]),
+            isBoxChecked(form, kMuteKindBoxes[2]), isBoxChecked(form, kMuteKindBoxes[3])};
+}
+
 void updateMuteButton(vcl::Form& form) {
     vcl::Ctl* button = form.findChild("btnBan");
     if (!button) return;
-    bool any = false;
-    for (const char* name : kMuteKindBoxes) any = any || isChecked(form, name);
-    button->setEnabled(any);
+    button->setEnabled(muteKindsOf(form).any());
 }
 
 void selectBanType(vcl::Form& form, bool machineId) {
