@@ -4,16 +4,14 @@
 
 namespace app {
 
-// The room-management windows, votes and join requests are not
-// part of this build yet: the test reports failure and the room's calls
+// The room-management windows and join requests are not part of this
+// build yet: the test reports failure and the room's calls
 // change nothing.
 
 bool manageDesignTest(std::string& report) {
     report += "FAIL room management is not available in this build\n";
     return false;
 }
-
-void onVoteMessage(RoomSession&, const JsonValue&) {}
 
 void openJoinRequests(RoomSession& room) {
     room.reportError("feature-unavailable");

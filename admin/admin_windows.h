@@ -2,19 +2,30 @@
 // mute and join-request indicators they drive.
 #pragma once
 
+#include <string>
+
 #include "core/session.h"
 
 namespace app {
 
 class RoomSession;
 class RoomWindow;
+struct VotePacket;
 
-// Builds the room-manage window from the service's reply.
-void openRoomManage(RoomSession& room);
-// Hides and closes the room-manage window when it is open.
-void closeManageWindow(RoomSession& room);
-// Closes every vote window of the room.
-void closeVoteWindows(RoomSession& room);
+// Opens the room's manage window from a fresh manage reply, or shows and
+// reloads the one already open.
+void openRoomManage(RoomWindow& room);
+// Hides and destroys the room's manage window when there is one; the room
+// window calls it as it leaves and as it goes, never from the manage
+// window's own handlers.
+void closeManageWindow(RoomWindow& room);
+// The account editor of the dialog automation: with `editFirst` the first
+// account that is not protected, else the account of the user selected in
+// the room's list (a new one for that name when there is none).
+void reloadManageAccounts(RoomWindow& room, bool editFirst);
+// Empties the room window's vote-window list; each window goes with its
+// last holder.
+void closeVoteWindows(RoomWindow& room);
 // The modal ban, mute and broadcast dialogs over the room window.
 void showBanUser(RoomWindow& room, UserRecord user);
 void showMuteUser(RoomWindow& room, UserRecord user);
@@ -24,8 +35,19 @@ void requestUserInfo(RoomWindow& room, UserRecord user);
 // Asks for a warning text and sends it to the user; a sent warning is noted
 // in the public chat.
 void sendWarning(RoomWindow& room, UserRecord user);
-// Opens the vote compose window or brings the open one forward.
-void openVoteCompose(RoomSession& room);
+// Opens the vote compose window or brings the open one forward; nothing
+// below role rank 2 or once the room is closed or its session ended.
+void openVoteCompose(RoomWindow& room);
+// An answer addressed to the own user, counted by the open collectors.
+void takeVoteAnswer(RoomWindow& room, const UserRecord& sender, const std::wstring& text);
+// A question or a result from its asker: the open windows of its kind close
+// and a new one shows it.
+void showVotePacket(RoomWindow& room, const UserRecord& asker, const VotePacket& packet);
+// The dialog automation's vote pages: mode "compose" opens the compose
+// window (filled in with ZUNA_VOTE_FILL, sent by itself with
+// ZUNA_VOTE_AUTOSEND against a local test server), "got" the sample question
+// and "result" the sample result; any other mode nothing.
+void runVoteSelfTest(RoomWindow& room, const std::string& mode);
 
 // Enables btnQ6 for a master or root of a gated room and makes it blink with
 // timer 7104 while join requests wait and their window is not open; nothing

@@ -10,6 +10,10 @@ namespace app {
 
 class RoomWindow;
 
+// The placeholder session id of the users that the dialog automation's
+// pages show.
+constexpr char kAutomationFixtureId[] = "3f9a1c07b62e84d5c0e7a19b3d52f840";
+
 struct Automation {
     static std::wstring roomSnapshotPath;  // --room-snapshot
     static std::wstring camSnapPrefix;     // --cam-snap

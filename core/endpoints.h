@@ -25,6 +25,14 @@ constexpr char kRoomPrivateStatePath[] = "/api/v1/room/private-state";
 constexpr char kRoomVoiceRequestPath[] = "/api/v1/room/voice/request";
 constexpr char kRoomVoiceReleasePath[] = "/api/v1/room/voice/release";
 constexpr char kRoomVoiceTokenPath[] = "/api/v1/room/voice/token";
+constexpr char kRoomVotePath[] = "/api/v1/room/vote";
+// Followed by the percent-encoded session id, "&loginPage=" and "&adminPage=".
+constexpr char kRoomManagePath[] = "/api/v1/room/manage?sessionId=";
+constexpr char kRoomManageAccountsPath[] = "/api/v1/room/manage/accounts";
+constexpr char kRoomManageBanPath[] = "/api/v1/room/manage/ban";
+constexpr char kRoomManageBackupsPath[] = "/api/v1/room/manage/backups";
+constexpr char kRoomManageLogsPath[] = "/api/v1/room/manage/logs";
+constexpr char kRoomSettingsPath[] = "/api/v1/room/settings";
 
 // The service's web site, where names and services are bought; opened in the
 // default browser by the lobby's menu and the login window.

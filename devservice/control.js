@@ -184,7 +184,8 @@ function jsonRoute(error, apply) {
 class TestControl {
     // hooks of the server that owns it: resetState (), closeIdle (),
     // setGate (roomKey, pending, outcome), and expire, injectEvent, setVoice,
-    // setUser and setRoom, each given the request's object.
+    // setUser, setRoom and seed, each given the request's object, and store ()
+    // (the rooms' administration records).
     constructor(hooks) {
         this.hooks = hooks;
         this.scripts = [];
@@ -212,6 +213,8 @@ class TestControl {
             'POST /__test/voice-service': jsonRoute('bad-voice-service', (spec) => this.hooks.setVoiceService(spec)),
             'POST /__test/user': jsonRoute('bad-user', (spec) => this.hooks.setUser(spec)),
             'POST /__test/room': jsonRoute('bad-room', (spec) => this.hooks.setRoom(spec)),
+            'GET /__test/store': () => ({ status: 200, json: this.hooks.store() }),
+            'POST /__test/seed': jsonRoute('bad-seed', (spec) => this.hooks.seed(spec)),
             'POST /__test/close-idle': () => {
                 this.hooks.closeIdle();
                 return { status: 200, json: { ok: true } };

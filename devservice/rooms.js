@@ -6,6 +6,7 @@ const demo = require('./demo');
 const { PictureStore, UPLOAD_PREFIX } = require('./pictures');
 const { SpeakingQueue } = require('./voice');
 const { VoiceApi } = require('./voice_api');
+const { ManageApi, newRecord } = require('./manage');
 const { VideoApi } = require('./video_api');
 const { VoteApi } = require('./vote_api');
 const { ModerationApi } = require('./moderation_api');
@@ -111,6 +112,8 @@ class Room {
         this.events = [];
         this.cursor = 0;
         this.voice = new SpeakingQueue();
+        // Accounts, bans, backups, histories and the settings beyond the fields above.
+        this.admin = newRecord();
         // Names of expired sessions that stay taken until their time: {username, until}.
         this.heldNames = [];
     }
@@ -170,10 +173,7 @@ class Room {
     }
 
     settings() {
-        return {
-            title: this.title, roomLockMode: this.lockMode, whoCanTalk: this.whoCanTalk,
-            whoCanStartPrivate: this.whoCanStartPrivate, welcome: this.welcome,
-        };
+        return ManageApi.settingsOf(this);
     }
 }
 
@@ -182,6 +182,7 @@ class RoomService {
     // loadedMedia(): the double only once it is loaded.
     constructor({ media = () => null, loadedMedia = () => null } = {}) {
         this.voiceApi = new VoiceApi(this, media, loadedMedia);
+        this.manageApi = new ManageApi(this);
         this.videoApi = new VideoApi({
             rooms: this, media, configured: () => this.voiceApi.configured, userElement,
         });
@@ -190,6 +191,7 @@ class RoomService {
         this.reset();
         this.routes = {
             ...this.voiceApi.routes(),
+            ...this.manageApi.routes(),
             ...this.videoApi.routes(),
             ...this.voteApi.routes(),
             ...this.moderationApi.routes(),
@@ -325,10 +327,14 @@ class RoomService {
         const registered = demo.REGISTERED.find((r) => sameName(r.username, username));
         if (room.loginMode === 2 && mode !== 1) return { refused: fail(403, 'member-required') };
         if (mode === 1) {
-            if (!member || member.password !== body.password) {
+            if (member && member.password === body.password) {
+                return { role: member.role, identityKind: 'member', username: member.username };
+            }
+            const account = ManageApi.accountOf(room, username);
+            if (!account || account.password !== body.password) {
                 return { refused: fail(403, 'invalid-member-credentials') };
             }
-            return { role: member.role, identityKind: 'member', username: member.username };
+            return { role: ManageApi.roleOf(account), identityKind: 'member', username: account.username };
         }
         if (mode === 2) {
             if (!registered || this.accounts.get(registered.username.toLowerCase()).password !== body.password2) {
@@ -371,6 +377,7 @@ class RoomService {
         room.sessions.set(session.id, session);
         this.sessions.set(session.id, session);
         room.addEvent({ type: 'presence', user: userElement(session), action: 'joined' });
+        this.manageApi.recordLogin(session);
         return reply(200, {
             ok: true, sessionId: session.id, roomKey: room.rkey, username: session.username, role: session.role,
             roomId: room.rid, avatar, color: session.color, loginMode: mode, identityKind: session.identityKind,
@@ -540,6 +547,7 @@ class RoomService {
 
     // A moderator's command on a user; the speaking-queue codes move the queue.
     userAction(body) {
+        if (body.action === 'unban') return this.manageApi.unbanUser(body);
         const session = this.sessionOf(body.sessionId);
         if (!session) return this.expired(body.sessionId);
         if (this.moderationApi.handles(body)) return this.moderationApi.userAction(body);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "admin/admin_windows.h"
+#include "core/automation.h"
 #include "core/text.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/dialogs.h"
@@ -15,7 +16,6 @@ namespace app {
 namespace {
 
 constexpr unsigned kMinLeaveTestMs = 200;
-constexpr char kFixtureUserId[] = "3f9a1c07b62e84d5c0e7a19b3d52f840";
 constexpr char kFixtureUserName[] = "TestUser";
 constexpr char kFixtureRole[] = "guest";
 constexpr int kFixtureAvatar = 3;
@@ -23,7 +23,7 @@ constexpr int kFixtureAvatar = 3;
 // The user whom the administration pages act on.
 UserRecord fixtureUser() {
     UserRecord user;
-    user.id = kFixtureUserId;
+    user.id = kAutomationFixtureId;
     user.username = kFixtureUserName;
     user.displayName = utf8ToWide(kFixtureUserName);
     user.role = kFixtureRole;
@@ -65,6 +65,8 @@ void RoomWindow::openDialogPage(const std::string& page) {
         openSavedTextsDialog();
     } else if (page == "manage") {
         openRoomManage(*this);
+    } else if (page == "account" || page == "accedit") {
+        reloadManageAccounts(*this, page == "accedit");
     } else if (page == "ban") {
         showBanUser(*this, fixtureUser());
     } else if (page == "mute") {
@@ -73,6 +75,12 @@ void RoomWindow::openDialogPage(const std::string& page) {
         if (!users.empty()) requestUserInfo(*this, users.front());
     } else if (page == "bcast") {
         showBroadcast(*this);
+    } else if (page == "vote") {
+        runVoteSelfTest(*this, "compose");
+    } else if (page == "gotvote") {
+        runVoteSelfTest(*this, "got");
+    } else if (page == "voteresult") {
+        runVoteSelfTest(*this, "result");
     } else if (page == "profile") {
         openProfileEditor(*this, environmentNumber(services, "ZUNA_DLG_PAGE", 0));
     }

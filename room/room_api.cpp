@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "admin/manage_accounts.h"
+#include "admin/manage_settings.h"
 #include "core/endpoints.h"
 #include "core/json.h"
 #include "core/login_body.h"
@@ -279,6 +281,61 @@ void RoomApi::voiceToken(net::ReplyHandler handler, net::AliveToken alive) const
     post(kRoomVoiceTokenPath,
          writeJsonObject({{"sessionId", session_.sessionId}, {"roomKey", session_.roomKey}}),
          std::move(handler), alive);
+}
+
+void RoomApi::vote(const std::wstring& packet, const std::string& toUserId, net::ReplyHandler handler,
+                   net::AliveToken alive) const {
+    JsonFields fields{{"sessionId", session_.sessionId}, {"packet", wideToUtf8(packet)}};
+    if (!toUserId.empty()) fields.emplace_back("toUserId", toUserId);
+    post(kRoomVotePath, writeJsonObject(fields), std::move(handler), alive);
+}
+
+void RoomApi::manage(int loginPage, int adminPage, net::ReplyHandler handler, net::AliveToken alive) const {
+    if (!services_.get) return;
+    services_.get(std::string(kRoomManagePath) + net::urlEncode(session_.sessionId) + "&loginPage=" +
+                      std::to_string(loginPage) + "&adminPage=" + std::to_string(adminPage),
+                  std::move(handler), alive);
+}
+
+void RoomApi::saveAccount(const AccountSave& save, net::ReplyHandler handler, net::AliveToken alive) const {
+    post(kRoomManageAccountsPath, accountSaveBody(session_.sessionId, save), std::move(handler), alive);
+}
+
+void RoomApi::deleteAccount(const std::string& username, net::ReplyHandler handler, net::AliveToken alive) const {
+    post(kRoomManageAccountsPath,
+         writeJsonObject({{"sessionId", session_.sessionId}, {"action", "delete"}, {"username", username}}),
+         std::move(handler), alive);
+}
+
+void RoomApi::manageBan(const std::string& action, const std::string& kind, const std::string& value,
+                        net::ReplyHandler handler, net::AliveToken alive) const {
+    post(kRoomManageBanPath,
+         writeJsonObject(
+             {{"sessionId", session_.sessionId}, {"action", action}, {"kind", kind}, {"value", value}}),
+         std::move(handler), alive);
+}
+
+void RoomApi::unbanUser(const std::string& username, net::ReplyHandler handler, net::AliveToken alive) const {
+    post(kRoomUserActionPath,
+         writeJsonObject({{"sessionId", session_.sessionId}, {"action", "unban"}, {"username", username}}),
+         std::move(handler), alive);
+}
+
+void RoomApi::backups(const std::string& action, const std::string& member, const std::string& value,
+                      net::ReplyHandler handler, net::AliveToken alive) const {
+    JsonFields fields{{"sessionId", session_.sessionId}, {"action", action}};
+    if (!member.empty()) fields.emplace_back(member, value);
+    post(kRoomManageBackupsPath, writeJsonObject(fields), std::move(handler), alive);
+}
+
+void RoomApi::clearLoginLog(net::ReplyHandler handler, net::AliveToken alive) const {
+    post(kRoomManageLogsPath, writeJsonObject({{"sessionId", session_.sessionId}, {"action", "clear"}}),
+         std::move(handler), alive);
+}
+
+void RoomApi::saveRoomSettings(const SettingsSave& save, net::ReplyHandler handler, net::AliveToken alive) const {
+    const std::string body = settingsBody(session_.sessionId, save);
+    if (!body.empty()) post(kRoomSettingsPath, body, std::move(handler), alive);
 }
 
 std::string RoomApi::reloginBody() const {

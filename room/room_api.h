@@ -15,8 +15,10 @@
 
 namespace app {
 
+struct AccountSave;
 struct RoomServices;
 struct Session;
+struct SettingsSave;
 
 // What the reply policy asks of the room that owns the API.
 class RoomApiHost {
@@ -102,6 +104,10 @@ public:
     void voiceRequest(net::ReplyHandler handler, net::AliveToken alive) const;
     void voiceRelease(net::ReplyHandler handler, net::AliveToken alive) const;
     void voiceToken(net::ReplyHandler handler, net::AliveToken alive) const;
+    // A vote packet, to the room when `toUserId` is empty, else to that user
+    // only; the handler sees every reply and `alive` is the vote window's.
+    void vote(const std::wstring& packet, const std::string& toUserId, net::ReplyHandler handler,
+              net::AliveToken alive) const;
     // The login with the session's stored credentials; the handler sees
     // every reply.
     void relogin(net::ReplyHandler handler) const;
@@ -109,6 +115,25 @@ public:
     // Takes the new session id, role and identity of a successful relogin;
     // false (nothing taken) when the reply carries no session id.
     bool adoptRelogin(const net::Reply& reply);
+
+    // The room administration's requests; each handler sees every reply and
+    // `alive` is the asking window's.
+    // GET of the manage reply with the pages of the two histories.
+    void manage(int loginPage, int adminPage, net::ReplyHandler handler, net::AliveToken alive) const;
+    void saveAccount(const AccountSave& save, net::ReplyHandler handler, net::AliveToken alive) const;
+    void deleteAccount(const std::string& username, net::ReplyHandler handler, net::AliveToken alive) const;
+    // A device ("pc") or address ("ip") ban placed ("ban") or lifted ("unban").
+    void manageBan(const std::string& action, const std::string& kind, const std::string& value,
+                   net::ReplyHandler handler, net::AliveToken alive) const;
+    // Lifts the ban of a user name.
+    void unbanUser(const std::string& username, net::ReplyHandler handler, net::AliveToken alive) const;
+    // A backup action: "list", "create" with its "description", "restore"
+    // with the backup's "id" (`member` names the one text member, if any).
+    void backups(const std::string& action, const std::string& member, const std::string& value,
+                 net::ReplyHandler handler, net::AliveToken alive) const;
+    void clearLoginLog(net::ReplyHandler handler, net::AliveToken alive) const;
+    // Nothing is sent when the settings' body is refused (no title).
+    void saveRoomSettings(const SettingsSave& save, net::ReplyHandler handler, net::AliveToken alive) const;
 
     // A POST under the room's alive token whose reply goes through settle.
     void postRoomRequest(const std::string& path, const std::string& body, net::ReplyHandler done) const;

@@ -56,10 +56,10 @@ void RoomWindow::showMessageBox(const std::wstring& text, const std::wstring& ca
     endModal();
 }
 
-bool RoomWindow::askConfirm(const std::wstring& question) {
+bool RoomWindow::askConfirm(const std::wstring& question, HWND owner) {
     if (closed) return false;
     ++modalDepth;
-    const bool yes = showConfirmDialog(hwnd, question);
+    const bool yes = showConfirmDialog(owner ? owner : hwnd, question);
     return !endModal() && yes;
 }
 

@@ -34,6 +34,7 @@ namespace app {
 
 class Talk;
 struct VideoRoute;
+struct VotePacket;
 
 // Form timers of the room window that the session layer drives.
 constexpr unsigned kStatePollTimer = 7002;
@@ -146,6 +147,12 @@ public:
     virtual void alertUser(const std::wstring& text, const std::wstring& caption) {}
     virtual void leaveRoom() {}
     virtual void closeCameraWindows() {}
+    // A vote answer addressed to the own user, for the vote windows that
+    // collect answers.
+    virtual void voteAnswerArrived(const UserRecord& sender, const std::wstring& text) {}
+    // A vote question or result to the room, read and checked, from its
+    // asker.
+    virtual void votePacketArrived(const UserRecord& asker, const VotePacket& packet) {}
     // The camera permission was withdrawn: the camera window that needs it
     // closes with "camera-not-allowed".
     virtual void closeCameraNotAllowed() {}

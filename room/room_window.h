@@ -42,6 +42,7 @@ struct VList;
 namespace app {
 
 struct ChatView;
+class VoteWin;
 
 // Form timers of the room window besides the poll and the tick.
 constexpr unsigned kTabFlashTimer = 7103;
@@ -168,7 +169,7 @@ public:
     // false once the window is closed. The owner is the room window unless
     // another is given.
     void showMessageBox(const std::wstring& text, const std::wstring& caption, HWND owner = nullptr);
-    bool askConfirm(const std::wstring& question);
+    bool askConfirm(const std::wstring& question, HWND owner = nullptr);
     bool promptText(const std::wstring& caption, const std::wstring& prompt, std::wstring& value,
                     bool password, int maxLength);
     // Leaves the room once: timers, talk and dependent windows stop, the
@@ -276,6 +277,8 @@ public:
     RoomPalette& palette() { return palette_; }
     ChatSender& chatSender() { return chatSender_; }
     RoomCameras& cameras() { return cameras_; }
+    // The open vote windows, oldest first.
+    std::vector<std::shared_ptr<VoteWin>>& voteWindows() { return voteWindows_; }
     const std::string& selectedUserId() const { return selectedUserId_; }
     bool rightsStripShown() const { return rightsStripShown_; }  // pnlMute
     bool joinBlinkOn() const { return joinBlinkOn_; }            // timer 7104 runs
@@ -298,6 +301,8 @@ private:
     void setComposerText(const std::wstring& text) override;
     void alertUser(const std::wstring& text, const std::wstring& caption) override;
     void closeCameraWindows() override;
+    void voteAnswerArrived(const UserRecord& sender, const std::wstring& text) override;
+    void votePacketArrived(const UserRecord& asker, const VotePacket& packet) override;
     void closeCameraNotAllowed() override;
     void unsentLines(const std::vector<OutboxLine>& lines) override;
     bool isChatAtBottom() override;
@@ -384,6 +389,7 @@ private:
     RoomPalette palette_;
     ChatSender chatSender_{*this};
     RoomCameras cameras_;
+    std::vector<std::shared_ptr<VoteWin>> voteWindows_;
     std::string selectedUserId_;  // empty: nobody selected
     bool rightsStripShown_ = false;
     bool joinBlinkOn_ = false;

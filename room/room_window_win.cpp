@@ -8,6 +8,8 @@
 #include "admin/admin_services.h"
 #include "admin/room_theme_win.h"
 #include "admin/admin_windows.h"
+#include "admin/vote_packets.h"
+#include "admin/vote_win.h"
 #include "core/automation.h"
 #include "core/text.h"
 #include "forms/controls/caption_bar.h"
@@ -368,6 +370,14 @@ void RoomWindow::alertUser(const std::wstring& text, const std::wstring& caption
 
 void RoomWindow::closeCameraWindows() {
     if (hooksLive_) app::closeCameraWindows(cameras_);
+}
+
+void RoomWindow::voteAnswerArrived(const UserRecord& sender, const std::wstring& text) {
+    if (hooksLive_) takeVoteAnswer(*this, sender, text);
+}
+
+void RoomWindow::votePacketArrived(const UserRecord& asker, const VotePacket& packet) {
+    if (hooksLive_) showVotePacket(*this, asker, packet);
 }
 
 void RoomWindow::closeCameraNotAllowed() {

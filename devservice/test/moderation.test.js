@@ -67,6 +67,10 @@ describe('moderation', { timeout: 60000 }, () => {
             } else {
                 assert.equal(Math.round((Date.parse(event.until) - Date.parse(event.at)) / 86400000), c.days, c.code);
             }
+            const stored = (await request(svc.url, '/__test/store')).json.rooms[ROOM];
+            const banned = stored.bannedUsers.find((u) => u.username === 'Hala');
+            assert.deepEqual([banned.by, banned.minutes], ['Sami', c.days === null ? null : c.days * 1440], c.code);
+            assert.deepEqual(stored.bannedClients, ['dev-Hala'], c.code);
             const again = await login('Hala');
             assert.deepEqual([again.status, again.json.error], [403, 'user-banned-from-room'], c.code);
             const otherName = await login('Hala2', { clientId: 'dev-Hala' });

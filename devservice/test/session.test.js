@@ -78,8 +78,10 @@ describe('room session', { timeout: 60000 }, () => {
         await control('/__test/room', { roomKey: 'us1002', settings: { title: 'Quiet', whoCanTalk: 'members',
             whoCanStartPrivate: 'none', roomLockMode: 'gate', welcome: 'Hi %NAME%|there' }, name: 'Renamed' });
         const room = (await state(me.sessionId)).json.room;
-        assert.deepEqual(room.settings, { title: 'Quiet', roomLockMode: 'gate', whoCanTalk: 'members',
-            whoCanStartPrivate: 'none', welcome: 'Hi %NAME%|there' });
+        const { title, roomLockMode, whoCanTalk, whoCanStartPrivate, welcome, ...look } = room.settings;
+        assert.deepEqual({ title, roomLockMode, whoCanTalk, whoCanStartPrivate, welcome }, { title: 'Quiet',
+            roomLockMode: 'gate', whoCanTalk: 'members', whoCanStartPrivate: 'none', welcome: 'Hi %NAME%|there' });
+        assert.deepEqual([look.desktopTheme, look.desktopThemeFlat, look.desktopTextStyle], [undefined, false, 'modern']);
         assert.equal(room.name, 'Renamed');
         assert.equal((await post('/__test/room', { roomKey: 'zz' })).status, 400);
     });

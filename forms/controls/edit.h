@@ -36,6 +36,9 @@ struct Edit : Native {
     // 0 without a window.
     int lineCount() const;
     void setReadOnly(bool value);
+    // The most characters the user may type (0: no limit), also for a window
+    // that exists already.
+    void setMaxLength(int value);
     // Adds or removes the vertical scroll bar, refreshing the frame.
     void setVerticalScrollBar(bool value);
 };

@@ -113,6 +113,11 @@ void Edit::setReadOnly(bool value) {
     if (hwnd) SendMessageW(hwnd, EM_SETREADONLY, value ? TRUE : FALSE, 0);
 }
 
+void Edit::setMaxLength(int value) {
+    maxLength = value;
+    if (hwnd) SendMessageW(hwnd, EM_LIMITTEXT, static_cast<WPARAM>(value), 0);
+}
+
 void Edit::setVerticalScrollBar(bool value) {
     scrollBars = value ? (scrollBars | kScrollVertical) : (scrollBars & ~kScrollVertical);
     if (!hwnd) return;

@@ -103,6 +103,10 @@ struct ImageList {
     void draw(HDC dc, int index, int x, int y, std::uint8_t alpha) const;
     // The native image list of the pictures, built on the first call.
     HIMAGELIST handle();
+    // Appends a picture to a list whose native list may be in use: a new
+    // native list of all pictures replaces the old one, which is destroyed.
+    // Controls that show the list must be given handle() again at once.
+    void append(Bitmap* image);
 
 private:
     struct Entry {

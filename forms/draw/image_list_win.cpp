@@ -47,6 +47,16 @@ void ImageList::draw(HDC dc, int index, int x, int y, std::uint8_t alpha) const 
     }
 }
 
+void ImageList::append(Bitmap* picture) {
+    add(picture);
+    HIMAGELIST old = native_;
+    native_ = nullptr;
+    if (old) {
+        handle();
+        ImageList_Destroy(old);
+    }
+}
+
 HIMAGELIST ImageList::handle() {
     if (!native_) {
         std::vector<Bitmap*> pictures;

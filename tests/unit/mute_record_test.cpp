@@ -6,20 +6,17 @@
 
 #include "admin/admin_services.h"
 #include "core/json.h"
+#include "tests/unit/json_test_util.h"
 #include "tests/unit/room_test_util.h"
 
 namespace {
 
 using roomtest::FakeRoom;
 
-app::JsonValue record(const std::string& text) {
-    app::JsonValue value;
-    EXPECT_TRUE(app::parseJson(text, value)) << text;
-    return value;
-}
+using jsontest::parsed;
 
 void mute(FakeRoom& f, const std::string& json, bool muted = true) {
-    app::parseMuteRecord(*f.room, record(json), muted);
+    app::parseMuteRecord(*f.room, parsed(json), muted);
 }
 
 TEST(ServerTimestamp, ReadsDateTimeAndUpToThreeFractionDigits) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "admin/manage_accounts.h"
+#include "admin/manage_settings.h"
 #include "core/json.h"
 #include "room/room_session.h"
 #include "tests/unit/room_test_util.h"
@@ -111,6 +113,40 @@ TEST_F(Api, EachCallSendsItsMethodPathAndBody) {
          "\xc3\xa9"
          R"(","nameCode":"c1"})",
          Token::Given},
+        {"manage", [&] { api.manage(2, 1, ignore, given); }, "GET",
+         "/api/v1/room/manage?sessionId=s%221%202&loginPage=2&adminPage=1", "", Token::Given},
+        {"account edit", [&] {
+             app::AccountSave save;
+             save.edit = true;
+             save.username = L"Layla";
+             save.roleCode = 2;
+             api.saveAccount(save, ignore, given);
+         },
+         "POST", "/api/v1/room/manage/accounts",
+         R"({"sessionId":"s\"1 2","action":"edit","username":"Layla","roleCode":2,"flags":"","machineLock":false})",
+         Token::Given},
+        {"account delete", [&] { api.deleteAccount("Omar", ignore, given); }, "POST", "/api/v1/room/manage/accounts",
+         R"({"sessionId":"s\"1 2","action":"delete","username":"Omar"})", Token::Given},
+        {"ban", [&] { api.manageBan("ban", "ip", "10.0.0.1", ignore, given); }, "POST", "/api/v1/room/manage/ban",
+         R"({"sessionId":"s\"1 2","action":"ban","kind":"ip","value":"10.0.0.1"})", Token::Given},
+        {"user-name unban", [&] { api.unbanUser("Troll", ignore, given); }, "POST", "/api/v1/room/user/action",
+         R"({"sessionId":"s\"1 2","action":"unban","username":"Troll"})", Token::Given},
+        {"backup list", [&] { api.backups("list", "", "", ignore, given); }, "POST", "/api/v1/room/manage/backups",
+         R"({"sessionId":"s\"1 2","action":"list"})", Token::Given},
+        {"backup restore", [&] { api.backups("restore", "id", "b1", ignore, given); }, "POST",
+         "/api/v1/room/manage/backups", R"({"sessionId":"s\"1 2","action":"restore","id":"b1"})", Token::Given},
+        {"log clear", [&] { api.clearLoginLog(ignore, given); }, "POST", "/api/v1/room/manage/logs",
+         R"({"sessionId":"s\"1 2","action":"clear"})", Token::Given},
+        {"room settings", [&] {
+             app::SettingsSave save;
+             save.values.title = L"T";
+             api.saveRoomSettings(save, ignore, given);
+         },
+         "POST", "/api/v1/room/settings",
+         R"({"sessionId":"s\"1 2","settings":{"title":"T","welcome":"","whoCanTalk":"all","whoCanStartCamera":"all",)"
+         R"("whoCanStartPrivate":"all","guestDuration":0,"memberDuration":0,"adminDuration":0,"superAdminDuration":0,)"
+         R"("masterDuration":0,"roomLockMode":"open"}})",
+         Token::Given},
         {"user command", [&] { api.userCommand("KICK", "u7", 0, ignore); }, "POST", "/api/v1/room/user/action",
          R"({"sessionId":"s\"1 2","userId":"u7","action":"originalCommand","sourceMenu":"PPMenu","commandPrefix":"KICK"})",
          Token::Room},
@@ -135,6 +171,14 @@ TEST_F(Api, EachCallSendsItsMethodPathAndBody) {
          R"({"sessionId":"s\"1 2"})", Token::None},
         {"voice token", [&] { api.voiceToken(ignore, given); }, "POST", "/api/v1/room/voice/token",
          R"({"sessionId":"s\"1 2","roomKey":"us1002"})", Token::Given},
+        {"vote question", [&] { api.vote(L"VTMGs^;Qu\u00e9?^;a^;b^;c", "", ignore, given); }, "POST",
+         "/api/v1/room/vote",
+         R"({"sessionId":"s\"1 2","packet":"VTMGs^;Qu)"
+         "\xc3\xa9"
+         R"(?^;a^;b^;c"})",
+         Token::Given},
+        {"vote answer", [&] { api.vote(L"VTRTB", "u\"9", ignore, given); }, "POST", "/api/v1/room/vote",
+         R"({"sessionId":"s\"1 2","packet":"VTRTB","toUserId":"u\"9"})", Token::Given},
         {"relogin", [&] { api.relogin(ignore); }, "POST", "/api/v1/room/login",
          R"({"username":"Tester","roomKey":"us1002","clientId":"0123456789abcdef0123456789abcdef",)"
          R"("password":"room","password2":"name","networkCountry":"SA","mode":2,"avatar":7})",

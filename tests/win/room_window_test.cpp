@@ -336,7 +336,7 @@ TEST_F(RoomWindowTest, StatusAndMuteBodiesAreExact) {
     EXPECT_FALSE(room->controls().btnMute->down);
 }
 
-TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheStandInsReportWhyNothingOpens) {
+TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheVideoStandInReportWhyNothingOpens) {
     room->controls().btnTalk->setCaption(L"stale");
     room->talk = std::make_unique<app::Talk>(*room);
     room->talk->togglePlaybackMute();
@@ -345,6 +345,8 @@ TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheStandInsReportWhyNothin
     room->controls().btnCam->onClick(room->controls().btnCam);
     room->session.permissions.sendCamera = false;
     room->controls().btnCam->onClick(room->controls().btnCam);
+    std::string asked;
+    room->services.get = [&asked](const std::string& path, net::ReplyHandler, net::AliveToken) { asked = path; };
     room->controls().btnSettings->onClick(room->controls().btnSettings);
     std::vector<std::wstring> texts;
     for (const app::ChatMsg& line : room->publicLines) texts.push_back(line.text);
@@ -353,8 +355,8 @@ TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheStandInsReportWhyNothin
     EXPECT_EQ(texts,
               (std::vector<std::wstring>{L"The voice connection is not ready yet. Try again in a moment.",
                                          L"The video service is not available.",
-                                         L"You are not allowed to use the webcam in this room.",
-                                         L"This feature is not available yet."}));
+                                         L"You are not allowed to use the webcam in this room."}));
+    EXPECT_EQ(asked.rfind("/api/v1/room/manage?sessionId=", 0), 0u) << "the settings button asks for the manage reply";
 }
 
 // A press while the voice token or the connection is still on its way says

@@ -128,8 +128,20 @@ export const roomFormatIcons = [
 // The title-bar icons of the room's dialogs (20 x 20, white).
 export const roomDialogIcons = [
   ['settings', 'gear'], ['password', 'key'], ['favourites', 'star'], ['saved', 'comment-dots'],
-  ['about', 'circle-info'], ['profile', 'user-pen'],
+  ['about', 'circle-info'], ['profile', 'user-pen'], ['vote', 'square-poll-vertical'],
   ['ban', 'ban'], ['mute', 'microphone-slash'], ['broadcast', 'bullhorn'],
+];
+
+// The Room Manage window's list pictures (16 x 16): the fifteen permission
+// letters a to o, held and switched off, and the admin log's actions.
+export const managePermissionGlyphs = [
+  'desktop', 'microphone-slash', 'door-open', 'list-ol', 'eraser', 'bullhorn', 'unlock', 'list', 'users-gear',
+  'user', 'user-shield', 'user-tie', 'crown', 'gear', 'file-lines',
+];
+export const manageLogIcons = [
+  ['add', 'user-plus', '#2E9E5B'], ['delete', 'user-minus', '#D03630'], ['edit', 'user-pen', '#2B6FD4'],
+  ['settings', 'gear', '#6B7280'], ['unban', 'unlock', '#2E9E5B'], ['clear', 'eraser', '#B7791F'],
+  ['ban', 'ban', '#D03630'],
 ];
 
 // Every form picture: list of { name, width, height, svg, file }.
@@ -169,6 +181,13 @@ export function formPictures() {
   for (const [name, glyph] of roomMenuIcons) add(`room/menu_${name}`, 16, 16, iconSvg(glyph, TEAL_INK, 16, 16, 13));
   for (const [name, glyph] of roomFormatIcons) add(`room/format_${name}`, 20, 20, iconSvg(glyph, '#334155', 20, 20, 13));
   for (const [name, glyph] of roomDialogIcons) add(`dialog/${name}`, 20, 20, iconSvg(glyph, '#FFFFFF', 20, 20, 15));
+  add('manage/lock_open', 16, 16, iconSvg('lock-open', '#B5B5B5', 16, 16, 12));
+  add('manage/lock', 16, 16, iconSvg('lock', '#D03630', 16, 16, 12));
+  managePermissionGlyphs.forEach((glyph, k) => {
+    add(`manage/perm_${k}`, 16, 16, iconSvg(glyph, TEAL_INK, 16, 16, 12));
+    add(`manage/perm_${k}_off`, 16, 16, iconSvg(glyph, '#C8C8C8', 16, 16, 12));
+  });
+  for (const [name, glyph, color] of manageLogIcons) add(`manage/log_${name}`, 16, 16, iconSvg(glyph, color, 16, 16, 12));
   pickerTabs.forEach((t, g) => {
     add(`emo/tab${g}`, 28, 28, badgeSvg(28, { shape: 'square', color: t.color, glyph: t.glyph, scale: 0.5 }));
     add(`emo/tab${g}_off`, 28, 28, badgeSvg(28, { shape: 'square', tone: 'soft', color: mix(t.color, C.slate, 0.55), glyph: t.glyph, scale: 0.5 }));

@@ -1,0 +1,85 @@
+// The room settings page's values: what a manage reply's "room" -> "settings"
+// loads into the page, the design presets and phone themes, and the save
+// body, which sends back what the page cannot show as it was loaded.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct JsonValue;
+
+constexpr int kDesktopSlots = 5;
+constexpr int kDesignPresets = 15;
+constexpr int kPhoneThemes = 18;
+using DesktopColors = std::array<std::uint32_t, kDesktopSlots>;  // COLORREF
+
+// The five desktop colours of a design preset (index below 15).
+const DesktopColors& designPreset(int index);
+// The accent colour of a phone theme (0xB0B0B0 off the table) and its image
+// in the phone theme images (0 off the table).
+std::uint32_t phoneThemeColor(int index);
+int phoneThemeImage(int index);
+
+// A radio group of the page whose choices stand for texts ("all",
+// "members", "admins", "none"; "open", "locked", "gate"). It remembers the
+// text it loaded: a value it cannot show is sent back as it was unless the
+// user picked another choice.
+struct ChoiceGroup {
+    std::string loaded;   // the text as the reply gave it
+    int loadedIndex = 0;  // the choice shown for it
+    int index = 0;        // the choice shown now
+};
+
+// Who may talk, publish a camera or open private chats.
+ChoiceGroup loadWhoCan(const std::string& value);
+// The room lock: "locked" and "password" show as the members' lock.
+ChoiceGroup loadRoomLock(const std::string& value);
+std::string whoCanValue(const ChoiceGroup& group);
+std::string roomLockValue(const ChoiceGroup& group);
+
+constexpr int kLockLocked = 1;
+
+// Everything the settings page shows and edits.
+struct SettingsValues {
+    std::wstring title;
+    std::wstring welcome;  // CR LF line breaks
+    ChoiceGroup whoCanTalk, whoCanStartCamera, whoCanStartPrivate, roomLock;
+    std::array<std::wstring, 5> durations;  // edit texts, guest to master
+    std::wstring lockReason;
+    bool allowAddMaster = false;
+    bool allowEditSettings = false;
+    int designIndex = 0;
+    int phoneIndex = 0;
+    bool flat = false;
+    int textStyleIndex = 0;  // 0 modern, 1 classic
+    std::optional<DesktopColors> desktopTheme;  // five readable colours given
+};
+
+// The page's values of a "settings" object; indices out of range read 0.
+SettingsValues readRoomSettings(const JsonValue& settings);
+
+// What a save sends besides the page's values: only what changed of the
+// look, and the masters' privileges only for the primary master.
+struct SettingsSave {
+    SettingsValues values;
+    std::optional<std::uint32_t> phoneColor;     // "color" "#RRGGBB"
+    std::optional<DesktopColors> desktopTheme;   // when a colour changed
+    std::optional<bool> flat;                    // when it differs from the loaded
+    std::optional<int> textStyleIndex;           // when it differs from the loaded
+    std::optional<int> designTheme;              // when it differs from the loaded
+    std::optional<int> mobileTheme;              // when it differs from the loaded
+    bool primaryMaster = false;
+};
+
+// "#RRGGBB" of a COLORREF.
+std::string colorText(std::uint32_t color);
+
+// POST body of /api/v1/room/settings, written in the service's order; empty
+// when the title is empty (nothing may be sent).
+std::string settingsBody(const std::string& sessionId, const SettingsSave& save);
+
+}  // namespace app
