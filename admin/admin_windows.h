@@ -26,13 +26,15 @@ void reloadManageAccounts(RoomWindow& room, bool editFirst);
 // Empties the room window's vote-window list; each window goes with its
 // last holder.
 void closeVoteWindows(RoomWindow& room);
-// The modal ban, mute and broadcast dialogs and the user information.
-void showBanUser(RoomSession& room, UserRecord user);
-void showMuteUser(RoomSession& room, UserRecord user);
-void requestUserInfo(RoomSession& room, UserRecord user);
-void showBroadcast(RoomSession& room);
-// Asks for a warning text and sends it to the user.
-void sendWarning(RoomSession& room, UserRecord user);
+// The modal ban, mute and broadcast dialogs over the room window.
+void showBanUser(RoomWindow& room, UserRecord user);
+void showMuteUser(RoomWindow& room, UserRecord user);
+void showBroadcast(RoomWindow& room);
+// Asks the service about the user and shows the answer in a box.
+void requestUserInfo(RoomWindow& room, UserRecord user);
+// Asks for a warning text and sends it to the user; a sent warning is noted
+// in the public chat.
+void sendWarning(RoomWindow& room, UserRecord user);
 // Opens the vote compose window or brings the open one forward; nothing
 // below role rank 2 or once the room is closed or its session ended.
 void openVoteCompose(RoomWindow& room);

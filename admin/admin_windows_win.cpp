@@ -10,35 +10,12 @@ namespace app {
 namespace {
 
 constexpr char kDaysText[] = "UnitMain_rsDays";
-// The administration windows are not part of this build yet: each of them
-// reports this instead of opening.
-constexpr char kUnavailable[] = "feature-unavailable";
 
 bool isGateKeeper(const std::string& role) {
     return role == "master" || role == "root";
 }
 
 }  // namespace
-
-void showBanUser(RoomSession& room, UserRecord) {
-    room.reportError(kUnavailable);
-}
-
-void showMuteUser(RoomSession& room, UserRecord) {
-    room.reportError(kUnavailable);
-}
-
-void requestUserInfo(RoomSession& room, UserRecord) {
-    room.reportError(kUnavailable);
-}
-
-void showBroadcast(RoomSession& room) {
-    room.reportError(kUnavailable);
-}
-
-void sendWarning(RoomSession& room, UserRecord) {
-    room.reportError(kUnavailable);
-}
 
 void updateJoinRequestButtons(RoomWindow& room) {
     vcl::GlossyBtn* button = room.controls().btnQ[kQuickButtons - 1];

@@ -20,6 +20,7 @@ constexpr char kRoomClearTextPath[] = "/api/v1/room/clear-text";
 constexpr char kRoomImagePath[] = "/api/v1/room/image";
 constexpr char kRoomProfilePasswordPath[] = "/api/v1/room/profile/password";
 constexpr char kRoomUserActionPath[] = "/api/v1/room/user/action";
+constexpr char kRoomBroadcastPath[] = "/api/v1/room/broadcast";
 constexpr char kRoomPrivateStatePath[] = "/api/v1/room/private-state";
 constexpr char kRoomVoiceRequestPath[] = "/api/v1/room/voice/request";
 constexpr char kRoomVoiceReleasePath[] = "/api/v1/room/voice/release";

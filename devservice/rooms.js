@@ -9,6 +9,7 @@ const { VoiceApi } = require('./voice_api');
 const { ManageApi, newRecord } = require('./manage');
 const { VideoApi } = require('./video_api');
 const { VoteApi } = require('./vote_api');
+const { ModerationApi } = require('./moderation_api');
 
 const MAX_NAME_CHARS = 30;
 const MIN_NAME_CHARS = 2;
@@ -186,12 +187,14 @@ class RoomService {
             rooms: this, media, configured: () => this.voiceApi.configured, userElement,
         });
         this.voteApi = new VoteApi(this, userElement);
+        this.moderationApi = new ModerationApi(this, userElement);
         this.reset();
         this.routes = {
             ...this.voiceApi.routes(),
             ...this.manageApi.routes(),
             ...this.videoApi.routes(),
             ...this.voteApi.routes(),
+            ...this.moderationApi.routes(),
             'GET /api/v1/rooms': () => this.listRooms(),
             'GET /api/v1/room/login-info': (q) => this.loginInfo(q),
             'POST /api/v1/room/login': (q, b) => this.login(b),
@@ -360,6 +363,8 @@ class RoomService {
         const who = this.identify(room, username, mode, body);
         if (who.refused) return who.refused;
         if (room.nameTaken(who.username)) return fail(409, 'username-already-in-room');
+        const banned = this.moderationApi.loginRefusal(room, who.username, body.clientId);
+        if (banned) return fail(403, banned);
         const waiting = this.gateAnswer(room, body);
         if (waiting) return waiting;
 
@@ -367,7 +372,7 @@ class RoomService {
             id: crypto.randomBytes(16).toString('hex'), username: who.username, role: who.role, avatar, status: 0,
             color: colorFor(who.username), identityKind: who.identityKind, loginMode: mode,
             clientId: typeof body.clientId === 'string' ? body.clientId : '', permissions: permissionsFor(who.role),
-            room,
+            country: typeof body.networkCountry === 'string' ? body.networkCountry : '', since: Date.now(), room,
         };
         room.sessions.set(session.id, session);
         this.sessions.set(session.id, session);
@@ -545,6 +550,7 @@ class RoomService {
         if (body.action === 'unban') return this.manageApi.unbanUser(body);
         const session = this.sessionOf(body.sessionId);
         if (!session) return this.expired(body.sessionId);
+        if (this.moderationApi.handles(body)) return this.moderationApi.userAction(body);
         if (body.action !== 'originalCommand' || typeof body.commandPrefix !== 'string') {
             return fail(400, 'invalid-user-action');
         }

@@ -75,6 +75,15 @@ std::string passwordChangeBody(const std::string& sessionId, const std::wstring&
                             {"nameCode", wideToUtf8(nameCode)}});
 }
 
+std::string broadcastBody(const std::string& sessionId, const std::string& text, bool popup, bool onlyAdmins) {
+    std::string body = writeJsonObject({{"sessionId", sessionId}, {"text", text}});
+    std::string extra;
+    if (popup) extra += ",\"popup\":true";
+    if (onlyAdmins) extra += ",\"onlyAdmins\":true";
+    body.insert(body.size() - 1, extra);
+    return body;
+}
+
 std::string privateStateBody(const std::string& sessionId, const std::vector<std::string>& tabIds,
                              bool rejected) {
     std::string tabs;
@@ -235,6 +244,20 @@ void RoomApi::userCommand(const std::string& code, const std::string& userId, st
                                               {"commandPrefix", code}},
                                              numbers);
     postRoomRequest(kRoomUserActionPath, body, done);
+}
+
+void RoomApi::warning(const std::string& userId, const std::string& text, const net::ReplyHandler& done) const {
+    postRoomRequest(kRoomUserActionPath,
+                    writeJsonObject({{"sessionId", session_.sessionId},
+                                     {"userId", userId},
+                                     {"action", "warn"},
+                                     {"text", text}}),
+                    done);
+}
+
+void RoomApi::broadcast(const std::string& text, bool popup, bool onlyAdmins,
+                        const net::ReplyHandler& done) const {
+    postRoomRequest(kRoomBroadcastPath, broadcastBody(session_.sessionId, text, popup, onlyAdmins), done);
 }
 
 void RoomApi::privateState(const std::vector<std::string>& conversationIds, bool rejected) const {

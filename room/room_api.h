@@ -90,6 +90,11 @@ public:
     // A user command: the code for the user, "commandOptionId" only above 0.
     void userCommand(const std::string& code, const std::string& userId, std::int32_t option,
                      const net::ReplyHandler& done) const;
+    // A written warning to the user.
+    void warning(const std::string& userId, const std::string& text, const net::ReplyHandler& done) const;
+    // A message to the whole room, in a popup and only to administrators
+    // when asked.
+    void broadcast(const std::string& text, bool popup, bool onlyAdmins, const net::ReplyHandler& done) const;
     // The private-chat acceptance and the ids of the open private
     // conversations with others (the first ten); nothing once the room has
     // closed or without a session. The reply is not looked at.
@@ -163,6 +168,10 @@ std::string sessionOnlyBody(const std::string& sessionId);
 std::string passwordChangeBody(const std::string& sessionId, const std::wstring& current,
                                const std::wstring& newPassword, const std::wstring& confirmation,
                                const std::wstring& nameCode);
+// POST "/api/v1/room/broadcast": "sessionId" and "text", then, written in
+// before the closing brace, "popup":true and then "onlyAdmins":true when
+// chosen.
+std::string broadcastBody(const std::string& sessionId, const std::string& text, bool popup, bool onlyAdmins);
 // POST "/api/v1/room/private-state": the session, the private mode (0
 // rejected, 2 accepted) and the first ten ids given.
 std::string privateStateBody(const std::string& sessionId, const std::vector<std::string>& tabIds,

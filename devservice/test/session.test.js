@@ -230,7 +230,7 @@ describe('room session', { timeout: 60000 }, () => {
         assert.equal((await act('LWHD', a.sessionId)).json.ok, true);
         assert.equal((await voice()).holderId, '');
         const refused = [
-            [act('KICK', a.sessionId), 400, 'invalid-user-action'],
+            [act('NOPE', a.sessionId), 400, 'invalid-user-action'],
             [act('GVMC', 'nobody'), 404, 'user-not-found'],
             [act('GVMC', b.sessionId, a.sessionId), 403, 'user-action-not-allowed'],
         ];

@@ -23,7 +23,7 @@ for label in "Room form TFRMMAIN loads" "Room palette: pnlTT takes the frame col
     grep -qxF "PASS $label" result.txt || fail "not passed: $label"
 done
 # Only the dialogs whose forms other parts of the program bring may fail.
-unexpected=$(grep '^FAIL ' result.txt | grep -vE 'Dialog palette: TFRM(BANUSER|ADDUSER|USERPROFILE|MANAGE) ')
+unexpected=$(grep '^FAIL ' result.txt | grep -vE 'Dialog palette: TFRM(ADDUSER|USERPROFILE|MANAGE) ')
 [ -z "$unexpected" ] || fail "failed: $unexpected"
 if grep -q '^FAIL ' result.txt; then expected=1; else expected=0; fi
 [ "$rc" -eq "$expected" ] || fail "exit code $rc with $(grep -c '^FAIL ' result.txt) failed checks"

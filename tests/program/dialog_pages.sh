@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The dialog pages of --auto-dlg against the local chat service: each room
-# dialog is pictured at its size in English and Arabic and the run exits 0;
+# dialog is pictured at its size in English and Arabic and the run exits 0
+# (the user information as Sami, a master);
 # with ZUNA_TEST_LEAVE_MS the room is left while the favourites manager
 # waits for a room list that comes 3 s late: the room window stays enabled
 # under the dialog, one leave reaches the service and the run exits 0. Each
@@ -17,7 +18,7 @@ size() { identify -format '%wx%h' "$1" 2>/dev/null; }
 printf 'fav=us1002\nfav=sa1001\nfav=gone9999\n' >data/zuna.cfg
 for lang in en ar; do
     for page in settings:557x477 pw:283x196 fav:323x247 saved:287x346 about:291x160 emo:357x319 \
-        gotvote:380x292 voteresult:420x336; do
+        gotvote:380x292 voteresult:420x336 ban:340x262 mute:340x262 bcast:400x296; do
         name=${page%%:*}
         run_on_display "$exe" --server "$url" --lang "$lang" --room us1002 --user "Guest-$name-$lang" \
             --auto-dlg 400 "$name" "$name-$lang.png" >>wine.log 2>&1
@@ -25,6 +26,10 @@ for lang in en ar; do
         [ "$rc" -eq 0 ] || fail "$name ($lang): exit code $rc"
         [ "$(size "$name-$lang.png")" = "${page#*:}" ] || fail "$name ($lang): picture $(size "$name-$lang.png")"
     done
+    run_on_display "$exe" --server "$url" --lang "$lang" --room us1002 --user Sami --mode 1 --pass sami123 \
+        --auto-dlg 400 userinfo "userinfo-$lang.png" >>wine.log 2>&1
+    rc=$?
+    [ "$rc" -eq 0 ] && [ -f "userinfo-$lang.png" ] || fail "userinfo ($lang): exit code $rc"
 done
 
 post /__test/reset '{}' >/dev/null

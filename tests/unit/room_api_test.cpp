@@ -155,6 +155,12 @@ TEST_F(Api, EachCallSendsItsMethodPathAndBody) {
          R"({"sessionId":"s\"1 2","userId":"u7","action":"originalCommand","sourceMenu":"PPMenu","commandPrefix":"BANID",)"
          R"("commandOptionId":3})",
          Token::Room},
+        {"warning", [&] { api.warning("u7", "stop \"that\"", ignore); }, "POST", "/api/v1/room/user/action",
+         R"({"sessionId":"s\"1 2","userId":"u7","action":"warn","text":"stop \"that\""})", Token::Room},
+        {"broadcast", [&] { api.broadcast("hi", true, true, ignore); }, "POST", "/api/v1/room/broadcast",
+         R"({"sessionId":"s\"1 2","text":"hi","popup":true,"onlyAdmins":true})", Token::Room},
+        {"broadcast to admins", [&] { api.broadcast("a\nb", false, true, ignore); }, "POST",
+         "/api/v1/room/broadcast", R"({"sessionId":"s\"1 2","text":"a\nb","onlyAdmins":true})", Token::Room},
         {"private state", [&] { api.privateState({"u-1", "", kOwn, "u\"2"}, false); }, "POST",
          "/api/v1/room/private-state", R"({"sessionId":"s\"1 2","mode":2,"tabs":["u-1","u\"2"]})", Token::Room},
         {"private state rejected", [&] { api.privateState({}, true); }, "POST", "/api/v1/room/private-state",

@@ -190,26 +190,43 @@ TEST_F(RoomMenus, StatusItemsInBothMenusSendTheirCodes) {
     }
 }
 
+// Counts the ban dialogs shown and cancels each from inside its loop.
+struct BanDialogCounter {
+    BanDialogCounter() {
+        shown = 0;
+        timer = SetTimer(nullptr, 0, 40, &BanDialogCounter::poll);
+    }
+    ~BanDialogCounter() { KillTimer(nullptr, timer); }
+    static void CALLBACK poll(HWND, UINT, UINT_PTR, DWORD) {
+        if (vcl::Form* dialog = vcl::findModalForm("TFRMBANUSER")) {
+            ++shown;
+            dialog->endModal(0);
+        }
+    }
+    static inline int shown = 0;
+    UINT_PTR timer = 0;
+};
+
 TEST_F(RoomMenus, ActionsOnAUserAreTasksThatCheckAgain) {
     open("master");
     vcl::MenuItem* ban = room->findMenuItem(room->controls().ULMenu, "BanMachine1");
     struct Case {
         const char* what;
         bool leaves;
-        std::size_t lines;
+        int dialogs;
     } cases[] = {{"the user stays", false, 1}, {"the user left meanwhile", true, 0}};
     for (const Case& c : cases) {
-        room->publicLines.clear();
+        BanDialogCounter counter;
         room->users.push_back(user("u-target", L"Badr"));
         room->setSelectedUserId("u-target");
         ban->onClick(ban);
-        EXPECT_TRUE(room->publicLines.empty()) << c.what << ": nothing before the menu has closed";
+        EXPECT_EQ(BanDialogCounter::shown, 0) << c.what << ": nothing before the menu has closed";
         if (c.leaves) {
             room->users.pop_back();
             room->refreshUserList();
         }
         runTasks();
-        EXPECT_EQ(room->publicLines.size(), c.lines) << c.what;
+        EXPECT_EQ(BanDialogCounter::shown, c.dialogs) << c.what;
         if (!c.leaves) room->users.pop_back();
     }
     room->setSelectedUserId("u-master");

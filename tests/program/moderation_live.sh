@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# The moderator's dialogs against the local chat service (tests/win/moderation_live_test.cpp).
+set -uo pipefail
+source "$(dirname "$0")/common.bash"
+run_live_tests moderation_live 'LiveModeration.*' 1 "$1"
