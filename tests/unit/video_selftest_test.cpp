@@ -64,7 +64,9 @@ TEST(VideoSelfTest, PortableGroupsPass) {
                               "     [clean] frames 90/90, byte-exact 90, nack bursts 0, keyframe requests 0, decode "
                               "failures 0\r\n"})
         EXPECT_NE(report.find(label), std::string::npos) << label;
-    if (!slow) EXPECT_EQ(report.rfind("== ALL PASSED (0 failures) ==\r\n"), report.size() - 31);
+    if (!slow) {
+        EXPECT_EQ(report.rfind("== ALL PASSED (0 failures) ==\r\n"), report.size() - 31);
+    }
     EXPECT_EQ(test.keptFrames().size(), 90u);
 }
 
