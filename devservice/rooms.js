@@ -10,6 +10,7 @@ const { ManageApi, newRecord } = require('./manage');
 const { VideoApi } = require('./video_api');
 const { VoteApi } = require('./vote_api');
 const { ModerationApi } = require('./moderation_api');
+const { AlbumApi, MEDIA_PREFIX } = require('./album');
 
 const MAX_NAME_CHARS = 30;
 const MIN_NAME_CHARS = 2;
@@ -188,6 +189,7 @@ class RoomService {
         });
         this.voteApi = new VoteApi(this, userElement);
         this.moderationApi = new ModerationApi(this, userElement);
+        this.albumApi = new AlbumApi(this);
         this.reset();
         this.routes = {
             ...this.voiceApi.routes(),
@@ -211,6 +213,7 @@ class RoomService {
         };
         // Routes that take the raw body and the request headers.
         this.rawRoutes = {
+            ...this.albumApi.rawRoutes(),
             'POST /api/v1/room/image': (q, b, h) => this.image(b, h),
         };
     }
@@ -231,6 +234,7 @@ class RoomService {
         // Sessions ended by moderation: id -> the "ended" member of their replies.
         this.endings = new Map();
         this.pictures = new PictureStore();
+        this.albumApi.reset();
         // Registered names: lower-case name -> {password, misses}.
         this.accounts = new Map(demo.REGISTERED.map((r) => [r.username.toLowerCase(), { password: r.password,
             misses: 0 }]));
@@ -286,6 +290,7 @@ class RoomService {
     // method and path.
     handle(method, pathname, query, body, headers = {}) {
         if (method === 'GET' && pathname.startsWith(UPLOAD_PREFIX)) return this.picture(pathname, headers);
+        if (method === 'GET' && pathname.startsWith(MEDIA_PREFIX)) return this.albumApi.picture(pathname);
         const raw = this.rawRoutes[`${method} ${pathname}`];
         if (raw) return raw(query, body, headers);
         const route = this.routes[`${method} ${pathname}`];
