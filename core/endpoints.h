@@ -19,6 +19,9 @@ constexpr char kRoomClearTextPath[] = "/api/v1/room/clear-text";
 // Raw POST of a picture's bytes, the session id in the session header.
 constexpr char kRoomImagePath[] = "/api/v1/room/image";
 constexpr char kRoomProfilePasswordPath[] = "/api/v1/room/profile/password";
+// Raw POST of a JPEG for the own album, the session, room key and caption in
+// header lines.
+constexpr char kRoomProfilePhotoPath[] = "/api/v1/room/profile/photo";
 constexpr char kRoomUserActionPath[] = "/api/v1/room/user/action";
 constexpr char kRoomBroadcastPath[] = "/api/v1/room/broadcast";
 constexpr char kRoomPrivateStatePath[] = "/api/v1/room/private-state";

@@ -2,6 +2,8 @@
 // from the user's message-format settings.
 #pragma once
 
+#include <windows.h>
+
 #include "core/session.h"
 
 namespace app {
@@ -15,6 +17,14 @@ void openProfileEditor(RoomSession& room, int page);
 // The profile window of that user on that page (`flags` is 0 for every
 // caller).
 void openUserProfile(RoomSession& room, UserRecord user, int page, int flags);
+// The own-album upload window over owner (the room window when null); true
+// when a photo was uploaded.
+bool openMyAlbum(RoomWindow& room, HWND owner = nullptr);
+// The name-style picker over owner (the room window when null), starting at
+// `style`; afterwards `style` holds the choice (0..100). True when it differs
+// from the start clamped to 0..100; false, with `style` unchanged, when the
+// picker could not open.
+bool showNameStylePicker(RoomWindow& room, HWND owner, int& style);
 // Closes the "Me" dialog when it is open.
 void closeGeneralProfile(RoomSession& room);
 // Gives the composer the font of the settings (size, colour or the

@@ -19,6 +19,7 @@ constexpr unsigned kMinLeaveTestMs = 200;
 constexpr char kFixtureUserName[] = "TestUser";
 constexpr char kFixtureRole[] = "guest";
 constexpr int kFixtureAvatar = 3;
+constexpr int kFixtureNameStyle = 37;
 
 // The user whom the administration pages act on.
 UserRecord fixtureUser() {
@@ -83,6 +84,11 @@ void RoomWindow::openDialogPage(const std::string& page) {
         runVoteSelfTest(*this, "result");
     } else if (page == "profile") {
         openProfileEditor(*this, environmentNumber(services, "ZUNA_DLG_PAGE", 0));
+    } else if (page == "upload") {
+        openMyAlbum(*this);
+    } else if (page == "namebg") {
+        int style = environmentNumber(services, "ZUNA_NAMEBG_STYLE", kFixtureNameStyle);
+        showNameStylePicker(*this, hwnd, style);
     }
 }
 

@@ -19,6 +19,7 @@ namespace {
 constexpr std::size_t kMaxReportedTabs = 10;
 constexpr int kPrivateRejected = 0;
 constexpr int kPrivateAccepted = 2;
+constexpr char kJpegContentType[] = "image/jpeg";
 
 const char* jsonBool(bool value) {
     return value ? "true" : "false";
@@ -73,6 +74,14 @@ std::string passwordChangeBody(const std::string& sessionId, const std::wstring&
                             {"newPassword", wideToUtf8(newPassword)},
                             {"confirmPassword", wideToUtf8(confirmation)},
                             {"nameCode", wideToUtf8(nameCode)}});
+}
+
+std::string profilePhotoHeaders(const std::string& sessionId, const std::string& roomKey,
+                                const std::string& caption) {
+    std::string lines = "X-Zuna-Session-Id: " + sessionId + "\r\n" + "X-Zuna-Room-Key: " + roomKey + "\r\n";
+    const std::string trimmed = trimWhitespace(caption);
+    if (!trimmed.empty()) lines += "X-Zuna-Photo-Caption: " + net::urlEncode(trimmed) + "\r\n";
+    return lines;
 }
 
 std::string broadcastBody(const std::string& sessionId, const std::string& text, bool popup, bool onlyAdmins) {
@@ -223,6 +232,15 @@ void RoomApi::downloadPicture(const std::string& path, net::ReplyHandler handler
     options.raw = true;
     options.extraHeaders = sessionHeaderLine(session_.sessionId);
     services_.startRequest("GET", path, std::string(), options, std::move(handler), alive_);
+}
+
+void RoomApi::uploadProfilePhoto(const std::string& jpeg, const std::string& caption, net::ReplyHandler handler,
+                                 net::AliveToken alive) const {
+    if (!services_.startRequest) return;
+    net::RequestOptions options;
+    options.contentType = kJpegContentType;
+    options.extraHeaders = profilePhotoHeaders(session_.sessionId, session_.roomKey, caption);
+    services_.startRequest("POST", kRoomProfilePhotoPath, jpeg, options, std::move(handler), std::move(alive));
 }
 
 void RoomApi::changePassword(const std::wstring& current, const std::wstring& newPassword,

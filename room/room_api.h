@@ -83,6 +83,11 @@ public:
     // A raw download of a chat picture with the session in a header; the
     // handler sees every reply.
     void downloadPicture(const std::string& path, net::ReplyHandler handler) const;
+    // A raw upload of a JPEG to the own album with its caption (see
+    // profilePhotoHeaders); the handler sees every reply and `alive` is the
+    // window's.
+    void uploadProfilePhoto(const std::string& jpeg, const std::string& caption, net::ReplyHandler handler,
+                            net::AliveToken alive) const;
     // The handler sees every reply; `alive` is the dialog's.
     void changePassword(const std::wstring& current, const std::wstring& newPassword,
                         const std::wstring& confirmation, const std::wstring& nameCode,
@@ -168,6 +173,11 @@ std::string sessionOnlyBody(const std::string& sessionId);
 std::string passwordChangeBody(const std::string& sessionId, const std::wstring& current,
                                const std::wstring& newPassword, const std::wstring& confirmation,
                                const std::wstring& nameCode);
+// The header lines of a photo upload, each ending with CR LF:
+// "X-Zuna-Session-Id", "X-Zuna-Room-Key" and, when the caption trimmed is not
+// empty, "X-Zuna-Photo-Caption" with it percent-encoded.
+std::string profilePhotoHeaders(const std::string& sessionId, const std::string& roomKey,
+                                const std::string& caption);
 // POST "/api/v1/room/broadcast": "sessionId" and "text", then, written in
 // before the closing brace, "popup":true and then "onlyAdmins":true when
 // chosen.

@@ -24,6 +24,8 @@ namespace {
 // description, the patterns, and the list's end.
 constexpr wchar_t kPictureFilter[] =
     L" (*.jpg;*.jpeg;*.png;*.gif;*.webp)\0*.jpg;*.jpeg;*.png;*.gif;*.webp\0\0";
+// The longest path the file chooser gives back, with its NUL.
+constexpr DWORD kChosenPathChars = 520;
 
 }  // namespace
 
@@ -64,29 +66,35 @@ bool RoomWindow::askConfirm(const std::wstring& question, HWND owner) {
 }
 
 bool RoomWindow::promptText(const std::wstring& caption, const std::wstring& prompt, std::wstring& value,
-                            bool password, int maxLength) {
+                            bool password, int maxLength, HWND owner) {
     if (closed) return false;
     ++modalDepth;
-    const bool confirmed = showInputDialog(hwnd, caption, prompt, value, password, maxLength);
+    const bool confirmed = showInputDialog(owner ? owner : hwnd, caption, prompt, value, password, maxLength);
     return !endModal() && confirmed;
 }
 
-void RoomWindow::sendPicture() {
-    if (closed) return;
-    wchar_t path[MAX_PATH] = {};
-    const std::wstring filter = translateText(L"Pictures") +
-                                std::wstring(kPictureFilter, sizeof kPictureFilter / sizeof(wchar_t) - 1);
+bool RoomWindow::chooseFile(const std::wstring& filter, std::wstring& path, HWND owner) {
+    if (closed) return false;
+    wchar_t chosenPath[kChosenPathChars] = {};
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = hwnd;
+    dialog.hwndOwner = owner ? owner : hwnd;
     dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrFile = path;
-    dialog.nMaxFile = MAX_PATH;
-    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    dialog.lpstrFile = chosenPath;
+    dialog.nMaxFile = kChosenPathChars;
+    dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     ++modalDepth;
     const bool chosen = GetOpenFileNameW(&dialog) != FALSE;
-    if (endModal() || !chosen) return;
-    sendPictureFile(path);
+    if (endModal() || !chosen) return false;
+    path = chosenPath;
+    return true;
+}
+
+void RoomWindow::sendPicture() {
+    std::wstring path;
+    const std::wstring filter = translateText(L"Pictures") +
+                                std::wstring(kPictureFilter, sizeof kPictureFilter / sizeof(wchar_t) - 1);
+    if (chooseFile(filter, path)) sendPictureFile(path);
 }
 
 void RoomWindow::switchToRoom(const Session& next) {

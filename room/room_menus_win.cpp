@@ -6,7 +6,6 @@
 
 #include "admin/admin_services.h"
 #include "admin/admin_windows.h"
-#include "core/text.h"
 #include "forms/base/form.h"
 #include "forms/controls/edit.h"
 #include "forms/controls/image_ctl.h"
@@ -14,6 +13,7 @@
 #include "forms/draw/image.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/menu.h"
+#include "profile/profile_services.h"
 #include "profile/profile_windows.h"
 #include "room/camera_windows.h"
 #include "room/chat_view.h"
@@ -271,13 +271,7 @@ void RoomWindow::bindMainMenus() {
         }
     }
     setMenuHandler(options, "ZunaMyProfile", [this] {
-        postTask([this] {
-            const UserRecord* own = findUser(api.ownId());
-            UserRecord record = own ? *own : UserRecord();
-            record.id = api.ownId();
-            if (!own) record.displayName = utf8ToWide(session.username);
-            openUserProfile(*this, record, 0, 0);
-        });
+        postTask([this] { openUserProfile(*this, ownUserRecord(*this), 0, 0); });
     });
     setMenuHandler(options, "ZunaEditMyProfile",
                    [this] { postTask([this] { openProfileEditor(*this, 1); }); });

@@ -171,7 +171,12 @@ public:
     void showMessageBox(const std::wstring& text, const std::wstring& caption, HWND owner = nullptr);
     bool askConfirm(const std::wstring& question, HWND owner = nullptr);
     bool promptText(const std::wstring& caption, const std::wstring& prompt, std::wstring& value,
-                    bool password, int maxLength);
+                    bool password, int maxLength, HWND owner = nullptr);
+    // Asks for an existing file over owner (the room window when null) with
+    // the filter (name and patterns, each ending with a NUL, after the last
+    // pair another NUL); false when none was chosen, when a leave ran
+    // meanwhile, or once the window is closed.
+    bool chooseFile(const std::wstring& filter, std::wstring& path, HWND owner = nullptr);
     // Leaves the room once: timers, talk and dependent windows stop, the
     // service hears of it, the window hides and a posted task deletes it and
     // calls onClosed.

@@ -18,7 +18,8 @@ size() { identify -format '%wx%h' "$1" 2>/dev/null; }
 printf 'fav=us1002\nfav=sa1001\nfav=gone9999\n' >data/zuna.cfg
 for lang in en ar; do
     for page in settings:557x477 pw:283x196 fav:323x247 saved:287x346 about:291x160 emo:357x319 \
-        gotvote:380x292 voteresult:420x336 ban:340x262 mute:340x262 bcast:400x296; do
+        gotvote:380x292 voteresult:420x336 ban:340x262 mute:340x262 bcast:400x296 upload:360x388 \
+        namebg:395x478; do
         name=${page%%:*}
         run_on_display "$exe" --server "$url" --lang "$lang" --room us1002 --user "Guest-$name-$lang" \
             --auto-dlg 400 "$name" "$name-$lang.png" >>wine.log 2>&1

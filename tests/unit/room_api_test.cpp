@@ -105,6 +105,8 @@ TEST_F(Api, EachCallSendsItsMethodPathAndBody) {
          "/api/v1/room/image", std::string("\x89PNG\0x", 6), Token::Room},
         {"picture download", [&] { api.downloadPicture("/uploads/p.png", ignore); }, "GET", "/uploads/p.png", "",
          Token::Room},
+        {"profile photo", [&] { api.uploadProfilePhoto(std::string("\xFF\xD8\0j", 4), "c", ignore, given); },
+         "POST", "/api/v1/room/profile/photo", std::string("\xFF\xD8\0j", 4), Token::Given},
         {"password", [&] { api.changePassword(L"old", L"new \u00e9", L"new \u00e9", L"c1", ignore, given); },
          "POST", "/api/v1/room/profile/password",
          R"({"sessionId":"s\"1 2","currentPassword":"old","newPassword":"new )"
@@ -204,6 +206,33 @@ TEST_F(Api, RawRequestsCarryTheSessionInTheirHeader) {
     EXPECT_FALSE(sent[0].options.raw);
     EXPECT_TRUE(sent[1].options.raw);
     for (const Sent& s : sent) EXPECT_EQ(s.options.extraHeaders, "x-zuna-session-id: s\"1 2\r\n") << s.path;
+}
+
+TEST_F(Api, PhotoUploadCarriesSessionRoomKeyAndCaptionInHeaders) {
+    api.uploadProfilePhoto("jpeg", " Desktop test\t", {}, nullptr);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].options.contentType, "image/jpeg");
+    EXPECT_FALSE(sent[0].options.raw);
+    EXPECT_EQ(sent[0].options.extraHeaders,
+              "X-Zuna-Session-Id: s\"1 2\r\nX-Zuna-Room-Key: us1002\r\nX-Zuna-Photo-Caption: Desktop%20test\r\n");
+}
+
+TEST(RoomBodies, PhotoCaptionHeaderIsPercentEncodedAndLeftOutWhenBlank) {
+    const struct {
+        const char* caption;
+        const char* line;  // null: no caption line
+    } cases[] = {
+        {"", nullptr},
+        {" \t\r\n ", nullptr},
+        {"a b+c/~", "a%20b%2Bc%2F~"},
+        {"\xD8\xB5\xD9\x88\xD8\xB1\xD8\xA9 1", "%D8%B5%D9%88%D8%B1%D8%A9%201"},
+        {"line\r\nX-Evil: 1", "line%0D%0AX-Evil%3A%201"},
+    };
+    for (const auto& c : cases) {
+        std::string expected = "X-Zuna-Session-Id: s1\r\nX-Zuna-Room-Key: k1\r\n";
+        if (c.line) expected += std::string("X-Zuna-Photo-Caption: ") + c.line + "\r\n";
+        EXPECT_EQ(app::profilePhotoHeaders("s1", "k1", c.caption), expected) << c.caption;
+    }
 }
 
 TEST_F(Api, OneReplyPolicy) {
