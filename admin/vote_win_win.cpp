@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "core/automation.h"
-#include "core/net_policy.h"
 #include "core/text.h"
 #include "forms/controls/check_box.h"
 #include "forms/controls/edit.h"
@@ -57,15 +56,8 @@ bool environmentSet(const RoomWindow& room, const char* name) {
     return !environment(room, name).empty();
 }
 
-// The hooks that send packets act only against a test server on this
-// machine.
-bool localTestServer() {
-    net::Endpoint endpoint;
-    return net::localHttpEndpoint(net::serverUrl(), endpoint);
-}
-
 bool sendingHookSet(const RoomWindow& room, const char* name) {
-    return environmentSet(room, name) && localTestServer();
+    return environmentSet(room, name) && net::localTestServer();
 }
 
 void post(RoomWindow& room, Task task) {
@@ -108,7 +100,7 @@ void listAndShow(RoomWindow& room, const std::shared_ptr<VoteWin>& window, bool 
 // minus "A", clamped to 0..2, checked and sent by a posted task.
 void answerByItself(RoomWindow& room, const std::shared_ptr<VoteWin>& window) {
     const std::wstring answer = environment(room, kAutoAnswerVar);
-    if (answer.empty() || !localTestServer()) return;
+    if (answer.empty() || !net::localTestServer()) return;
     const int choice = std::clamp(static_cast<int>(answer[0]) - static_cast<int>(L'A'), 0, 2);
     post(room, [weak = std::weak_ptr<VoteWin>(window), choice] {
         const std::shared_ptr<VoteWin> self = weak.lock();

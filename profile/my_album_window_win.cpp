@@ -6,7 +6,6 @@
 
 #include "core/automation.h"
 #include "core/errors.h"
-#include "core/net_policy.h"
 #include "core/text.h"
 #include "forms/controls/image_ctl.h"
 #include "forms/draw/image.h"
@@ -45,12 +44,6 @@ std::wstring environment(const RoomWindow& room, const char* name) {
     return room.services.environment ? room.services.environment(name) : std::wstring();
 }
 
-// The unattended test uploads only to a test server on this machine.
-bool localTestServer() {
-    net::Endpoint endpoint;
-    return net::localHttpEndpoint(net::serverUrl(), endpoint);
-}
-
 }  // namespace
 
 MyAlbumWindow::MyAlbumWindow(RoomWindow& room) : room_(room) {}
@@ -76,7 +69,7 @@ bool MyAlbumWindow::run(HWND owner) {
     if (browseButton_) browseButton_->onClick = [this](vcl::Ctl*) { browse(); };
     alive_ = net::makeAliveToken();
     testMode_ = !environment(room_, kTestUploadVariable).empty() && Automation::dialogSnapPath.empty() &&
-                localTestServer();
+                net::localTestServer();
     if (testMode_) form_.onShow = [this] { runTest(); };
     armDialogSnapshot(&form_, true);
     room_.runModalDialog(form_, owner);
