@@ -62,7 +62,6 @@ bool MyAlbumWindow::run(HWND owner) {
     browseButton_ = form_.findChild(kBrowseButton);
     okButton_ = form_.findChild(kOkButton);
     if (okButton_) {
-        okButton_->setCaption(translateText(L"OK"));
         okButton_->setEnabled(false);
         okButton_->onClick = [this](vcl::Ctl*) { askCaption(); };
     }
