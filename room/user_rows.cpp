@@ -4,12 +4,12 @@
 #include <tuple>
 
 #include "core/text.h"
+#include "profile/name_style.h"
 
 namespace app {
 namespace {
 
 constexpr char kPremiumMark[] = "\xCB\xAB";  // U+02EB in UTF-8
-constexpr int kMaxNameStyle = 100;
 constexpr int kRoundStatus = 7;
 constexpr int kMaxPlainStatus = 6;
 
