@@ -48,12 +48,8 @@ constexpr char kSampleAskerName[] = "TestAdmin";
 constexpr char kSampleAskerRole[] = "admin";
 constexpr int kSampleAskerAvatar = 3;
 
-std::wstring environment(const RoomWindow& room, const char* name) {
-    return room.services.environment ? room.services.environment(name) : std::wstring();
-}
-
 bool environmentSet(const RoomWindow& room, const char* name) {
-    return !environment(room, name).empty();
+    return !room.environment(name).empty();
 }
 
 bool sendingHookSet(const RoomWindow& room, const char* name) {
@@ -61,7 +57,7 @@ bool sendingHookSet(const RoomWindow& room, const char* name) {
 }
 
 void post(RoomWindow& room, Task task) {
-    if (room.services.postToUi) room.services.postToUi(std::move(task));
+    if (room.services().postToUi) room.services().postToUi(std::move(task));
 }
 
 // The sample texts' question and options.
@@ -99,7 +95,7 @@ void listAndShow(RoomWindow& room, const std::shared_ptr<VoteWin>& window, bool 
 // The self-test's answer: the first character of ZUNA_VOTE_AUTOANSWER
 // minus "A", clamped to 0..2, checked and sent by a posted task.
 void answerByItself(RoomWindow& room, const std::shared_ptr<VoteWin>& window) {
-    const std::wstring answer = environment(room, kAutoAnswerVar);
+    const std::wstring answer = room.environment(kAutoAnswerVar);
     if (answer.empty() || !net::localTestServer()) return;
     const int choice = std::clamp(static_cast<int>(answer[0]) - static_cast<int>(L'A'), 0, 2);
     post(room, [weak = std::weak_ptr<VoteWin>(window), choice] {
@@ -258,9 +254,9 @@ void VoteWin::buildPacket() {
             return;
         }
         tally_.adminsOnly = adminsOnly_ && adminsOnly_->checked;
-        packet = buildVoteQuestion(room_.api.ownId(), tally_.adminsOnly, question, options);
+        packet = buildVoteQuestion(room_.api().ownId(), tally_.adminsOnly, question, options);
     } else {
-        packet = buildVoteResult(room_.api.ownId(), question, options, tally_.counts);
+        packet = buildVoteResult(room_.api().ownId(), question, options, tally_.counts);
     }
     ok_->setEnabled(false);
     inFlight_ = true;
@@ -320,7 +316,7 @@ void VoteWin::answerSent(const net::Reply& reply) {
 void VoteWin::sendPacket(const std::wstring& packet, const std::string& toUserId,
                          std::function<void(VoteWin&, const net::Reply&)> handler) {
     std::weak_ptr<VoteWin> weak = weak_from_this();
-    room_.api.vote(
+    room_.api().vote(
         packet, toUserId,
         [weak, handler = std::move(handler)](const net::Reply& reply) {
             const std::shared_ptr<VoteWin> self = weak.lock();
@@ -343,7 +339,7 @@ void VoteWin::startCollecting() {
     ok_->setCaption(translateText(kSendResult));
     ok_->setEnabled(true);
     if (!autoResult_) return;
-    const std::wstring ms = environment(room_, kSnapMsVar);
+    const std::wstring ms = room_.environment(kSnapMsVar);
     wchar_t* end = nullptr;
     const long value = ms.empty() ? 0 : std::wcstol(ms.c_str(), &end, 10);
     const bool given = !ms.empty() && end != ms.c_str() && value >= 0;
@@ -469,7 +465,7 @@ void VoteWin::close() {
 }
 
 void openVoteCompose(RoomWindow& room) {
-    if (room.closed || room.ended || roleRank(room.session.role) < 2) return;
+    if (room.closed() || room.ended() || roleRank(room.session().role) < 2) return;
     for (const std::shared_ptr<VoteWin>& window : room.voteWindows()) {
         if (window->kind() == VoteKind::Compose && !window->closed()) {
             window->activate();
@@ -520,7 +516,7 @@ void showVotePacket(RoomWindow& room, const UserRecord& asker, const VotePacket&
 }
 
 void runVoteSelfTest(RoomWindow& room, const std::string& mode) {
-    if (room.closed) return;
+    if (room.closed()) return;
     if (mode == "compose") {
         voteSelfTestMode = sendingHookSet(room, kAutoSendVar) ? 2 : environmentSet(room, kFillVar) ? 1 : 0;
         openVoteCompose(room);

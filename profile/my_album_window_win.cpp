@@ -40,10 +40,6 @@ std::wstring pictureFilter() {
            std::wstring(1, L'\0');
 }
 
-std::wstring environment(const RoomWindow& room, const char* name) {
-    return room.services.environment ? room.services.environment(name) : std::wstring();
-}
-
 }  // namespace
 
 MyAlbumWindow::MyAlbumWindow(RoomWindow& room) : room_(room) {}
@@ -51,7 +47,7 @@ MyAlbumWindow::MyAlbumWindow(RoomWindow& room) : room_(room) {}
 MyAlbumWindow::~MyAlbumWindow() = default;
 
 bool MyAlbumWindow::run(HWND owner) {
-    if (room_.closed || room_.ended || !form_.load(kFormName, owner ? owner : room_.hwnd)) return false;
+    if (room_.closed() || room_.ended() || !form_.load(kFormName, owner ? owner : room_.hwnd)) return false;
     initDialogTitleBar(&form_, kCloseImage, kIconImage);
     preview_ = form_.findChildAs<vcl::Image>(kPreviewImage);
     if (preview_) {
@@ -67,7 +63,7 @@ bool MyAlbumWindow::run(HWND owner) {
     }
     if (browseButton_) browseButton_->onClick = [this](vcl::Ctl*) { browse(); };
     alive_ = net::makeAliveToken();
-    testMode_ = !environment(room_, kTestUploadVariable).empty() && Automation::dialogSnapPath.empty() &&
+    testMode_ = !room_.environment(kTestUploadVariable).empty() && Automation::dialogSnapPath.empty() &&
                 net::localTestServer();
     if (testMode_) form_.onShow = [this] { runTest(); };
     armDialogSnapshot(&form_, true);
@@ -75,9 +71,9 @@ bool MyAlbumWindow::run(HWND owner) {
     *alive_ = false;
     if (preview_) preview_->setPicture(nullptr);
     previewBitmap_.reset();
-    if (testMode_ && Automation::doneAction && room_.services.postToUi)
-        room_.services.postToUi(Automation::doneAction);
-    if (room_.closed) return false;
+    if (testMode_ && Automation::doneAction && room_.services().postToUi)
+        room_.services().postToUi(Automation::doneAction);
+    if (room_.closed()) return false;
     if (sessionExpired_) {
         room_.resync();
         return false;
@@ -121,7 +117,7 @@ void MyAlbumWindow::upload(const std::wstring& caption) {
     if (busy_ || jpeg_.empty()) return;
     busy_ = true;
     setButtonsEnabled(false);
-    room_.api.uploadProfilePhoto(jpeg_, trimWhitespace(wideToUtf8(caption)),
+    room_.api().uploadProfilePhoto(jpeg_, trimWhitespace(wideToUtf8(caption)),
                                  [this](const net::Reply& reply) { onUploadReply(reply); }, alive_);
 }
 
@@ -152,7 +148,7 @@ void MyAlbumWindow::onUploadReply(const net::Reply& reply) {
 }
 
 void MyAlbumWindow::runTest() {
-    const std::wstring path = environment(room_, kTestFileVariable);
+    const std::wstring path = room_.environment(kTestFileVariable);
     if (path.empty()) return;
     if (loadPicture(path)) {
         later([this] { upload(kAlbumTestCaption); });
@@ -168,8 +164,8 @@ void MyAlbumWindow::setButtonsEnabled(bool enabled) {
 }
 
 void MyAlbumWindow::later(std::function<void()> task) {
-    if (!room_.services.postToUi) return;
-    room_.services.postToUi([alive = alive_, task = std::move(task)] {
+    if (!room_.services().postToUi) return;
+    room_.services().postToUi([alive = alive_, task = std::move(task)] {
         if (*alive) task();
     });
 }

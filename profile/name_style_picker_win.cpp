@@ -35,7 +35,7 @@ NameStylePicker::NameStylePicker(RoomWindow& room, int style)
     : room_(room), own_(ownUserRecord(room)), chosen_(clampNameStyle(style)) {}
 
 bool NameStylePicker::run(HWND owner) {
-    if (room_.closed || !form_.load(kFormName, owner ? owner : room_.hwnd)) return false;
+    if (room_.closed() || !form_.load(kFormName, owner ? owner : room_.hwnd)) return false;
     initDialogTitleBar(&form_, kCloseImage, kIconImage);
     if (vcl::Ctl* icon = form_.findChild(kIconImage)) icon->onDblClick = [this](vcl::Ctl*) { form_.endModal(0); };
     vcl::Ctl* panel = form_.findChild(kListPanel);

@@ -33,8 +33,8 @@ UserRecord fixtureUser() {
 }
 
 // A decimal environment value; `fallback` when unset or not a number.
-int environmentNumber(const RoomServices& services, const char* name, int fallback) {
-    const std::wstring text = services.environment ? services.environment(name) : std::wstring();
+int environmentNumber(const RoomSession& room, const char* name, int fallback) {
+    const std::wstring text = room.environment(name);
     if (text.empty()) return fallback;
     wchar_t* end = nullptr;
     const long value = std::wcstol(text.c_str(), &end, 10);
@@ -44,10 +44,10 @@ int environmentNumber(const RoomServices& services, const char* name, int fallba
 }  // namespace
 
 void RoomWindow::openDialogPage(const std::string& page) {
-    if (closed) return;
-    const std::wstring leaveMs = services.environment ? services.environment("ZUNA_TEST_LEAVE_MS") : L"";
+    if (closed_) return;
+    const std::wstring leaveMs = environment("ZUNA_TEST_LEAVE_MS");
     if (!leaveMs.empty()) {
-        const int ms = environmentNumber(services, "ZUNA_TEST_LEAVE_MS", 0);
+        const int ms = environmentNumber(*this, "ZUNA_TEST_LEAVE_MS", 0);
         setTimer(kLeaveTestTimer, std::max(static_cast<unsigned>(std::max(ms, 0)), kMinLeaveTestMs));
     }
     if (page == "toast") {
@@ -73,7 +73,7 @@ void RoomWindow::openDialogPage(const std::string& page) {
     } else if (page == "mute") {
         showMuteUser(*this, fixtureUser());
     } else if (page == "userinfo") {
-        if (!users.empty()) requestUserInfo(*this, users.front());
+        if (!users_.empty()) requestUserInfo(*this, users_.front());
     } else if (page == "bcast") {
         showBroadcast(*this);
     } else if (page == "vote") {
@@ -83,11 +83,11 @@ void RoomWindow::openDialogPage(const std::string& page) {
     } else if (page == "voteresult") {
         runVoteSelfTest(*this, "result");
     } else if (page == "profile") {
-        openProfileEditor(*this, environmentNumber(services, "ZUNA_DLG_PAGE", 0));
+        openProfileEditor(*this, environmentNumber(*this, "ZUNA_DLG_PAGE", 0));
     } else if (page == "upload") {
         openMyAlbum(*this);
     } else if (page == "namebg") {
-        int style = environmentNumber(services, "ZUNA_NAMEBG_STYLE", kFixtureNameStyle);
+        int style = environmentNumber(*this, "ZUNA_NAMEBG_STYLE", kFixtureNameStyle);
         showNameStylePicker(*this, hwnd, style);
     }
 }

@@ -47,17 +47,17 @@ protected:
         session.roomKey = "us1002";
         session.identityKind = "registered";
         buildRoom(session);
-        room->services.environment = [this](const char* name) {
+        room->services().environment = [this](const char* name) {
             const auto at = env.find(name);
             return at == env.end() ? std::wstring() : at->second;
         };
-        room->services.startRequest = [this](const std::string& method, const std::string& path,
+        room->services().startRequest = [this](const std::string& method, const std::string& path,
                                              const std::string& body, const net::RequestOptions& options,
                                              net::ReplyHandler handler, net::AliveToken alive) {
             EXPECT_EQ(method, "POST");
             uploads.push_back({path, body, options, std::move(handler), std::move(alive)});
         };
-        room->services.get = [this](const std::string& path, net::ReplyHandler, net::AliveToken) {
+        room->services().get = [this](const std::string& path, net::ReplyHandler, net::AliveToken) {
             gets.push_back(path);
         };
         wchar_t current[MAX_PATH];
@@ -216,7 +216,7 @@ TEST_F(MyAlbumTest, OkDoesNothingBeforeAPictureIsChosen) {
 }
 
 TEST_F(MyAlbumTest, NothingOpensOverAClosedRoom) {
-    room->closed = true;
+    room->closeSession();
     EXPECT_FALSE(app::openMyAlbum(*room));
     EXPECT_EQ(vcl::findModalForm(kForm), nullptr);
 }

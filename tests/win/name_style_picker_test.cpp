@@ -114,7 +114,7 @@ TEST_F(NameStylePickerTest, TheWheelScrollsTheListFromAnywhereOnTheWindow) {
 }
 
 TEST_F(NameStylePickerTest, NothingOpensOverAClosedRoom) {
-    room->closed = true;
+    room->closeSession();
     int style = 9;
     EXPECT_FALSE(app::showNameStylePicker(*room, nullptr, style));
     EXPECT_EQ(style, 9);
