@@ -13,7 +13,7 @@ start_with_service || exit 1
 uploads() { curl -s "$url/__test/log" | jq '[.[] | select(.path=="/api/v1/room/profile/photo")] | length'; }
 
 mkdir -p tmp
-convert -size 1000x800 gradient:orange-navy picture.png || fail "no test picture"
+/usr/bin/convert -size 1000x800 gradient:orange-navy picture.png || fail "no test picture"
 export ZUNA_ALBUM_TEST_UPLOAD=1 ZUNA_ALBUM_TEST_FILE
 ZUNA_ALBUM_TEST_FILE=$(winpath "$work/picture.png")
 run_on_display "$exe" --server "$url" --room us1002 --user Nour --mode 2 --name-pass nour123 \
