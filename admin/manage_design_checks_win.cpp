@@ -84,16 +84,6 @@ bool shownOnForm(const vcl::Ctl* control) {
     return control != nullptr;
 }
 
-COLORREF colourOf(vcl::Ctl& form, const char* name) {
-    vcl::Ctl* control = form.findChild(name);
-    return control ? control->color : CLR_INVALID;
-}
-
-bool gradientRuns(vcl::Ctl& form, const char* name, COLORREF start, COLORREF stop) {
-    const auto* panel = form.findChildAs<vcl::GradPanel>(name);
-    return panel && panel->color1 == start && panel->color2 == stop;
-}
-
 // The body's "settings" object parsed back; null members read as missing.
 struct Body {
     JsonValue json;
@@ -145,7 +135,7 @@ void checkSettingsPage(RoomWindow& room, RoomManage& manage, Report& report) {
     report.check(shownOnForm(form.findChild("imgClassic")) && !shownOnForm(form.findChild("imgModern")),
                  "Settings: the classic text sample is shown and the modern one hidden");
 
-    const COLORREF roomTitle = colourOf(room, "pnlTT");
+    const COLORREF roomTitle = namedControlColor(room, "pnlTT");
     auto* style = form.findChildAs<vcl::Combo>("cmbStyle");
     for (int index = 0; index < kDesignPresets; ++index) {
         if (style) {
@@ -153,11 +143,12 @@ void checkSettingsPage(RoomWindow& room, RoomManage& manage, Report& report) {
             manage.applyPreset(style->itemIndex());
         }
         const DesktopColors& preset = designPreset(index);
-        report.check(style && manage.desktopColors() == preset && colourOf(form, "PT1") == preset[4] &&
-                         colourOf(form, "pnlBG") == preset[0] && colourOf(form, "PL1") == preset[2],
-                     "Preset " + std::to_string(index) + " fills the five colours and the preview");
+        report.check(
+            style && manage.desktopColors() == preset && namedControlColor(form, "PT1") == preset[4] &&
+                namedControlColor(form, "pnlBG") == preset[0] && namedControlColor(form, "PL1") == preset[2],
+            "Preset " + std::to_string(index) + " fills the five colours and the preview");
     }
-    report.check(colourOf(room, "pnlTT") == roomTitle,
+    report.check(namedControlColor(room, "pnlTT") == roomTitle,
                  "The room window's title bar keeps its colour through the presets");
 
     if (auto* box = form.findChildAs<vcl::CheckBox>("chkFlat")) box->setChecked(false, false);
@@ -218,8 +209,9 @@ void checkAccountEditor(RoomWindow& room, Report& report) {
         return;
     }
     applyManageTheme(room, editor);
-    report.check(colourOf(editor, "pnlTT") == kFrame && colourOf(editor, "TLine3") == kLines,
-                 "Account editor: pnlTT has the frame colour and TLine3 the lines colour");
+    report.check(
+        namedControlColor(editor, "pnlTT") == kFrame && namedControlColor(editor, "TLine3") == kLines,
+        "Account editor: pnlTT has the frame colour and TLine3 the lines colour");
     report.check(gradientRuns(editor, "btnbar", kWhite, kBars),
                  "Account editor: btnbar runs from white to the bars colour");
     vcl::Ctl* name = editor.findChild("txtName");
@@ -255,7 +247,7 @@ void checkRoomPresets(RoomWindow& room, Report& report) {
             applyRoomTheme(room, parsed(settings.c_str()));
             bool frames = true;
             for (const char* frame : kRoomFrameControls)
-                frames = frames && colourOf(room, frame) == preset[4];
+                frames = frames && namedControlColor(room, frame) == preset[4];
             report.check(frames && gradientRuns(room, "AudioBar", flat ? preset[1] : kWhite, preset[1]),
                          "Actual room preset " + std::to_string(index) + (flat ? " flat" : " gradient") +
                              " colours the title frame and AudioBar");
