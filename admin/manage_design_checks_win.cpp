@@ -140,7 +140,7 @@ void checkSettingsPage(RoomWindow& room, RoomManage& manage, Report& report) {
     for (int index = 0; index < kDesignPresets; ++index) {
         if (style) {
             style->setItemIndex(index);
-            manage.applyPreset(style->itemIndex());
+            if (style->onChange) style->onChange(style);
         }
         const DesktopColors& preset = designPreset(index);
         report.check(
