@@ -98,7 +98,8 @@ struct Body {
 // the colours the palette gives the room form's buttons and tabs.
 void checkRoomForm(RoomWindow& room, const JsonValue& fixture, Report& report) {
     if (const JsonValue* roomObject = fixture.find("room")) applyRoomTheme(room, *roomObject);
-    const std::wstring snap = room.services.environment ? room.services.environment(kFlatSnapVariable) : L"";
+    const std::wstring snap =
+        room.services().environment ? room.services().environment(kFlatSnapVariable) : L"";
     if (!snap.empty()) {
         room.setClientSize(kSnapWidth, kSnapHeight);
         room.relayout();
@@ -259,10 +260,10 @@ void checkRoomPresets(RoomWindow& room, Report& report) {
 bool runManageDesignChecks(std::string& text) {
     Report report{text};
     RoomWindow room;
-    room.services.get = {};
-    room.services.post = {};
-    room.services.startRequest = {};
-    room.services.isReady = [] { return false; };
+    room.services().get = {};
+    room.services().post = {};
+    room.services().startRequest = {};
+    room.services().isReady = [] { return false; };
     vcl::Form manageForm;
     if (!room.build() || !manageForm.load("TFRMMANAGE", nullptr)) {
         report.check(false, "The room form TFRMMAIN and the manage form TFRMMANAGE load");
