@@ -94,8 +94,8 @@ struct Body {
     std::string setting(const char* key) const { return settings ? settings->getString(key) : std::string(); }
 };
 
-// Steps 2 and 3: the fixture's room on the room form, its flat picture, and
-// the colours the palette gives the room form's buttons and tabs.
+// The fixture's room on the room form, its flat picture, and the colours
+// the palette gives the room form's buttons and tabs.
 void checkRoomForm(RoomWindow& room, const JsonValue& fixture, Report& report) {
     if (const JsonValue* roomObject = fixture.find("room")) applyRoomTheme(room, *roomObject);
     const std::wstring snap =
@@ -117,8 +117,8 @@ void checkRoomForm(RoomWindow& room, const JsonValue& fixture, Report& report) {
         "Room form: PTab has the bars colour in both tab colours and the lightened bars when selected");
 }
 
-// Steps 5 to 8: the Settings page's controls, its loaded values, the presets
-// and the modern, flat-free preview.
+// The Settings page's controls, its loaded values, the presets and the
+// gradient preview of the modern text style.
 void checkSettingsPage(RoomWindow& room, RoomManage& manage, Report& report) {
     vcl::Form& form = manage.form();
     for (const char* name : kSettingsControls) report.check(shownOnForm(form.findChild(name)), name);
@@ -161,7 +161,7 @@ void checkSettingsPage(RoomWindow& room, RoomManage& manage, Report& report) {
     report.check(frame && frame->color1 == kWhite, "Settings: a gradient preview frame starts from white");
 }
 
-// Steps 9 and 10: the save body after those edits, then with a phone theme.
+// The save body after those edits, then with a phone theme.
 void checkSettingsBody(RoomManage& manage, Report& report) {
     const Body body(manage.buildSettingsBody());
     const JsonValue* theme = body.settings ? body.settings->find("desktopTheme") : nullptr;
@@ -192,7 +192,7 @@ void checkSettingsBody(RoomManage& manage, Report& report) {
                  "Body: phone theme 3 sends its accent colour and its index");
 }
 
-// Step 11: the gradient look on the room form's quick bar and tabs.
+// The gradient look on the room form's quick bar and tabs.
 void checkGradientRoom(RoomWindow& room, Report& report) {
     applyRoomTheme(room, parsed(kGradientRoom));
     report.check(gradientRuns(room, "QuickBar", kBars, kBarsLight),
@@ -202,7 +202,7 @@ void checkGradientRoom(RoomWindow& room, Report& report) {
                  "Gradient room: PTab's selected tab runs from the lightened to the darkened bars");
 }
 
-// Step 12: the account editor in the room's palette.
+// The account editor in the room's palette.
 void checkAccountEditor(RoomWindow& room, Report& report) {
     vcl::Form editor;
     if (!editor.load("TFRMADDUSER", nullptr)) {
@@ -221,7 +221,7 @@ void checkAccountEditor(RoomWindow& room, Report& report) {
                  "Account editor: txtName is in Tahoma of height -11");
 }
 
-// Step 13: the backup description box.
+// The backup description box.
 void checkBackupBox(RoomManage& manage, Report& report) {
     vcl::Form& form = manage.form();
     manage.setPrimaryMaster(true);
@@ -235,7 +235,7 @@ void checkBackupBox(RoomManage& manage, Report& report) {
     report.check(box && !box->visible, "Backups: another page hides the description box");
 }
 
-// Step 14: every preset, flat and gradient, applied to the room form.
+// Every preset, flat and gradient, applied to the room form.
 void checkRoomPresets(RoomWindow& room, Report& report) {
     for (int index = 0; index < kDesignPresets; ++index)
         for (bool flat : {false, true}) {
