@@ -98,8 +98,7 @@ struct Body {
 // the palette gives the room form's buttons and tabs.
 void checkRoomForm(RoomWindow& room, const JsonValue& fixture, Report& report) {
     if (const JsonValue* roomObject = fixture.find("room")) applyRoomTheme(room, *roomObject);
-    const std::wstring snap =
-        room.services().environment ? room.services().environment(kFlatSnapVariable) : L"";
+    const std::wstring snap = room.environment(kFlatSnapVariable);
     if (!snap.empty()) {
         room.setClientSize(kSnapWidth, kSnapHeight);
         room.relayout();
