@@ -18,6 +18,9 @@ constexpr char kRoomLeavePath[] = "/api/v1/room/leave";
 constexpr char kRoomClearTextPath[] = "/api/v1/room/clear-text";
 // Raw POST of a picture's bytes, the session id in the session header.
 constexpr char kRoomImagePath[] = "/api/v1/room/image";
+// Followed by the percent-encoded session id, "&userId=" and the user's id.
+constexpr char kRoomUserProfilePath[] = "/api/v1/room/user/profile?sessionId=";
+constexpr char kRoomProfilePath[] = "/api/v1/room/profile";
 constexpr char kRoomProfilePasswordPath[] = "/api/v1/room/profile/password";
 constexpr char kRoomUserActionPath[] = "/api/v1/room/user/action";
 constexpr char kRoomBroadcastPath[] = "/api/v1/room/broadcast";

@@ -10,6 +10,7 @@ const { ManageApi, newRecord } = require('./manage');
 const { VideoApi } = require('./video_api');
 const { VoteApi } = require('./vote_api');
 const { ModerationApi } = require('./moderation_api');
+const { ProfileEditApi } = require('./profile_edit_api');
 
 const MAX_NAME_CHARS = 30;
 const MIN_NAME_CHARS = 2;
@@ -188,6 +189,7 @@ class RoomService {
         });
         this.voteApi = new VoteApi(this, userElement);
         this.moderationApi = new ModerationApi(this, userElement);
+        this.profileEditApi = new ProfileEditApi(this, demo.REGISTERED);
         this.reset();
         this.routes = {
             ...this.voiceApi.routes(),
@@ -195,6 +197,7 @@ class RoomService {
             ...this.videoApi.routes(),
             ...this.voteApi.routes(),
             ...this.moderationApi.routes(),
+            ...this.profileEditApi.routes(),
             'GET /api/v1/rooms': () => this.listRooms(),
             'GET /api/v1/room/login-info': (q) => this.loginInfo(q),
             'POST /api/v1/room/login': (q, b) => this.login(b),
@@ -232,6 +235,7 @@ class RoomService {
         this.endings = new Map();
         this.pictures = new PictureStore();
         // Registered names: lower-case name -> {password, misses}.
+        this.profileEditApi.reset();
         this.accounts = new Map(demo.REGISTERED.map((r) => [r.username.toLowerCase(), { password: r.password,
             misses: 0 }]));
     }
@@ -340,7 +344,7 @@ class RoomService {
             if (!registered || this.accounts.get(registered.username.toLowerCase()).password !== body.password2) {
                 return { refused: fail(403, 'invalid-name-credentials') };
             }
-            return { role: 'guest', identityKind: 'registered', username: registered.username };
+            return { role: 'guest', identityKind: registered.kind || 'registered', username: registered.username };
         }
         if (member || registered) return { refused: fail(403, 'registered-account-required') };
         return { role: 'guest', identityKind: '', username };
@@ -460,11 +464,17 @@ class RoomService {
         return reply(200, { ok: true });
     }
 
-    // The own status code (0 to 7) or the mute of the room's voices, which
-    // shows as "~" in the user's source flags.
+    // The own status code (0 to 7), the avatar or the mute of the room's
+    // voices, which shows as "~" in the user's source flags.
     status(body) {
         const session = this.sessionOf(body.sessionId);
         if (!session) return this.expired(body.sessionId);
+        if ('avatar' in body) {
+            if (!Number.isInteger(body.avatar) || body.avatar < 0 || body.avatar > MAX_AVATAR) {
+                return reply(400, { ok: false, error: 'bad-status' });
+            }
+            session.avatar = body.avatar;
+        }
         if ('status' in body) {
             if (!Number.isInteger(body.status) || body.status < 0 || body.status > 7) return reply(400, { ok: false, error: 'bad-status' });
             session.status = body.status;
@@ -496,7 +506,7 @@ class RoomService {
     changePassword(body) {
         const session = this.sessionOf(body.sessionId);
         if (!session) return this.expired(body.sessionId);
-        const registered = session.identityKind === 'registered'
+        const registered = session.identityKind && session.identityKind !== 'member'
             ? demo.REGISTERED.find((r) => sameName(r.username, session.username)) : undefined;
         if (!registered) return fail(403, 'registered-account-required');
         if (!PASSWORD_FIELDS.every((f) => typeof body[f] === 'string')) return fail(400, 'invalid-password-fields');
