@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "core/program_win.h"
@@ -49,7 +50,9 @@ int left(vcl::Form& form, const char* name) {
 
 void runChecks(RoomWindow& room, GeneralProfile* dialog, SelfTestLog& log, const std::wstring& path) {
     vcl::Form& form = dialog->form();
-    log.check(form.clientWidth == 324 && form.clientHeight == 622,
+    RECT client = {};
+    GetClientRect(form.hwnd, &client);
+    log.check(client.right == 324 && client.bottom == 622,
               "FormCreate width 324; height 597 plus the added car/airplane status row");
     log.check(top(form, "opCar") == 102 && left(form, "opPlane") == 196 && top(form, "CheckBox1") == 131,
               "Car and airplane radios form a fourth status row above the option checkboxes");
@@ -84,6 +87,7 @@ void runChecks(RoomWindow& room, GeneralProfile* dialog, SelfTestLog& log, const
     log.check(g_settings.inputVolume == 49, "Microphone slider applies the original live 0..255 conversion");
     log.check(form.saveSnapshot(path + L".general.png"), "Native general settings render capture");
 
+    const std::weak_ptr<GeneralProfile> first = generalProfiles()[&room];
     click(form, "btnCancel");
     vcl::pumpMessages();
     log.check(!hasController(room), "Cancel closes and removes the modeless controller after its callback");
@@ -92,7 +96,7 @@ void runChecks(RoomWindow& room, GeneralProfile* dialog, SelfTestLog& log, const
               "Cancel discards drafts and preserves source-defined live audio changes");
 
     GeneralProfile* fresh = openDialog(room);
-    log.check(fresh && fresh != dialog && fresh->page().avatar() == 0 && fresh->page().status() == 0,
+    log.check(fresh && first.expired() && fresh->page().avatar() == 0 && fresh->page().status() == 0,
               "Opening after Cancel creates a fresh draft from saved room state");
     if (!fresh) return;
     vcl::Form& freshForm = fresh->form();

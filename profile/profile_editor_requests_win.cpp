@@ -74,6 +74,27 @@ OwnProfile typedRecord(const ProfileEditor& e) {
     return typed;
 }
 
+// The end of a save or password change: success closes with 1 and that
+// saved kind, 401 closes for a resync, a test writes its failure line and
+// closes; true when the editor closes, false for a refusal to show.
+bool settleChange(ProfileEditor& e, const net::Reply& reply, int savedKind, const char* failLine) {
+    setBusy(e, false);
+    if (reply.ok()) {
+        e.savedKind = savedKind;
+        e.form.endModal(1);
+        return true;
+    }
+    if (reply.status == 401) {
+        e.resync = true;
+        e.form.endModal(0);
+        return true;
+    }
+    if (e.testCode.empty()) return false;
+    writeProfileTestLine(e, std::string(failLine) + " " + std::to_string(reply.status) + " " + reply.errorCode());
+    e.form.endModal(0);
+    return true;
+}
+
 int fixtureStyle(const ProfileEditor& e) {
     const RoomServices& services = e.room.services;
     const std::wstring text = services.environment ? services.environment("ZUNA_PROFILE_STYLE") : std::wstring();
@@ -139,24 +160,8 @@ void saveOwnProfile(ProfileEditor& e) {
 }
 
 void onOwnProfileSaved(ProfileEditor& e, const net::Reply& reply) {
-    setBusy(e, false);
-    if (reply.ok()) {
-        e.savedKind = 1;
-        e.form.endModal(1);
-        return;
-    }
-    if (reply.status == 401) {
-        e.resync = true;
-        e.form.endModal(0);
-        return;
-    }
-    const std::string code = reply.errorCode();
-    if (!e.testCode.empty()) {
-        writeProfileTestLine(e, "save-fail " + std::to_string(reply.status) + " " + code);
-        e.form.endModal(0);
-        return;
-    }
-    showRefusal(e, code, L"");
+    if (settleChange(e, reply, 1, "save-fail")) return;
+    showRefusal(e, reply.errorCode(), L"");
 }
 
 void submitPasswordChange(ProfileEditor& e) {
@@ -178,24 +183,9 @@ void submitPasswordChange(ProfileEditor& e) {
 }
 
 void onPasswordChanged(ProfileEditor& e, const std::string& secret, const net::Reply& reply) {
-    setBusy(e, false);
-    if (reply.ok()) {
-        adoptChangedPassword(e.room, secret);
-        e.savedKind = 2;
-        e.form.endModal(1);
-        return;
-    }
-    if (reply.status == 401) {
-        e.resync = true;
-        e.form.endModal(0);
-        return;
-    }
+    if (reply.ok()) adoptChangedPassword(e.room, secret);
+    if (settleChange(e, reply, 2, "pw-fail")) return;
     const std::string code = reply.errorCode();
-    if (!e.testCode.empty()) {
-        writeProfileTestLine(e, "pw-fail " + std::to_string(reply.status) + " " + code);
-        e.form.endModal(0);
-        return;
-    }
     showRefusal(e, code, code == kPasswordChangeFailed ? resourceString("UnitChangePW_rsErrPW") : std::wstring());
 }
 

@@ -61,6 +61,7 @@ protected:
         session.role = role;
         session.identityKind = identityKind;
         session.nameSecret = "nour123";
+        ASSERT_TRUE(net::init());
         buildRoom(session);
         room->services.get = [this](const std::string& path, net::ReplyHandler handler, net::AliveToken) {
             gets.push_back({path, std::string(), std::move(handler)});
@@ -105,8 +106,8 @@ TEST_F(ProfileEditorTest, UnregisteredNameGetsTheGeneralPageAndOkCommitsNothingO
         ModalDriver driver("TFRMPROFILE", [](vcl::Form& form) {
             EXPECT_TRUE(shown(form, "P1"));
             EXPECT_FALSE(shown(form, "P2"));
-            EXPECT_EQ(form.clientWidth, 322);
-            EXPECT_EQ(form.clientHeight, 619);
+            EXPECT_EQ(form.width, 322);
+            EXPECT_EQ(form.height, 619);
             EXPECT_FALSE(shown(form, "btnPerm"));
             click(form, "btn2");
             click(form, "btnOK");
@@ -139,7 +140,7 @@ TEST_F(ProfileEditorTest, RightsPageStacksTheGrantedBoxes) {
     ModalDriver driver("TFRMPROFILE", [this](vcl::Form& form) {
         EXPECT_FALSE(shown(form, "PTab"));
         EXPECT_EQ(child(form, "P4")->height, 130);
-        EXPECT_EQ(form.clientHeight, 208);
+        EXPECT_EQ(form.height, 208);
         ASSERT_EQ(gets.size(), 1u);
         EXPECT_EQ(gets[0].path, std::string(app::kRoomManagePath) + "own-session");
         answerGet(app::kRoomManagePath, 200, R"({"ok":true,"capabilities":{"canMute":true,"canAdminLog":true}})");
@@ -151,7 +152,7 @@ TEST_F(ProfileEditorTest, RightsPageStacksTheGrantedBoxes) {
         EXPECT_EQ(rows, (std::vector<std::string>{"c2@8", "c8@24", "c15@40"}));
         EXPECT_EQ(child(form, "Panel1")->height, 64);
         EXPECT_EQ(child(form, "P4")->height, 114);
-        EXPECT_EQ(form.clientHeight, 192);
+        EXPECT_EQ(form.height, 192);
         click(form, "Image4");
         EXPECT_TRUE(shown(form, "P1"));
         EXPECT_TRUE(shown(form, "btnPerm"));
@@ -168,8 +169,8 @@ TEST_F(ProfileEditorTest, FailedPageViewShowsTheWholeNativeWindowAndSavesMeasure
                 EXPECT_TRUE(shown(form, name)) << name;
             EXPECT_FALSE(shown(form, "pnlMod"));
             EXPECT_FALSE(shown(form, "btnNameBG"));
-            EXPECT_EQ(form.clientWidth, 322);
-            EXPECT_EQ(form.clientHeight, child(form, "P2")->height + 46 + 66);
+            EXPECT_EQ(form.width, 322);
+            EXPECT_EQ(form.height, child(form, "P2")->height + 46 + 66);
             ASSERT_EQ(gets.size(), 1u);
             EXPECT_EQ(gets[0].path, std::string(app::kRoomUserProfilePath) + "own-session&userId=own-session");
             answerGet(app::kRoomUserProfilePath, 200,
@@ -207,7 +208,7 @@ TEST_F(ProfileEditorTest, PremiumNameHasTheMoodRowAboveTheFields) {
         EXPECT_TRUE(shown(form, "btnNameBG"));
         EXPECT_EQ(child(form, "pnlMod")->top, 66);
         EXPECT_EQ(child(form, "P2")->top, 96);
-        EXPECT_EQ(form.clientHeight, child(form, "P2")->height + 46 + 96);
+        EXPECT_EQ(form.height, child(form, "P2")->height + 46 + 96);
         click(form, "btnCancel");
     });
     app::openProfileEditor(*room, 1);
@@ -217,7 +218,7 @@ TEST_F(ProfileEditorTest, PasswordChecksInOrderThenTheSessionKeepsTheNewPassword
     open("registered", "guest");
     {
         ModalDriver driver("TFRMPROFILE", [this](vcl::Form& form) {
-            EXPECT_EQ(form.clientHeight, 258);
+            EXPECT_EQ(form.height, 258);
             EXPECT_TRUE(shown(form, "P3"));
             struct Step {
                 const wchar_t* current;
