@@ -1,6 +1,6 @@
 'use strict';
-// The own profile of a registered name: read by any user of the room, saved
-// by its owner. The records live as long as the service (a reset makes them
+// The own profile of a member or a registered name: read by any user of the
+// room, saved by its owner. The records live as long as the service (a reset makes them
 // afresh) and show in the test store under "profiles", by lower-case name.
 
 const FIELDS = ['realName', 'gender', 'birthdate', 'birthPlace', 'livesIn', 'relationship', 'work'];
@@ -68,10 +68,14 @@ class ProfileEditApi {
         };
     }
 
-    // The demo's registered name of a session; undefined for any other.
-    nameOf(session) {
-        if (!session || !session.identityKind || session.identityKind === 'member') return undefined;
-        return this.registered.find((r) => r.username.toLowerCase() === session.username.toLowerCase());
+    // The profile key and expiry of a session's name: members and registered
+    // names have a profile, guests none (undefined).
+    accountOf(session) {
+        if (!session || !session.identityKind) return undefined;
+        const key = session.username.toLowerCase();
+        const demoName = this.registered.find((r) => r.username.toLowerCase() === key);
+        if (!this.profiles.has(key)) this.profiles.set(key, emptyRecord());
+        return { key, expiresAt: demoName?.expiresAt || '' };
     }
 
     read(query) {
@@ -79,12 +83,12 @@ class ProfileEditApi {
         if (!session) return this.rooms.expired(query.get('sessionId'));
         const userId = query.get('userId') || session.id;
         const target = session.room.sessions.get(userId);
-        const name = this.nameOf(target);
-        if (!name) return fail(403, 'registered-account-required');
-        const record = this.profiles.get(name.username.toLowerCase());
+        const account = this.accountOf(target);
+        if (!account) return fail(403, 'registered-account-required');
+        const record = this.profiles.get(account.key);
         return reply(200, {
             ok: true, own: target === session,
-            profile: { ...record, social: record.social.map((s) => ({ ...s })), expiresAt: name.expiresAt || '' },
+            profile: { ...record, social: record.social.map((s) => ({ ...s })), expiresAt: account.expiresAt },
         });
     }
 
@@ -117,8 +121,8 @@ class ProfileEditApi {
     save(body) {
         const session = this.rooms.sessionOf(body.sessionId);
         if (!session) return this.rooms.expired(body.sessionId);
-        const name = this.nameOf(session);
-        if (!name) return fail(403, 'registered-account-required');
+        const account = this.accountOf(session);
+        if (!account) return fail(403, 'registered-account-required');
         const premium = session.identityKind === 'premium';
         const refused = this.refusal(body.profile, premium);
         if (refused) return fail(400, refused);
@@ -126,7 +130,7 @@ class ProfileEditApi {
         const record = { aboutMe: p.aboutMe, mood: p.mood, style: p.style,
             social: p.social.map((s) => ({ enabled: s.enabled, value: s.value })) };
         for (const f of FIELDS) record[f] = p[f];
-        this.profiles.set(name.username.toLowerCase(), record);
+        this.profiles.set(account.key, record);
         session.mood = p.mood;
         session.nameStyle = p.style;
         return reply(200, { ok: true });

@@ -94,6 +94,9 @@ describe('own profile', { timeout: 60000 }, () => {
             .find((u) => u.id === rania.sessionId);
         assert.deepEqual([user.profileMood, user.nameStyle], ['Tea now', 5]);
         assert.equal((await profileOf(other, other)).json.error, 'registered-account-required');
+        const sami = (await post('/api/v1/room/login', { username: 'Sami', roomKey: ROOM, clientId: 'c', password: 'sami123',
+            password2: '', mode: 1, avatar: 0 })).json.sessionId;
+        assert.equal((await save(sami, record())).status, 200, 'a member has a profile too');
     });
 
     it('takes the avatar with the status', async () => {
