@@ -69,7 +69,7 @@ constexpr const char* kLegacyControls[] = {"o1",    "o2",       "o3",      "o4",
 
 // The page's script that fills the real name and saves ("editor-profile").
 constexpr char kBridgeSaveScript[] =
-    "(function(){var i=document.querySelector('[data-key=\"realName\"]')||document.querySelector('input');"
+    "(function(){var i=document.querySelector('input.entry');"
     "if(i){i.value='Browser bridge saved';i.dispatchEvent(new Event('input',{bubbles:true}));}"
     "var b=document.querySelectorAll('footer button');if(b.length)b[b.length-1].click();})();";
 // Posts "editorSnapshotReady" once the fonts are in and two frames drawn.

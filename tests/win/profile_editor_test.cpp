@@ -67,7 +67,8 @@ protected:
             gets.push_back({path, std::string(), std::move(handler)});
         };
         room->services.environment = [this](const char* name) {
-            return std::string(name) == "ZUNA_PROFILE_TEST" ? testCode : std::wstring();
+            const std::string key = name;
+            return key == "ZUNA_PROFILE_TEST" ? testCode : key == "ZUNA_PROFILE_TEST_CODE" ? accountCode : std::wstring();
         };
     }
     void TearDown() override {
@@ -94,6 +95,7 @@ protected:
 
     std::vector<wintest::SentRequest> gets;
     std::wstring testCode;
+    std::wstring accountCode;
 
 private:
     std::string savedServer_ = net::serverUrl();
@@ -284,6 +286,33 @@ TEST_F(ProfileEditorTest, ProfileHookSavesTheFixtureOnlyAgainstALocalServer) {
             }
         });
         app::openProfileEditor(*room, 1);
+    }
+}
+
+TEST_F(ProfileEditorTest, PasswordHookChangesThePasswordOnlyAgainstALocalServer) {
+    testCode = L"pw:nour123:fresh-99";
+    accountCode = L"NOUR-2468";
+    for (const char* server : {"http://localhost.example:8080", "http://127.0.0.1:8080"}) {
+        ASSERT_TRUE(net::setServer(server));
+        open("registered", "guest");
+        const bool local = std::string(server).find("127.0.0.1") != std::string::npos;
+        ModalDriver driver("TFRMPROFILE", [this, local](vcl::Form& form) {
+            wintest::pumpFor(100);
+            const wintest::SentRequest* change = lastPost(app::kRoomProfilePasswordPath);
+            EXPECT_EQ(change != nullptr, local);
+            if (change) {
+                app::JsonValue body;
+                ASSERT_TRUE(app::parseJson(change->body, body));
+                EXPECT_EQ(body.getString("currentPassword"), "nour123");
+                EXPECT_EQ(body.getString("newPassword"), "fresh-99");
+                EXPECT_EQ(body.getString("nameCode"), "NOUR-2468");
+                change->handler(app::makeTestReply(200, R"({"ok":true})"));
+            } else {
+                click(form, "btnCancel");
+            }
+        });
+        app::openProfileEditor(*room, 2);
+        EXPECT_EQ(room->session.nameSecret, local ? "fresh-99" : "nour123");
     }
 }
 
