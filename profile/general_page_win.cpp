@@ -55,19 +55,6 @@ struct StatusControl {
 constexpr StatusControl kStatusControls[kEditorStatuses] = {
     {"op1", "Label1"}, {"op2", "Label2"}, {"op3", "Label3"}, {"op4", "Label4"}, {"op5", "Label5"}, {"op6", "Label7"}};
 
-// The option boxes and their settings; an inverted box shows the setting's
-// opposite.
-struct OptionBox {
-    const char* name;
-    bool Settings::*setting;
-    bool inverted;
-};
-constexpr OptionBox kOptionBoxes[] = {
-    {"CheckBox1", &Settings::rejectPrivate, false},    {"chkNOsndA", &Settings::soundAlerts, true},
-    {"CheckBox3", &Settings::noSoundWhileTalking, false}, {"CheckBox4", &Settings::roomNotices, true},
-    {"CheckBox5", &Settings::noAdminNotices, false},   {"CheckBox6", &Settings::noAutoPause, false},
-};
-
 COLORREF g_customColours[16] = {};
 
 bool arabic() {
