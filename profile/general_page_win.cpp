@@ -95,6 +95,7 @@ void GeneralPage::bind() {
             name->ownFont = true;
             name->font.color = kRankColours[rank];
             name->font.bold = rank > 1;
+            name->autoSize = true;
             name->applyAutoSize();
         }
     }
