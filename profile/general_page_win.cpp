@@ -75,7 +75,7 @@ GeneralPage::GeneralPage(RoomWindow& room, vcl::Form& form, Variant variant)
     : room_(room), form_(form), variant_(variant) {}
 
 void GeneralPage::bind() {
-    const UserRecord* own = room_.findUser(room_.session.sessionId);
+    const UserRecord* own = room_.findUser(room_.session().sessionId);
     status_ = own ? std::clamp(own->status, 0, kStatusChoices - 1) : 0;
     avatar_ = std::clamp(g_settings.avatar, 0, kAvatarChoices - 1);
     fontSize_ = g_settings.chatFontSize;
@@ -89,9 +89,9 @@ void GeneralPage::bind() {
     openInputBoost_ = g_settings.inputBoost;
 
     if (auto* name = form_.findChildAs<vcl::Label>("lblname")) {
-        name->setCaption(repairMojibake(room_.session.username));
+        name->setCaption(repairMojibake(room_.session().username));
         if (variant_ == Variant::Me) {
-            const int rank = std::clamp(own ? own->roleRank : roleRank(room_.session.role), 0, kMaxRoleRank);
+            const int rank = std::clamp(own ? own->roleRank : roleRank(room_.session().role), 0, kMaxRoleRank);
             name->ownFont = true;
             name->font.color = kRankColours[rank];
             name->font.bold = rank > 1;
@@ -238,7 +238,7 @@ void GeneralPage::bindLevels() {
 }
 
 void GeneralPage::onLevelChanged() {
-    if (room_.talk) room_.talk->applyVolumes();
+    if (room_.talk()) room_.talk()->applyVolumes();
 }
 
 void GeneralPage::syncVolumeBars() {
@@ -298,7 +298,7 @@ void GeneralPage::selectDevice(bool input, int setting) {
     refreshDeviceCaption(input);
     if (variant_ == Variant::Editor) return;
     (input ? g_settings.inputDevice : g_settings.outputDevice) = setting;
-    if (!input && room_.talk) room_.talk->applyOutputDevice();
+    if (!input && room_.talk()) room_.talk()->applyOutputDevice();
     saveSettings();
 }
 
@@ -348,7 +348,7 @@ void GeneralPage::pickColour() {
     dialog.rgbResult = colour_ < 0 ? fallback : static_cast<COLORREF>(colour_);
     dialog.lpCustColors = g_customColours;
     dialog.Flags = CC_RGBINIT | CC_FULLOPEN;
-    ++room_.modalDepth;
+    ++room_.modalDepth();
     const bool chosen = ChooseColorW(&dialog) != FALSE;
     if (room_.endModal() || !chosen) return;
     colour_ = static_cast<int>(dialog.rgbResult);

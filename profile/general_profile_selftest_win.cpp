@@ -128,7 +128,7 @@ int runGeneralProfileSelfTest(const std::wstring& path) {
             log.check(false, "Original room form loads");
             return log.finish();
         }
-        room.session.username = kFixtureName;
+        room.session().username = kFixtureName;
         g_settings.chatFontSize = 10;
         g_settings.avatar = 0;
         g_settings.msgBold = false;

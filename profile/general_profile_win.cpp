@@ -73,12 +73,12 @@ void GeneralProfile::bindTabs() {
     tabs->setBounds(tabs->left, tabs->top, kTabWidth, tabs->height);
     tabs->layoutTabs();
     tabs->setTabIndex(0, false);
-    tabs->setVisible(!room_.session.identityKind.empty());
+    tabs->setVisible(!room_.session().identityKind.empty());
     tabs->onTabSelected = [this, tabs](vcl::Ctl*, int index) {
         tabs->setTabIndex(0, false);
         tabs->invalidate();
         if (index != 1 && index != 2) return;
-        if (room_.session.identityKind.empty()) {
+        if (room_.session().identityKind.empty()) {
             showMessageDialog(form_.hwnd, translateText(L"This feature is available for registered accounts only."),
                               L"");
             return;
@@ -108,7 +108,7 @@ void GeneralProfile::bindButtons() {
     if (vcl::Ctl* button = form_.findChild("btnOK")) button->onClick = [this](vcl::Ctl*) { commit(true); };
     form_.onClose = [this] { cancel(); };
     if (vcl::Ctl* button = form_.findChild("btnPerm")) {
-        button->setVisible(roleRank(room_.session.role) > 1);
+        button->setVisible(roleRank(room_.session().role) > 1);
         button->onClick = [this](vcl::Ctl*) { showPermissions(!permissionsShown_); };
     }
     if (vcl::Ctl* back = form_.findChild("Image4")) back->onClick = [this](vcl::Ctl*) { showPermissions(false); };
@@ -128,10 +128,10 @@ void GeneralProfile::commit(bool save) {
     if (save) saveSettings();
     applyChatFont(room_);
     room_.refreshAudioPanel();
-    if (room_.talk) room_.talk->applyVolumes();
-    if (!room_.session.sessionId.empty()) {
+    if (room_.talk()) room_.talk()->applyVolumes();
+    if (!room_.session().sessionId.empty()) {
         room_.postRoomRequest(kRoomStatusPath,
-                              writeJsonObject({{"sessionId", room_.session.sessionId}},
+                              writeJsonObject({{"sessionId", room_.session().sessionId}},
                                               {{"status", page_.status()}, {"avatar", page_.avatar()}}),
                               net::ReplyHandler());
         if (rejectChanged) {
@@ -186,11 +186,11 @@ void GeneralProfile::onPermissionsReply(const net::Reply& reply) {
         showMessageDialog(form_.hwnd, errorText(reply.errorCode()), L"");
         return;
     }
-    showCountedRights(form_, repliedRights(reply), permissionBoxCount(roleRank(room_.session.role)));
+    showCountedRights(form_, repliedRights(reply), permissionBoxCount(roleRank(room_.session().role)));
 }
 
 void openGeneralProfile(RoomWindow& room) {
-    if (room.closed) return;
+    if (room.closed()) return;
     auto& profiles = generalProfiles();
     const auto found = profiles.find(&room);
     if (found != profiles.end() && !found->second->closed()) {

@@ -28,8 +28,8 @@ void setPanelHeight(vcl::Form& form, int height) {
 }  // namespace
 
 void requestMyPermissions(RoomWindow& room, net::ReplyHandler handler, net::AliveToken alive) {
-    if (room.services.get)
-        room.services.get(kRoomManagePath + net::urlEncode(room.session.sessionId), std::move(handler),
+    if (room.services().get)
+        room.services().get(kRoomManagePath + net::urlEncode(room.session().sessionId), std::move(handler),
                           std::move(alive));
 }
 

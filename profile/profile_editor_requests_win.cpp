@@ -96,7 +96,7 @@ bool settleChange(ProfileEditor& e, const net::Reply& reply, int savedKind, cons
 }
 
 int fixtureStyle(const ProfileEditor& e) {
-    const RoomServices& services = e.room.services;
+    const RoomServices& services = e.room.services();
     const std::wstring text = services.environment ? services.environment("ZUNA_PROFILE_STYLE") : std::wstring();
     return text.empty() ? e.style : _wtoi(text.c_str());
 }
@@ -104,10 +104,10 @@ int fixtureStyle(const ProfileEditor& e) {
 }  // namespace
 
 void loadOwnProfile(ProfileEditor& e) {
-    if (e.profileLoaded || e.profileLoading || !e.registered || !e.room.services.get) return;
+    if (e.profileLoaded || e.profileLoading || !e.registered || !e.room.services().get) return;
     e.profileLoading = true;
-    const std::string id = net::urlEncode(e.room.session.sessionId);
-    e.room.services.get(std::string(kRoomUserProfilePath) + id + "&userId=" + id,
+    const std::string id = net::urlEncode(e.room.session().sessionId);
+    e.room.services().get(std::string(kRoomUserProfilePath) + id + "&userId=" + id,
                         [&e](const net::Reply& reply) { onOwnProfileReply(e, reply); }, e.alive);
 }
 
@@ -155,7 +155,7 @@ void saveOwnProfile(ProfileEditor& e) {
         return;
     }
     setBusy(e, true);
-    e.room.services.post(kRoomProfilePath, ownProfileBody(e.room.session.sessionId, record),
+    e.room.services().post(kRoomProfilePath, ownProfileBody(e.room.session().sessionId, record),
                          [&e](const net::Reply& reply) { onOwnProfileSaved(e, reply); }, e.alive);
 }
 
@@ -177,7 +177,7 @@ void submitPasswordChange(ProfileEditor& e) {
     }
     setBusy(e, true);
     const std::string secret = wideToUtf8(fresh);
-    e.room.api.changePassword(
+    e.room.api().changePassword(
         current, fresh, confirmation, code,
         [&e, secret](const net::Reply& reply) { onPasswordChanged(e, secret, reply); }, e.alive);
 }

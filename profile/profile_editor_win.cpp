@@ -78,7 +78,7 @@ constexpr char kSnapshotScript[] =
     "window.chrome.webview.postMessage(JSON.stringify({action:'editorSnapshotReady'}));});});});";
 
 std::wstring environmentText(const ProfileEditor& editor, const char* name) {
-    const RoomServices& services = editor.room.services;
+    const RoomServices& services = editor.room.services();
     return services.environment ? services.environment(name) : std::wstring();
 }
 
@@ -112,18 +112,18 @@ void placePage(vcl::Ctl* page, int top, int width, int height) {
 // The child windows asked for by the page's buttons; the editor ends when
 // the room has gone meanwhile.
 void endIfRoomGone(ProfileEditor& editor) {
-    if (editor.room.closed || editor.room.ended) editor.form.endModal(0);
+    if (editor.room.closed() || editor.room.ended()) editor.form.endModal(0);
 }
 
 void openOwnPhotos(ProfileEditor& editor) {
     RoomWindow& room = editor.room;
     UserRecord own;
-    if (const UserRecord* listed = room.findUser(room.session.sessionId)) {
+    if (const UserRecord* listed = room.findUser(room.session().sessionId)) {
         own = *listed;
     } else {
-        own.id = room.session.sessionId;
-        own.username = room.session.username;
-        own.displayName = utf8ToWide(room.session.username);
+        own.id = room.session().sessionId;
+        own.username = room.session().username;
+        own.displayName = utf8ToWide(room.session().username);
     }
     openUserProfile(room, own, 1, 0);
     endIfRoomGone(editor);
@@ -220,7 +220,7 @@ bool startHtmlView(ProfileEditor& e) {
 }
 
 std::string accentText(const RoomWindow& room) {
-    const COLORREF colour = room.roomColor.empty() ? kDefaultAccent : parseHtmlColor(room.roomColor, kDefaultAccent);
+    const COLORREF colour = room.roomColor().empty() ? kDefaultAccent : parseHtmlColor(room.roomColor(), kDefaultAccent);
     char text[8];
     std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(colour), GetGValue(colour), GetBValue(colour));
     return text;
@@ -237,9 +237,9 @@ void commitGeneral(ProfileEditor& e) {
     saveSettings();
     applyChatFont(e.room);
     e.room.refreshAudioPanel();
-    if (e.room.talk) {
-        e.room.talk->applyVolumes();
-        if (g_settings.outputDevice != outputBefore) e.room.talk->applyOutputDevice();
+    if (e.room.talk()) {
+        e.room.talk()->applyVolumes();
+        if (g_settings.outputDevice != outputBefore) e.room.talk()->applyOutputDevice();
     }
     if (!rejectChanged) return;
     postPrivateState(e.room);
@@ -253,7 +253,7 @@ void savedToast(const ProfileEditor& e) {
 
 void closeOutcome(ProfileEditor& e, int result) {
     RoomWindow& room = e.room;
-    if (room.closed) return;
+    if (room.closed()) return;
     if (e.resync) {
         room.resync();
         return;
@@ -283,7 +283,7 @@ void closeOutcome(ProfileEditor& e, int result) {
 ProfileEditor::ProfileEditor(RoomWindow& owner) : room(owner) {}
 
 void openProfileEditor(RoomWindow& room, int page) {
-    if (room.closed) return;
+    if (room.closed()) return;
     if (page == 0) {
         openGeneralProfile(room);
         return;
@@ -297,8 +297,8 @@ void openProfileEditor(RoomWindow& room, int page) {
     e.testServer = net::localHttpEndpoint(net::serverUrl(), local);
     for (const char* name : kLegacyControls)
         if (vcl::Ctl* control = e.form.findChild(name)) control->setVisible(false);
-    e.registered = !room.session.identityKind.empty();
-    e.premium = room.session.identityKind == "premium";
+    e.registered = !room.session().identityKind.empty();
+    e.premium = room.session().identityKind == "premium";
     e.registeredOnly = translateText(L"This feature is available for registered accounts only.");
     findControls(e);
 
@@ -309,7 +309,7 @@ void openProfileEditor(RoomWindow& room, int page) {
     bindButtons(e);
     layoutTabs(e);
 
-    const int start = profileStartPage(page, e.registered, roleRank(room.session.role));
+    const int start = profileStartPage(page, e.registered, roleRank(room.session().role));
     setProfileEditorPage(e, start);
     if ((start == 0 || (start == 2 && !e.registered)) && e.testCode.empty()) armDialogSnapshot(&e.form, true);
     std::string current, fresh;
@@ -338,7 +338,7 @@ void setProfileEditorPage(ProfileEditor& e, int page) {
     show(e.mood, page == 1 && e.premium);
     show(e.tabs, page != 3);
     show(e.tabLine, page != 3);
-    show(e.permissionsButton, page == 0 && roleRank(e.room.session.role) >= 2);
+    show(e.permissionsButton, page == 0 && roleRank(e.room.session().role) >= 2);
     if (e.tabs && page < 3 && e.tabs->tabIndex != page) e.tabs->setTabIndex(page, false);
 
     int height = kGeneralHeight;

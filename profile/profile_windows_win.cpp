@@ -27,17 +27,17 @@ DefaultChatColour& defaultChatColour() {
 // The user profile, the album and the name-style picker are not part of this
 // build yet: opening one reports that instead.
 void openUserProfile(RoomSession& room, UserRecord, int, int) {
-    if (room.closed) return;
+    if (room.closed()) return;
     room.reportError("feature-unavailable");
 }
 
 bool openMyAlbum(RoomWindow& room, HWND) {
-    if (!room.closed) room.reportError("feature-unavailable");
+    if (!room.closed()) room.reportError("feature-unavailable");
     return false;
 }
 
 bool showNameStylePicker(RoomWindow& room, HWND, int&) {
-    if (!room.closed) room.reportError("feature-unavailable");
+    if (!room.closed()) room.reportError("feature-unavailable");
     return false;
 }
 

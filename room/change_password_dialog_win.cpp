@@ -73,8 +73,8 @@ void showAccountCode(PasswordForm& dialog) {
 }  // namespace
 
 void adoptChangedPassword(RoomSession& room, const std::string& secret) {
-    room.session.nameSecret = secret;
-    updateSavedNameSecret(room.session.roomKey, utf8ToWide(room.session.username), utf8ToWide(secret));
+    room.session().nameSecret = secret;
+    updateSavedNameSecret(room.session().roomKey, utf8ToWide(room.session().username), utf8ToWide(secret));
 }
 
 void RoomWindow::openChangePasswordDialog() {
@@ -82,7 +82,7 @@ void RoomWindow::openChangePasswordDialog() {
 }
 
 void ChangePasswordDialog::run() {
-    if (room_.closed) return;
+    if (room_.closed()) return;
     auto dialog = std::make_shared<PasswordForm>();
     vcl::Form& form = dialog->form;
     if (!form.load("TFRMCHANGEPW", room_.hwnd)) return;
@@ -138,7 +138,7 @@ void ChangePasswordDialog::run() {
                     d->form.hwnd);
             }
         };
-        room_.api.changePassword(current, fresh, confirmation, code, reply, d->alive);
+        room_.api().changePassword(current, fresh, confirmation, code, reply, d->alive);
     };
     Task end = [d] { d->form.endModal(0); };
     dialog->ok->onClick = [submit](vcl::Ctl*) { submit(); };
@@ -154,7 +154,7 @@ void ChangePasswordDialog::run() {
     armDialogSnapshot(&form, true);
     const int result = room_.runModalDialog(form, nullptr);
     *dialog->alive = false;
-    if (room_.closed) return;
+    if (room_.closed()) return;
     if (dialog->expired)
         room_.resync();
     else if (result == 1)

@@ -63,10 +63,10 @@ protected:
         session.nameSecret = "nour123";
         ASSERT_TRUE(net::init());
         buildRoom(session);
-        room->services.get = [this](const std::string& path, net::ReplyHandler handler, net::AliveToken) {
+        room->services().get = [this](const std::string& path, net::ReplyHandler handler, net::AliveToken) {
             gets.push_back({path, std::string(), std::move(handler)});
         };
-        room->services.environment = [this](const char* name) {
+        room->services().environment = [this](const char* name) {
             const std::string key = name;
             return key == "ZUNA_PROFILE_TEST" ? testCode : key == "ZUNA_PROFILE_TEST_CODE" ? accountCode : std::wstring();
         };
@@ -255,7 +255,7 @@ TEST_F(ProfileEditorTest, PasswordChecksInOrderThenTheSessionKeepsTheNewPassword
         });
         app::openProfileEditor(*room, 2);
     }
-    EXPECT_EQ(room->session.nameSecret, " secret ");
+    EXPECT_EQ(room->session().nameSecret, " secret ");
     ASSERT_NE(app::currentToast(), nullptr);
 }
 
@@ -312,7 +312,7 @@ TEST_F(ProfileEditorTest, PasswordHookChangesThePasswordOnlyAgainstALocalServer)
             }
         });
         app::openProfileEditor(*room, 2);
-        EXPECT_EQ(room->session.nameSecret, local ? "fresh-99" : "nour123");
+        EXPECT_EQ(room->session().nameSecret, local ? "fresh-99" : "nour123");
     }
 }
 
@@ -320,8 +320,8 @@ class MeDialogTest : public ProfileEditorTest {};
 
 TEST_F(MeDialogTest, AvatarWrapsLevelsConvertAndTravelStatusShows) {
     open("member", "admin");
-    room->users.push_back(user("own-session", L"Nour", 2));
-    room->users.back().status = 6;
+    room->users().push_back(user("own-session", L"Nour", 2));
+    room->users().back().status = 6;
     app::g_settings.avatar = 0;
     app::openProfileEditor(*room, 0);
     ASSERT_EQ(app::generalProfiles().count(room.get()), 1u);
