@@ -4,9 +4,8 @@
 
 namespace app {
 
-// The room-management windows and join requests are not part of this
-// build yet: the test reports failure and the room's calls
-// change nothing.
+// The room-management design test is not part of this build yet: it
+// reports failure.
 
 bool manageDesignTest(std::string& report) {
     report += "FAIL room management is not available in this build\n";
@@ -14,7 +13,7 @@ bool manageDesignTest(std::string& report) {
 }
 
 void openJoinRequests(RoomSession& room) {
-    room.reportError("feature-unavailable");
+    room.showJoinRequests();
 }
 
 }  // namespace app
