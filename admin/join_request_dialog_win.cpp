@@ -254,8 +254,4 @@ void updateJoinRequestButtons(JoinRequestDialog& dialog) {
         if (vcl::Ctl* button = dialog.form_.findChild(name)) button->setEnabled(on);
 }
 
-void openJoinRequests(RoomSession& room) {
-    room.showJoinRequests();
-}
-
 }  // namespace app

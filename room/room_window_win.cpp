@@ -34,6 +34,7 @@
 #include "room/camera_windows.h"
 #include "room/chat_view.h"
 #include "room/room_menu_rules.h"
+#include "room/room_rules.h"
 #include "room/talk.h"
 
 namespace app {
