@@ -1,6 +1,5 @@
 #include "admin/admin_windows.h"
 
-#include "forms/controls/glossy_btn.h"
 #include "forms/controls/label.h"
 #include "forms/lang/translate.h"
 #include "room/room_rules.h"

@@ -73,6 +73,9 @@ private:
     // against a test server on this machine.
     void considerTestHook();
     void writeTestReport(const net::Reply& reply);
+    // A reply that finds the dialog dead, or the session expired (401, which
+    // marks it for a resync), ends the modal loop: true then.
+    bool closedByReply(const net::Reply& reply);
     int selectedIndex() const;
     void endModal(int result);
 

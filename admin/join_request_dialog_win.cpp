@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "admin/test_hooks.h"
 #include "core/errors.h"
 #include "core/json.h"
-#include "core/net_policy.h"
 #include "core/text.h"
-#include "forms/controls/glossy_btn.h"
 #include "forms/controls/list_view.h"
 #include "forms/menus/dialog_frame.h"
 #include "forms/menus/menu.h"
@@ -26,16 +25,6 @@ constexpr char kReportVar[] = "ZUNA_GATE_TEST_REPORT";
 constexpr int kLocationColumn = 2;
 constexpr int kIpColumn = 3;
 constexpr int kIdColumn = 4;
-
-std::wstring environment(const RoomWindow& room, const char* name) {
-    return room.services.environment ? room.services.environment(name) : std::wstring();
-}
-
-// The test hook acts only against a plain-HTTP test server on this machine.
-bool localTestServer() {
-    net::Endpoint endpoint;
-    return net::localHttpEndpoint(net::serverUrl(), endpoint);
-}
 
 }  // namespace
 
@@ -126,17 +115,18 @@ void JoinRequestDialog::poll() {
         alive_);
 }
 
+bool JoinRequestDialog::closedByReply(const net::Reply& reply) {
+    if (isAlive()) {
+        if (reply.status != 401) return false;
+        sessionExpired_ = true;
+    }
+    endModal(0);
+    return true;
+}
+
 void JoinRequestDialog::onPollReply(const net::Reply& reply, std::int32_t generation) {
     polling_ = false;
-    if (!isAlive()) {
-        endModal(0);
-        return;
-    }
-    if (reply.status == 401) {
-        sessionExpired_ = true;
-        endModal(0);
-        return;
-    }
+    if (closedByReply(reply)) return;
     if (generation == generation_ && reply.ok()) applyGateState(reply.json);
 }
 
@@ -198,15 +188,7 @@ void JoinRequestDialog::onRespondReply(const net::Reply& reply) {
         return;
     }
     responding_ = false;
-    if (!isAlive()) {
-        endModal(0);
-        return;
-    }
-    if (reply.status == 401) {
-        sessionExpired_ = true;
-        endModal(0);
-        return;
-    }
+    if (closedByReply(reply)) return;
     if (!reply.ok() && reply.errorCode() != kGateRequestNotFound)
         room_.showMessageBox(errorText(reply.errorCode()), L"", form_.hwnd);
     if (!isAlive()) {
@@ -219,11 +201,11 @@ void JoinRequestDialog::onRespondReply(const net::Reply& reply) {
 
 void JoinRequestDialog::considerTestHook() {
     if (testStarted_ || requests_.empty() || !localTestServer()) return;
-    const std::wstring decision = environment(room_, kTestVar);
+    const std::wstring decision = hookValue(room_, kTestVar);
     if (decision.empty()) return;
     testStarted_ = true;
     if (list_) list_->selectItem(0);
-    const std::wstring snapshot = environment(room_, kSnapshotVar);
+    const std::wstring snapshot = hookValue(room_, kSnapshotVar);
     if (!snapshot.empty()) form_.saveSnapshot(snapshot);
     const net::AliveToken alive = alive_;
     room_.api.later([this, alive, decision = wideToUtf8(decision)] {
@@ -232,7 +214,7 @@ void JoinRequestDialog::considerTestHook() {
 }
 
 void JoinRequestDialog::writeTestReport(const net::Reply& reply) {
-    const std::wstring path = environment(room_, kReportVar);
+    const std::wstring path = hookValue(room_, kReportVar);
     if (path.empty()) return;
     FILE* file = _wfopen(path.c_str(), L"wb");
     if (!file) return;
