@@ -101,11 +101,15 @@ private:
 TEST_F(JoinRequestsTest, PollsListsAndSendsTheWeekLongAddressBan) {
     open("master");
     room->pendingGateCount = 2;
+    room->updateJoinRequestIndicator();
+    ASSERT_TRUE(room->joinBlinkOn());
+    SendMessageW(room->hwnd, WM_TIMER, app::kJoinBlinkTimer, 0);
     int result = -1;
     {
         ModalDriver driver("TFRMJOINREQUESTS", [&](vcl::Form& form) {
             EXPECT_TRUE(room->joinRequestsOpen);
             EXPECT_FALSE(room->joinBlinkOn());
+            EXPECT_EQ(room->controls().btnQ[app::kQuickButtons - 1]->imageIdx, app::kJoinImageIdle);
             auto* list = form.findChildAs<vcl::ListView>("UL");
             ASSERT_NE(list, nullptr);
             for (const char* name : {"btnAccept", "btnReject", "btnBanID", "btnBanIP"})
