@@ -13,13 +13,13 @@ constexpr char kDaysText[] = "UnitMain_rsDays";
 }  // namespace
 
 void formatRemaining(RoomWindow& room) {
-    if (!room.controls().lblMuteTF || !room.rightsStripShown() || !room.ownMute.muted) return;
-    if (room.ownMute.forever) {
+    if (!room.controls().lblMuteTF || !room.rightsStripShown() || !room.ownMute().muted) return;
+    if (room.ownMute().forever) {
         room.controls().lblMuteTF->setCaption(translateText(L"Forever"));
         return;
     }
     room.controls().lblMuteTF->setCaption(
-        muteRemainingText(room.ownMute.endTick, room.services.tickCount(), resourceString(kDaysText)));
+        muteRemainingText(room.ownMute().endTick, room.services().tickCount(), resourceString(kDaysText)));
 }
 
 }  // namespace app

@@ -28,7 +28,7 @@ constexpr int kIdColumn = 4;
 
 }  // namespace
 
-JoinRequestDialog::JoinRequestDialog(RoomWindow& room) : RoomDialog(room), roomAlive_(room.aliveToken) {}
+JoinRequestDialog::JoinRequestDialog(RoomWindow& room) : RoomDialog(room), roomAlive_(room.aliveToken()) {}
 
 JoinRequestDialog::~JoinRequestDialog() {
     *alive_ = false;
@@ -40,7 +40,7 @@ JoinRequestDialog::~JoinRequestDialog() {
 }
 
 void JoinRequestDialog::run() {
-    if (room_.closed || room_.ended || room_.joinRequestsOpen || !canRespond()) return;
+    if (room_.closed() || room_.ended() || room_.joinRequestsOpen() || !canRespond()) return;
     if (!form_.load(kFormName, room_.hwnd)) return;
     list_ = form_.findChildAs<vcl::ListView>("UL");
     if (list_) {
@@ -67,14 +67,14 @@ void JoinRequestDialog::run() {
         };
     }
     updateJoinRequestButtons(*this);
-    room_.joinRequestsOpen = true;
+    room_.joinRequestsOpen() = true;
     room_.updateJoinRequestIndicator();
     armDialogSnapshot(&form_, true);
     room_.runModalDialog(form_, nullptr);
     *alive_ = false;
-    room_.joinRequestsOpen = false;
+    room_.joinRequestsOpen() = false;
     room_.updateJoinRequestIndicator();
-    if (!room_.closed && sessionExpired_) room_.resync();
+    if (!room_.closed() && sessionExpired_) room_.resync();
 }
 
 void JoinRequestDialog::bindBanMenu(vcl::PopupMenu* menu, const std::string& decision, bool deviceMenu) {
@@ -88,11 +88,11 @@ void JoinRequestDialog::bindBanMenu(vcl::PopupMenu* menu, const std::string& dec
 }
 
 bool JoinRequestDialog::isAlive() const {
-    return *alive_ && !room_.closed && !room_.ended;
+    return *alive_ && !room_.closed() && !room_.ended();
 }
 
 bool JoinRequestDialog::canRespond() const {
-    return isGateKeeper(room_.session.role);
+    return isGateKeeper(room_.session().role);
 }
 
 void JoinRequestDialog::endModal(int result) {
@@ -107,8 +107,8 @@ void JoinRequestDialog::poll() {
     if (polling_ || responding_) return;
     polling_ = true;
     const net::AliveToken alive = alive_;
-    room_.api.gateState(
-        room_.eventCursor,
+    room_.api().gateState(
+        room_.eventCursor(),
         [this, alive, generation = generation_](const net::Reply& reply) {
             if (*alive) onPollReply(reply, generation);
         },
@@ -173,7 +173,7 @@ void JoinRequestDialog::respond(const std::string& decision, std::int32_t minute
     responding_ = true;
     updateJoinRequestButtons(*this);
     const net::AliveToken alive = alive_;
-    room_.api.gateRespond(
+    room_.api().gateRespond(
         id, decision, minutes,
         [this, alive](const net::Reply& reply) {
             if (*alive) onRespondReply(reply);
@@ -208,7 +208,7 @@ void JoinRequestDialog::considerTestHook() {
     const std::wstring snapshot = hookValue(room_, kSnapshotVar);
     if (!snapshot.empty()) form_.saveSnapshot(snapshot);
     const net::AliveToken alive = alive_;
-    room_.api.later([this, alive, decision = wideToUtf8(decision)] {
+    room_.api().later([this, alive, decision = wideToUtf8(decision)] {
         if (*alive && isAlive()) respond(decision, kGateTestMinutes);
     });
 }

@@ -7,7 +7,7 @@
 namespace app {
 
 std::wstring hookValue(const RoomSession& room, const char* name) {
-    return room.services.environment ? room.services.environment(name) : std::wstring();
+    return room.services().environment ? room.services().environment(name) : std::wstring();
 }
 
 bool localTestServer() {

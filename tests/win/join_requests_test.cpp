@@ -57,15 +57,19 @@ protected:
         session.role = role;
         session.roomKey = "us1002";
         buildRoom(session);
-        room->services.get = [this](const std::string& path, net::ReplyHandler handler, net::AliveToken) {
+        room->services().get = [this](const std::string& path, net::ReplyHandler handler, net::AliveToken) {
             gets.push_back({path, std::move(handler)});
         };
-        room->services.environment = [this](const char* name) {
+        room->services().environment = [this](const char* name) {
             const auto found = env.find(name);
             return found == env.end() ? std::wstring() : found->second;
         };
-        room->roomLockMode = "gate";
-        room->eventCursor = 17;
+        app::JsonValue state;
+        ASSERT_TRUE(app::parseJson(R"({"cursor":17,"room":{"settings":{"roomLockMode":"gate"}}})", state));
+        room->applyState(state, false);
+        ASSERT_EQ(room->eventCursor(), 17);
+        sent.clear();
+        tasks.clear();
         savedServer_ = net::serverUrl();
     }
     void TearDown() override {
@@ -100,14 +104,14 @@ private:
 
 TEST_F(JoinRequestsTest, PollsListsAndSendsTheWeekLongAddressBan) {
     open("master");
-    room->pendingGateCount = 2;
+    room->pendingGateCount() = 2;
     room->updateJoinRequestIndicator();
     ASSERT_TRUE(room->joinBlinkOn());
     SendMessageW(room->hwnd, WM_TIMER, app::kJoinBlinkTimer, 0);
     int result = -1;
     {
         ModalDriver driver("TFRMJOINREQUESTS", [&](vcl::Form& form) {
-            EXPECT_TRUE(room->joinRequestsOpen);
+            EXPECT_TRUE(room->joinRequestsOpen());
             EXPECT_FALSE(room->joinBlinkOn());
             EXPECT_EQ(room->controls().btnQ[app::kQuickButtons - 1]->imageIdx, app::kJoinImageIdle);
             auto* list = form.findChildAs<vcl::ListView>("UL");
@@ -164,7 +168,7 @@ TEST_F(JoinRequestsTest, PollsListsAndSendsTheWeekLongAddressBan) {
         result = dialog.form().modalResult;
     }
     EXPECT_EQ(result, 0);
-    EXPECT_FALSE(room->joinRequestsOpen);
+    EXPECT_FALSE(room->joinRequestsOpen());
     EXPECT_TRUE(room->joinBlinkOn()) << "the requests still wait once the dialog has closed";
 }
 
@@ -230,7 +234,7 @@ TEST_F(JoinRequestsTest, AnExpiredSessionClosesTheDialogAndResynchronises) {
         });
         app::JoinRequestDialog(*room).run();
     }
-    EXPECT_FALSE(room->joinRequestsOpen);
+    EXPECT_FALSE(room->joinRequestsOpen());
     ASSERT_EQ(gets.size(), 1u) << "the room resynchronises after the dialog";
     EXPECT_EQ(gets[0].path.rfind("/api/v1/room/state?sessionId=own-session", 0), 0u) << gets[0].path;
 }
@@ -240,7 +244,7 @@ TEST_F(JoinRequestsTest, ALostRoleClosesTheDialogAtTheNextTick) {
     {
         ModalDriver driver("TFRMJOINREQUESTS", [&](vcl::Form& form) {
             answerPoll(200, kTwoRequests);
-            room->session.role = "admin";
+            room->session().role = "admin";
             SendMessageW(form.hwnd, WM_TIMER, app::kJoinPollTimer, 0);
             EXPECT_TRUE(gets.empty());
         });
@@ -252,7 +256,7 @@ TEST_F(JoinRequestsTest, OnlyMastersAndRootOpenIt) {
     for (const char* role : {"admin", "superadmin", "member"}) {
         open(role);
         app::openJoinRequests(*room);
-        EXPECT_FALSE(room->joinRequestsOpen) << role;
+        EXPECT_FALSE(room->joinRequestsOpen()) << role;
         EXPECT_TRUE(gets.empty()) << role;
         room->closeSession();
         room.reset();
@@ -263,7 +267,7 @@ TEST_F(JoinRequestsTest, TheIndicatorBlinksOnlyForAGateKeeperOfAGatedRoom) {
     open("master");
     vcl::GlossyBtn* button = room->controls().btnQ[app::kQuickButtons - 1];
     ASSERT_NE(button, nullptr);
-    room->pendingGateCount = 2;
+    room->pendingGateCount() = 2;
     room->updateJoinRequestIndicator();
     EXPECT_TRUE(button->enabled);
     EXPECT_TRUE(room->joinBlinkOn());
@@ -272,13 +276,13 @@ TEST_F(JoinRequestsTest, TheIndicatorBlinksOnlyForAGateKeeperOfAGatedRoom) {
     SendMessageW(room->hwnd, WM_TIMER, app::kJoinBlinkTimer, 0);
     EXPECT_EQ(button->imageIdx, app::kJoinImageIdle);
     SendMessageW(room->hwnd, WM_TIMER, app::kJoinBlinkTimer, 0);
-    room->roomLockMode = "open";
+    room->roomLockMode() = "open";
     room->updateJoinRequestIndicator();
     EXPECT_FALSE(button->enabled);
     EXPECT_FALSE(room->joinBlinkOn());
     EXPECT_EQ(button->imageIdx, app::kJoinImageIdle);
-    room->roomLockMode = "gate";
-    room->pendingGateCount = 0;
+    room->roomLockMode() = "gate";
+    room->pendingGateCount() = 0;
     room->updateJoinRequestIndicator();
     EXPECT_TRUE(button->enabled);
     EXPECT_FALSE(room->joinBlinkOn());

@@ -70,7 +70,7 @@ protected:
         EXPECT_FALSE(session.sessionId.empty()) << loginBody;
         auto room = std::make_unique<Window>();
         room->setSession(session);
-        room->aliveToken = net::makeAliveToken();
+        room->aliveToken() = net::makeAliveToken();
         EXPECT_TRUE(room->build());
         return room;
     }
@@ -87,9 +87,9 @@ protected:
     // its first state.
     void meet() {
         ASSERT_TRUE(sami && guest);
-        guestId = guest->session.sessionId;
+        guestId = guest->session().sessionId;
         ASSERT_TRUE(pollUntil(*sami, [&] { return sami->findUser(guestId) != nullptr; }));
-        ASSERT_TRUE(pollUntil(*guest, [&] { return !guest->users.empty(); }));
+        ASSERT_TRUE(pollUntil(*guest, [&] { return !guest->users().empty(); }));
     }
     // The item of Sami's user-list menu on the guest, shown and bound.
     vcl::MenuItem* menuOnGuest(const char* name) {
@@ -104,13 +104,13 @@ protected:
         return wintest::pumpUntil([&] { return wintest::seen(url, "POST", path).size() >= count; }, 15000);
     }
     static bool saw(const app::RoomWindow& room, const std::wstring& part, int kind = -1) {
-        for (const app::ChatMsg& line : room.publicLines)
+        for (const app::ChatMsg& line : room.publicLines())
             if (line.text.find(part) != std::wstring::npos && (kind < 0 || line.kind == kind)) return true;
         return false;
     }
     // The guest's session ended with a message naming `part`.
     bool endedWith(const std::wstring& part) {
-        if (!pollUntil(*guest, [&] { return guest->ended; })) return false;
+        if (!pollUntil(*guest, [&] { return guest->ended(); })) return false;
         wintest::pumpUntil([&] { return !guest->alerts.empty(); }, 5000);
         return !guest->alerts.empty() && guest->alerts.back().find(part) != std::wstring::npos;
     }
@@ -126,7 +126,7 @@ private:
 
 TEST_F(LiveModeration, SamiMutesAGuestFromTheUserMenuAndTheGuestSeesIt) {
     meet();
-    ASSERT_TRUE(guest->session.permissions.sendText);
+    ASSERT_TRUE(guest->session().permissions.sendText);
     vcl::MenuItem* mute = menuOnGuest("Silent1");
     ASSERT_TRUE(mute);
     {
@@ -138,29 +138,29 @@ TEST_F(LiveModeration, SamiMutesAGuestFromTheUserMenuAndTheGuestSeesIt) {
         ASSERT_TRUE(sent(app::kRoomUserActionPath));
     }
 
-    ASSERT_TRUE(pollUntil(*guest, [&] { return guest->ownMute.muted; }));
-    const std::uint64_t left = guest->ownMute.endTick - guest->services.tickCount();
-    EXPECT_FALSE(guest->ownMute.forever);
+    ASSERT_TRUE(pollUntil(*guest, [&] { return guest->ownMute().muted; }));
+    const std::uint64_t left = guest->ownMute().endTick - guest->services().tickCount();
+    EXPECT_FALSE(guest->ownMute().forever);
     EXPECT_GT(left, kHourMs - kSlackMs);
     EXPECT_LE(left, kHourMs);
-    EXPECT_EQ(guest->ownMute.flags & app::kMutePrivate, static_cast<std::uint32_t>(app::kMutePrivate));
-    ASSERT_TRUE(pollUntil(*guest, [&] { return !guest->session.permissions.sendText; }));
-    EXPECT_FALSE(guest->session.permissions.sendVoice);
+    EXPECT_EQ(guest->ownMute().flags & app::kMutePrivate, static_cast<std::uint32_t>(app::kMutePrivate));
+    ASSERT_TRUE(pollUntil(*guest, [&] { return !guest->session().permissions.sendText; }));
+    EXPECT_FALSE(guest->session().permissions.sendVoice);
     EXPECT_TRUE(saw(*guest, L"Muted by Sami"));
 }
 
 TEST_F(LiveModeration, SamiUnmutesTheGuestFromTheUserMenu) {
     meet();
     wintest::control(url, "POST", app::kRoomUserActionPath,
-            R"({"sessionId":")" + sami->session.sessionId + R"(","userId":")" + guestId +
+            R"({"sessionId":")" + sami->session().sessionId + R"(","userId":")" + guestId +
                 R"(","action":"originalCommand","sourceMenu":"PPMenu","commandPrefix":"SILENTT---","commandOptionId":2})");
-    ASSERT_TRUE(pollUntil(*guest, [&] { return guest->ownMute.muted && !guest->session.permissions.sendText; }));
+    ASSERT_TRUE(pollUntil(*guest, [&] { return guest->ownMute().muted && !guest->session().permissions.sendText; }));
     ASSERT_TRUE(pollUntil(*sami, [&] { return sami->findUser(guestId) != nullptr; }));
     vcl::MenuItem* unmute = menuOnGuest("UnMuteUser1");
     ASSERT_TRUE(unmute);
     unmute->onClick(unmute);
     ASSERT_TRUE(sent(app::kRoomUserActionPath, 2));
-    ASSERT_TRUE(pollUntil(*guest, [&] { return !guest->ownMute.muted && guest->session.permissions.sendText; }));
+    ASSERT_TRUE(pollUntil(*guest, [&] { return !guest->ownMute().muted && guest->session().permissions.sendText; }));
     EXPECT_TRUE(saw(*guest, L"Hala has been UnMuted by Sami"));
 }
 
