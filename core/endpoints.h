@@ -9,6 +9,7 @@ constexpr char kRoomLoginPath[] = "/api/v1/room/login";
 // Followed by the percent-encoded room key.
 constexpr char kRoomLoginInfoPath[] = "/api/v1/room/login-info?roomKey=";
 constexpr char kRoomGateCancelPath[] = "/api/v1/room/gate/cancel";
+constexpr char kRoomGateRespondPath[] = "/api/v1/room/gate/respond";
 // Followed by the percent-encoded session id (and "&after=" with the cursor).
 constexpr char kRoomStatePath[] = "/api/v1/room/state?sessionId=";
 constexpr char kRoomMessagePath[] = "/api/v1/room/message";
