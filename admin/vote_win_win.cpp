@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "admin/test_hooks.h"
 #include "core/automation.h"
 #include "core/text.h"
 #include "forms/controls/check_box.h"
@@ -49,11 +50,11 @@ constexpr char kSampleAskerRole[] = "admin";
 constexpr int kSampleAskerAvatar = 3;
 
 bool environmentSet(const RoomWindow& room, const char* name) {
-    return !room.environment(name).empty();
+    return !hookValue(room, name).empty();
 }
 
 bool sendingHookSet(const RoomWindow& room, const char* name) {
-    return environmentSet(room, name) && net::localTestServer();
+    return environmentSet(room, name) && localTestServer();
 }
 
 void post(RoomWindow& room, Task task) {
@@ -95,8 +96,8 @@ void listAndShow(RoomWindow& room, const std::shared_ptr<VoteWin>& window, bool 
 // The self-test's answer: the first character of ZUNA_VOTE_AUTOANSWER
 // minus "A", clamped to 0..2, checked and sent by a posted task.
 void answerByItself(RoomWindow& room, const std::shared_ptr<VoteWin>& window) {
-    const std::wstring answer = room.environment(kAutoAnswerVar);
-    if (answer.empty() || !net::localTestServer()) return;
+    const std::wstring answer = hookValue(room, kAutoAnswerVar);
+    if (answer.empty() || !localTestServer()) return;
     const int choice = std::clamp(static_cast<int>(answer[0]) - static_cast<int>(L'A'), 0, 2);
     post(room, [weak = std::weak_ptr<VoteWin>(window), choice] {
         const std::shared_ptr<VoteWin> self = weak.lock();
@@ -339,7 +340,7 @@ void VoteWin::startCollecting() {
     ok_->setCaption(translateText(kSendResult));
     ok_->setEnabled(true);
     if (!autoResult_) return;
-    const std::wstring ms = room_.environment(kSnapMsVar);
+    const std::wstring ms = hookValue(room_, kSnapMsVar);
     wchar_t* end = nullptr;
     const long value = ms.empty() ? 0 : std::wcstol(ms.c_str(), &end, 10);
     const bool given = !ms.empty() && end != ms.c_str() && value >= 0;

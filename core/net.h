@@ -63,10 +63,6 @@ bool init();
 bool setServer(const std::string& url);
 std::string serverUrl();
 std::string serverHost();
-// The configured server is a plain HTTP server on this machine
-// (localHttpEndpoint): the only one that the test hooks which send act
-// against.
-bool localTestServer();
 // The session and the window exist and a host is configured.
 bool isReady();
 

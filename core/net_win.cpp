@@ -10,7 +10,6 @@
 
 #include "core/http_parse.h"
 #include "core/net.h"
-#include "core/net_policy.h"
 #include "core/net_transport.h"
 #include "core/program_win.h"
 #include "core/settings.h"
@@ -255,11 +254,6 @@ std::string serverUrl() {
 
 std::string serverHost() {
     return app::wideToUtf8(currentServer().host);
-}
-
-bool localTestServer() {
-    Endpoint endpoint;
-    return localHttpEndpoint(serverUrl(), endpoint);
 }
 
 bool isReady() {

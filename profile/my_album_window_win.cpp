@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "admin/test_hooks.h"
 #include "core/automation.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -64,7 +65,7 @@ bool MyAlbumWindow::run(HWND owner) {
     if (browseButton_) browseButton_->onClick = [this](vcl::Ctl*) { browse(); };
     alive_ = net::makeAliveToken();
     testMode_ = !room_.environment(kTestUploadVariable).empty() && Automation::dialogSnapPath.empty() &&
-                net::localTestServer();
+                localTestServer();
     if (testMode_) form_.onShow = [this] { runTest(); };
     armDialogSnapshot(&form_, true);
     room_.runModalDialog(form_, owner);

@@ -13,7 +13,7 @@ class RoomWindow;
 
 // Page 0 opens the "Me" dialog, any other page the own-profile editor;
 // nothing when the room window is closed.
-void openProfileEditor(RoomSession& room, int page);
+void openProfileEditor(RoomWindow& room, int page);
 // The profile window of that user on that page (`flags` is 0 for every
 // caller).
 void openUserProfile(RoomSession& room, UserRecord user, int page, int flags);
@@ -25,8 +25,10 @@ bool openMyAlbum(RoomWindow& room, HWND owner = nullptr);
 // from the start clamped to 0..100; false, with `style` unchanged, when the
 // picker could not open.
 bool showNameStylePicker(RoomWindow& room, HWND owner, int& style);
+// The "Me" dialog of the room, opened or shown again with its drafts.
+void openGeneralProfile(RoomWindow& room);
 // Closes the "Me" dialog when it is open.
-void closeGeneralProfile(RoomSession& room);
+void closeGeneralProfile(RoomWindow& room);
 // Gives the composer the font of the settings (size, colour or the
 // composer's first colour, bold, italic, underline); nothing without it.
 void applyChatFont(RoomWindow& room);
