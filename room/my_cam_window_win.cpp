@@ -37,7 +37,7 @@ constexpr char kReject[] = "reject";
 constexpr char kIgnore[] = "ignore";
 
 // Images of the form's list ILCam: the three permission modes, then pause
-// and resume.
+// and resume (then the watcher removal's own).
 constexpr int kPermissionImage = 0;
 constexpr int kPauseImage = 3;
 constexpr int kResumeImage = 4;
