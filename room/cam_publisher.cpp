@@ -105,7 +105,7 @@ struct CamPublisher::Impl {
     explicit Impl(RoomSession& owner) : room(owner) {}
 
     std::uint32_t now() const {
-        return room.services.tickCount ? static_cast<std::uint32_t>(room.services.tickCount()) : 0;
+        return room.services().tickCount ? static_cast<std::uint32_t>(room.services().tickCount()) : 0;
     }
     bool running() const { return state == PubState::Starting || state == PubState::Live; }
 
@@ -160,7 +160,7 @@ void CamPublisher::Impl::fetchToken() {
     camLog(reconnecting ? "camera: token (reconnect)" : "camera: token");
     announced = true;
     const std::uint64_t forGeneration = generation;
-    room.api.videoToken([this, forGeneration](const net::Reply& reply) { onTokenReply(forGeneration, reply); },
+    room.api().videoToken([this, forGeneration](const net::Reply& reply) { onTokenReply(forGeneration, reply); },
                         alive);
 }
 
@@ -186,8 +186,8 @@ void CamPublisher::Impl::connect(std::uint64_t forGeneration, const std::string&
     config.token = token;
     config.autoSubscribe = false;
     if (url.compare(0, std::char_traits<char>::length(kSecureScheme), kSecureScheme) == 0 &&
-        room.services.talk.caBundle) {
-        config.caFile = room.services.talk.caBundle();
+        room.services().talk.caBundle) {
+        config.caFile = room.services().talk.caBundle();
     }
     camLog("camera: connecting to " + url);
     client->connect(config, callbacks(forGeneration));
@@ -196,7 +196,7 @@ void CamPublisher::Impl::connect(std::uint64_t forGeneration, const std::string&
 lk::Client::Callbacks CamPublisher::Impl::callbacks(std::uint64_t forGeneration) {
     // Runs the task on the UI thread while the publisher lives and the
     // connection is still this one.
-    auto toUi = [this, forGeneration, alive = alive, postToUi = room.services.postToUi](Task task) {
+    auto toUi = [this, forGeneration, alive = alive, postToUi = room.services().postToUi](Task task) {
         if (!postToUi) return;
         postToUi([this, forGeneration, alive, task = std::move(task)] {
             if (alive && *alive && generation == forGeneration) task();
@@ -232,7 +232,7 @@ lk::Client::Callbacks CamPublisher::Impl::callbacks(std::uint64_t forGeneration)
     c.onKeyFrameRequest = [weakCore] {
         if (const std::shared_ptr<PubCore> strong = weakCore.lock()) strong->keyFrameRequested = true;
     };
-    c.onLog = [ownId = room.api.ownId()](const std::string& line) { camLog(mediaLogLine(line, ownId)); };
+    c.onLog = [ownId = room.api().ownId()](const std::string& line) { camLog(mediaLogLine(line, ownId)); };
     return c;
 }
 
@@ -254,7 +254,7 @@ void CamPublisher::Impl::postReady() {
     }
     core->keyFrameRequested = true;
     core->publishing = true;
-    room.api.videoReady(
+    room.api().videoReady(
         [this](const net::Reply& reply) {
             if (!reply.ok() && running()) fail(reply.errorCode());
         },
@@ -304,7 +304,7 @@ void CamPublisher::Impl::fail(const std::string& code) {
 void CamPublisher::Impl::stopAndNotify(bool pause) {
     dropConnection();
     capture.stop();
-    if (announced) room.api.videoStop(pause);
+    if (announced) room.api().videoStop(pause);
     reconnecting = announced = retryPending = joined = false;
 }
 

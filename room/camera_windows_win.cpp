@@ -8,8 +8,8 @@ namespace app {
 // it cannot open, and there is never a window to close or prune.
 
 void openCamViewer(RoomSession& room, RoomCameras&, UserRecord user) {
-    if (room.closed || room.api.isOwn(user.id)) return;
-    room.reportError(room.session.permissions.sendCamera ? "livekit-camera-token-unavailable"
+    if (room.closed() || room.api().isOwn(user.id)) return;
+    room.reportError(room.session().permissions.sendCamera ? "livekit-camera-token-unavailable"
                                                          : "camera-start-not-allowed");
 }
 

@@ -70,7 +70,8 @@ MyCamWindow::~MyCamWindow() {
 }
 
 std::uint32_t MyCamWindow::now() const {
-    return static_cast<std::uint32_t>(GetTickCount());
+    const RoomServices& services = room_.services();
+    return static_cast<std::uint32_t>(services.tickCount ? services.tickCount() : GetTickCount());
 }
 
 bool MyCamWindow::build() {
@@ -146,7 +147,7 @@ bool MyCamWindow::build() {
     }
 
     setPermissionMode(CamPermission::AskMe);
-    const bool acceptAll = room_.services.environment && !room_.services.environment(kAcceptAllVar).empty();
+    const bool acceptAll = room_.services().environment && !room_.services().environment(kAcceptAllVar).empty();
     if (acceptAll) setPermissionMode(CamPermission::AcceptAll);
 
     form_.onMessage = [this](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
@@ -223,7 +224,7 @@ void MyCamWindow::rebuildCameraMenu() {
 
 void MyCamWindow::tick() {
     if (closed_ || !form_.hwnd) return;
-    if (!room_.session.permissions.sendCamera) {
+    if (!room_.session().permissions.sendCamera) {
         closeNotAllowed();
         return;
     }
@@ -268,7 +269,7 @@ void MyCamWindow::tick() {
 void MyCamWindow::pollState() {
     pollInFlight_ = true;
     lastPollTick_ = now() ? now() : 1;
-    room_.api.videoState(
+    room_.api().videoState(
         [this, alive = alive_](const net::Reply& reply) {
             if (!*alive) return;
             pollInFlight_ = false;
@@ -328,7 +329,7 @@ void MyCamWindow::onViewRequest(const std::string& requestId, const std::string&
 }
 
 void MyCamWindow::respond(const PendingRequest& request, const std::string& action) {
-    room_.api.cameraRespond(
+    room_.api().cameraRespond(
         request.requestId, action,
         [this, alive = alive_](const net::Reply& reply) {
             if (!*alive || closed_) return;
@@ -398,7 +399,7 @@ void MyCamWindow::setStatus(const std::wstring& text, bool busy) {
 }
 
 void MyCamWindow::applyWatchers(const JsonValue& body) {
-    std::vector<CamWatcher> list = parseCamWatchers(body, room_.api.ownId());
+    std::vector<CamWatcher> list = parseCamWatchers(body, room_.api().ownId());
     if (list == watchers_) return;
     const int selected = UL_->selectedIndex();
     const std::string selectedId =
@@ -417,7 +418,7 @@ void MyCamWindow::applyWatchers(const JsonValue& body) {
 void MyCamWindow::removeWatcher() {
     const int index = UL_->selectedIndex();
     if (closed_ || index < 0 || index >= static_cast<int>(watchers_.size())) return;
-    room_.api.watcherRemove(watchers_[index].userId, [this, alive = alive_](const net::Reply&) {
+    room_.api().watcherRemove(watchers_[index].userId, [this, alive = alive_](const net::Reply&) {
         if (*alive) lastPollTick_ = 0;
     });
 }
@@ -428,8 +429,8 @@ void MyCamWindow::close() {
     if (publisher_) publisher_->stop(false);
     form_.hide();
     RoomWindow& room = room_;
-    if (room.services.postToUi) {
-        room.services.postToUi([&room, alive = alive_, self = this] {
+    if (room.services().postToUi) {
+        room.services().postToUi([&room, alive = alive_, self = this] {
             if (*alive && room.cameras().myCamWindow.get() == self) room.cameras().myCamWindow.reset();
         });
     }
@@ -450,13 +451,13 @@ void MyCamWindow::paintPreview(HDC dc, const RECT& rect) {
 }
 
 void openMyCamWindow(RoomWindow& room) {
-    if (room.closed) return;
+    if (room.closed()) return;
     RoomCameras& cameras = room.cameras();
     if (cameras.myCamWindow) {
         cameras.myCamWindow->bringToFront();
         return;
     }
-    if (!room.session.permissions.sendCamera) {
+    if (!room.session().permissions.sendCamera) {
         room.reportError("camera-start-not-allowed");
         return;
     }

@@ -103,7 +103,7 @@ TEST_P(CamLive, PublishesAnswersARequestListsTheWatcherAndPauses) {
     _putenv_s("ZUNA_CAM_TEST", "1");
     app::RoomWindow* room = enter("Alice");
     ASSERT_NE(room, nullptr);
-    const std::string alice = room->api.ownId();
+    const std::string alice = room->api().ownId();
     app::openMyCamWindow(*room);
     app::MyCamWindow* window = room->cameras().myCamWindow.get();
     ASSERT_NE(window, nullptr);
