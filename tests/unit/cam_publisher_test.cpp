@@ -38,14 +38,6 @@ struct PubRoom : roomtest::FakeRoom {
         app::cameraCloser().waitIdle(std::chrono::seconds(5));
         unsetenv("ZUNA_CAM_TEST");
     }
-    template <typename Done>
-    bool runUntil(Done done, int ms = 10000) {
-        for (int i = 0; i < ms / 10 && !done(); ++i) {
-            runTasks();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
-    }
     // Lets the capture deliver a few frames, so that the watchdog sees them.
     static void letFramesCome() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
     // The token answered with a server that closes: one connection lost
