@@ -33,6 +33,13 @@ constexpr char kRoomVoiceRequestPath[] = "/api/v1/room/voice/request";
 constexpr char kRoomVoiceReleasePath[] = "/api/v1/room/voice/release";
 constexpr char kRoomVoiceTokenPath[] = "/api/v1/room/voice/token";
 constexpr char kRoomVotePath[] = "/api/v1/room/vote";
+constexpr char kRoomVideoTokenPath[] = "/api/v1/room/video/token";
+constexpr char kRoomVideoReadyPath[] = "/api/v1/room/video/ready";
+constexpr char kRoomVideoStopPath[] = "/api/v1/room/video/stop";
+// Followed by the percent-encoded session id.
+constexpr char kRoomVideoStatePath[] = "/api/v1/room/video/state?sessionId=";
+constexpr char kRoomCameraRespondPath[] = "/api/v1/room/camera/respond";
+constexpr char kRoomCameraWatcherRemovePath[] = "/api/v1/room/camera/watcher-remove";
 // Followed by the percent-encoded session id, "&loginPage=" and "&adminPage=".
 constexpr char kRoomManagePath[] = "/api/v1/room/manage?sessionId=";
 constexpr char kRoomManageAccountsPath[] = "/api/v1/room/manage/accounts";

@@ -7,6 +7,7 @@
 
 #include "core/session.h"
 #include "forms/base/form.h"
+#include "room/my_cam_window.h"
 
 namespace lk {
 class Client;
@@ -15,9 +16,6 @@ class Client;
 namespace app {
 
 class RoomSession;
-
-// The own-camera window (form TFRMMYCAM).
-struct MyCamWindow : vcl::Form {};
 
 // One camera viewer window (form TFRMVIEWCAM).
 struct ViewCamWindow : vcl::Form {};
@@ -29,9 +27,6 @@ struct RoomCameras {
     std::vector<std::shared_ptr<lk::Client>> camClients;
 };
 
-// Opens the own-camera window or brings the open one forward; nothing while
-// the room window is closing; without the camera permission an error line.
-void openMyCamWindow(RoomSession& room, RoomCameras& cameras);
 // Opens a viewer of that user's camera or brings the open one forward;
 // nothing while the room window is closing or for the own user.
 void openCamViewer(RoomSession& room, RoomCameras& cameras, UserRecord user);

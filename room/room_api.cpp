@@ -63,6 +63,12 @@ std::string playbackMuteBody(const std::string& sessionId, bool muted) {
     return "{\"sessionId\":" + quoteJson(sessionId) + ",\"playbackMuted\":" + jsonBool(muted) + "}";
 }
 
+std::string videoStopBody(const std::string& sessionId, bool paused) {
+    std::string body = sessionOnlyBody(sessionId);
+    if (paused) body.insert(body.size() - 1, ",\"paused\":true");
+    return body;
+}
+
 std::string sessionOnlyBody(const std::string& sessionId) {
     return writeJsonObject({{"sessionId", sessionId}});
 }
@@ -300,6 +306,36 @@ void RoomApi::voiceToken(net::ReplyHandler handler, net::AliveToken alive) const
     post(kRoomVoiceTokenPath,
          writeJsonObject({{"sessionId", session_.sessionId}, {"roomKey", session_.roomKey}}),
          std::move(handler), alive);
+}
+
+void RoomApi::videoToken(net::ReplyHandler handler, net::AliveToken alive) const {
+    post(kRoomVideoTokenPath, sessionOnlyBody(session_.sessionId), std::move(handler), alive);
+}
+
+void RoomApi::videoReady(net::ReplyHandler handler, net::AliveToken alive) const {
+    post(kRoomVideoReadyPath, sessionOnlyBody(session_.sessionId), std::move(handler), alive);
+}
+
+void RoomApi::videoState(net::ReplyHandler handler, net::AliveToken alive) const {
+    if (services_.get)
+        services_.get(kRoomVideoStatePath + net::urlEncode(session_.sessionId), std::move(handler), alive);
+}
+
+void RoomApi::videoStop(bool paused) const {
+    if (!hasSession()) return;
+    post(kRoomVideoStopPath, videoStopBody(session_.sessionId, paused), [](const net::Reply&) {}, nullptr);
+}
+
+void RoomApi::cameraRespond(const std::string& requestId, const std::string& action, net::ReplyHandler handler,
+                            net::AliveToken alive) const {
+    post(kRoomCameraRespondPath,
+         writeJsonObject({{"sessionId", session_.sessionId}, {"requestId", requestId}, {"action", action}}),
+         std::move(handler), alive);
+}
+
+void RoomApi::watcherRemove(const std::string& userId, net::ReplyHandler done) const {
+    postRoomRequest(kRoomCameraWatcherRemovePath,
+                    writeJsonObject({{"sessionId", session_.sessionId}, {"userId", userId}}), std::move(done));
 }
 
 void RoomApi::vote(const std::wstring& packet, const std::string& toUserId, net::ReplyHandler handler,

@@ -267,7 +267,7 @@ void RoomWindow::bindHandlers() {
         };
     }
     if (controls_.btnMute) controls_.btnMute->onClick = [this](vcl::Ctl*) { togglePlaybackMute(); };
-    if (controls_.btnCam) controls_.btnCam->onClick = [this](vcl::Ctl*) { openMyCamWindow(*this, cameras_); };
+    if (controls_.btnCam) controls_.btnCam->onClick = [this](vcl::Ctl*) { openMyCamWindow(*this); };
     if (controls_.btnStatus) {
         controls_.btnStatus->dropDownMenu = findMenu("OptionsMenu");
         controls_.btnStatus->onClick = [this](vcl::Ctl*) {
@@ -384,9 +384,7 @@ void RoomWindow::votePacketArrived(const UserRecord& asker, const VotePacket& pa
 }
 
 void RoomWindow::closeCameraNotAllowed() {
-    if (!hooksLive_) return;
-    if (cameras_.myCamWindow) reportError("camera-not-allowed");
-    cameras_.myCamWindow.reset();
+    if (hooksLive_ && cameras_.myCamWindow) cameras_.myCamWindow->closeNotAllowed();
 }
 
 bool RoomWindow::isChatAtBottom() {
