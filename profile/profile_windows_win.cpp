@@ -12,16 +12,16 @@ constexpr int kPointsPerInch = 72;
 
 }  // namespace
 
-// The profile windows are not part of this build yet: opening one reports
-// that instead.
+// The profile editor and the album's upload window are not part of this
+// build yet: opening one reports that instead.
 void openProfileEditor(RoomSession& room, int) {
     if (room.closed) return;
     room.reportError("feature-unavailable");
 }
 
-void openUserProfile(RoomSession& room, UserRecord, int, int) {
-    if (room.closed) return;
-    room.reportError("feature-unavailable");
+bool openMyAlbum(RoomWindow& room, HWND) {
+    if (!room.closed) room.reportError("feature-unavailable");
+    return false;
 }
 
 void closeGeneralProfile(RoomSession&) {}

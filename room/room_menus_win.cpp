@@ -191,7 +191,7 @@ void RoomWindow::bindUserMenu() {
         menu, "mnuViewWebCam",
         forSelectedUser([this](const UserRecord& u) { openCamViewer(*this, cameras_, u); }, false));
     setMenuHandler(menu, "ViewProfile1",
-                   forSelectedUser([this](const UserRecord& u) { openUserProfile(*this, u, 0, 0); }, false));
+                   forSelectedUser([this](const UserRecord& u) { openUserProfile(*this, u, 0, nullptr); }, false));
     setMenuHandler(menu, "mnuName", [this] {
         if (const UserRecord* user = selectedUser()) insertIntoComposer(user->displayName + L",");
     });
@@ -276,7 +276,7 @@ void RoomWindow::bindMainMenus() {
             UserRecord record = own ? *own : UserRecord();
             record.id = api.ownId();
             if (!own) record.displayName = utf8ToWide(session.username);
-            openUserProfile(*this, record, 0, 0);
+            openUserProfile(*this, record, 0, nullptr);
         });
     });
     setMenuHandler(options, "ZunaEditMyProfile",
