@@ -4,6 +4,7 @@
 const crypto = require('crypto');
 const demo = require('./demo');
 const { PictureStore, UPLOAD_PREFIX } = require('./pictures');
+const { ProfileApi } = require('./profile_api');
 const { SpeakingQueue } = require('./voice');
 const { VoiceApi } = require('./voice_api');
 const { ManageApi, newRecord } = require('./manage');
@@ -188,6 +189,7 @@ class RoomService {
         });
         this.voteApi = new VoteApi(this, userElement);
         this.moderationApi = new ModerationApi(this, userElement);
+        this.profileApi = new ProfileApi(this, userElement);
         this.reset();
         this.routes = {
             ...this.voiceApi.routes(),
@@ -195,6 +197,7 @@ class RoomService {
             ...this.videoApi.routes(),
             ...this.voteApi.routes(),
             ...this.moderationApi.routes(),
+            ...this.profileApi.routes(),
             'GET /api/v1/rooms': () => this.listRooms(),
             'GET /api/v1/room/login-info': (q) => this.loginInfo(q),
             'POST /api/v1/room/login': (q, b) => this.login(b),
@@ -231,6 +234,7 @@ class RoomService {
         // Sessions ended by moderation: id -> the "ended" member of their replies.
         this.endings = new Map();
         this.pictures = new PictureStore();
+        this.profileApi.reset();
         // Registered names: lower-case name -> {password, misses}.
         this.accounts = new Map(demo.REGISTERED.map((r) => [r.username.toLowerCase(), { password: r.password,
             misses: 0 }]));
@@ -286,6 +290,8 @@ class RoomService {
     // method and path.
     handle(method, pathname, query, body, headers = {}) {
         if (method === 'GET' && pathname.startsWith(UPLOAD_PREFIX)) return this.picture(pathname, headers);
+        const media = method === 'GET' ? this.profileApi.media(pathname) : null;
+        if (media) return media;
         const raw = this.rawRoutes[`${method} ${pathname}`];
         if (raw) return raw(query, body, headers);
         const route = this.routes[`${method} ${pathname}`];

@@ -61,8 +61,9 @@ class DevService {
             setUser: (spec) => this.api.setUser(spec),
             setRoom: (spec) => this.api.setRoom(spec),
             setVoiceService: (spec) => this.api.setVoiceService(spec),
-            store: () => this.api.manageApi.store(),
-            seed: (spec) => this.api.manageApi.seed(spec),
+            store: () => ({ ...this.api.manageApi.store(), people: this.api.profileApi.store() }),
+            seed: (spec) => (spec.people === undefined || this.api.profileApi.seed(spec.people))
+                && (spec.rooms === undefined || this.api.manageApi.seed(spec)),
         });
         // Open connections: socket -> {id, busy (requests without a finished reply)}.
         this.connections = new Map();
