@@ -108,8 +108,9 @@ class ProfileApi {
         return photo;
     }
 
-    // Test control: {Name: {profile, views, album: [{caption, base64}]}}; the
-    // profile merges, the album's pictures are added. False for a bad shape.
+    // Test control: {Name: {profile, views, album: [{caption, base64,
+    // mediaUrl}]}}; the profile merges, the album's pictures are added (at the
+    // media address given, if any). False for a bad shape.
     seed(people) {
         if (!isObject(people)) return false;
         for (const [name, given] of Object.entries(people)) {
@@ -119,7 +120,8 @@ class ProfileApi {
             if (Number.isInteger(given.views)) record.views = given.views;
             for (const photo of Array.isArray(given.album) ? given.album : []) {
                 if (!isObject(photo) || typeof photo.base64 !== 'string') return false;
-                this.addPhoto(name, Buffer.from(photo.base64, 'base64'), text(photo.caption));
+                const added = this.addPhoto(name, Buffer.from(photo.base64, 'base64'), text(photo.caption));
+                if (typeof photo.mediaUrl === 'string') added.mediaUrl = photo.mediaUrl;
             }
         }
         return true;
