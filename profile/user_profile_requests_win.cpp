@@ -86,6 +86,7 @@ void UserProfileView::onPortraitReply(const net::Reply& reply) {
             const int width = avatarImage_->width > 0 ? avatarImage_->width : kPortraitSide;
             const int height = avatarImage_->height > 0 ? avatarImage_->height : kPortraitSide;
             if (vcl::Bitmap* picture = decodeThumbnail(reply.body, width, height)) {
+                avatarImage_->drawSize = 0;
                 avatarImage_->setPicture(picture);
                 freeBitmap(portraitThumb_);
                 portraitThumb_ = picture;

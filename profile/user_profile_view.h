@@ -119,6 +119,8 @@ public:
 
 private:
     void bindForm();
+    // Arabic: the field captions go to the right, their values beside them.
+    void mirrorFieldRows();
     void createNativeControls();
     void createButtons();
     void createSocialLabels(const ProfileReplyData& data);

@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "forms/base/create_ctl.h"
 #include "forms/base/form.h"
+#include "forms/controls/edit.h"
 #include "forms/controls/glossy_btn.h"
 #include "forms/controls/image_ctl.h"
 #include "forms/controls/label.h"
@@ -52,6 +53,10 @@ constexpr COLORREF kNameBar = RGB(0x22, 0x22, 0x22);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr int kLastAvatar = 44;
 constexpr int kFirstPhotoPage = 2;
+// The room avatar is drawn this large until the profile photo arrives.
+constexpr int kAvatarSide = 96;
+constexpr const char* kFieldCaptions[] = {"lblF1", "lblF2", "lblF3", "lblF4", "lblF5", "lblF6", "lblF7"};
+constexpr int kRightAligned = 1;
 
 // The native view's own controls.
 constexpr int kViewLeft = 8;
@@ -113,6 +118,7 @@ vcl::Label* makeLabel(vcl::Ctl* parent, int top, int height, int fontHeight, COL
     label->font.height = fontHeight;
     label->font.color = colour;
     label->ownFont = true;
+    label->transparent = true;
     label->visible = false;
     return label;
 }
@@ -191,14 +197,28 @@ void UserProfileView::bindForm() {
             stat->font.color = kStatColours[i];
             stat->ownFont = true;
         }
+    if (languageId() == kLanguageArabic) mirrorFieldRows();
     avatarImage_ = form_->findChildAs<vcl::Image>("ppic");
     if (avatarImage_) {
         avatarImage_->center = true;
         avatarImage_->stretch = false;
+        avatarImage_->drawSize = kAvatarSide;
         avatarImage_->setPicture(vcl::getPackImage("U" + std::to_string(std::clamp(user_.avatar, 0, kLastAvatar))));
     }
     vcl::Form* form = form_.get();
     if (vcl::Ctl* cancel = form_->findChild("btnCancel")) cancel->onClick = [form](vcl::Ctl*) { form->endModal(0); };
+}
+
+void UserProfileView::mirrorFieldRows() {
+    for (std::size_t i = 0; i < std::size(kFieldCaptions); ++i) {
+        for (const char* name : {kFieldCaptions[i], kFieldLabels[i]}) {
+            auto* label = form_->findChildAs<vcl::Label>(name);
+            if (!label || !label->parent) continue;
+            label->setBounds(label->parent->width - label->left - label->width, label->top, label->width,
+                             label->height);
+            label->alignment = kRightAligned;
+        }
+    }
 }
 
 void UserProfileView::createNativeControls() {
@@ -215,7 +235,6 @@ void UserProfileView::createNativeControls() {
     photoImage_->center = true;
     captionLabel_ = makeLabel(form_.get(), kCaptionTop, kCaptionHeight, kCaptionFont, kCaptionColour);
     emptyLabel_ = makeLabel(form_.get(), kEmptyTop, kEmptyHeight, kEmptyFont, kEmptyColour);
-    emptyLabel_->transparent = true;
 }
 
 void UserProfileView::createButtons() {
@@ -398,7 +417,7 @@ void UserProfileView::showLegacyProfile(const ProfileReplyData& data) {
     const std::wstring message = utf8ToWide(data.message);
     if (!about.empty() && !message.empty()) about += L"\r\n";
     about += message;
-    if (vcl::Ctl* memo = form_->findChild("mmoABT")) memo->setCaption(about);
+    if (auto* memo = form_->findChildAs<vcl::Edit>("mmoABT")) memo->setText(about);
     if (!socialLabelsMade_ && data.hasProfile) {
         socialLabelsMade_ = true;
         createSocialLabels(data);

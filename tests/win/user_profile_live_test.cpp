@@ -30,6 +30,7 @@ constexpr char kRoomKey[] = "us1002";
 constexpr char kPassword[] = "nour123";
 constexpr char kPortraitPath[] = "/elsewhere/portrait.png";
 constexpr char kMediaPath[] = "/elsewhere/album-1.jpg";
+constexpr char kAccepted[] = R"({"ok":true})";
 
 class LiveProfile : public ::testing::Test {
 protected:
@@ -66,13 +67,12 @@ private:
 
 TEST_F(LiveProfile, RawDownloadsOfAnotherOriginCarryNoSessionId) {
     const std::string seed = R"({"people":{"Nour":{"album":[{"caption":"Elsewhere","base64":"/9j/4A==","mediaUrl":)" +
-                             app::quoteJson(otherUrl + kMediaPath) + "}]}}})";
-    ASSERT_NE(control(url, "POST", "/__test/seed", seed).find("\"ok\":true"), std::string::npos);
-    ASSERT_NE(control(url, "POST", "/__test/user",
+                             app::quoteJson(otherUrl + kMediaPath) + "}]}}}";
+    ASSERT_EQ(control(url, "POST", "/__test/seed", seed), kAccepted);
+    ASSERT_EQ(control(url, "POST", "/__test/user",
                       R"({"id":)" + app::quoteJson(session.sessionId) + R"(,"photo":)" +
-                          app::quoteJson(otherUrl + kPortraitPath) + "}")
-                  .find("\"ok\":true"),
-              std::string::npos);
+                          app::quoteJson(otherUrl + kPortraitPath) + "}"),
+              kAccepted);
 
     app::UserRecord own;
     own.id = session.sessionId;
