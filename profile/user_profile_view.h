@@ -126,6 +126,8 @@ private:
     void createSocialLabels(const ProfileReplyData& data);
     void bindHandlers();
     void showLegacyProfile(const ProfileReplyData& data);
+    // The mode button grows to the left when its caption needs more room.
+    void fitModeButton(vcl::GlossyBtn& button);
     void clickModeButton();
     void uploadPhoto(bool fromPage);
     void openSocialLink(const std::string& link);

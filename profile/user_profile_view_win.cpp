@@ -86,6 +86,9 @@ constexpr struct {
                 {10, 170, L"Set as profile photo"},
                 {188, 0, L"Delete"}};
 
+// Room beside a caption that does not fit a button's width.
+constexpr int kButtonPadding = 24;
+
 // The social labels of the button bar.
 constexpr const wchar_t* kSocialNames[kSocialNetworkCount] = {L"Facebook", L"Instagram", L"YouTube", L"X",
                                                                L"TikTok"};
@@ -324,6 +327,7 @@ void UserProfileView::setNativeMode(int mode) {
     static const wchar_t* const kModeCaptions[] = {L"Photos", L"Profile", L"Back"};
     if (vcl::GlossyBtn* button = buttons_[kModeButton]) {
         button->setCaption(translateText(kModeCaptions[std::clamp(mode, 0, 2)]));
+        fitModeButton(*button);
         button->setVisible(mode != kNativeProfile || profileOk_);
     }
     if (vcl::GlossyBtn* button = buttons_[kReportButton])
@@ -334,6 +338,13 @@ void UserProfileView::setNativeMode(int mode) {
             button->setVisible(mode == kNativePhoto && own_);
     if (vcl::Ctl* bar = form_->findChild("btnbar")) bar->invalidate();
     form_->invalidate();
+}
+
+void UserProfileView::fitModeButton(vcl::GlossyBtn& button) {
+    const int right = kButtons[kModeButton].left + kButtons[kModeButton].width;
+    const int text = vcl::measureText(button.caption, vcl::getFont(button.effectiveFont())).cx;
+    const int width = std::max(kButtons[kModeButton].width, text + kButtonPadding);
+    button.setBounds(right - width, button.top, width, button.height);
 }
 
 void UserProfileView::clickModeButton() {

@@ -16,6 +16,7 @@ checks=$(grep -cE '^(PASS|FAIL) ' result.txt)
 for label in "Room form TFRMMAIN loads" "Room palette: pnlTT takes the frame colour" \
     "Room palette: AudioBar fades from white to the bars colour" \
     "Dialog palette: TFRMSETTINGS has the frame, line and white-to-bars button bar colours" \
+    "Dialog palette: TFRMUSERPROFILE has the frame, line and white-to-bars button bar colours" \
     "A room without a desktop palette keeps its room colour in the title bar" \
     "A press on the sender name fires the sender action, the body not" \
     "The join notice has the green background of the chat page's H1 style" \
@@ -23,7 +24,7 @@ for label in "Room form TFRMMAIN loads" "Room palette: pnlTT takes the frame col
     grep -qxF "PASS $label" result.txt || fail "not passed: $label"
 done
 # Only the dialogs whose forms other parts of the program bring may fail.
-unexpected=$(grep '^FAIL ' result.txt | grep -vE 'Dialog palette: TFRM(ADDUSER|USERPROFILE|MANAGE) ')
+unexpected=$(grep '^FAIL ' result.txt | grep -vE 'Dialog palette: TFRM(ADDUSER|MANAGE) ')
 [ -z "$unexpected" ] || fail "failed: $unexpected"
 if grep -q '^FAIL ' result.txt; then expected=1; else expected=0; fi
 [ "$rc" -eq "$expected" ] || fail "exit code $rc with $(grep -c '^FAIL ' result.txt) failed checks"
