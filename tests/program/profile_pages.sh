@@ -5,7 +5,8 @@
 # each pictured at 529 x three quarters of the screen in English and Arabic
 # (kept in PROFILE_PAGES_OUT when set); the run exits 0 and the service
 # counted the views. Then the two page self-tests under Wine: their resource
-# checks pass, the browser check fails, a summary follows and they exit 1.
+# checks pass, the browser check fails, a summary follows and they exit 1;
+# without a result file they exit 2.
 set -uo pipefail
 exe=$1
 source "$(dirname "$0")/common.bash"
@@ -64,5 +65,10 @@ for test in android-profile photo-page; do
         'FAIL Local photo engine/navigation ready' 'SUMMARY passed=2 failed=1') ;;
     esac
     [ "$(cat "$test.lines")" = "$(printf '%s\n' "${expect[@]}")" ] || fail "--$test-selftest wrote: $(cat "$test.lines")"
+done
+for test in android-profile photo-page; do
+    run_on_display "$exe" "--$test-selftest" "no-such-folder/$test.txt" >>wine.log 2>&1
+    rc=$?
+    [ "$rc" -eq 2 ] || fail "--$test-selftest without a result file: exit code $rc"
 done
 echo "profile pages ok"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/endpoints.h"
+#include "core/errors.h"
 #include "core/json.h"
 #include "forms/base/create_ctl.h"
 #include "forms/base/form.h"
@@ -241,6 +242,29 @@ TEST_F(UserProfileTest, CommentsOfAtMostFourThousandBytesAreSent) {
         EXPECT_EQ(body.getString("photoId"), "p1");
         EXPECT_EQ(body.getString("sessionId"), kOwnId);
     });
+}
+
+TEST_F(UserProfileTest, AFailedFirstLoadClosesTheWindowAndIsReportedInTheRoom) {
+    runWindow([&](app::UserProfileView&) {
+        answer(app::kRoomUserProfilePath, 404, R"({"ok":false,"error":"user-not-found"})");
+    });
+    ASSERT_FALSE(publicTexts().empty());
+    EXPECT_EQ(publicTexts().back(), app::errorText("user-not-found"));
+}
+
+TEST_F(UserProfileTest, AGuestProfileShowsEmptyFieldsAndAnExpiredSessionResyncs) {
+    runWindow([&](app::UserProfileView& view) {
+        answer(app::kRoomUserProfilePath, 403, R"({"ok":false,"error":"registered-account-required"})");
+        answer(app::kRoomUserAlbumPath, 403, R"({"ok":false,"error":"registered-account-required"})");
+        EXPECT_EQ(view.albumState(), app::kAlbumLoaded);
+        EXPECT_TRUE(view.album().empty());
+        view.requestProfile();
+        answer(app::kRoomUserProfilePath, 401, R"({"ok":false,"error":"room-session-expired"})");
+    });
+    EXPECT_TRUE(publicTexts().empty()) << "nothing to report";
+    std::size_t polls = 0;
+    for (const wintest::SentRequest& request : gets) polls += request.path.rfind(app::kRoomStatePath, 0) == 0;
+    EXPECT_EQ(polls, 1u) << "the room resynchronises";
 }
 
 }  // namespace
