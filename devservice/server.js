@@ -62,8 +62,9 @@ class DevService {
             setRoom: (spec) => this.api.setRoom(spec),
             setVoiceService: (spec) => this.api.setVoiceService(spec),
             store: () => ({ ...this.api.manageApi.store(), people: this.api.profileApi.store() }),
-            seed: (spec) => (spec.people === undefined || this.api.profileApi.seed(spec.people))
-                && (spec.rooms === undefined || this.api.manageApi.seed(spec)),
+            seed: ({ people, rooms, ...rest }) => (people !== undefined || rooms !== undefined)
+                && (people === undefined || this.api.profileApi.seed(people))
+                && (rooms === undefined || this.api.manageApi.seed({ rooms, ...rest })),
         });
         // Open connections: socket -> {id, busy (requests without a finished reply)}.
         this.connections = new Map();
