@@ -15,12 +15,12 @@ constexpr int kPointsPerInch = 72;
 // The profile editor and the album's upload window are not part of this
 // build yet: opening one reports that instead.
 void openProfileEditor(RoomSession& room, int) {
-    if (room.closed) return;
+    if (room.closed()) return;
     room.reportError("feature-unavailable");
 }
 
 bool openMyAlbum(RoomWindow& room, HWND) {
-    if (!room.closed) room.reportError("feature-unavailable");
+    if (!room.closed()) room.reportError("feature-unavailable");
     return false;
 }
 

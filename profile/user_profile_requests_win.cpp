@@ -30,15 +30,15 @@ constexpr int kPortraitSide = 160;
 }  // namespace
 
 void UserProfileView::startRawGet(const std::string& address, net::ReplyHandler handler) {
-    if (!room_.services.startRequest) return;
+    if (!room_.services().startRequest) return;
     net::RequestOptions options;
     options.raw = true;
-    room_.services.startRequest("GET", address, std::string(), options, std::move(handler), alive_);
+    room_.services().startRequest("GET", address, std::string(), options, std::move(handler), alive_);
 }
 
 void UserProfileView::requestProfile() {
     ++pendingRequests_;
-    room_.api.userProfile(user_.id, [this](const net::Reply& reply) { onProfileReply(reply); }, alive_);
+    room_.api().userProfile(user_.id, [this](const net::Reply& reply) { onProfileReply(reply); }, alive_);
 }
 
 void UserProfileView::onProfileReply(const net::Reply& reply) {
@@ -100,7 +100,7 @@ void UserProfileView::requestAlbum() {
     if (albumState_ == kAlbumLoading) return;
     albumState_ = kAlbumLoading;
     ++pendingRequests_;
-    room_.api.userAlbum(user_.id, [this](const net::Reply& reply) { onAlbumReply(reply); }, alive_);
+    room_.api().userAlbum(user_.id, [this](const net::Reply& reply) { onAlbumReply(reply); }, alive_);
 }
 
 void UserProfileView::onAlbumReply(const net::Reply& reply) {
@@ -165,7 +165,7 @@ void UserProfileView::onMediaReply(const std::string& photoId, const net::Reply&
 
 void UserProfileView::requestComments() {
     if (selectedPhotoId_.empty()) return;
-    room_.api.photoComments(
+    room_.api().photoComments(
         user_.username, selectedPhotoId_,
         [this, id = selectedPhotoId_](const net::Reply& reply) { onCommentsReply(id, reply); }, alive_);
 }
@@ -192,7 +192,7 @@ void UserProfileView::changeComment(bool remove, const std::string& textOrId) {
         return;
     busy_ = true;
     render();
-    room_.api.changePhotoComment(
+    room_.api().changePhotoComment(
         remove, change, [this](const net::Reply& reply) { onCommentChangeReply(reply); }, alive_);
 }
 
@@ -216,7 +216,7 @@ void UserProfileView::deletePhoto() {
     if (!ask(translateText(L"Photo will be deleted\r\nAre you sure?"))) return;
     busy_ = true;
     if (vcl::GlossyBtn* button = buttons_[kDeleteButton]) button->setEnabled(false);
-    room_.api.ownPhoto(
+    room_.api().ownPhoto(
         false, album_[static_cast<std::size_t>(selectedIndex_)].id,
         [this](const net::Reply& reply) { onDeletePhotoReply(reply); }, alive_);
 }
@@ -244,7 +244,7 @@ void UserProfileView::onDeletePhotoReply(const net::Reply& reply) {
 void UserProfileView::setProfilePhoto() {
     if (selectedIndex_ < 0 || selectedIndex_ >= static_cast<int>(album_.size())) return;
     if (vcl::GlossyBtn* button = buttons_[kSetPhotoButton]) button->setEnabled(false);
-    room_.api.ownPhoto(
+    room_.api().ownPhoto(
         true, album_[static_cast<std::size_t>(selectedIndex_)].id,
         [this](const net::Reply& reply) { onSetProfilePhotoReply(reply); }, alive_);
 }
@@ -269,7 +269,7 @@ void UserProfileView::sendReport(const std::string& type, const std::wstring& qu
     target.username = user_.username.empty() ? wideToUtf8(user_.displayName) : user_.username;
     if (type == "photo" && selectedIndex_ >= 0 && selectedIndex_ < static_cast<int>(album_.size()))
         target.photoId = album_[static_cast<std::size_t>(selectedIndex_)].id;
-    room_.api.report(target, [this](const net::Reply& reply) { onReportReply(reply); }, alive_);
+    room_.api().report(target, [this](const net::Reply& reply) { onReportReply(reply); }, alive_);
 }
 
 void UserProfileView::onReportReply(const net::Reply& reply) {

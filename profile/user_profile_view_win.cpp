@@ -149,14 +149,14 @@ UserProfileView::~UserProfileView() {
 }
 
 bool UserProfileView::build() {
-    if (room_.closed || user_.id.empty()) return false;
+    if (room_.closed() || user_.id.empty()) return false;
     form_ = std::make_unique<vcl::Form>();
     if (!form_->load(kFormName, owner_)) return false;
     form_->setClientSize(kClientWidth, MulDiv(GetSystemMetrics(SM_CYSCREEN), 3, 4));
     initDialogTitleBar(form_.get(), "Image2", "Image7");
     bindForm();
     alive_ = net::makeAliveToken();
-    own_ = room_.api.isOwn(user_.id);
+    own_ = room_.api().isOwn(user_.id);
     createNativeControls();
     createButtons();
     prefix_ = accentOf(room_);
@@ -277,7 +277,7 @@ void UserProfileView::run() {
     photoImage_->setPicture(nullptr);
     for (PhotoItem& item : album_) freeBitmap(item.thumbnail);
     freeBitmap(portraitThumb_);
-    if (!room_.closed) {
+    if (!room_.closed()) {
         if (sessionExpired_)
             room_.resync();
         else if (!error_.empty() && !snapshotPendingAtOpen_)
@@ -375,7 +375,7 @@ bool UserProfileView::onKey(int key) {
 
 void UserProfileView::uploadPhoto(bool fromPage) {
     const bool uploaded = openMyAlbum(room_, form_->hwnd);
-    if (room_.closed || room_.ended) {
+    if (room_.closed() || room_.ended()) {
         endWindow();
         return;
     }

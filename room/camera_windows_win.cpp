@@ -8,14 +8,14 @@ namespace app {
 // it cannot open, and there is never a window to close or prune.
 
 void openMyCamWindow(RoomSession& room, RoomCameras&) {
-    if (room.closed) return;
-    room.reportError(room.session.permissions.sendCamera ? "livekit-camera-token-unavailable"
+    if (room.closed()) return;
+    room.reportError(room.session().permissions.sendCamera ? "livekit-camera-token-unavailable"
                                                          : "camera-start-not-allowed");
 }
 
 void openCamViewer(RoomSession& room, RoomCameras&, UserRecord user) {
-    if (room.closed || room.api.isOwn(user.id)) return;
-    room.reportError(room.session.permissions.sendCamera ? "livekit-camera-token-unavailable"
+    if (room.closed() || room.api().isOwn(user.id)) return;
+    room.reportError(room.session().permissions.sendCamera ? "livekit-camera-token-unavailable"
                                                          : "camera-start-not-allowed");
 }
 

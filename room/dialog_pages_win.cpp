@@ -44,39 +44,39 @@ int environmentNumber(const RoomServices& services, const char* name, int fallba
 // ZUNA_DLG_USER (the last of that name), else the first other user with an
 // identity, else the first other user, else the first; null without users.
 const UserRecord* dialogTargetUser(RoomWindow& room) {
-    const RoomServices& services = room.services;
+    const RoomServices& services = room.services();
     const std::wstring wanted = services.environment ? services.environment("ZUNA_DLG_USER") : L"";
     const UserRecord* found = nullptr;
     if (!wanted.empty() && services.lowerCase) {
         const std::wstring lowered = services.lowerCase(wanted);
-        for (const UserRecord& user : room.users)
+        for (const UserRecord& user : room.users())
             if (services.lowerCase(user.displayName) == lowered) found = &user;
         if (found) return found;
     }
-    for (const UserRecord& user : room.users)
-        if (!room.api.isOwn(user.id) && !user.identityKind.empty()) return &user;
-    for (const UserRecord& user : room.users)
-        if (!room.api.isOwn(user.id)) return &user;
-    return room.users.empty() ? nullptr : &room.users.front();
+    for (const UserRecord& user : room.users())
+        if (!room.api().isOwn(user.id) && !user.identityKind.empty()) return &user;
+    for (const UserRecord& user : room.users())
+        if (!room.api().isOwn(user.id)) return &user;
+    return room.users().empty() ? nullptr : &room.users().front();
 }
 
 // The own user's record, or one made of the session.
 UserRecord ownUserRecord(RoomWindow& room) {
-    if (const UserRecord* own = room.findUser(room.api.ownId())) return *own;
+    if (const UserRecord* own = room.findUser(room.api().ownId())) return *own;
     UserRecord user;
-    user.id = room.api.ownId();
-    user.username = room.session.username;
-    user.displayName = utf8ToWide(room.session.username);
+    user.id = room.api().ownId();
+    user.username = room.session().username;
+    user.displayName = utf8ToWide(room.session().username);
     return user;
 }
 
 }  // namespace
 
 void RoomWindow::openDialogPage(const std::string& page) {
-    if (closed) return;
-    const std::wstring leaveMs = services.environment ? services.environment("ZUNA_TEST_LEAVE_MS") : L"";
+    if (closed_) return;
+    const std::wstring leaveMs = services_.environment ? services_.environment("ZUNA_TEST_LEAVE_MS") : L"";
     if (!leaveMs.empty()) {
-        const int ms = environmentNumber(services, "ZUNA_TEST_LEAVE_MS", 0);
+        const int ms = environmentNumber(services_, "ZUNA_TEST_LEAVE_MS", 0);
         setTimer(kLeaveTestTimer, std::max(static_cast<unsigned>(std::max(ms, 0)), kMinLeaveTestMs));
     }
     if (page == "toast") {
@@ -102,7 +102,7 @@ void RoomWindow::openDialogPage(const std::string& page) {
     } else if (page == "mute") {
         showMuteUser(*this, fixtureUser());
     } else if (page == "userinfo") {
-        if (!users.empty()) requestUserInfo(*this, users.front());
+        if (!users_.empty()) requestUserInfo(*this, users_.front());
     } else if (page == "bcast") {
         showBroadcast(*this);
     } else if (page == "vote") {
@@ -115,10 +115,10 @@ void RoomWindow::openDialogPage(const std::string& page) {
         openUserProfile(*this, ownUserRecord(*this), 1, nullptr);
     } else if (page == "userprofile" || page == "photo") {
         if (const UserRecord* target = dialogTargetUser(*this))
-            openUserProfile(*this, *target, page == "photo" ? 2 : environmentNumber(services, "ZUNA_DLG_PAGE", 0),
+            openUserProfile(*this, *target, page == "photo" ? 2 : environmentNumber(services_, "ZUNA_DLG_PAGE", 0),
                             nullptr);
     } else if (page == "profile") {
-        openProfileEditor(*this, environmentNumber(services, "ZUNA_DLG_PAGE", 0));
+        openProfileEditor(*this, environmentNumber(services_, "ZUNA_DLG_PAGE", 0));
     }
 }
 

@@ -46,7 +46,7 @@ protected:
         ASSERT_FALSE(session.sessionId.empty());
         room = std::make_unique<app::RoomWindow>();
         room->setSession(session);
-        room->aliveToken = net::makeAliveToken();
+        room->aliveToken() = net::makeAliveToken();
         ASSERT_TRUE(room->build());
     }
     void TearDown() override {
