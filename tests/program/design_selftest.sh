@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# --design-selftest: every check passes except those of dialog forms that are
-# not in the pack yet, the exit code is 1 exactly when a check failed, the
-# painted chat is written beside the result file, and a result file that
-# cannot be made gives 2.
+# --design-selftest: every check passes and the exit code is 0, the painted
+# chat is written beside the result file, and a result file that cannot be
+# made gives 2.
 set -uo pipefail
 exe=$1
 source "$(dirname "$0")/common.bash"
@@ -23,11 +22,9 @@ for label in "Room form TFRMMAIN loads" "Room palette: pnlTT takes the frame col
     "Caption shadows: none leaves no ink, the drop shadow lies right of and below the glow"; do
     grep -qxF "PASS $label" result.txt || fail "not passed: $label"
 done
-# Only the dialogs whose forms other parts of the program bring may fail.
-unexpected=$(grep '^FAIL ' result.txt | grep -vE 'Dialog palette: TFRM(ADDUSER|MANAGE) ')
+unexpected=$(grep '^FAIL ' result.txt)
 [ -z "$unexpected" ] || fail "failed: $unexpected"
-if grep -q '^FAIL ' result.txt; then expected=1; else expected=0; fi
-[ "$rc" -eq "$expected" ] || fail "exit code $rc with $(grep -c '^FAIL ' result.txt) failed checks"
+[ "$rc" -eq 0 ] || fail "exit code $rc"
 [ "$(head -c 8 design.txt.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no picture of the chat"
 
 run --design-selftest missing/design.txt
