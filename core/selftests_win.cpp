@@ -12,6 +12,7 @@
 #include "lobby/login.h"
 #include "media/media_services.h"
 #include "profile/page_selftests.h"
+#include "profile/general_profile.h"
 #include "room/chat_page_selftest.h"
 #include "room/room_form_selftests.h"
 #include "room/room_presentation_test.h"
@@ -126,6 +127,8 @@ int runSelfTest(const SelfTestChoice& choice, const std::vector<std::wstring>& a
             return runAndroidProfileSelfTest(choice.outPath);
         case SelfTest::PhotoPage:
             return runPhotoPageSelfTest(choice.outPath);
+        case SelfTest::GeneralProfile:
+            return runGeneralProfileSelfTest(choice.outPath);
         case SelfTest::VidSelfTest:
             return cam::runVideoSelfTests(choice.outPath) ? 0 : 1;
         default:

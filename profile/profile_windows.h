@@ -2,9 +2,9 @@
 // from the user's message-format settings.
 #pragma once
 
-#include "core/session.h"
+#include <windows.h>
 
-struct HWND__;
+#include "core/session.h"
 
 namespace app {
 
@@ -13,16 +13,21 @@ class RoomWindow;
 
 // Page 0 opens the "Me" dialog, any other page the own-profile editor;
 // nothing when the room window is closed.
-void openProfileEditor(RoomSession& room, int page);
+void openProfileEditor(RoomWindow& room, int page);
 // The profile window of that user over the owner (null: the room window);
 // any non-zero openPhotos opens the Photos tab. Nothing when the room window
 // is closing or the user has no id.
-void openUserProfile(RoomWindow& room, UserRecord user, int openPhotos, HWND__* owner);
-// The own album's upload window over the owner (null: the room window); true
-// when a photo was uploaded.
-bool openMyAlbum(RoomWindow& room, HWND__* owner);
+void openUserProfile(RoomWindow& room, UserRecord user, int openPhotos, HWND owner);
+// The own album over the owner (the room window when null); true when a
+// photo was uploaded.
+bool openMyAlbum(RoomWindow& room, HWND owner);
+// The name-style picker over the owner (the room window when null), starting
+// at `style`; true when the chosen style differs, which is then in `style`.
+bool showNameStylePicker(RoomWindow& room, HWND owner, int& style);
+// The "Me" dialog of the room, opened or shown again with its drafts.
+void openGeneralProfile(RoomWindow& room);
 // Closes the "Me" dialog when it is open.
-void closeGeneralProfile(RoomSession& room);
+void closeGeneralProfile(RoomWindow& room);
 // Gives the composer the font of the settings (size, colour or the
 // composer's first colour, bold, italic, underline); nothing without it.
 void applyChatFont(RoomWindow& room);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "admin/join_requests.h"
 #include "admin/manage_accounts.h"
 #include "admin/manage_settings.h"
 #include "core/endpoints.h"
@@ -288,6 +289,18 @@ void RoomApi::vote(const std::wstring& packet, const std::string& toUserId, net:
     JsonFields fields{{"sessionId", session_.sessionId}, {"packet", wideToUtf8(packet)}};
     if (!toUserId.empty()) fields.emplace_back("toUserId", toUserId);
     post(kRoomVotePath, writeJsonObject(fields), std::move(handler), alive);
+}
+
+void RoomApi::gateState(std::int64_t cursor, net::ReplyHandler handler, net::AliveToken alive) const {
+    if (!services_.get) return;
+    services_.get(kRoomStatePath + net::urlEncode(session_.sessionId) + "&after=" + std::to_string(cursor),
+                  std::move(handler), alive);
+}
+
+void RoomApi::gateRespond(const std::string& requestId, const std::string& decision, std::int32_t minutes,
+                          net::ReplyHandler handler, net::AliveToken alive) const {
+    post(kRoomGateRespondPath, gateRespondBody(session_.sessionId, requestId, decision, minutes),
+         std::move(handler), alive);
 }
 
 void RoomApi::manage(int loginPage, int adminPage, net::ReplyHandler handler, net::AliveToken alive) const {

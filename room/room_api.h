@@ -151,6 +151,11 @@ public:
     // Nothing is sent when the settings' body is refused (no title).
     void saveRoomSettings(const SettingsSave& save, net::ReplyHandler handler, net::AliveToken alive) const;
 
+    // The join-request dialog's requests: GET of the room state after the
+    // event cursor (always with "&after="), and the decision on one request.
+    void gateState(std::int64_t cursor, net::ReplyHandler handler, net::AliveToken alive) const;
+    void gateRespond(const std::string& requestId, const std::string& decision, std::int32_t minutes,
+                     net::ReplyHandler handler, net::AliveToken alive) const;
     // The profile window's requests; each handler sees every reply and
     // `alive` is the window's.
     // GET of a user's profile, counting the view.

@@ -8,6 +8,8 @@
 #include "admin/admin_services.h"
 #include "admin/room_theme_win.h"
 #include "admin/admin_windows.h"
+#include "admin/join_request_dialog.h"
+#include "admin/join_requests.h"
 #include "admin/vote_packets.h"
 #include "admin/vote_win.h"
 #include "core/automation.h"
@@ -32,6 +34,7 @@
 #include "room/camera_windows.h"
 #include "room/chat_view.h"
 #include "room/room_menu_rules.h"
+#include "room/room_rules.h"
 #include "room/talk.h"
 
 namespace app {
@@ -464,7 +467,18 @@ void RoomWindow::updateQuickBar() {
 }
 
 void RoomWindow::updateJoinRequestIndicator() {
-    updateJoinRequestButtons(*this);
+    vcl::GlossyBtn* button = controls_.btnQ[kQuickButtons - 1];
+    if (!button) return;
+    const bool show = isGateKeeper(session().role) && roomLockMode() == kGateLockMode;
+    button->setEnabled(show);
+    const bool blink = show && pendingGateCount() >= 1 && !joinRequestsOpen();
+    setJoinBlink(blink);
+    if (!blink && button->imageIdx != kJoinImageIdle) button->setImageIndex(kJoinImageIdle);
+    button->invalidate();
+}
+
+void RoomWindow::showJoinRequests() {
+    JoinRequestDialog(*this).run();
 }
 
 void RoomWindow::updateComposer() {
