@@ -39,7 +39,6 @@ constexpr char kRoomManageLogsPath[] = "/api/v1/room/manage/logs";
 constexpr char kRoomSettingsPath[] = "/api/v1/room/settings";
 // The profile window's: each GET path is followed by the percent-encoded
 // session id and the rest of its query.
-constexpr char kRoomUserProfilePath[] = "/api/v1/room/user/profile?sessionId=";
 constexpr char kRoomUserAlbumPath[] = "/api/v1/room/user/album?sessionId=";
 constexpr char kRoomPhotoCommentsQueryPath[] = "/api/v1/room/profile/photo/comments?sessionId=";
 constexpr char kRoomPhotoCommentsPath[] = "/api/v1/room/profile/photo/comments";
