@@ -3,9 +3,14 @@
 namespace app {
 
 std::string base64Encode(const std::uint8_t* data, std::size_t size) {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((size + 2) / 3 * 4);
+    base64Append(out, data, size);
+    return out;
+}
+
+void base64Append(std::string& out, const std::uint8_t* data, std::size_t size) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::size_t i = 0;
     for (; i + 2 < size; i += 3) {
         const std::uint32_t v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
@@ -22,7 +27,6 @@ std::string base64Encode(const std::uint8_t* data, std::size_t size) {
         out += two ? kAlphabet[(v >> 6) & 63] : '=';
         out += '=';
     }
-    return out;
 }
 
 }  // namespace app

@@ -47,6 +47,15 @@ constexpr char kRoomManageBanPath[] = "/api/v1/room/manage/ban";
 constexpr char kRoomManageBackupsPath[] = "/api/v1/room/manage/backups";
 constexpr char kRoomManageLogsPath[] = "/api/v1/room/manage/logs";
 constexpr char kRoomSettingsPath[] = "/api/v1/room/settings";
+// The profile window's: each GET path is followed by the percent-encoded
+// session id and the rest of its query.
+constexpr char kRoomUserAlbumPath[] = "/api/v1/room/user/album?sessionId=";
+constexpr char kRoomPhotoCommentsQueryPath[] = "/api/v1/room/profile/photo/comments?sessionId=";
+constexpr char kRoomPhotoCommentsPath[] = "/api/v1/room/profile/photo/comments";
+constexpr char kRoomPhotoCommentsDeletePath[] = "/api/v1/room/profile/photo/comments/delete";
+constexpr char kRoomPhotoDeletePath[] = "/api/v1/room/profile/photo/delete";
+constexpr char kRoomPhotoSetPath[] = "/api/v1/room/profile/photo/set";
+constexpr char kRoomReportPath[] = "/api/v1/room/report";
 
 // The service's web site, where names and services are bought; opened in the
 // default browser by the lobby's menu and the login window.

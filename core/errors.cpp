@@ -177,6 +177,7 @@ constexpr ErrorRow kErrorTable[] = {
     {"own-photo-not-found", L"The picture was not found."},
     {"photo-set-failed", L"The picture could not be set."},
     {"photo-delete-failed", L"The picture could not be deleted."},
+    {"error-loading-photos", L"The photos could not be loaded."},
     {"private-message-rejected", L"This user does not accept private messages."},
     {"invalid-vote-packet", L"The vote is not valid."},
     {"vote-not-allowed", L"You are not allowed to start a vote."},

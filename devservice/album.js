@@ -1,15 +1,11 @@
 'use strict';
-// Profile photo albums: each person's album by user name, the raw JPEG upload
-// that adds a photo to the own album, and the album pictures, served without
-// a session at their "mediaUrl".
-
-const crypto = require('crypto');
+// The raw JPEG upload that adds a photo to the own album (the albums
+// themselves are the profile service's).
 
 const MAX_ALBUM_PHOTOS = 30;
 const MAX_PHOTO_BYTES = 2 * 1024 * 1024;
 const MAX_PHOTO_SIDE = 640;
 const MAX_CAPTION_CHARS = 140;
-const MEDIA_PREFIX = '/media/album/';
 const SESSION_HEADER = 'x-zuna-session-id';
 const ROOM_KEY_HEADER = 'x-zuna-room-key';
 const CAPTION_HEADER = 'x-zuna-photo-caption';
@@ -67,24 +63,15 @@ function captionOf(headers) {
 }
 
 class AlbumApi {
-    // rooms: the RoomService (sessionOf, expired).
-    constructor(rooms) {
+    // rooms: the RoomService (sessionOf, expired); people: the ProfileApi
+    // that keeps every album.
+    constructor(rooms, people) {
         this.rooms = rooms;
-        this.reset();
-    }
-
-    reset() {
-        // Lower-case user name -> {username, photos: [{id, caption, createdAt, mediaUrl, bytes, width, height}]}.
-        this.people = new Map();
+        this.people = people;
     }
 
     rawRoutes() {
         return { 'POST /api/v1/room/profile/photo': (q, b, h) => this.upload(b, h) };
-    }
-
-    // The album of a user name, oldest first (the store's own list).
-    photosOf(username) {
-        return this.people.get(String(username).toLowerCase())?.photos || [];
     }
 
     // The raw upload: the session, the room key and the optional caption in
@@ -103,35 +90,12 @@ class AlbumApi {
         const caption = captionOf(headers);
         if (caption === null) return fail(400, 'invalid-photo-caption');
         if (Array.from(caption).length > MAX_CAPTION_CHARS) return fail(400, 'photo-caption-too-long');
-        const key = session.username.toLowerCase();
-        if (!this.people.has(key)) this.people.set(key, { username: session.username, photos: [] });
-        const album = this.people.get(key).photos;
-        if (album.length >= MAX_ALBUM_PHOTOS) return fail(409, 'profile-album-full');
-        const photoId = crypto.randomBytes(8).toString('hex');
-        const photo = {
-            id: photoId, caption, createdAt: new Date().toISOString(), mediaUrl: `${MEDIA_PREFIX}${photoId}.jpg`,
-            bytes: Buffer.from(bytes), width: size.width, height: size.height,
-        };
-        album.push(photo);
-        const { id: pid, caption: text, createdAt, mediaUrl } = photo;
-        return reply(200, { ok: true, photo: { id: pid, caption: text, createdAt, mediaUrl } });
-    }
-
-    // An album picture by its path; no session needed.
-    picture(pathname) {
-        let photo;
-        for (const person of this.people.values()) photo = photo || person.photos.find((p) => p.mediaUrl === pathname);
-        return photo ? { status: 200, type: 'image/jpeg', bytes: photo.bytes } : fail(404, 'not-found');
-    }
-
-    // Test control: the albums by user name, each photo with its byte count.
-    store() {
-        const people = {};
-        for (const { username, photos } of this.people.values()) {
-            people[username] = { album: photos.map((p) => ({ ...p, bytes: p.bytes.length })) };
+        if (this.people.person(session.username).album.length >= MAX_ALBUM_PHOTOS) {
+            return fail(409, 'profile-album-full');
         }
-        return people;
+        const { id: photoId, createdAt, mediaUrl } = this.people.addPhoto(session.username, bytes, caption);
+        return reply(200, { ok: true, photo: { id: photoId, caption, createdAt, mediaUrl } });
     }
 }
 
-module.exports = { AlbumApi, jpegSize, MEDIA_PREFIX };
+module.exports = { AlbumApi, jpegSize };

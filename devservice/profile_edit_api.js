@@ -62,34 +62,21 @@ class ProfileEditApi {
     }
 
     routes() {
-        return {
-            'GET /api/v1/room/user/profile': (q) => this.read(q),
-            'POST /api/v1/room/profile': (q, b) => this.save(b),
-        };
+        return { 'POST /api/v1/room/profile': (q, b) => this.save(b) };
     }
 
-    // The profile key and expiry of a session's name: members and registered
-    // names have a profile, guests none (undefined).
-    accountOf(session) {
-        if (!session || !session.identityKind) return undefined;
-        const key = session.username.toLowerCase();
-        const demoName = this.registered.find((r) => r.username.toLowerCase() === key);
+    // The editable record of a user name, made empty on first use: the
+    // profile window reads its fields from here.
+    recordOf(username) {
+        const key = String(username).toLowerCase();
         if (!this.profiles.has(key)) this.profiles.set(key, emptyRecord());
-        return { key, expiresAt: demoName?.expiresAt || '' };
+        return this.profiles.get(key);
     }
 
-    read(query) {
-        const session = this.rooms.sessionOf(query.get('sessionId'));
-        if (!session) return this.rooms.expired(query.get('sessionId'));
-        const userId = query.get('userId') || session.id;
-        const target = session.room.sessions.get(userId);
-        const account = this.accountOf(target);
-        if (!account) return fail(403, 'registered-account-required');
-        const record = this.profiles.get(account.key);
-        return reply(200, {
-            ok: true, own: target === session,
-            profile: { ...record, social: record.social.map((s) => ({ ...s })), expiresAt: account.expiresAt },
-        });
+    // The premium name's expiry of a user name; empty for other names.
+    expiryOf(username) {
+        const key = String(username).toLowerCase();
+        return this.registered.find((r) => r.username.toLowerCase() === key)?.expiresAt || '';
     }
 
     // The checks of a saved record, in order; null when it may be stored.
@@ -121,8 +108,7 @@ class ProfileEditApi {
     save(body) {
         const session = this.rooms.sessionOf(body.sessionId);
         if (!session) return this.rooms.expired(body.sessionId);
-        const account = this.accountOf(session);
-        if (!account) return fail(403, 'registered-account-required');
+        if (!session.identityKind) return fail(403, 'registered-account-required');
         const premium = session.identityKind === 'premium';
         const refused = this.refusal(body.profile, premium);
         if (refused) return fail(400, refused);
@@ -130,7 +116,7 @@ class ProfileEditApi {
         const record = { aboutMe: p.aboutMe, mood: p.mood, style: p.style,
             social: p.social.map((s) => ({ enabled: s.enabled, value: s.value })) };
         for (const f of FIELDS) record[f] = p[f];
-        this.profiles.set(account.key, record);
+        this.profiles.set(session.username.toLowerCase(), record);
         session.mood = p.mood;
         session.nameStyle = p.style;
         return reply(200, { ok: true });

@@ -4,13 +4,14 @@
 const crypto = require('crypto');
 const demo = require('./demo');
 const { PictureStore, UPLOAD_PREFIX } = require('./pictures');
+const { ProfileApi } = require('./profile_api');
 const { SpeakingQueue } = require('./voice');
 const { VoiceApi } = require('./voice_api');
 const { ManageApi, newRecord } = require('./manage');
 const { VideoApi } = require('./video_api');
 const { VoteApi } = require('./vote_api');
 const { ModerationApi } = require('./moderation_api');
-const { AlbumApi, MEDIA_PREFIX } = require('./album');
+const { AlbumApi } = require('./album');
 const { ProfileEditApi } = require('./profile_edit_api');
 const { GateApi } = require('./gate_api');
 
@@ -191,8 +192,9 @@ class RoomService {
         });
         this.voteApi = new VoteApi(this, userElement);
         this.moderationApi = new ModerationApi(this, userElement);
-        this.albumApi = new AlbumApi(this);
         this.profileEditApi = new ProfileEditApi(this, demo.REGISTERED);
+        this.profileApi = new ProfileApi(this, userElement, this.profileEditApi);
+        this.albumApi = new AlbumApi(this, this.profileApi);
         this.gateApi = new GateApi(this);
         this.reset();
         this.routes = {
@@ -201,6 +203,7 @@ class RoomService {
             ...this.videoApi.routes(),
             ...this.voteApi.routes(),
             ...this.moderationApi.routes(),
+            ...this.profileApi.routes(),
             ...this.profileEditApi.routes(),
             ...this.gateApi.routes(),
             'GET /api/v1/rooms': () => this.listRooms(),
@@ -239,7 +242,7 @@ class RoomService {
         // Sessions ended by moderation: id -> the "ended" member of their replies.
         this.endings = new Map();
         this.pictures = new PictureStore();
-        this.albumApi.reset();
+        this.profileApi.reset();
         // Registered names: lower-case name -> {password, misses}.
         this.profileEditApi.reset();
         this.accounts = new Map(demo.REGISTERED.map((r) => [r.username.toLowerCase(), { password: r.password,
@@ -257,7 +260,8 @@ class RoomService {
     // method and path.
     handle(method, pathname, query, body, headers = {}) {
         if (method === 'GET' && pathname.startsWith(UPLOAD_PREFIX)) return this.picture(pathname, headers);
-        if (method === 'GET' && pathname.startsWith(MEDIA_PREFIX)) return this.albumApi.picture(pathname);
+        const media = method === 'GET' ? this.profileApi.media(pathname) : null;
+        if (media) return media;
         const raw = this.rawRoutes[`${method} ${pathname}`];
         if (raw) return raw(query, body, headers);
         const route = this.routes[`${method} ${pathname}`];

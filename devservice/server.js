@@ -61,10 +61,11 @@ class DevService {
             setUser: (spec) => this.api.setUser(spec),
             setRoom: (spec) => this.api.setRoom(spec),
             setVoiceService: (spec) => this.api.setVoiceService(spec),
-            store: () => ({
-                ...this.api.manageApi.store(), profiles: this.api.profileEditApi.store(), people: this.api.albumApi.store(),
-            }),
-            seed: (spec) => this.api.manageApi.seed(spec),
+            store: () => ({ ...this.api.manageApi.store(), profiles: this.api.profileEditApi.store(),
+                people: this.api.profileApi.store() }),
+            seed: ({ people, rooms, ...rest }) => (people !== undefined || rooms !== undefined)
+                && (people === undefined || this.api.profileApi.seed(people))
+                && (rooms === undefined || this.api.manageApi.seed({ rooms, ...rest })),
         });
         // Open connections: socket -> {id, busy (requests without a finished reply)}.
         this.connections = new Map();

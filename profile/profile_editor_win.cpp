@@ -116,16 +116,7 @@ void endIfRoomGone(ProfileEditor& editor) {
 }
 
 void openOwnPhotos(ProfileEditor& editor) {
-    RoomWindow& room = editor.room;
-    UserRecord own;
-    if (const UserRecord* listed = room.findUser(room.session().sessionId)) {
-        own = *listed;
-    } else {
-        own.id = room.session().sessionId;
-        own.username = room.session().username;
-        own.displayName = utf8ToWide(room.session().username);
-    }
-    openUserProfile(room, own, 1, 0);
+    openUserProfile(editor.room, ownUserRecord(editor.room), 1, editor.form.hwnd);
     endIfRoomGone(editor);
 }
 

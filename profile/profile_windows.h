@@ -14,9 +14,10 @@ class RoomWindow;
 // Page 0 opens the "Me" dialog, any other page the own-profile editor;
 // nothing when the room window is closed.
 void openProfileEditor(RoomWindow& room, int page);
-// The profile window of that user on that page (`flags` is 0 for every
-// caller).
-void openUserProfile(RoomSession& room, UserRecord user, int page, int flags);
+// The profile window of that user over the owner (null: the room window);
+// any non-zero openPhotos opens the Photos tab. Nothing when the room window
+// is closing or the user has no id.
+void openUserProfile(RoomWindow& room, UserRecord user, int openPhotos, HWND owner);
 // The own-album upload window over owner (the room window when null); true
 // when a photo was uploaded.
 bool openMyAlbum(RoomWindow& room, HWND owner = nullptr);

@@ -24,13 +24,6 @@ DefaultChatColour& defaultChatColour() {
 
 }  // namespace
 
-// The user profile, the album and the name-style picker are not part of this
-// build yet: opening one reports that instead.
-void openUserProfile(RoomSession& room, UserRecord, int, int) {
-    if (room.closed()) return;
-    room.reportError("feature-unavailable");
-}
-
 COLORREF defaultChatTextColour() {
     return defaultChatColour().colour;
 }

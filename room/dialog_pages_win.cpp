@@ -41,6 +41,36 @@ int environmentNumber(const RoomSession& room, const char* name, int fallback) {
     return end == text.c_str() ? fallback : static_cast<int>(value);
 }
 
+// The user whose profile "userprofile" and "photo" show: the one named by
+// ZUNA_DLG_USER (the last of that name), else the first other user with an
+// identity, else the first other user, else the first; null without users.
+const UserRecord* dialogTargetUser(RoomWindow& room) {
+    const RoomServices& services = room.services();
+    const std::wstring wanted = services.environment ? services.environment("ZUNA_DLG_USER") : L"";
+    const UserRecord* found = nullptr;
+    if (!wanted.empty() && services.lowerCase) {
+        const std::wstring lowered = services.lowerCase(wanted);
+        for (const UserRecord& user : room.users())
+            if (services.lowerCase(user.displayName) == lowered) found = &user;
+        if (found) return found;
+    }
+    for (const UserRecord& user : room.users())
+        if (!room.api().isOwn(user.id) && !user.identityKind.empty()) return &user;
+    for (const UserRecord& user : room.users())
+        if (!room.api().isOwn(user.id)) return &user;
+    return room.users().empty() ? nullptr : &room.users().front();
+}
+
+// The own user's record, or one made of the session.
+UserRecord ownUserRecord(RoomWindow& room) {
+    if (const UserRecord* own = room.findUser(room.api().ownId())) return *own;
+    UserRecord user;
+    user.id = room.api().ownId();
+    user.username = room.session().username;
+    user.displayName = utf8ToWide(room.session().username);
+    return user;
+}
+
 }  // namespace
 
 void RoomWindow::openDialogPage(const std::string& page) {
@@ -82,6 +112,12 @@ void RoomWindow::openDialogPage(const std::string& page) {
         runVoteSelfTest(*this, "got");
     } else if (page == "voteresult") {
         runVoteSelfTest(*this, "result");
+    } else if (page == "photos") {
+        openUserProfile(*this, ownUserRecord(*this), 1, nullptr);
+    } else if (page == "userprofile" || page == "photo") {
+        if (const UserRecord* target = dialogTargetUser(*this))
+            openUserProfile(*this, *target, page == "photo" ? 2 : environmentNumber(services_, "ZUNA_DLG_PAGE", 0),
+                            nullptr);
     } else if (page == "profile") {
         openProfileEditor(*this, environmentNumber(*this, "ZUNA_DLG_PAGE", 0));
     } else if (page == "upload") {

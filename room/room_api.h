@@ -20,6 +20,22 @@ struct RoomServices;
 struct Session;
 struct SettingsSave;
 
+// A comment posted on or deleted from a user's photo.
+struct PhotoCommentChange {
+    std::string username;  // the album owner's user name
+    std::string photoId;
+    std::string text;       // UTF-8; empty for a delete
+    std::string commentId;  // empty for a post
+};
+
+// Whom a report names: a user ("user") or one of their photos ("photo").
+struct ReportTarget {
+    std::string type;
+    std::string userId;
+    std::string username;
+    std::string photoId;  // empty: no "photoId" member
+};
+
 // What the reply policy asks of the room that owns the API.
 class RoomApiHost {
 public:
@@ -158,6 +174,20 @@ public:
     void gateState(std::int64_t cursor, net::ReplyHandler handler, net::AliveToken alive) const;
     void gateRespond(const std::string& requestId, const std::string& decision, std::int32_t minutes,
                      net::ReplyHandler handler, net::AliveToken alive) const;
+    // The profile window's requests; each handler sees every reply and
+    // `alive` is the window's.
+    // GET of a user's profile, counting the view.
+    void userProfile(const std::string& userId, net::ReplyHandler handler, net::AliveToken alive) const;
+    void userAlbum(const std::string& userId, net::ReplyHandler handler, net::AliveToken alive) const;
+    void photoComments(const std::string& username, const std::string& photoId, net::ReplyHandler handler,
+                       net::AliveToken alive) const;
+    // A comment posted (commentId empty) or, with `remove`, deleted.
+    void changePhotoComment(bool remove, const PhotoCommentChange& change, net::ReplyHandler handler,
+                            net::AliveToken alive) const;
+    // The own photo deleted, or set as the profile photo with `setAsProfile`.
+    void ownPhoto(bool setAsProfile, const std::string& photoId, net::ReplyHandler handler,
+                  net::AliveToken alive) const;
+    void report(const ReportTarget& target, net::ReplyHandler handler, net::AliveToken alive) const;
 
     // A POST under the room's alive token whose reply goes through settle.
     void postRoomRequest(const std::string& path, const std::string& body, net::ReplyHandler done) const;
@@ -211,6 +241,12 @@ std::string privateStateBody(const std::string& sessionId, const std::vector<std
 // The login body with "gateRequestId" as its last member; the body as it is
 // when the id is empty or the body does not end with "}".
 std::string withGateRequestId(const std::string& body, const std::string& gateRequestId);
+// The comment post and delete: "sessionId", "username", "photoId", "text",
+// "commentId".
+std::string photoCommentBody(const std::string& sessionId, const PhotoCommentChange& change);
+// POST "/api/v1/room/report": "sessionId", "type", "targetUserId",
+// "targetUsername", then "photoId" when there is one.
+std::string reportBody(const std::string& sessionId, const ReportTarget& target);
 // POST "/api/v1/room/gate/cancel".
 std::string gateCancelBody(const std::string& gateRequestId, const std::string& roomKey,
                            const std::string& clientId);

@@ -191,7 +191,7 @@ void RoomWindow::bindUserMenu() {
         menu, "mnuViewWebCam",
         forSelectedUser([this](const UserRecord& u) { openCamViewer(*this, cameras_, u); }, false));
     setMenuHandler(menu, "ViewProfile1",
-                   forSelectedUser([this](const UserRecord& u) { openUserProfile(*this, u, 0, 0); }, false));
+                   forSelectedUser([this](const UserRecord& u) { openUserProfile(*this, u, 0, nullptr); }, false));
     setMenuHandler(menu, "mnuName", [this] {
         if (const UserRecord* user = selectedUser()) insertIntoComposer(user->displayName + L",");
     });
@@ -271,7 +271,7 @@ void RoomWindow::bindMainMenus() {
         }
     }
     setMenuHandler(options, "ZunaMyProfile", [this] {
-        postTask([this] { openUserProfile(*this, ownUserRecord(*this), 0, 0); });
+        postTask([this] { openUserProfile(*this, ownUserRecord(*this), 0, nullptr); });
     });
     setMenuHandler(options, "ZunaEditMyProfile",
                    [this] { postTask([this] { openProfileEditor(*this, 1); }); });

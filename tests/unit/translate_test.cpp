@@ -204,7 +204,7 @@ TEST(Translation, WithoutAPackTable) {
 
 TEST(BuiltinMessageTable, TellingRows) {
     const auto& table = app::builtinMessageTable();
-    EXPECT_EQ(table.size(), 335u);
+    EXPECT_EQ(table.size(), 339u);
     struct Row {
         const wchar_t* english;
         const wchar_t* arabic;
