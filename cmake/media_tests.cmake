@@ -1,7 +1,7 @@
 # The media client against the local service's media double (tests/media):
 # natively all its cases but the browser page's; under Wine (the 64-bit
-# Windows build) all of them with the page, as a program test, and
-# push-to-talk between programs. Natively also the signalling coder against
+# Windows build) all of them with the page, as a program test,
+# push-to-talk between programs and watching cameras. Natively also the signalling coder against
 # the double's protobuf code and the double's own media path, with Node.
 # The page case (with the browser page in the room) makes and checks real
 # media with the interop driver's Opus and libvpx helpers. The *_world runs do
@@ -26,6 +26,11 @@ if(WIN32)
       subscriber-failed world-two-clients world-two-clients-v6 world-relay world-browser-tone)
     add_test(NAME media.voice_${c} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/voice_talk.sh $<TARGET_FILE:zuna> ${c})
     set_tests_properties(media.voice_${c} PROPERTIES TIMEOUT 180 FAIL_REGULAR_EXPRESSION "FAILED")
+  endforeach()
+  # Watching cameras between programs and a browser (tests/media/camera_view.sh).
+  foreach(c browser browser-loss)
+    add_test(NAME media.camera_${c} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/camera_view.sh $<TARGET_FILE:zuna> ${c})
+    set_tests_properties(media.camera_${c} PROPERTIES TIMEOUT 180 FAIL_REGULAR_EXPRESSION "FAILED")
   endforeach()
   return()
 endif()

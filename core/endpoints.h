@@ -26,6 +26,9 @@ constexpr char kRoomVoiceRequestPath[] = "/api/v1/room/voice/request";
 constexpr char kRoomVoiceReleasePath[] = "/api/v1/room/voice/release";
 constexpr char kRoomVoiceTokenPath[] = "/api/v1/room/voice/token";
 constexpr char kRoomVotePath[] = "/api/v1/room/vote";
+constexpr char kRoomCameraRequestPath[] = "/api/v1/room/camera/request";
+constexpr char kRoomCameraViewClosePath[] = "/api/v1/room/camera/view-close";
+constexpr char kRoomCameraReportPath[] = "/api/v1/room/camera/report";
 // Followed by the percent-encoded session id, "&loginPage=" and "&adminPage=".
 constexpr char kRoomManagePath[] = "/api/v1/room/manage?sessionId=";
 constexpr char kRoomManageAccountsPath[] = "/api/v1/room/manage/accounts";

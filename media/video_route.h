@@ -18,6 +18,9 @@ class Client;
 
 namespace app {
 
+// A user's camera joins the media room as the user's id followed by this.
+constexpr char kCameraIdentitySuffix[] = ":camera";
+
 // A viewer of one participant's camera.
 struct VideoSink {
     virtual ~VideoSink() = default;

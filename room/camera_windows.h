@@ -7,6 +7,7 @@
 
 #include "core/session.h"
 #include "forms/base/form.h"
+#include "room/view_cam_window.h"
 
 namespace lk {
 class Client;
@@ -19,9 +20,6 @@ class RoomSession;
 // The own-camera window (form TFRMMYCAM).
 struct MyCamWindow : vcl::Form {};
 
-// One camera viewer window (form TFRMVIEWCAM).
-struct ViewCamWindow : vcl::Form {};
-
 // The camera windows of one room window and the media clients they use.
 struct RoomCameras {
     std::unique_ptr<MyCamWindow> myCamWindow;
@@ -32,12 +30,7 @@ struct RoomCameras {
 // Opens the own-camera window or brings the open one forward; nothing while
 // the room window is closing; without the camera permission an error line.
 void openMyCamWindow(RoomSession& room, RoomCameras& cameras);
-// Opens a viewer of that user's camera or brings the open one forward;
-// nothing while the room window is closing or for the own user.
-void openCamViewer(RoomSession& room, RoomCameras& cameras, UserRecord user);
 // Deletes the own-camera window and every viewer of the room window.
 void closeCameraWindows(RoomCameras& cameras);
-// Drops the viewers whose user left or whose window closed; every room tick.
-void pruneCameraViewers(RoomSession& room, RoomCameras& cameras);
 
 }  // namespace app

@@ -4,17 +4,11 @@
 
 namespace app {
 
-// The camera windows are not part of this build yet: opening one reports why
-// it cannot open, and there is never a window to close or prune.
+// The own-camera window is not part of this build yet: opening it reports why
+// it cannot open.
 
 void openMyCamWindow(RoomSession& room, RoomCameras&) {
     if (room.closed) return;
-    room.reportError(room.session.permissions.sendCamera ? "livekit-camera-token-unavailable"
-                                                         : "camera-start-not-allowed");
-}
-
-void openCamViewer(RoomSession& room, RoomCameras&, UserRecord user) {
-    if (room.closed || room.api.isOwn(user.id)) return;
     room.reportError(room.session.permissions.sendCamera ? "livekit-camera-token-unavailable"
                                                          : "camera-start-not-allowed");
 }
@@ -23,7 +17,5 @@ void closeCameraWindows(RoomCameras& cameras) {
     cameras.camViewers.clear();
     cameras.myCamWindow.reset();
 }
-
-void pruneCameraViewers(RoomSession&, RoomCameras&) {}
 
 }  // namespace app

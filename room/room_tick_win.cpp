@@ -58,7 +58,7 @@ void RoomWindow::tick() {
     if (!voiceHolderId.empty() && !voiceUnlimited) updateTalkTimer();
     formatRemaining(*this);
     if (talk) talk->tick();
-    pruneCameraViewers(*this, cameras_);
+    pruneCameraViewers(*this);
 }
 
 void RoomWindow::handleTabFlashTimer() {

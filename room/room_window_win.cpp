@@ -372,6 +372,11 @@ void RoomWindow::closeCameraWindows() {
     if (hooksLive_) app::closeCameraWindows(cameras_);
 }
 
+void RoomWindow::cameraRequestResult(const std::string& fromUserId, const std::string& action,
+                                     const std::string& requestId) {
+    if (hooksLive_) deliverCameraRequestResult(*this, fromUserId, action, requestId);
+}
+
 void RoomWindow::voteAnswerArrived(const UserRecord& sender, const std::wstring& text) {
     if (hooksLive_) takeVoteAnswer(*this, sender, text);
 }

@@ -6,21 +6,26 @@
 # (world_exec); none: here.
 declare -A client_place=()
 
-# client NAME LANG DELAY_MS [VAR=VALUE...]: the program in the room us1002 as
-# NAME in voice test mode for DELAY_MS, then pictured into $work/NAME-LANG.png
-# and leaving; its voice log is $work/NAME.log, the media layer's log
-# $work/NAME-rtc.log. Runs in the foreground; its exit code in $work/NAME.rc.
+# client NAME LANG DELAY_MS [VAR=VALUE...] [-- ARG...]: the program (with the
+# ARGs) in the room us1002 as NAME in voice test mode for DELAY_MS, then
+# pictured into $work/NAME-LANG.png and leaving; its voice log is
+# $work/NAME.log, the media layer's log $work/NAME-rtc.log. Runs in the foreground; its exit code in $work/NAME.rc.
 client() {
-    local name=$1 lang=$2 delay=$3 place
+    local name=$1 lang=$2 delay=$3 place vars=() extra=()
     shift 3
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        vars+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && extra=("${@:2}")
     place=${client_place[$name]:-}
     mkdir -p "$work/data-$name"
     (
         export ZUNA_VOICE_TEST=1 ZUNA_VOICE_LOG="$(winpath "$work/$name.log")"
         export ZUNA_DATA_DIR="$(winpath "$work/data-$name")" ZUNA_RTC_LOG="$(winpath "$work/$name-rtc.log")"
-        [ $# -eq 0 ] || export "$@"
+        [ ${#vars[@]} -eq 0 ] || export "${vars[@]}"
         args=("$exe" --server "$url" --lang "$lang" --room us1002 --user "$name"
-            --room-snapshot "$(winpath "$work/$name-$lang.png")" --snap-delay "$delay")
+            --room-snapshot "$(winpath "$work/$name-$lang.png")" --snap-delay "$delay" "${extra[@]}")
         if [ -n "$place" ]; then
             world_exec "$place" "${xvfb_run[@]}" "$root/scripts/wine-exec" "${args[@]}"
         else
