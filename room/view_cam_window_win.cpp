@@ -47,6 +47,9 @@ constexpr std::uint32_t kLongEndMs = 3000;
 // The status label and the title label as the window places them.
 constexpr RECT kStatusBounds = {8, 105, 168, 133};
 constexpr RECT kTitleBounds = {8, 7, 138, 20};
+// The report button while there is no picture to report: a grey face.
+constexpr COLORREF kReportDisabledFace = RGB(176, 176, 176);
+constexpr COLORREF kReportDisabledText = RGB(236, 236, 236);
 constexpr int kVideoLeft = 1;
 constexpr int kVideoTop = 61;
 
@@ -138,6 +141,8 @@ void ViewCamWindow::bindHandlers() {
     for (int i = 0; i < kMaxViewZoom; ++i)
         zoomButtons_[i]->onClick = [this, zoom = i + 1](vcl::Ctl*) { setZoom(zoom); };
     reportButton_->onClick = [this](vcl::Ctl*) { report(); };
+    reportButton_->disabledFaceColor = kReportDisabledFace;
+    reportButton_->disabledTextColor = kReportDisabledText;
     reportButton_->setEnabled(false);
     form_.onMessage = [this](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
         if (message != WM_TIMER || wParam != kViewCamTimer) return false;
