@@ -10,55 +10,18 @@
 #include <vector>
 
 #include "media/video/picture.h"
-#include "media/video/test_pattern.h"
-#include "media/video/vp8.h"
 #include "media/video_route.h"
 #include "room/cam_viewer.h"
+#include "tests/unit/vp8_rtp_stream.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testvideo::Bytes;
+using testvideo::kHeight;
+using testvideo::kWidth;
+using Stream = testvideo::Stream;
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-constexpr std::size_t kPiece = 400;
 constexpr char kIdentity[] = "alice:camera";
-
-// The RTP packets of one VP8 frame: 12-byte header (payload type 96), a
-// one-byte descriptor with the start bit on the first piece, the marker on
-// the last.
-std::vector<Bytes> packetize(const Bytes& frame, std::uint16_t& seq, std::uint32_t timestamp) {
-    std::vector<Bytes> packets;
-    for (std::size_t at = 0; at < frame.size(); at += kPiece) {
-        const std::size_t size = std::min(kPiece, frame.size() - at);
-        const bool last = at + size == frame.size();
-        Bytes p = {0x80, static_cast<std::uint8_t>((last ? 0x80 : 0) | 96), static_cast<std::uint8_t>(seq >> 8),
-                   static_cast<std::uint8_t>(seq), static_cast<std::uint8_t>(timestamp >> 24),
-                   static_cast<std::uint8_t>(timestamp >> 16), static_cast<std::uint8_t>(timestamp >> 8),
-                   static_cast<std::uint8_t>(timestamp), 0x11, 0x22, 0x33, 0x44,
-                   static_cast<std::uint8_t>(at == 0 ? 0x10 : 0x00)};
-        p.insert(p.end(), frame.begin() + at, frame.begin() + at + size);
-        packets.push_back(std::move(p));
-        ++seq;
-    }
-    return packets;
-}
-
-// A stream of the moving test picture: its frames as RTP packets.
-struct Stream {
-    cam::Vp8Encoder encoder;
-    std::uint16_t seq = 1000;
-    std::uint32_t frame = 0;
-    Stream() { EXPECT_TRUE(encoder.open(kWidth, kHeight, 15, 300)); }
-    std::vector<Bytes> next(bool key = false) {
-        Bytes i420(cam::i420Bytes(kWidth, kHeight));
-        cam::makeTestPattern(i420.data(), kWidth, kHeight, frame);
-        Bytes out;
-        bool isKey = false;
-        EXPECT_TRUE(encoder.encode(i420.data(), i420.size(), key, frame * 66, out, isKey));
-        return packetize(out, seq, 90000 + 6000 * frame++);
-    }
-};
 
 struct Viewer {
     std::int64_t clock = 5000;
@@ -155,7 +118,7 @@ TEST(CamViewer, AGarbledKeyFrameCountsAsABadDecode) {
     Viewer v;
     std::uint16_t seq = 1;
     const Bytes garbage(900, 0x10);  // bit 0 clear: a key frame by its header, not by its content
-    v.feed(packetize(garbage, seq, 1000));
+    v.feed(testvideo::packetize(garbage, seq, 1000, 400));
     const app::CamViewer::Stats stats = v.viewer->stats();
     EXPECT_EQ(stats.framesIn, 1u);
     EXPECT_EQ(stats.badDecodes, 1u);

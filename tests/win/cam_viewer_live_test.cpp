@@ -22,12 +22,11 @@
 #include "forms/controls/glossy_btn.h"
 #include "forms/controls/panel.h"
 #include "forms/lang/translate.h"
-#include "media/video/test_pattern.h"
-#include "media/video/vp8.h"
 #include "media/video_route.h"
 #include "room/cam_viewer.h"
 #include "room/room_window.h"
 #include "room/view_cam_window.h"
+#include "tests/unit/vp8_rtp_stream.h"
 #include "tests/win/live_client.h"
 #include "tests/win/service_util.h"
 #include "tests/win/win_test_util.h"
@@ -107,38 +106,6 @@ private:
     app::Settings saved_ = app::g_settings;
 };
 
-// The RTP packets of `frames` frames of the moving test picture, a key frame
-// first, as a sender cuts them.
-std::vector<std::vector<std::uint8_t>> testPictureStream(int frames) {
-    cam::Vp8Encoder encoder;
-    EXPECT_TRUE(encoder.open(320, 240, 15, 300));
-    std::vector<std::vector<std::uint8_t>> packets;
-    std::uint16_t seq = 1;
-    std::vector<std::uint8_t> i420(cam::i420Bytes(320, 240));
-    for (int f = 0; f < frames; ++f) {
-        cam::makeTestPattern(i420.data(), 320, 240, static_cast<std::uint32_t>(f * 7));
-        std::vector<std::uint8_t> frame;
-        bool key = false;
-        EXPECT_TRUE(encoder.encode(i420.data(), i420.size(), f == 0, f * 66, frame, key));
-        const std::uint32_t timestamp = 6000u * f;
-        for (std::size_t at = 0; at < frame.size(); at += 1000) {
-            const std::size_t size = std::min<std::size_t>(1000, frame.size() - at);
-            const bool last = at + size == frame.size();
-            std::vector<std::uint8_t> p = {0x80, static_cast<std::uint8_t>((last ? 0x80 : 0) | 96),
-                                           static_cast<std::uint8_t>(seq >> 8), static_cast<std::uint8_t>(seq),
-                                           static_cast<std::uint8_t>(timestamp >> 24),
-                                           static_cast<std::uint8_t>(timestamp >> 16),
-                                           static_cast<std::uint8_t>(timestamp >> 8),
-                                           static_cast<std::uint8_t>(timestamp), 1, 2, 3, 4,
-                                           static_cast<std::uint8_t>(at == 0 ? 0x10 : 0)};
-            p.insert(p.end(), frame.begin() + at, frame.begin() + at + size);
-            packets.push_back(std::move(p));
-            ++seq;
-        }
-    }
-    return packets;
-}
-
 // Answers every alert with its first result (Yes, OK) from inside its modal
 // loop while it lives, keeping the alerts' texts.
 class AlertAnswerer {
@@ -201,8 +168,10 @@ TEST_P(LiveCamViewer, AnAcceptedRequestShowsThePicturesAndAReportGoesOut) {
 
     // Alice's camera track reaches Bob's route; its packets reach the viewer.
     bob->videoRoute->onTrack("3", alice + app::kCameraIdentitySuffix);
-    for (const auto& packet : testPictureStream(8))
-        bob->videoRoute->onVideo("3", packet.data(), static_cast<std::uint32_t>(packet.size()));
+    testvideo::Stream stream(1000);
+    for (int frame = 0; frame < 8; ++frame)
+        for (const auto& packet : stream.next(frame == 0))
+            bob->videoRoute->onVideo("3", packet.data(), static_cast<std::uint32_t>(packet.size()));
     ASSERT_TRUE(wintest::pumpUntil([&] { return viewer->state() == State::Watching; }, 5000));
     EXPECT_TRUE(viewer->hasPicture());
     EXPECT_EQ(viewer->picture().width, 320);
