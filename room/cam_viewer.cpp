@@ -38,7 +38,7 @@ CamViewer::CamViewer(std::shared_ptr<VideoRoute> route, std::string identity, Mo
 }
 
 CamViewer::~CamViewer() {
-    if (route_) route_->removeSink(identity_);
+    if (route_) route_->removeExpiredSink(identity_);
 }
 
 void CamViewer::setTrack(const std::string& mid) {

@@ -40,7 +40,8 @@ public:
     // opened here. The caller registers the viewer with the route. Without a
     // clock, the steady clock.
     CamViewer(std::shared_ptr<VideoRoute> route, std::string identity, MonotonicClock clock = {});
-    // Takes the identity's registration out of the route.
+    // Takes the identity's registration out of the route, unless a newer
+    // viewer of the identity has taken it.
     ~CamViewer() override;
     CamViewer(const CamViewer&) = delete;
     CamViewer& operator=(const CamViewer&) = delete;

@@ -114,6 +114,21 @@ TEST(CamViewer, TheRouteHandsItItsTrackAndForgetsItWhenItGoes) {
     EXPECT_EQ(v.route->sinks.count(kIdentity), 0u);
 }
 
+TEST(CamViewer, AViewerThatGoesLateLeavesANewerOnesRegistration) {
+    Viewer v;
+    v.route->addSink(kIdentity, v.viewer);
+    // The old viewer is still held, as by a media thread inside onRtp.
+    std::shared_ptr<app::CamViewer> held = v.viewer;
+    v.viewer.reset();
+    auto newer = std::make_shared<app::CamViewer>(v.route, kIdentity);
+    v.route->addSink(kIdentity, newer);
+    held.reset();
+    ASSERT_EQ(v.route->sinks.count(kIdentity), 1u);
+    EXPECT_EQ(v.route->sinks[kIdentity].lock(), newer);
+    newer.reset();
+    EXPECT_EQ(v.route->sinks.count(kIdentity), 0u);
+}
+
 TEST(CamViewer, AGarbledKeyFrameCountsAsABadDecode) {
     Viewer v;
     std::uint16_t seq = 1;
