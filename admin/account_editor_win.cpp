@@ -193,7 +193,7 @@ void save(Editor& e) {
     e.saving = true;
     if (vcl::Ctl* ok = e.form.findChild("btnOK")) ok->setEnabled(false);
     Editor* editor = &e;
-    e.room.api.saveAccount(account, [editor](const net::Reply& reply) { onSaved(*editor, reply); }, e.alive);
+    e.room.api().saveAccount(account, [editor](const net::Reply& reply) { onSaved(*editor, reply); }, e.alive);
 }
 
 void fillRoleList(Editor& e) {
@@ -233,7 +233,7 @@ void updatePermissionBoxes(vcl::Form& editor, int roleCode, const std::string& f
 
 bool showAccountEditor(RoomWindow& room, HWND owner, const Capabilities& caps, const ManageAccount* account,
                        const std::wstring& prefill, bool& sessionExpired) {
-    if (room.closed) return false;
+    if (room.closed()) return false;
     auto editor = std::make_unique<Editor>(room);
     Editor& e = *editor;
     if (!e.form.load("TFRMADDUSER", owner)) return false;
@@ -294,13 +294,13 @@ bool showAccountEditor(RoomWindow& room, HWND owner, const Capabilities& caps, c
 }
 
 void reloadManageAccounts(RoomWindow& room, bool editFirst) {
-    if (room.closed) return;
+    if (room.closed()) return;
     const UserRecord* selected = room.selectedUser();
     const std::wstring shownName = selected ? selected->displayName : std::wstring();
     RoomWindow* roomPtr = &room;
-    room.api.manage(1, 1, [roomPtr, editFirst, shownName](const net::Reply& reply) {
+    room.api().manage(1, 1, [roomPtr, editFirst, shownName](const net::Reply& reply) {
         RoomWindow& r = *roomPtr;
-        if (r.closed) return;
+        if (r.closed()) return;
         if (!reply.ok()) {
             if (reply.status == 401)
                 r.resync();
@@ -314,9 +314,9 @@ void reloadManageAccounts(RoomWindow& room, bool editFirst) {
             return;
         }
         const LowerCase lower = [roomPtr](const std::wstring& text) {
-            return roomPtr->services.lowerCase ? roomPtr->services.lowerCase(text) : text;
+            return roomPtr->services().lowerCase ? roomPtr->services().lowerCase(text) : text;
         };
-        const AccountList list = parseAccounts(reply.json, r.session.username, lower, false);
+        const AccountList list = parseAccounts(reply.json, r.session().username, lower, false);
         const ManageAccount* target = nullptr;
         const std::wstring wanted = lower(shownName);
         for (const ManageAccount& account : list.accounts) {
@@ -334,13 +334,13 @@ void reloadManageAccounts(RoomWindow& room, bool editFirst) {
         // The editor's modal loop runs from a task of its own, not inside the reply.
         std::optional<ManageAccount> account;
         if (target) account = *target;
-        r.api.later([roomPtr, caps, account, shownName] {
+        r.api().later([roomPtr, caps, account, shownName] {
             bool expired = false;
             showAccountEditor(*roomPtr, roomPtr->hwnd, caps, account ? &*account : nullptr,
                               account ? std::wstring() : shownName, expired);
-            if (expired && !roomPtr->closed) roomPtr->resync();
+            if (expired && !roomPtr->closed()) roomPtr->resync();
         });
-    }, room.aliveToken);
+    }, room.aliveToken());
 }
 
 }  // namespace app

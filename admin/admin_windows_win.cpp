@@ -20,21 +20,21 @@ bool isGateKeeper(const std::string& role) {
 void updateJoinRequestButtons(RoomWindow& room) {
     vcl::GlossyBtn* button = room.controls().btnQ[kQuickButtons - 1];
     if (!button) return;
-    const bool gateAllowed = isGateKeeper(room.session.role) && room.roomLockMode == "gate";
+    const bool gateAllowed = isGateKeeper(room.session().role) && room.roomLockMode() == "gate";
     button->setEnabled(gateAllowed);
-    const bool blink = gateAllowed && room.pendingGateCount >= 1 && !room.joinRequestsOpen;
+    const bool blink = gateAllowed && room.pendingGateCount() >= 1 && !room.joinRequestsOpen();
     room.setJoinBlink(blink);
     if (!blink) button->setImageIndex(kJoinImageIdle);
 }
 
 void formatRemaining(RoomWindow& room) {
-    if (!room.controls().lblMuteTF || !room.rightsStripShown() || !room.ownMute.muted) return;
-    if (room.ownMute.forever) {
+    if (!room.controls().lblMuteTF || !room.rightsStripShown() || !room.ownMute().muted) return;
+    if (room.ownMute().forever) {
         room.controls().lblMuteTF->setCaption(translateText(L"Forever"));
         return;
     }
     room.controls().lblMuteTF->setCaption(
-        muteRemainingText(room.ownMute.endTick, room.services.tickCount(), resourceString(kDaysText)));
+        muteRemainingText(room.ownMute().endTick, room.services().tickCount(), resourceString(kDaysText)));
 }
 
 }  // namespace app

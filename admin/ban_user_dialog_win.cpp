@@ -17,7 +17,7 @@ constexpr char kRootRole[] = "root";
 }  // namespace
 
 void BanUserDialog::run() {
-    if (room_.closed) return;
+    if (room_.closed()) return;
     vcl::Form form;
     if (!form.load("TFRMBANUSER", room_.hwnd)) return;
     initDialogTitleBar(&form, "Image2", "Image3");
@@ -33,13 +33,13 @@ void BanUserDialog::run() {
     auto* serverBan = form.findChildAs<vcl::CheckBox>("chkSvrBan");
     if (serverBan) {
         serverBan->setChecked(false, false);
-        serverBan->setVisible(room_.session.role == kRootRole);
+        serverBan->setVisible(room_.session().role == kRootRole);
     }
     endModalOnClick(form, "btnBan", 1);
     endModalOnClick(form, "btnCancel", 0);
     armDialogSnapshot(&form, true);
     const int result = room_.runModalDialog(form, nullptr);
-    if (result != 1 || room_.closed) return;
+    if (result != 1 || room_.closed()) return;
     const bool server = serverBan && serverBan->visible && serverBan->checked;
     const UserCommand command = banCommand(server, durationChoiceOf(form));
     sendUserCommand(room_, command.code, user_.id, command.option);

@@ -18,7 +18,7 @@ constexpr int kMaxBroadcastChars = 300;
 }  // namespace
 
 void BroadcastDialog::run() {
-    if (room_.closed) return;
+    if (room_.closed()) return;
     vcl::Form form;
     if (!form.load("TFRMBROADCAST", room_.hwnd)) return;
     initDialogTitleBar(&form, "Image2", "Image3");
@@ -42,10 +42,10 @@ void BroadcastDialog::run() {
     }
     armDialogSnapshot(&form, true);
     const int result = room_.runModalDialog(form, nullptr);
-    if (result != 1 || room_.closed || !memo) return;
+    if (result != 1 || room_.closed() || !memo) return;
     const std::string text = broadcastText(memo->getText());
     if (text.empty()) return;
-    room_.api.broadcast(text, isBoxChecked(form, "CheckBox1"), isBoxChecked(form, "CheckBox2"),
+    room_.api().broadcast(text, isBoxChecked(form, "CheckBox1"), isBoxChecked(form, "CheckBox2"),
                         [&room = room_](const net::Reply&) { room.pollState(); });
 }
 

@@ -27,7 +27,7 @@ constexpr const char* kFilterBoxes[] = {"chkF1", "chkF2", "chkF3", "chkF4"};
 constexpr const char* kCountLabels[] = {"lblT1C", "lblT2C", "lblT3C", "lblT4C"};
 
 std::wstring lowerOf(RoomWindow& room, const std::wstring& text) {
-    return room.services.lowerCase ? room.services.lowerCase(text) : asciiLower(text);
+    return room.services().lowerCase ? room.services().lowerCase(text) : asciiLower(text);
 }
 
 }  // namespace
@@ -170,7 +170,7 @@ void RoomManage::updateAccountButtons() {
     bool editable = false;
     if (account && caps_.canAccounts && !account->isProtected) {
         const std::wstring name = lowerOf(room_, utf8ToWide(account->username));
-        editable = name != L"master" && name != lowerOf(room_, utf8ToWide(room_.session.username)) &&
+        editable = name != L"master" && name != lowerOf(room_, utf8ToWide(room_.session().username)) &&
                    canManageRole(caps_, account->roleCode);
     }
     for (const char* name : {"btnEdit", "btnDelete"})
@@ -182,7 +182,7 @@ void RoomManage::editAccount(const ManageAccount* account) {
     std::unique_ptr<ManageAccount> copy = account ? std::make_unique<ManageAccount>(*account) : nullptr;
     bool expired = false;
     const bool saved = showAccountEditor(room_, form_.hwnd, caps_, copy.get(), std::wstring(), expired);
-    if (room_.closed) return;
+    if (room_.closed()) return;
     if (expired)
         endForExpiry();
     else if (saved)
@@ -199,7 +199,7 @@ void RoomManage::deleteAccount() {
     if (sure.empty()) sure = translateText(L"Are you sure?");
     if (!room_.askConfirm(title + L" : " + utf8ToWide(username) + L"\r\n" + sure, form_.hwnd)) return;
     postManage([this, username](net::ReplyHandler handler,
-                                net::AliveToken alive) { room_.api.deleteAccount(username, std::move(handler), alive); },
+                                net::AliveToken alive) { room_.api().deleteAccount(username, std::move(handler), alive); },
                [this] {
                    showToast(resourceString("UnitMain_rsADel"));
                    reload();

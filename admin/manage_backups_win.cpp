@@ -76,7 +76,7 @@ void RoomManage::listBackups() {
     }
     postBackups(
         [this](net::ReplyHandler handler, net::AliveToken alive) {
-            room_.api.backups("list", "", "", std::move(handler), alive);
+            room_.api().backups("list", "", "", std::move(handler), alive);
         },
         [this, list](const net::Reply& reply) {
             if (!reply.ok()) {
@@ -109,7 +109,7 @@ void RoomManage::createBackup() {
     if (name) name->setText(L"");
     postBackups(
         [this, description](net::ReplyHandler handler, net::AliveToken alive) {
-            room_.api.backups("create", "description", description, std::move(handler), alive);
+            room_.api().backups("create", "description", description, std::move(handler), alive);
         },
         [this](const net::Reply& reply) {
             if (reply.ok()) {
@@ -132,7 +132,7 @@ void RoomManage::restoreBackup() {
         return;
     postBackups(
         [this, id](net::ReplyHandler handler, net::AliveToken alive) {
-            room_.api.backups("restore", "id", id, std::move(handler), alive);
+            room_.api().backups("restore", "id", id, std::move(handler), alive);
         },
         [this](const net::Reply& reply) {
             if (reply.ok()) {

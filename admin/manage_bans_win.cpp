@@ -112,14 +112,14 @@ void RoomManage::unbanSelected() {
     };
     if (ban.kind == kBanUserName) {
         postManage([this, ban](net::ReplyHandler handler,
-                               net::AliveToken alive) { room_.api.unbanUser(ban.value, std::move(handler), alive); },
+                               net::AliveToken alive) { room_.api().unbanUser(ban.value, std::move(handler), alive); },
                    done);
         return;
     }
     const std::string kind = ban.kind == kBanIp ? "ip" : "pc";
     postManage(
         [this, ban, kind](net::ReplyHandler handler, net::AliveToken alive) {
-            room_.api.manageBan("unban", kind, ban.value, std::move(handler), alive);
+            room_.api().manageBan("unban", kind, ban.value, std::move(handler), alive);
         },
         done);
 }
@@ -129,7 +129,7 @@ void RoomManage::banValue(const std::string& kind, const std::string& value, con
     if (!room_.askConfirm(banQuestion(kind, value, shownName), form_.hwnd)) return;
     postManage(
         [this, kind, value](net::ReplyHandler handler, net::AliveToken alive) {
-            room_.api.manageBan("ban", kind, value, std::move(handler), alive);
+            room_.api().manageBan("ban", kind, value, std::move(handler), alive);
         },
         [this] { reload(); });
 }

@@ -147,7 +147,7 @@ void RoomManage::clearLoginLog() {
     if (question.empty()) question = translateText(L"Clear Log History");
     if (!room_.askConfirm(question, form_.hwnd)) return;
     postManage([this](net::ReplyHandler handler,
-                      net::AliveToken alive) { room_.api.clearLoginLog(std::move(handler), alive); },
+                      net::AliveToken alive) { room_.api().clearLoginLog(std::move(handler), alive); },
                [this] {
                    showToast(resourceString("UnitMain_rsLogCleared"));
                    loginPage_ = 1;

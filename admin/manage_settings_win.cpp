@@ -295,7 +295,7 @@ void RoomManage::saveSettings() {
     SettingsSave save;
     if (!settingsSave(save)) return;
     postManage([this, save](net::ReplyHandler handler,
-                            net::AliveToken alive) { room_.api.saveRoomSettings(save, std::move(handler), alive); },
+                            net::AliveToken alive) { room_.api().saveRoomSettings(save, std::move(handler), alive); },
                [this] {
                    showToast(resourceString("UnitMain_rsRSUpdated"));
                    settingsLoaded_ = false;

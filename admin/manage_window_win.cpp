@@ -49,7 +49,7 @@ constexpr int kButtonOrder[kManagePages] = {kPageGeneral, kPageBackups,  kPageAc
 
 // The start page: ZUNA_DLG_PAGE when it names an allowed page, else General.
 int startPage(const RoomWindow& room, const std::array<bool, kManagePages>& allowed) {
-    const std::wstring text = room.services.environment ? room.services.environment("ZUNA_DLG_PAGE") : L"";
+    const std::wstring text = room.services().environment ? room.services().environment("ZUNA_DLG_PAGE") : L"";
     if (text.empty()) return kPageGeneral;
     wchar_t* end = nullptr;
     const long page = std::wcstol(text.c_str(), &end, 10);
@@ -113,7 +113,7 @@ ManageWindowMap& manageWindows() {
 }
 
 void openRoomManage(RoomWindow& room) {
-    if (room.closed) return;
+    if (room.closed()) return;
     if (ManageWindow* open = entryOf(room); open && !open->closing) {
         open->form->show(SW_SHOW);
         SetForegroundWindow(open->form->hwnd);
@@ -121,9 +121,9 @@ void openRoomManage(RoomWindow& room) {
         return;
     }
     RoomWindow* roomPtr = &room;
-    room.api.manage(1, 1, [roomPtr](const net::Reply& reply) {
+    room.api().manage(1, 1, [roomPtr](const net::Reply& reply) {
         RoomWindow& r = *roomPtr;
-        if (r.closed) return;
+        if (r.closed()) return;
         if (reply.ok()) {
             if (!entryOf(r)) createManageWindow(r, reply);
         } else if (reply.status == 401) {
@@ -131,7 +131,7 @@ void openRoomManage(RoomWindow& room) {
         } else {
             r.reportError(reply.errorCode());
         }
-    }, room.aliveToken);
+    }, room.aliveToken());
 }
 
 void closeManageWindow(RoomWindow& room) {
@@ -156,7 +156,7 @@ void onManageWindowClosed(RoomWindow& room) {
         auto found = manageWindows().find(roomPtr);
         if (found != manageWindows().end() && found->second.get() == open) manageWindows().erase(found);
     });
-    if (expired && !room.closed) room.resync();
+    if (expired && !room.closed()) room.resync();
 }
 
 RoomManage::RoomManage(RoomWindow& room, vcl::Form& form)
@@ -172,15 +172,15 @@ void RoomManage::dropAliveToken() {
 }
 
 bool RoomManage::isPrimaryMaster() const {
-    return primaryMaster_ || room_.session.role == "root";
+    return primaryMaster_ || room_.session().role == "root";
 }
 
 void RoomManage::parseReply() {
     caps_ = parseCapabilities(reply_);
     const LowerCase lower = [this](const std::wstring& text) {
-        return room_.services.lowerCase ? room_.services.lowerCase(text) : text;
+        return room_.services().lowerCase ? room_.services().lowerCase(text) : text;
     };
-    AccountList list = parseAccounts(reply_, room_.session.username, lower);
+    AccountList list = parseAccounts(reply_, room_.session().username, lower);
     accounts_ = std::move(list.accounts);
     primaryMaster_ = list.primaryMaster;
     bans_ = parseBans(reply_, nowSecondsSince1601());
@@ -309,7 +309,7 @@ void RoomManage::postBackups(const Send& send, net::ReplyHandler handler) {
 
 void RoomManage::reload() {
     if (!alive_) return;
-    room_.api.manage(loginPage_, adminPage_, [this](const net::Reply& reply) {
+    room_.api().manage(loginPage_, adminPage_, [this](const net::Reply& reply) {
         if (reply.ok()) {
             reply_ = reply.json;
             parseReply();

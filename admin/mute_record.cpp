@@ -27,7 +27,7 @@ std::int64_t parseServerTimestamp(const std::string& text) {
 }
 
 void parseMuteRecord(RoomSession& room, const JsonValue& record, bool muted) {
-    OwnMuteState& mute = room.ownMute;
+    OwnMuteState& mute = room.ownMute();
     if (!muted) {
         if (!record.getBool("auto")) mute = OwnMuteState();
         room.updateLegendIcons();
@@ -44,7 +44,7 @@ void parseMuteRecord(RoomSession& room, const JsonValue& record, bool muted) {
             const std::int64_t at = parseServerTimestamp(record.getString("at"));
             std::int64_t remaining = end - (at > 0 ? at : nowSecondsSince1601() * 1000);
             if (remaining < 0) remaining = 0;
-            const std::uint64_t now = room.services.tickCount ? room.services.tickCount() : 0;
+            const std::uint64_t now = room.services().tickCount ? room.services().tickCount() : 0;
             const std::uint64_t newEnd = now + static_cast<std::uint64_t>(remaining);
             if (!mute.muted || mute.endTick < newEnd) mute.endTick = newEnd;
             mute.muted = true;

@@ -12,7 +12,7 @@
 namespace app {
 
 void MuteUserDialog::run() {
-    if (room_.closed) return;
+    if (room_.closed()) return;
     vcl::Form form;
     if (!form.load("TFRMMUTEUSER", room_.hwnd)) return;
     initDialogTitleBar(&form, "Image8", "Image7");
@@ -30,7 +30,7 @@ void MuteUserDialog::run() {
     endModalOnClick(form, "btnCancel", 0);
     armDialogSnapshot(&form, true);
     const int result = room_.runModalDialog(form, nullptr);
-    if (result != 1 || room_.closed) return;
+    if (result != 1 || room_.closed()) return;
     const std::string code = muteCode(muteKindsOf(form));
     if (code.empty()) return;
     sendUserCommand(room_, code, user_.id, durationChoiceOf(form));

@@ -91,23 +91,23 @@ void showUserInfoBox(RoomWindow& room, const std::wstring& text) {
 }
 
 void sendWarning(RoomWindow& room, UserRecord user) {
-    if (room.closed) return;
+    if (room.closed()) return;
     std::wstring answer;
     const std::wstring prompt = translateText(L"Warning message") + L" (" + user.displayName + L")";
     if (!room.promptText(resourceString("UnitMain_rsWarnTitle"), prompt, answer, false, kMaxWarningChars) ||
-        room.closed)
+        room.closed())
         return;
     const std::string text = trimWhitespace(wideToUtf8(answer));
     if (text.empty()) return;
-    room.api.warning(user.id, text, [&room, name = user.displayName](const net::Reply&) {
+    room.api().warning(user.id, text, [&room, name = user.displayName](const net::Reply&) {
         room.addNotice(nullptr, translateText(L"Warning sent to") + L" " + name, kNoticeAlert,
                        kChatWarning);
     });
 }
 
 void requestUserInfo(RoomWindow& room, UserRecord user) {
-    if (room.closed) return;
-    room.api.userCommand(kUserInfoCode, user.id, 0,
+    if (room.closed()) return;
+    room.api().userCommand(kUserInfoCode, user.id, 0,
                          [&room, user](const net::Reply& reply) { onUserInfoReply(room, reply.json, user); });
 }
 
@@ -117,8 +117,8 @@ void onUserInfoReply(RoomWindow& room, const JsonValue& reply, const UserRecord&
         room.reportError(kInvalidUserAction);
         return;
     }
-    const std::wstring text = userInfoText(*info, asked.displayName, room.session.role == kRootRole);
-    room.api.later([&room, text] { showUserInfoBox(room, text); });
+    const std::wstring text = userInfoText(*info, asked.displayName, room.session().role == kRootRole);
+    room.api().later([&room, text] { showUserInfoBox(room, text); });
 }
 
 }  // namespace app

@@ -19,7 +19,7 @@ constexpr char kShownIcon[] = "I2";
 }  // namespace
 
 void UserInfoBox::run() {
-    if (room_.closed) return;
+    if (room_.closed()) return;
     vcl::Form form;
     if (!form.load("TFRMALERT", room_.hwnd)) return;
     initDialogTitleBar(&form, "Image2", "Image3");

@@ -10,21 +10,21 @@
 namespace app {
 
 void onVoteMessage(RoomSession& room, const JsonValue& event) {
-    if (room.closed) return;
+    if (room.closed()) return;
     const JsonValue* from = event.find("from");
     const UserRecord sender = from ? parseUserRecord(*from) : UserRecord();
     if (sender.id.empty()) return;
-    if (!room.usersById.count(sender.id)) room.usersById[sender.id] = sender;
+    room.rememberUser(sender);
     const std::wstring text = utf8ToWide(event.getString("text"));
     const std::string toUserId = event.getString("toUserId");
     if (event.getBool("private") || !toUserId.empty()) {
-        if (toUserId == room.api.ownId()) room.voteAnswerArrived(sender, text);
+        if (toUserId == room.api().ownId()) room.voteAnswerArrived(sender, text);
         return;
     }
-    if (room.api.isOwn(sender.id)) return;
+    if (room.api().isOwn(sender.id)) return;
     const VotePacket packet = parseVotePacket(text);
     if (packet.kind == VotePacket::Kind::Ignored || packet.askerId != sender.id) return;
-    if (packet.adminsOnly && roleRank(room.session.role) < 2) return;
+    if (packet.adminsOnly && roleRank(room.session().role) < 2) return;
     room.votePacketArrived(sender, packet);
 }
 

@@ -50,7 +50,7 @@ constexpr char kSampleAskerRole[] = "admin";
 constexpr int kSampleAskerAvatar = 3;
 
 std::wstring environment(const RoomWindow& room, const char* name) {
-    return room.services.environment ? room.services.environment(name) : std::wstring();
+    return room.services().environment ? room.services().environment(name) : std::wstring();
 }
 
 bool environmentSet(const RoomWindow& room, const char* name) {
@@ -69,7 +69,7 @@ bool sendingHookSet(const RoomWindow& room, const char* name) {
 }
 
 void post(RoomWindow& room, Task task) {
-    if (room.services.postToUi) room.services.postToUi(std::move(task));
+    if (room.services().postToUi) room.services().postToUi(std::move(task));
 }
 
 // The sample texts' question and options.
@@ -266,9 +266,9 @@ void VoteWin::buildPacket() {
             return;
         }
         tally_.adminsOnly = adminsOnly_ && adminsOnly_->checked;
-        packet = buildVoteQuestion(room_.api.ownId(), tally_.adminsOnly, question, options);
+        packet = buildVoteQuestion(room_.api().ownId(), tally_.adminsOnly, question, options);
     } else {
-        packet = buildVoteResult(room_.api.ownId(), question, options, tally_.counts);
+        packet = buildVoteResult(room_.api().ownId(), question, options, tally_.counts);
     }
     ok_->setEnabled(false);
     inFlight_ = true;
@@ -328,7 +328,7 @@ void VoteWin::answerSent(const net::Reply& reply) {
 void VoteWin::sendPacket(const std::wstring& packet, const std::string& toUserId,
                          std::function<void(VoteWin&, const net::Reply&)> handler) {
     std::weak_ptr<VoteWin> weak = weak_from_this();
-    room_.api.vote(
+    room_.api().vote(
         packet, toUserId,
         [weak, handler = std::move(handler)](const net::Reply& reply) {
             const std::shared_ptr<VoteWin> self = weak.lock();
@@ -477,7 +477,7 @@ void VoteWin::close() {
 }
 
 void openVoteCompose(RoomWindow& room) {
-    if (room.closed || room.ended || roleRank(room.session.role) < 2) return;
+    if (room.closed() || room.ended() || roleRank(room.session().role) < 2) return;
     for (const std::shared_ptr<VoteWin>& window : room.voteWindows()) {
         if (window->kind() == VoteKind::Compose && !window->closed()) {
             window->activate();
@@ -528,7 +528,7 @@ void showVotePacket(RoomWindow& room, const UserRecord& asker, const VotePacket&
 }
 
 void runVoteSelfTest(RoomWindow& room, const std::string& mode) {
-    if (room.closed) return;
+    if (room.closed()) return;
     if (mode == "compose") {
         voteSelfTestMode = sendingHookSet(room, kAutoSendVar) ? 2 : environmentSet(room, kFillVar) ? 1 : 0;
         openVoteCompose(room);

@@ -123,9 +123,9 @@ app::RoomServices quietServices() {
 // A room that has seen a first snapshot, so that later ones dispatch events.
 std::unique_ptr<app::RoomSession> enteredRoom() {
     auto room = std::make_unique<app::RoomSession>(quietServices());
-    room->session.sessionId = kOwnId;
-    room->session.username = "Tester";
-    room->cursorKnown = true;
+    room->session().sessionId = kOwnId;
+    room->session().username = "Tester";
+    room->cursorKnown() = true;
     return room;
 }
 
@@ -135,10 +135,10 @@ void BM_ApplyStatePoll(benchmark::State& state) {
         app::JsonValue body;
         if (!app::parseJson(fixture(), body)) state.SkipWithError("parseJson failed");
         room->applyState(body, false);
-        benchmark::DoNotOptimize(room->publicLines.size());
+        benchmark::DoNotOptimize(room->publicLines().size());
     }
-    state.counters["lines"] = static_cast<double>(room->publicLines.size());
-    state.counters["conversations"] = static_cast<double>(room->conversations.size());
+    state.counters["lines"] = static_cast<double>(room->publicLines().size());
+    state.counters["conversations"] = static_cast<double>(room->conversations().size());
 }
 BENCHMARK(BM_ApplyStatePoll)->Unit(benchmark::kMicrosecond);
 

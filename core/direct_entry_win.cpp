@@ -42,7 +42,7 @@ void CALLBACK onAutoViewTimer(HWND, UINT, UINT_PTR id, DWORD) {
     RoomWindow* room = Automation::roomWindow;
     if (!room) return;
     const std::wstring wanted = toLowerWide(Automation::autoViewUser);
-    for (const UserRecord& user : room->users) {
+    for (const UserRecord& user : room->users()) {
         if (toLowerWide(user.displayName) != wanted) continue;
         openCamViewer(*room, user);
         return;

@@ -10,8 +10,8 @@ namespace app {
 
 void postPrivateState(RoomSession& room) {
     std::vector<std::string> ids;
-    for (const std::unique_ptr<Conversation>& conversation : room.conversations) ids.push_back(conversation->id);
-    room.api.privateState(ids, g_settings.rejectPrivate);
+    for (const std::unique_ptr<Conversation>& conversation : room.conversations()) ids.push_back(conversation->id);
+    room.api().privateState(ids, g_settings.rejectPrivate);
 }
 
 }  // namespace app

@@ -15,12 +15,12 @@ constexpr int kPointsPerInch = 72;
 // The profile windows are not part of this build yet: opening one reports
 // that instead.
 void openProfileEditor(RoomSession& room, int) {
-    if (room.closed) return;
+    if (room.closed()) return;
     room.reportError("feature-unavailable");
 }
 
 void openUserProfile(RoomSession& room, UserRecord, int, int) {
-    if (room.closed) return;
+    if (room.closed()) return;
     room.reportError("feature-unavailable");
 }
 

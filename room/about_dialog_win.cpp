@@ -26,7 +26,7 @@ void RoomWindow::openAboutDialog() {
 }
 
 void AboutDialog::run() {
-    if (room_.closed) return;
+    if (room_.closed()) return;
     vcl::Form dialog;
     if (!dialog.load("TFRMABOUT", room_.hwnd)) return;
     if (auto* icon = dialog.findChildAs<vcl::Image>("Image1")) icon->setPicture(vcl::getPackImage("APPICON"));

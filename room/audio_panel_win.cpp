@@ -44,7 +44,7 @@ void RoomWindow::bindAudioPanel() {
         if (!bar) return;
         bar->onChange = [this, bar, setting, fromBar](vcl::Ctl*) {
             g_settings.*setting = fromBar(bar->position);
-            if (talk) talk->applyVolumes();
+            if (talk_) talk_->applyVolumes();
         };
         bar->onMouseUp = [](vcl::Ctl*, int, int, int) { saveSettings(); };
     };
@@ -93,7 +93,7 @@ void RoomWindow::selectAudioDevice(bool input, int setting) {
     (input ? g_settings.inputDevice : g_settings.outputDevice) = setting;
     saveSettings();
     refreshAudioPanel();
-    if (!input && talk) talk->applyOutputDevice();
+    if (!input && talk_) talk_->applyOutputDevice();
 }
 
 void RoomWindow::refreshAudioPanel() {

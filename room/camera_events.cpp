@@ -21,8 +21,8 @@ std::wstring requesterName(RoomSession& room, const JsonValue& event, const std:
         const std::wstring name = repairMojibake(from->getString("username"));
         if (!name.empty()) return name;
     }
-    auto known = room.usersById.find(fromUserId);
-    return known == room.usersById.end() ? std::wstring() : known->second.displayName;
+    auto known = room.usersById().find(fromUserId);
+    return known == room.usersById().end() ? std::wstring() : known->second.displayName;
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ void onCameraEvent(RoomSession& room, const JsonValue& event) {
     const std::string type = event.getString("type");
     const std::string fromUserId = event.getString("fromUserId");
     const std::string toUserId = event.getString("toUserId");
-    const std::string& own = room.api.ownId();
+    const std::string& own = room.api().ownId();
     const std::string route = " from=" + voiceIdTag(fromUserId) + " to=" + voiceIdTag(toUserId);
     if (toUserId != own || fromUserId == own) {
         camLog("event ignored (me=" + voiceIdTag(own) + ") " + type + route);

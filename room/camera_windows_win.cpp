@@ -8,8 +8,8 @@ namespace app {
 // it cannot open.
 
 void openMyCamWindow(RoomSession& room, RoomCameras&) {
-    if (room.closed) return;
-    room.reportError(room.session.permissions.sendCamera ? "livekit-camera-token-unavailable"
+    if (room.closed()) return;
+    room.reportError(room.session().permissions.sendCamera ? "livekit-camera-token-unavailable"
                                                          : "camera-start-not-allowed");
 }
 

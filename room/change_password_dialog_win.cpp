@@ -77,7 +77,7 @@ void RoomWindow::openChangePasswordDialog() {
 }
 
 void ChangePasswordDialog::run() {
-    if (room_.closed) return;
+    if (room_.closed()) return;
     auto dialog = std::make_shared<PasswordForm>();
     vcl::Form& form = dialog->form;
     if (!form.load("TFRMCHANGEPW", room_.hwnd)) return;
@@ -121,8 +121,8 @@ void ChangePasswordDialog::run() {
             d->busy = false;
             d->ok->setEnabled(true);
             if (r.ok()) {
-                room_.session.nameSecret = secret;
-                updateSavedNameSecret(room_.session.roomKey, utf8ToWide(room_.session.username),
+                room_.session().nameSecret = secret;
+                updateSavedNameSecret(room_.session().roomKey, utf8ToWide(room_.session().username),
                                       utf8ToWide(secret));
                 d->form.endModal(1);
             } else if (r.status == 401) {
@@ -135,7 +135,7 @@ void ChangePasswordDialog::run() {
                     d->form.hwnd);
             }
         };
-        room_.api.changePassword(current, fresh, confirmation, code, reply, d->alive);
+        room_.api().changePassword(current, fresh, confirmation, code, reply, d->alive);
     };
     Task end = [d] { d->form.endModal(0); };
     dialog->ok->onClick = [submit](vcl::Ctl*) { submit(); };
@@ -151,7 +151,7 @@ void ChangePasswordDialog::run() {
     armDialogSnapshot(&form, true);
     const int result = room_.runModalDialog(form, nullptr);
     *dialog->alive = false;
-    if (room_.closed) return;
+    if (room_.closed()) return;
     if (dialog->expired)
         room_.resync();
     else if (result == 1)

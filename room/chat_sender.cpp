@@ -35,13 +35,13 @@ std::uint32_t ChatSender::tick32() const {
 }
 
 std::uint64_t ChatSender::tick64() const {
-    return room_.services.tickCount ? room_.services.tickCount() : 0;
+    return room_.services().tickCount ? room_.services().tickCount() : 0;
 }
 
 bool ChatSender::submit(const std::wstring& text, const std::string& recipient, bool clearOnSuccess) {
     const std::string trimmed = trimWhitespace(wideToUtf8(text));
     if (trimmed.empty()) return false;
-    const Permissions& rights = room_.session.permissions;
+    const Permissions& rights = room_.session().permissions;
     const char* refusal = nullptr;
     if (!rights.sendText) {
         refusal = kTextDisabled;
@@ -77,17 +77,17 @@ bool ChatSender::submit(const std::wstring& text, const std::string& recipient, 
     }
     state_.recentSends.push_back(now);
     if (clearOnSuccess && setComposerText) setComposerText(std::wstring());
-    room_.outbox.push_back({marked, recipient, italic, underline});
+    room_.outbox().push_back({marked, recipient, italic, underline});
     sendNext();
     return true;
 }
 
 void ChatSender::sendNext() {
-    if (state_.sending || room_.outbox.empty() || room_.closed || !room_.api.canPost()) return;
+    if (state_.sending || room_.outbox().empty() || room_.closed() || !room_.api().canPost()) return;
     state_.sending = true;
-    const OutboxLine line = room_.outbox.front();
-    room_.outbox.erase(room_.outbox.begin());
-    room_.api.message(
+    const OutboxLine line = room_.outbox().front();
+    room_.outbox().erase(room_.outbox().begin());
+    room_.api().message(
         line.text, line.recipient, g_settings.msgColor, g_settings.msgBold,
         [this](const net::Reply&) {
             state_.sending = false;
@@ -100,13 +100,13 @@ void ChatSender::sendNext() {
 void ChatSender::sendFailed(const OutboxLine& sent) {
     state_.sending = false;
     std::vector<OutboxLine> unsent{sent};
-    unsent.insert(unsent.end(), room_.outbox.begin(), room_.outbox.end());
-    room_.outbox.clear();
+    unsent.insert(unsent.end(), room_.outbox().begin(), room_.outbox().end());
+    room_.outbox().clear();
     showUnsent(unsent);
 }
 
 void ChatSender::showUnsent(const std::vector<OutboxLine>& lines) {
-    if (room_.closed || lines.empty()) return;
+    if (room_.closed() || lines.empty()) return;
     const std::wstring prefix = translateText(kNotSentPrefix);
     for (const OutboxLine& line : lines) {
         const std::string typed = unmarkMessage(line.text, line.italic, line.underline);
@@ -119,23 +119,23 @@ void ChatSender::showUnsent(const std::vector<OutboxLine>& lines) {
 }
 
 void ChatSender::sendTyping(bool on) {
-    if (on && room_.activeConversation) {
-        if (room_.typing) sendTyping(false);
+    if (on && room_.activeConversation()) {
+        if (room_.typing()) sendTyping(false);
         return;
     }
-    room_.typing = on;
-    const std::string& own = room_.api.ownId();
+    room_.setTyping(on);
+    const std::string& own = room_.api().ownId();
     if (on) {
-        room_.typingUntil[own] = tick64() + kOwnTypingMarkMs;
+        room_.typingUntil()[own] = tick64() + kOwnTypingMarkMs;
     } else {
-        room_.typingUntil.erase(own);
+        room_.typingUntil().erase(own);
     }
     room_.invalidateUserList();
-    room_.api.typing(on);
+    room_.api().typing(on);
 }
 
 void ChatSender::composerChanged(std::size_t units) {
-    const int change = typingChange(room_.activeConversation == nullptr, units, room_.typing);
+    const int change = typingChange(room_.activeConversation() == nullptr, units, room_.typing());
     if (change != 0) sendTyping(change > 0);
 }
 

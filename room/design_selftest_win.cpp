@@ -151,13 +151,13 @@ void checkChat(RoomWindow& room, SelfTestLog& log, const std::wstring& picturePa
         log.checkNoFlush(false, "Chat view exists");
         return;
     }
-    room.publicLines = fixtureLines();
-    view->setMessages(&room.publicLines);
+    room.publicLines() = fixtureLines();
+    view->setMessages(&room.publicLines());
     view->relayout();
     view->scrollTo(0);
-    const ChatMsg& arabic = room.publicLines[0];
-    const ChatMsg& join = room.publicLines[1];
-    const ChatMsg& mixed = room.publicLines[2];
+    const ChatMsg& arabic = room.publicLines()[0];
+    const ChatMsg& join = room.publicLines()[1];
+    const ChatMsg& mixed = room.publicLines()[2];
     log.checkNoFlush(arabic.rtl && !arabic.parts.empty() && leftmostPart(arabic) == leftmostPart(mixed),
                      "Short Arabic lines keep left paragraph alignment");
 
@@ -182,13 +182,13 @@ void checkChat(RoomWindow& room, SelfTestLog& log, const std::wstring& picturePa
     // A notice keeps its size when the lines' font grows; a message grows.
     const int noticeHeight = join.rowHeight;
     const int messageHeight = mixed.rowHeight;
-    room.publicLines[1].fontSize = kChatMaxPointSize;
-    room.publicLines[2].fontSize = kChatMaxPointSize;
+    room.publicLines()[1].fontSize = kChatMaxPointSize;
+    room.publicLines()[2].fontSize = kChatMaxPointSize;
     view->relayout();
-    log.checkNoFlush(room.publicLines[1].rowHeight == noticeHeight && room.publicLines[2].rowHeight > messageHeight,
+    log.checkNoFlush(room.publicLines()[1].rowHeight == noticeHeight && room.publicLines()[2].rowHeight > messageHeight,
                      "Notices use Tahoma 10 point whatever the message font");
-    room.publicLines[1].fontSize = 0;
-    room.publicLines[2].fontSize = 0;
+    room.publicLines()[1].fontSize = 0;
+    room.publicLines()[2].fontSize = 0;
     view->relayout();
     view->scrollTo(0);
 
@@ -359,7 +359,7 @@ int runDesignSelfTest(const std::wstring& outPath) {
     if (!run.ready()) return 2;
     SelfTestLog& log = run.log();
     RoomWindow room;
-    room.services.isReady = [] { return false; };
+    room.services().isReady = [] { return false; };
     const bool built = room.build();
     log.checkNoFlush(built, "Room form TFRMMAIN loads");
     if (built) {

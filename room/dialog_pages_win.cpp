@@ -43,10 +43,10 @@ int environmentNumber(const RoomServices& services, const char* name, int fallba
 }  // namespace
 
 void RoomWindow::openDialogPage(const std::string& page) {
-    if (closed) return;
-    const std::wstring leaveMs = services.environment ? services.environment("ZUNA_TEST_LEAVE_MS") : L"";
+    if (closed_) return;
+    const std::wstring leaveMs = services_.environment ? services_.environment("ZUNA_TEST_LEAVE_MS") : L"";
     if (!leaveMs.empty()) {
-        const int ms = environmentNumber(services, "ZUNA_TEST_LEAVE_MS", 0);
+        const int ms = environmentNumber(services_, "ZUNA_TEST_LEAVE_MS", 0);
         setTimer(kLeaveTestTimer, std::max(static_cast<unsigned>(std::max(ms, 0)), kMinLeaveTestMs));
     }
     if (page == "toast") {
@@ -72,7 +72,7 @@ void RoomWindow::openDialogPage(const std::string& page) {
     } else if (page == "mute") {
         showMuteUser(*this, fixtureUser());
     } else if (page == "userinfo") {
-        if (!users.empty()) requestUserInfo(*this, users.front());
+        if (!users_.empty()) requestUserInfo(*this, users_.front());
     } else if (page == "bcast") {
         showBroadcast(*this);
     } else if (page == "vote") {
@@ -82,7 +82,7 @@ void RoomWindow::openDialogPage(const std::string& page) {
     } else if (page == "voteresult") {
         runVoteSelfTest(*this, "result");
     } else if (page == "profile") {
-        openProfileEditor(*this, environmentNumber(services, "ZUNA_DLG_PAGE", 0));
+        openProfileEditor(*this, environmentNumber(services_, "ZUNA_DLG_PAGE", 0));
     }
 }
 

@@ -201,7 +201,7 @@ void selectEmoticonGroup(vcl::Form& popup, int group) {
 }
 
 void openEmoticonPicker(RoomWindow& room) {
-    if (room.closed) return;
+    if (room.closed()) return;
     if (!room.emoticonPopup()) {
         room.setEmoticonPopup(buildPicker(room));
         if (!room.emoticonPopup()) return;

@@ -82,7 +82,7 @@ void RoomWindow::openFavouritesDialog() {
 }
 
 void FavouritesDialog::run() {
-    if (room_.closed) return;
+    if (room_.closed()) return;
     auto dialog = std::make_shared<FavouritesForm>();
     FavouritesForm* d = dialog.get();
     if (!d->form.load("TFRMFAVMANAGE", room_.hwnd)) return;
@@ -92,8 +92,8 @@ void FavouritesDialog::run() {
     vcl::Ctl* cancel = d->form.findChild("btnCancel");
     if (!d->list || !d->join || !d->remove || !cancel) return;
     d->fill();
-    if (room_.services.get)
-        room_.services.get(
+    if (room_.services().get)
+        room_.services().get(
             kRoomsPath,
             [d](const net::Reply& reply) {
                 const JsonValue* rooms = reply.ok() && reply.parsed ? reply.json.find("rooms") : nullptr;
@@ -114,7 +114,7 @@ void FavouritesDialog::run() {
         const int row = d->selectedRow();
         if (row < 0) return;
         const std::string& key = d->keys[static_cast<std::size_t>(row)];
-        if (key == room_.session.roomKey) {
+        if (key == room_.session().roomKey) {
             room_.showMessageBox(resourceString("UnitFavManage_rsCnJSR"), L"", d->form.hwnd);
             return;
         }
@@ -125,7 +125,7 @@ void FavouritesDialog::run() {
             return;
         }
         Session next;
-        ++room_.modalDepth;
+        ++room_.modalDepth();
         const bool loggedIn = openLoginDialog(*room, d->form.hwnd, next);
         if (room_.endModal() || !loggedIn) return;
         room_.switchToRoom(next);
@@ -156,7 +156,7 @@ void FavouritesDialog::run() {
     };
     const int result = room_.runModalDialog(d->form, nullptr);
     *d->alive = false;
-    if (result == kSwitchResult && !room_.closed) room_.close();
+    if (result == kSwitchResult && !room_.closed()) room_.close();
 }
 
 }  // namespace app

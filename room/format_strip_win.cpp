@@ -87,14 +87,14 @@ void RoomWindow::bindFormatStrip() {
 }
 
 void RoomWindow::pickMessageColour() {
-    if (closed) return;
+    if (closed_) return;
     CHOOSECOLORW dialog = {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = hwnd;
     dialog.rgbResult = g_settings.msgColor < 0 ? 0 : static_cast<COLORREF>(g_settings.msgColor);
     dialog.lpCustColors = g_customColours;
     dialog.Flags = CC_RGBINIT | CC_FULLOPEN;
-    ++modalDepth;
+    ++modalDepth_;
     const bool chosen = ChooseColorW(&dialog) != FALSE;
     if (endModal() || !chosen) return;
     g_settings.msgColor = static_cast<int>(dialog.rgbResult);

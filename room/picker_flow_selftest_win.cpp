@@ -185,7 +185,7 @@ int runPickerFlowSelfTest(const std::wstring& outPath) {
     g_settings.soundAlerts = false;
     {
         RoomWindow room;
-        room.session.roomDisplayName = kFixtureRoom;
+        room.session().roomDisplayName = kFixtureRoom;
         if (!room.build() || !room.controls().txtMessage) {
             log.check(false, "room window builds");
         } else {

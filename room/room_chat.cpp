@@ -32,19 +32,19 @@ bool countsAsNew(const ChatMsg& line) {
 void RoomSession::addChatMessage(Conversation* conversation, ChatMsg line) {
     if (line.fontSize == 0)
         line.fontSize = std::clamp(g_settings.chatFontSize, kChatMinPointSize, kChatMaxPointSize);
-    if (chatPaused) {
-        heldLines.emplace_back(conversation, std::move(line));
+    if (chatPaused_) {
+        heldLines_.emplace_back(conversation, std::move(line));
         updateNoFloodPanel();
         return;
     }
     const bool atBottom = isChatAtBottom();
     const bool counts = countsAsNew(line);
     const bool own = line.own;
-    std::vector<ChatMsg>& lines = conversation ? conversation->lines : publicLines;
+    std::vector<ChatMsg>& lines = conversation ? conversation->lines : publicLines_;
     lines.push_back(std::move(line));
     const bool full = lines.size() > kMaxChatLines;
     if (full) lines.erase(lines.begin());
-    if (conversation == activeConversation) {
+    if (conversation == activeConversation_) {
         chatMessagesChanged(full);
         if (own || atBottom || g_settings.noAutoPause) {
             scrollChatToBottom();
@@ -73,31 +73,31 @@ void RoomSession::addNotice(Conversation* conversation, const std::wstring& text
 }
 
 void RoomSession::reportError(const std::string& code) {
-    if (closed) return;
+    if (closed_) return;
     if (code == "private-message-rejected") {
         alertUser(resourceString(kRsNoPrivate), resourceString(kRsUnableToStartPrivate));
         return;
     }
-    addNotice(activeConversation, errorText(code), kNoticeAlert, kChatNotice);
+    addNotice(activeConversation_, errorText(code), kNoticeAlert, kChatNotice);
     playSound("ERROR");
 }
 
 void RoomSession::playSound(const std::string& name) {
     if (!g_settings.soundAlerts) return;
     const bool quietWhileTalking = name == "ADD" || name == "DOOR" || name == "LEAVE" || name == "IM";
-    if (quietWhileTalking && g_settings.noSoundWhileTalking && talk && talk->isTalking()) return;
+    if (quietWhileTalking && g_settings.noSoundWhileTalking && talk_ && talk_->isTalking()) return;
     emitSound(name);
 }
 
 Conversation* RoomSession::findConversation(const std::string& userId) {
-    for (const std::unique_ptr<Conversation>& conversation : conversations)
+    for (const std::unique_ptr<Conversation>& conversation : conversations_)
         if (conversation->id == userId) return conversation.get();
     return nullptr;
 }
 
 Conversation* RoomSession::findConversationByName(const std::wstring& name) {
     const std::wstring wanted = lower(name);
-    for (const std::unique_ptr<Conversation>& conversation : conversations)
+    for (const std::unique_ptr<Conversation>& conversation : conversations_)
         if (lower(conversation->title) == wanted) return conversation.get();
     return nullptr;
 }
@@ -124,14 +124,14 @@ Conversation* RoomSession::openConversation(const UserRecord& user, bool create)
     conversation->title = user.displayName;
     conversation->avatar = user.avatar;
     Conversation* opened = conversation.get();
-    conversations.push_back(std::move(conversation));
+    conversations_.push_back(std::move(conversation));
     conversationOpened(*opened);
     postPrivateState(*this);
     return opened;
 }
 
 bool RoomSession::isIgnored(const std::wstring& name) const {
-    return !ignored.empty() && ignored.count(lower(name)) > 0;
+    return !ignored_.empty() && ignored_.count(lower(name)) > 0;
 }
 
 }  // namespace app

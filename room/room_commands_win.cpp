@@ -23,7 +23,7 @@ constexpr wchar_t kAddedToFavourites[] = L"The room was added to your favorites.
 }  // namespace
 
 void RoomWindow::saveChat() {
-    if (closed) return;
+    if (closed_) return;
     wchar_t path[MAX_PATH] = {};
     lstrcpynW(path, kProposedName, MAX_PATH);
     OPENFILENAMEW dialog = {};
@@ -34,16 +34,16 @@ void RoomWindow::saveChat() {
     dialog.nMaxFile = MAX_PATH;
     dialog.lpstrDefExt = kTextExtension;
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-    ++modalDepth;
+    ++modalDepth_;
     const bool chosen = GetSaveFileNameW(&dialog) != FALSE;
     if (endModal() || !chosen) return;
     saveChatTo(path);
 }
 
 bool RoomWindow::saveChatTo(const std::wstring& path) {
-    const std::vector<ChatMsg>& lines = activeConversation ? activeConversation->lines : publicLines;
+    const std::vector<ChatMsg>& lines = activeConversation_ ? activeConversation_->lines : publicLines_;
     if (writeFileAtomic(path, chatFileBytes(lines))) return true;
-    addNotice(activeConversation, translateText(kNotSaved), kNoticeAlert, kChatNotice);
+    addNotice(activeConversation_, translateText(kNotSaved), kNoticeAlert, kChatNotice);
     playSound("ERROR");
     return false;
 }
@@ -60,15 +60,15 @@ void RoomWindow::requestLanguage(int language) {
 }
 
 void RoomWindow::showAboutRoom() {
-    if (closed) return;
-    std::wstring text = roomName;
-    if (!welcomeText.empty()) text += L"\n\n" + welcomeText;
+    if (closed_) return;
+    std::wstring text = roomName_;
+    if (!welcomeText_.empty()) text += L"\n\n" + welcomeText_;
     alertUser(text, translateText(L"About The Room"));
 }
 
 void RoomWindow::addRoomToFavourites() {
-    if (closed || session.roomKey.empty()) return;
-    if (addFavouriteKey(g_settings.fav, session.roomKey)) saveSettings();
+    if (closed_ || session_.roomKey.empty()) return;
+    if (addFavouriteKey(g_settings.fav, session_.roomKey)) saveSettings();
     addNotice(nullptr, translateText(kAddedToFavourites), kNoticeAlert, kChatNotice);
 }
 

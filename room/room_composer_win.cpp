@@ -26,8 +26,8 @@ constexpr int kChatViewGap = 56;
 }  // namespace
 
 void RoomWindow::submitComposer() {
-    if (!controls_.txtMessage || closed) return;
-    const std::string recipient = activeConversation ? activeConversation->id : std::string();
+    if (!controls_.txtMessage || closed_) return;
+    const std::string recipient = activeConversation_ ? activeConversation_->id : std::string();
     submitMessage(composerLineText(controls_.txtMessage->getText()), recipient, true);
     controls_.txtMessage->setFocus();
 }
@@ -45,7 +45,7 @@ void RoomWindow::sendTyping(bool on) {
 }
 
 void RoomWindow::insertIntoComposer(const std::wstring& text) {
-    if (!controls_.txtMessage || closed) return;
+    if (!controls_.txtMessage || closed_) return;
     controls_.txtMessage->setFocus();
     controls_.txtMessage->replaceSelection(text);
 }
@@ -74,17 +74,17 @@ void RoomWindow::layoutComposer() {
 
 void RoomWindow::updateNoFloodPanel() {
     if (!controls_.pnlNoFlood) return;
-    if (chatPaused) {
+    if (chatPaused_) {
         controls_.pnlNoFlood->setCaption(resourceString(kRsTextPaused));
         controls_.pnlNoFlood->setVisible(true);
         controls_.pnlNoFlood->bringToFront();
         if (controls_.pnlTPC) {
-            controls_.pnlTPC->setCaption(std::to_wstring(heldLines.size()));
+            controls_.pnlTPC->setCaption(std::to_wstring(heldLines_.size()));
             controls_.pnlTPC->setVisible(true);
         }
         return;
     }
-    if (floodPauseRunning(chatSender_.state().floodUntil, static_cast<std::uint32_t>(services.tickCount())))
+    if (floodPauseRunning(chatSender_.state().floodUntil, static_cast<std::uint32_t>(services_.tickCount())))
         return;
     controls_.pnlNoFlood->setCaption(translateFormKey(kNoFloodForm, kNoFloodKey, kNoFloodFallback));
     controls_.pnlNoFlood->setVisible(false);
@@ -110,7 +110,7 @@ void RoomWindow::bindComposer() {
             controls_.pnlNoFlood->bringToFront();
         }
         if (controls_.pnlTPC) {
-            const auto now = static_cast<std::uint32_t>(services.tickCount());
+            const auto now = static_cast<std::uint32_t>(services_.tickCount());
             controls_.pnlTPC->setCaption(
                 std::to_wstring(floodSecondsLeft(now, chatSender_.state().floodUntil)));
             controls_.pnlTPC->setVisible(true);

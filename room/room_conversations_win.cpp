@@ -27,22 +27,22 @@ constexpr char kRsTargetMuted[] = "UnitMain_rsUTSPD";
 
 int RoomWindow::tabIndexOf(const Conversation* conversation) const {
     if (!conversation) return 0;
-    for (std::size_t i = 0; i < conversations.size(); ++i)
-        if (conversations[i].get() == conversation) return static_cast<int>(i) + 1;
+    for (std::size_t i = 0; i < conversations_.size(); ++i)
+        if (conversations_[i].get() == conversation) return static_cast<int>(i) + 1;
     return -1;
 }
 
 Conversation* RoomWindow::conversationAtTab(int index) const {
-    if (index < 1 || index > static_cast<int>(conversations.size())) return nullptr;
-    return conversations[static_cast<std::size_t>(index - 1)].get();
+    if (index < 1 || index > static_cast<int>(conversations_.size())) return nullptr;
+    return conversations_[static_cast<std::size_t>(index - 1)].get();
 }
 
 void RoomWindow::activateConversation(Conversation* conversation) {
-    if (conversation != activeConversation && typing) sendTyping(false);
-    activeConversation = conversation;
+    if (conversation != activeConversation_ && typing_) sendTyping(false);
+    activeConversation_ = conversation;
     const int index = std::max(tabIndexOf(conversation), 0);
     if (controls_.chatView)
-        controls_.chatView->setMessages(conversation ? &conversation->lines : &publicLines);
+        controls_.chatView->setMessages(conversation ? &conversation->lines : &publicLines_);
     if (controls_.PTab) {
         controls_.PTab->setTabIndex(index, false);
         if (index < static_cast<int>(controls_.PTab->tabs.size()))
@@ -56,7 +56,7 @@ void RoomWindow::activateConversation(Conversation* conversation) {
     if (controls_.pnlNewMSGs) controls_.pnlNewMSGs->setVisible(false);
     updateComposer();
     if (!conversation && controls_.txtMessage && controls_.txtMessage->getText().size() >= kTypingMinUnits &&
-        !typing)
+        !typing_)
         sendTyping(true);
     if (controls_.txtMessage) controls_.txtMessage->setFocus();
 }
@@ -67,16 +67,16 @@ void RoomWindow::refusePrivateChat(const char* textKey, const char* captionKey) 
 }
 
 void RoomWindow::startPrivateChat(UserRecord user) {
-    if (closed || api.isOwn(user.id)) return;
+    if (closed_ || api_.isOwn(user.id)) return;
     if (Conversation* existing = findConversation(user.id)) {
         activateConversation(existing);
         return;
     }
-    if (!session.permissions.sendPrivate) {
+    if (!session_.permissions.sendPrivate) {
         refusePrivateChat(kRsMutedPrivate, kRsMutedPrivateCaption);
         return;
     }
-    if (const char* refusal = privateRefusalKey(whoCanStartPrivate, roleRank(session.role))) {
+    if (const char* refusal = privateRefusalKey(whoCanStartPrivate_, roleRank(session_.role))) {
         refusePrivateChat(refusal, kRsPrivateRefusedCaption);
         return;
     }
@@ -91,15 +91,15 @@ void RoomWindow::closeConversation(Conversation* conversation) {
     if (!conversation) return;
     const int index = tabIndexOf(conversation);
     if (index < 0) return;
-    if (conversation == activeConversation) activateConversation(nullptr);
+    if (conversation == activeConversation_) activateConversation(nullptr);
     if (controls_.chatView) controls_.chatView->forgetTab(&conversation->lines);
     if (controls_.PTab && index > 0) controls_.PTab->removeTab(index);
-    heldLines.erase(std::remove_if(heldLines.begin(), heldLines.end(),
+    heldLines_.erase(std::remove_if(heldLines_.begin(), heldLines_.end(),
                                    [&](const auto& held) { return held.first == conversation; }),
-                    heldLines.end());
-    conversations.erase(conversations.begin() + (index - 1));
+                    heldLines_.end());
+    conversations_.erase(conversations_.begin() + (index - 1));
     if (controls_.PTab) {
-        controls_.PTab->setTabIndex(std::max(tabIndexOf(activeConversation), 0), false);
+        controls_.PTab->setTabIndex(std::max(tabIndexOf(activeConversation_), 0), false);
         controls_.PTab->layoutTabs();
         controls_.PTab->invalidate();
     }
@@ -109,8 +109,8 @@ void RoomWindow::closeConversation(Conversation* conversation) {
 
 void RoomWindow::closeOtherConversations() {
     std::vector<Conversation*> others;
-    for (const std::unique_ptr<Conversation>& conversation : conversations)
-        if (conversation.get() != activeConversation) others.push_back(conversation.get());
+    for (const std::unique_ptr<Conversation>& conversation : conversations_)
+        if (conversation.get() != activeConversation_) others.push_back(conversation.get());
     for (Conversation* conversation : others) closeConversation(conversation);
 }
 
@@ -126,7 +126,7 @@ void RoomWindow::startTabFlash() {
 }
 
 void RoomWindow::setChatPaused(bool paused) {
-    chatPaused = paused;
+    chatPaused_ = paused;
     if (vcl::PopupMenu* menu = findMenu("ChatMenu"))
         if (vcl::MenuItem* item = menu->findItem("MenuItem8")) item->checked = paused;
     if (!paused) flushHeldLines();
@@ -134,13 +134,13 @@ void RoomWindow::setChatPaused(bool paused) {
 }
 
 void RoomWindow::flushHeldLines() {
-    std::vector<std::pair<Conversation*, ChatMsg>> held = std::move(heldLines);
-    heldLines.clear();
+    std::vector<std::pair<Conversation*, ChatMsg>> held = std::move(heldLines_);
+    heldLines_.clear();
     for (auto& [conversation, line] : held) addChatMessage(conversation, std::move(line));
 }
 
 void RoomWindow::clearShownConversation() {
-    std::vector<ChatMsg>& lines = activeConversation ? activeConversation->lines : publicLines;
+    std::vector<ChatMsg>& lines = activeConversation_ ? activeConversation_->lines : publicLines_;
     lines.clear();
     if (controls_.chatView) controls_.chatView->setMessages(&lines);
 }
@@ -185,13 +185,13 @@ void RoomWindow::bindConversationMenus() {
     // The task finds the conversation again by its user: it may have been
     // closed meanwhile.
     const auto closeShown = [this] {
-        if (!activeConversation) return;
-        postTask([this, id = activeConversation->id] {
+        if (!activeConversation_) return;
+        postTask([this, id = activeConversation_->id] {
             if (Conversation* shown = findConversation(id)) closeConversation(shown);
         });
     };
     const auto closeOthers = [this] { postTask([this] { closeOtherConversations(); }); };
-    setMenuHandler(controls_.ChatMenu, "MenuItem8", [this] { setChatPaused(!chatPaused); });
+    setMenuHandler(controls_.ChatMenu, "MenuItem8", [this] { setChatPaused(!chatPaused_); });
     setMenuHandler(controls_.ChatMenu, "MenuItem10", [this] { clearShownConversation(); });
     setMenuHandler(controls_.ChatMenu, "CloseConversation1", closeShown);
     setMenuHandler(controls_.PrivateMenu, "MenuItem34", closeShown);

@@ -28,51 +28,51 @@ constexpr wchar_t kPictureFilter[] =
 }  // namespace
 
 bool RoomWindow::endModal() {
-    --modalDepth;
-    if (modalDepth > 0 || !leaveDeferred_) return false;
+    --modalDepth_;
+    if (modalDepth_ > 0 || !leaveDeferred_) return false;
     leaveDeferred_ = false;
     leaveRoom();
     return true;
 }
 
 int RoomWindow::runModalDialog(vcl::Form& dialog, HWND owner) {
-    if (closed) return 0;
+    if (closed_) return 0;
     if (vcl::Form* open = vcl::findModalForm(dialog.resourceName)) {
         if (open->hwnd) SetForegroundWindow(open->hwnd);
         return 0;
     }
     applyManageTheme(*this, dialog);
     vcl::setOwnerStaysEnabled(hwnd, true);
-    ++modalDepth;
+    ++modalDepth_;
     const int result = dialog.showModal(owner ? owner : hwnd);
     endModal();
     return result;
 }
 
 void RoomWindow::showMessageBox(const std::wstring& text, const std::wstring& caption, HWND owner) {
-    if (closed) return;
-    ++modalDepth;
+    if (closed_) return;
+    ++modalDepth_;
     showMessageDialog(owner ? owner : hwnd, text, caption);
     endModal();
 }
 
 bool RoomWindow::askConfirm(const std::wstring& question, HWND owner) {
-    if (closed) return false;
-    ++modalDepth;
+    if (closed_) return false;
+    ++modalDepth_;
     const bool yes = showConfirmDialog(owner ? owner : hwnd, question);
     return !endModal() && yes;
 }
 
 bool RoomWindow::promptText(const std::wstring& caption, const std::wstring& prompt, std::wstring& value,
                             bool password, int maxLength) {
-    if (closed) return false;
-    ++modalDepth;
+    if (closed_) return false;
+    ++modalDepth_;
     const bool confirmed = showInputDialog(hwnd, caption, prompt, value, password, maxLength);
     return !endModal() && confirmed;
 }
 
 void RoomWindow::sendPicture() {
-    if (closed) return;
+    if (closed_) return;
     wchar_t path[MAX_PATH] = {};
     const std::wstring filter = translateText(L"Pictures") +
                                 std::wstring(kPictureFilter, sizeof kPictureFilter / sizeof(wchar_t) - 1);
@@ -83,7 +83,7 @@ void RoomWindow::sendPicture() {
     dialog.lpstrFile = path;
     dialog.nMaxFile = MAX_PATH;
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    ++modalDepth;
+    ++modalDepth_;
     const bool chosen = GetOpenFileNameW(&dialog) != FALSE;
     if (endModal() || !chosen) return;
     sendPictureFile(path);
@@ -95,27 +95,27 @@ void RoomWindow::switchToRoom(const Session& next) {
 }
 
 void RoomWindow::leaveRoom() {
-    if (closed) return;
-    if (modalDepth >= 1) {
+    if (closed_) return;
+    if (modalDepth_ >= 1) {
         leaveDeferred_ = true;
         vcl::endModalsOwnedBy(hwnd);
         return;
     }
-    closed = true;
+    closed_ = true;
     vcl::setOwnerStaysEnabled(hwnd, false);
     closeGeneralProfile(*this);
     closeManageWindow(*this);
     closeVoteWindows(*this);
     app::closeCameraWindows(cameras_);
-    if (talk) talk->shutdown();
+    if (talk_) talk_->shutdown();
     closeSession();
     killTimer(kStatePollTimer);
     killTimer(kRoomTickTimer);
-    if (!ended) api.leave();
+    if (!ended_) api_.leave();
     hide();
     if (restartAfterLeave_ && restart) restart();
-    if (!services.postToUi) return;
-    services.postToUi(
+    if (!services_.postToUi) return;
+    services_.postToUi(
         [this, done = onClosed, switching = switchRoom_, next = pendingSession_, open = openNextRoom] {
             const bool automated = Automation::roomWindow == this;
             if (deletesItself_) delete this;

@@ -59,22 +59,22 @@ void RoomSession::applyEvent(const JsonValue& event) {
 UserRecord RoomSession::eventUser(const JsonValue& event, const char* member) {
     const JsonValue* object = event.find(member);
     UserRecord user = object ? parseUserRecord(*object) : UserRecord();
-    if (!user.id.empty() && !usersById.count(user.id)) usersById[user.id] = user;
+    if (!user.id.empty() && !usersById_.count(user.id)) usersById_[user.id] = user;
     return user;
 }
 
 void RoomSession::dropTypingMark(const std::string& userId) {
-    if (typingUntil.erase(userId)) invalidateUserList();
+    if (typingUntil_.erase(userId)) invalidateUserList();
 }
 
 void RoomSession::applyTyping(const JsonValue& event) {
     if (event.getBool("private") || !event.getString("toUserId").empty()) return;
     const std::string from = event.getString("fromUserId");
-    if (from.empty() || api.isOwn(from)) return;
+    if (from.empty() || api_.isOwn(from)) return;
     if (event.getBool("typing")) {
-        typingUntil[from] = now() + kTypingMarkMs;
+        typingUntil_[from] = now() + kTypingMarkMs;
     } else {
-        typingUntil.erase(from);
+        typingUntil_.erase(from);
     }
     invalidateUserList();
 }
@@ -82,7 +82,7 @@ void RoomSession::applyTyping(const JsonValue& event) {
 void RoomSession::applyMessage(const JsonValue& event) {
     const UserRecord sender = eventUser(event, "from");
     dropTypingMark(sender.id);
-    const bool own = api.isOwn(sender.id);
+    const bool own = api_.isOwn(sender.id);
     const std::string toUserId = event.getString("toUserId");
     std::wstring text = repairMojibake(event.getString("text"));
     const std::wstring time = localTime(event.getString("at"));
@@ -91,7 +91,7 @@ void RoomSession::applyMessage(const JsonValue& event) {
     line.senderId = sender.id;
     line.time = time;
     if (event.getBool("warning")) {
-        if (own || !api.isOwn(toUserId)) return;
+        if (own || !api_.isOwn(toUserId)) return;
         if (text.rfind(kAdminWarningPrefix, 0) == 0)
             text.erase(0, std::wstring_view(kAdminWarningPrefix).size());
         line.kind = kChatWarning;
@@ -106,8 +106,8 @@ void RoomSession::applyMessage(const JsonValue& event) {
         const std::wstring name =
             sender.displayName.empty() ? resourceString(kRsServerMessage) : sender.displayName;
         if (event.getBool("popup")) {
-            api.later([this, text, name] {
-                if (!ended) alertUser(text, name);
+            api_.later([this, text, name] {
+                if (!ended_) alertUser(text, name);
             });
         }
         line.kind = kChatBroadcast;
@@ -138,7 +138,7 @@ void RoomSession::applyMessage(const JsonValue& event) {
         applyPrivateLine(sender, event, std::move(line), own);
         return;
     }
-    const std::wstring ownName = lower(utf8ToWide(session.username));
+    const std::wstring ownName = lower(utf8ToWide(session_.username));
     const bool mention = !own && !ownName.empty() && lower(text).find(ownName) != std::wstring::npos;
     addChatMessage(nullptr, std::move(line));
     if (mention) playSound("MENTION");
@@ -150,15 +150,15 @@ void RoomSession::applyPrivateLine(const UserRecord& sender, const JsonValue& ev
     Conversation* conversation = findConversation(own ? toUserId : sender.id);
     if (!conversation) {
         if (own) {
-            const auto peer = usersById.find(toUserId);
-            if (peer == usersById.end()) return;
+            const auto peer = usersById_.find(toUserId);
+            if (peer == usersById_.end()) return;
             conversation = openConversation(peer->second, true);
         } else {
             conversation = openConversation(sender, true);
         }
     }
     addChatMessage(conversation, std::move(line));
-    if (own || (conversation == activeConversation && isForeground())) return;
+    if (own || (conversation == activeConversation_ && isForeground())) return;
     markUnread(conversation);
     playSound("IM");
     startTabFlash();
@@ -166,7 +166,7 @@ void RoomSession::applyPrivateLine(const UserRecord& sender, const JsonValue& ev
 
 void RoomSession::applyPresence(const JsonValue& event) {
     const UserRecord user = eventUser(event, "user");
-    if (user.id.empty() || api.isOwn(user.id)) return;
+    if (user.id.empty() || api_.isOwn(user.id)) return;
     if (!g_settings.roomNotices || isIgnored(user.displayName)) return;
     const bool joined = event.getString("action") == "joined";
     const std::wstring text =
@@ -180,7 +180,7 @@ void RoomSession::applyPresence(const JsonValue& event) {
 void RoomSession::applyModeration(const JsonValue& event) {
     const std::string action = event.getString("action");
     const UserRecord actor = eventUser(event, "actor");
-    const bool ownActor = api.isOwn(actor.id);
+    const bool ownActor = api_.isOwn(actor.id);
     if (const char* phrase = administrationPhrase(action)) {
         if (actor.displayName.empty() || (g_settings.noAdminNotices && !ownActor)) return;
         std::wstring text = actor.displayName + resourceString(phrase);
@@ -190,7 +190,7 @@ void RoomSession::applyModeration(const JsonValue& event) {
     }
     const UserRecord target = eventUser(event, "user");
     if (target.id.empty()) return;
-    const bool ownTarget = api.isOwn(target.id);
+    const bool ownTarget = api_.isOwn(target.id);
     if (action == "warn") {
         if (!ownTarget || ownActor) return;
         ChatMsg line;
@@ -208,9 +208,9 @@ void RoomSession::applyModeration(const JsonValue& event) {
     if (!phrase) return;
     if (ownTarget) {
         if (action == "kick") {
-            endMessage = resourceString(kRsYouWereKicked) + actor.displayName;
+            endMessage_ = resourceString(kRsYouWereKicked) + actor.displayName;
         } else if (action == "ban") {
-            endMessage = resourceString(kRsYouAreBanned);
+            endMessage_ = resourceString(kRsYouAreBanned);
         } else if (action == "mute" || action == "unmute") {
             parseMuteRecord(*this, event, action == "mute");
         }
@@ -223,18 +223,18 @@ void RoomSession::applyModeration(const JsonValue& event) {
 
 void RoomSession::applyClearText(const JsonValue& event) {
     const UserRecord actor = eventUser(event, "actor");
-    publicLines.clear();
-    heldLines.erase(std::remove_if(heldLines.begin(), heldLines.end(),
+    publicLines_.clear();
+    heldLines_.erase(std::remove_if(heldLines_.begin(), heldLines_.end(),
                                    [](const std::pair<Conversation*, ChatMsg>& held) { return !held.first; }),
-                    heldLines.end());
-    if (!activeConversation) resetChatMessages();
-    if (g_settings.noAdminNotices && !api.isOwn(actor.id)) return;
+                    heldLines_.end());
+    if (!activeConversation_) resetChatMessages();
+    if (g_settings.noAdminNotices && !api_.isOwn(actor.id)) return;
     addNotice(nullptr, actor.displayName + resourceString(kRsTextCleared), kNoticeAlert, kChatNotice);
 }
 
 void RoomSession::applyImage(const JsonValue& event) {
     const UserRecord from = eventUser(event, "from");
-    const bool own = api.isOwn(from.id);
+    const bool own = api_.isOwn(from.id);
     if (!own && isIgnored(from.displayName)) return;
     ChatMsg line;
     line.kind = kChatPicture;

@@ -41,7 +41,7 @@ void RoomWindow::createChatPane() {
         createChatView(controls_.pnlTextChat, b.left, b.top, b.right - b.left, b.bottom - b.top);
     controls_.chatView->name = "chatView";
     controls_.chatView->anchors = kAllAnchors;
-    controls_.chatView->setMessages(&publicLines);
+    controls_.chatView->setMessages(&publicLines_);
     controls_.chatView->popupMenu = controls_.ChatMenu;
 }
 

@@ -127,7 +127,7 @@ std::function<void()> RoomWindow::forSelectedUser(std::function<void(const UserR
                                                   bool moderated) {
     return [this, action = std::move(action), moderated] {
         const UserRecord* user = selectedUser();
-        if (closed || !user || (moderated && !canModerate(user))) return;
+        if (closed_ || !user || (moderated && !canModerate(user))) return;
         postTask([this, action, moderated, copy = *user] {
             const UserRecord* now = findUser(copy.id);
             if (!now || (moderated && !canModerate(now))) return;
@@ -214,7 +214,7 @@ void RoomWindow::bindUserMenu() {
             if (const UserRecord* user = selectedUser()) sendVoiceCommand(code, &user->id);
         });
     }
-    setMenuHandler(menu, "LowerAllHandsButMe1", [this] { sendVoiceCommand("LAHB", &api.ownId()); });
+    setMenuHandler(menu, "LowerAllHandsButMe1", [this] { sendVoiceCommand("LAHB", &api_.ownId()); });
     setMenuHandler(menu, "SendWarning1",
                    forSelectedUser([this](const UserRecord& u) { sendWarning(*this, u); }, false));
     setMenuHandler(menu, "ClearTheTextChat1", [this] { postTask([this] { requestClearText(); }); });
@@ -272,10 +272,10 @@ void RoomWindow::bindMainMenus() {
     }
     setMenuHandler(options, "ZunaMyProfile", [this] {
         postTask([this] {
-            const UserRecord* own = findUser(api.ownId());
+            const UserRecord* own = findUser(api_.ownId());
             UserRecord record = own ? *own : UserRecord();
-            record.id = api.ownId();
-            if (!own) record.displayName = utf8ToWide(session.username);
+            record.id = api_.ownId();
+            if (!own) record.displayName = utf8ToWide(session_.username);
             openUserProfile(*this, record, 0, 0);
         });
     });
@@ -294,10 +294,10 @@ void RoomWindow::bindPopupStates() {
     addPopupHandler(controls_.ULMenu, [this] { onUserMenuPopup(); });
     const auto conversationFacts = [this] {
         ConversationMenuFacts f;
-        f.privateShown = activeConversation != nullptr;
-        f.conversations = static_cast<int>(conversations.size());
-        f.clearText = session.permissions.clearText;
-        f.paused = chatPaused;
+        f.privateShown = activeConversation_ != nullptr;
+        f.conversations = static_cast<int>(conversations_.size());
+        f.clearText = session_.permissions.clearText;
+        f.paused = chatPaused_;
         f.chatSelection = controls_.chatView && controls_.chatView->hasSelection();
         return f;
     };
@@ -313,38 +313,38 @@ void RoomWindow::bindPopupStates() {
         controls_.txtMessage->getSelection(&start, &end);
         applyStates(*this, controls_.txtMenu,
                     composerMenuStates({start != end, controls_.txtMessage->readOnly,
-                                        session.permissions.sendPhoto, activeConversation == nullptr}));
+                                        session_.permissions.sendPhoto, activeConversation_ == nullptr}));
     });
     vcl::PopupMenu* options = findMenu("OptionsMenu");
     addPopupHandler(options, [this, options] {
-        applyStates(*this, options, optionsMenuStates(!session.identityKind.empty(), session.loginMode));
+        applyStates(*this, options, optionsMenuStates(!session_.identityKind.empty(), session_.loginMode));
     });
-    applyStates(*this, options, optionsMenuStates(!session.identityKind.empty(), session.loginMode));
+    applyStates(*this, options, optionsMenuStates(!session_.identityKind.empty(), session_.loginMode));
 }
 
 void RoomWindow::onUserMenuPopup() {
     if (!controls_.ULMenu) return;
     const UserRecord* sel = selectedUser();
-    const bool floorHeld = !voiceHolderId.empty();
+    const bool floorHeld = !voiceHolderId_.empty();
     UserMenuFacts f;
-    f.ownRank = roleRank(session.role);
+    f.ownRank = roleRank(session_.role);
     f.selected = sel != nullptr;
-    f.selectedIsSelf = sel && api.isOwn(sel->id);
+    f.selectedIsSelf = sel && api_.isOwn(sel->id);
     f.selectedHasCamera = sel && sel->cameraPublishing;
     f.selectedHasIdentity = sel && !sel->identityKind.empty();
     f.canModerate = canModerate(sel);
-    f.voiceCommands = voiceAvailable && voiceCanManage && !voiceTransition;
-    f.selectedHoldsFloor = sel && floorHeld && sel->id == voiceHolderId;
-    f.selectedQueued = sel && voiceQueue.count(sel->id) > 0;
-    f.selectedDuplex = sel && voiceDuplex.count(sel->id) > 0;
-    f.selfHoldsFloor = floorHeld && api.isOwn(voiceHolderId);
-    f.selfQueued = voiceQueue.count(api.ownId()) > 0;
+    f.voiceCommands = voiceAvailable_ && voiceCanManage_ && !voiceTransition_;
+    f.selectedHoldsFloor = sel && floorHeld && sel->id == voiceHolderId_;
+    f.selectedQueued = sel && voiceQueue_.count(sel->id) > 0;
+    f.selectedDuplex = sel && voiceDuplex_.count(sel->id) > 0;
+    f.selfHoldsFloor = floorHeld && api_.isOwn(voiceHolderId_);
+    f.selfQueued = voiceQueue_.count(api_.ownId()) > 0;
     f.floorHeld = floorHeld;
-    f.floorUnlimited = voiceUnlimited;
-    f.voiceParticipants = (floorHeld ? 1 : 0) + static_cast<int>(voiceQueue.size() + voiceDuplex.size());
+    f.floorUnlimited = voiceUnlimited_;
+    f.voiceParticipants = (floorHeld ? 1 : 0) + static_cast<int>(voiceQueue_.size() + voiceDuplex_.size());
     f.ignored = sel && isIgnored(sel->displayName);
-    f.clearText = session.permissions.clearText;
-    f.manageRoom = session.permissions.manageRoom;
+    f.clearText = session_.permissions.clearText;
+    f.manageRoom = session_.permissions.manageRoom;
     applyStates(*this, controls_.ULMenu, userMenuStates(f));
     if (vcl::MenuItem* name = findMenuItem(controls_.ULMenu, "mnuName"))
         name->caption = sel ? sel->displayName + L"," : std::wstring();
@@ -370,7 +370,7 @@ void RoomWindow::fillLogoMenu() {
 }
 
 void RoomWindow::showLogoMenu() {
-    if (closed) return;
+    if (closed_) return;
     fillLogoMenu();
     vcl::Ctl* logo = findChild("Image9");
     if (logo) logoMenu_->showAt(logo, 0, logo->height);

@@ -22,16 +22,16 @@ std::string pictureContentType(const std::wstring& fileName) {
 }
 
 void RoomSession::requestClearText() {
-    if (!session.permissions.clearText) {
+    if (!session_.permissions.clearText) {
         reportError("clear-text-not-allowed");
         return;
     }
-    api.clearText([this](const net::Reply&) { pollState(); });
+    api_.clearText([this](const net::Reply&) { pollState(); });
 }
 
 void RoomSession::sendPictureFile(const std::wstring& path) {
-    if (closed) return;
-    if (!session.permissions.sendPhoto) {
+    if (closed_) return;
+    if (!session_.permissions.sendPhoto) {
         reportError("image-sending-disabled");
         return;
     }
@@ -42,7 +42,7 @@ void RoomSession::sendPictureFile(const std::wstring& path) {
     }
     std::string bytes;
     const FileRead read =
-        services.readFile ? services.readFile(path, kMaxPictureBytes, bytes) : FileRead::Unreadable;
+        services_.readFile ? services_.readFile(path, kMaxPictureBytes, bytes) : FileRead::Unreadable;
     if (read == FileRead::TooLarge || (read == FileRead::Ok && bytes.empty())) {
         reportError("image-too-large");
         return;
@@ -51,7 +51,7 @@ void RoomSession::sendPictureFile(const std::wstring& path) {
         reportError("invalid-image-type");
         return;
     }
-    api.picture(bytes, contentType, [this](const net::Reply&) { pollState(); });
+    api_.picture(bytes, contentType, [this](const net::Reply&) { pollState(); });
 }
 
 void RoomSession::fetchChatImage(ChatMsg& line) {
@@ -62,26 +62,26 @@ void RoomSession::fetchChatImage(ChatMsg& line) {
         return;
     }
     const std::string path = line.picturePath;
-    const auto cached = imageCache.find(path);
-    if (cached != imageCache.end()) {
+    const auto cached = imageCache_.find(path);
+    if (cached != imageCache_.end()) {
         if (!cached->second) {
             line.pictureRequested = true;
             return;
         }
         line.picture = cached->second.get();
-        api.later([this] { refreshChatImages(); });
+        api_.later([this] { refreshChatImages(); });
         return;
     }
-    if (pendingImages.count(path)) return;
-    pendingImages.insert(path);
-    api.downloadPicture(path, [this, path](const net::Reply& reply) { handlePictureReply(path, reply); });
+    if (pendingImages_.count(path)) return;
+    pendingImages_.insert(path);
+    api_.downloadPicture(path, [this, path](const net::Reply& reply) { handlePictureReply(path, reply); });
 }
 
 void RoomSession::handlePictureReply(const std::string& path, const net::Reply& reply) {
-    pendingImages.erase(path);
+    pendingImages_.erase(path);
     BitmapPtr bitmap;
-    if (reply.ok() && !reply.body.empty() && services.decodeImage) bitmap = services.decodeImage(reply.body);
-    imageCache[path] = bitmap;
+    if (reply.ok() && !reply.body.empty() && services_.decodeImage) bitmap = services_.decodeImage(reply.body);
+    imageCache_[path] = bitmap;
     const auto give = [&](ChatMsg& line) {
         if (line.kind != kChatPicture || line.picturePath != path) return;
         if (bitmap) {
@@ -90,24 +90,24 @@ void RoomSession::handlePictureReply(const std::string& path, const net::Reply& 
             line.pictureRequested = true;
         }
     };
-    for (ChatMsg& line : publicLines) give(line);
-    for (const std::unique_ptr<Conversation>& conversation : conversations)
+    for (ChatMsg& line : publicLines_) give(line);
+    for (const std::unique_ptr<Conversation>& conversation : conversations_)
         for (ChatMsg& line : conversation->lines) give(line);
-    for (auto& held : heldLines) give(held.second);
+    for (auto& held : heldLines_) give(held.second);
     refreshChatImages();
 }
 
 void RoomSession::sendVoiceCommand(const std::string& code, const std::string* userId) {
-    if (!userId || userId->empty() || !voiceAvailable || !voiceCanManage || voiceTransition) return;
+    if (!userId || userId->empty() || !voiceAvailable_ || !voiceCanManage_ || voiceTransition_) return;
     const std::string& id = *userId;
-    const bool hasHolder = !voiceHolderId.empty();
-    const bool holder = hasHolder && voiceHolderId == id;
-    const bool queued = voiceQueue.count(id) > 0;
-    const bool duplex = voiceDuplex.count(id) > 0;
-    const std::size_t active = (hasHolder ? 1 : 0) + voiceQueue.size() + voiceDuplex.size();
+    const bool hasHolder = !voiceHolderId_.empty();
+    const bool holder = hasHolder && voiceHolderId_ == id;
+    const bool queued = voiceQueue_.count(id) > 0;
+    const bool duplex = voiceDuplex_.count(id) > 0;
+    const std::size_t active = (hasHolder ? 1 : 0) + voiceQueue_.size() + voiceDuplex_.size();
     bool allowed = false;
     if (code == "UPMT" || code == "UNMT") {
-        allowed = holder && !voiceUnlimited;
+        allowed = holder && !voiceUnlimited_;
     } else if (code == "LWHD") {
         allowed = holder || queued || duplex;
     } else if (code == "LAHB") {

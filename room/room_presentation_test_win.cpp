@@ -141,7 +141,7 @@ void checkComposer(SelfTestLog& log, RoomWindow& room) {
     log.checkNoFlush(bar && bar->height == (18 + 7) * 6,
                      "Assigning composer text alone re-runs txtMessageChange (memo OnChange)");
     room.controls().txtMessage->setText(L"");
-    log.checkNoFlush(bar && bar->height == 50 && !room.typing,
+    log.checkNoFlush(bar && bar->height == 50 && !room.typing(),
                      "Clearing the composer after sending restores the bar and ends typing");
 }
 
@@ -177,15 +177,15 @@ void checkIdentityRows(SelfTestLog& log, RoomWindow& room) {
 }
 
 void checkSnapshot(SelfTestLog& log, RoomWindow& room) {
-    room.publicLines.clear();
-    room.welcomeShown = false;
+    room.publicLines().clear();
+    room.welcomeShown() = false;
     const JsonValue state = parsed(fixtureState("Welcome fixture"));
     room.applyState(state, false);
-    log.checkNoFlush(room.roomName == L"Fixture" && room.roomTitle == L"Independent title" &&
+    log.checkNoFlush(room.roomName() == L"Fixture" && room.roomTitle() == L"Independent title" &&
                          room.controls().btnRoomName->caption == L"Fixture" && room.controls().lblTitle &&
                          room.controls().lblTitle->caption == L"Independent title",
                      "Room name and configured title populate their separate original controls");
-    log.checkNoFlush(room.voiceHolderId == "speaker" && room.voiceQueue.count("queued") == 1,
+    log.checkNoFlush(room.voiceHolderId() == "speaker" && room.voiceQueue().count("queued") == 1,
                      "Speaker and queued hand remain distinct states");
     const vcl::Ctl* speaker = room.controls().btnUserName;
     const vcl::Ctl* timer = room.controls().btnTalking;
@@ -194,37 +194,37 @@ void checkSnapshot(SelfTestLog& log, RoomWindow& room) {
                      "Mic strip retains original DFM name and timer geometry");
     log.checkNoFlush(shown(speaker) && shown(timer),
                      "Active microphone reveals speaker and remaining-time controls");
-    log.checkNoFlush(room.publicLines.size() == 1 && room.publicLines[0].kind == kChatWelcome &&
-                         room.publicLines[0].text == L"Welcome fixture",
+    log.checkNoFlush(room.publicLines().size() == 1 && room.publicLines()[0].kind == kChatWelcome &&
+                         room.publicLines()[0].text == L"Welcome fixture",
                      "Initial welcome uses dedicated source presentation hook");
-    const std::size_t count = room.publicLines.size();
+    const std::size_t count = room.publicLines().size();
     room.applyState(state, false);
-    log.checkNoFlush(room.publicLines.size() == count, "Polling does not duplicate the initial welcome");
-    room.welcomeShown = false;
+    log.checkNoFlush(room.publicLines().size() == count, "Polling does not duplicate the initial welcome");
+    room.welcomeShown() = false;
     room.applyState(parsed(fixtureState(kGreetings)), false);
     const std::wstring viewer = utf8ToWide(kViewerName);
     log.checkNoFlush(
-        !room.publicLines.empty() &&
-            room.publicLines.back().text == L"Hello " + viewer + L"\nAgain " + viewer + L"\nMixed " + viewer,
+        !room.publicLines().empty() &&
+            room.publicLines().back().text == L"Hello " + viewer + L"\nAgain " + viewer + L"\nMixed " + viewer,
         "Welcome separators and case-insensitive source name placeholders expand as literal text");
-    room.welcomeShown = false;
+    room.welcomeShown() = false;
     g_settings.noAdminNotices = true;
-    const std::size_t before = room.publicLines.size();
+    const std::size_t before = room.publicLines().size();
     room.applyState(parsed(fixtureState(kGreetings)), false);
-    log.checkNoFlush(room.publicLines.size() == before && room.welcomeShown,
+    log.checkNoFlush(room.publicLines().size() == before && room.welcomeShown(),
                      "Disabled administrator notices suppress the one-time welcome");
     room.applyEvent(parsed(kSpeakerMessage));
-    const ChatMsg* last = room.publicLines.empty() ? nullptr : &room.publicLines.back();
+    const ChatMsg* last = room.publicLines().empty() ? nullptr : &room.publicLines().back();
     log.checkNoFlush(last && last->kind == kChatMessage && last->roleRank == 2 && last->fontSize == 18,
                      "Incoming text retains source role and viewer-local font size");
     room.applyEvent(parsed(kBroadcast));
-    last = room.publicLines.empty() ? nullptr : &room.publicLines.back();
+    last = room.publicLines().empty() ? nullptr : &room.publicLines().back();
     log.checkNoFlush(
         last && last->kind == kChatBroadcast && last->senderName == L"Speaker" && !last->framed,
         "Ordinary public announcements use the recovered pb presentation without inventing popup flags");
     room.applyState(parsed(kVoiceGone), false);
-    log.checkNoFlush(room.voiceHolderId.empty() && room.voiceHolderName.empty() && room.voiceQueue.empty() &&
-                         room.voiceDuplex.empty() && room.voiceRemainingSeconds == 0,
+    log.checkNoFlush(room.voiceHolderId().empty() && room.voiceHolderName().empty() && room.voiceQueue().empty() &&
+                         room.voiceDuplex().empty() && room.voiceRemainingSeconds() == 0,
                      "Unavailable voice snapshot clears stale speaker and queue presentation");
     log.checkNoFlush(!shown(speaker) && !shown(timer),
                      "Stale speaker and timer are hidden after voice is unavailable");
@@ -232,8 +232,8 @@ void checkSnapshot(SelfTestLog& log, RoomWindow& room) {
 
 void checkTalkCaption(SelfTestLog& log, RoomWindow& room) {
     if (room.controls().btnTalk) room.controls().btnTalk->setCaption(L"stale");
-    room.talk = std::make_unique<Talk>(room);
-    room.talk->togglePlaybackMute();
+    room.talk() = std::make_unique<Talk>(room);
+    room.talk()->togglePlaybackMute();
     log.checkNoFlush(
         room.controls().btnTalk && room.controls().btnTalk->caption == resourceString("UnitMain_rsTalk"),
         "Idle voice UI restores the original Talk caption after state transitions");
@@ -295,7 +295,7 @@ void runChecks(SelfTestLog& log, RoomWindow& room) {
     UserRecord plain;
     plain.id = "plain";
     plain.displayName = L"Plain";
-    room.users = {styled, plain};
+    room.users() = {styled, plain};
     room.refreshUserList();
     const vcl::VList* list = room.controls().userList;
     log.checkNoFlush(list->rowOffsets.size() >= 3 && list->rowOffsets[0] == 0 && list->rowOffsets[1] == 48 &&
@@ -330,7 +330,7 @@ std::vector<std::uint32_t> identityRowColours(RoomWindow& room, const std::strin
     user.displayName = L"Identity";
     user.identityKind = identityKind;
     user.roleRank = roleRank;
-    room.users = {user};
+    room.users() = {user};
     vcl::ScratchDc canvas(kProbeWidth, kProbeHeight, RGB(255, 255, 255));
     if (!canvas.ok()) return {};
     room.paintUserRow(canvas.dc(), RECT{0, 0, kProbeWidth, kProbeHeight}, 0, false, false);
@@ -361,20 +361,20 @@ int runRoomPresentationTest(const std::wstring& outPath) {
     {
         SelfTestLog& log = run.log();
         auto room = std::make_unique<RoomWindow>();
-        room->services.get = {};
-        room->services.post = {};
-        room->services.startRequest = {};
+        room->services().get = {};
+        room->services().post = {};
+        room->services().startRequest = {};
         Session session;
         session.sessionId = "self";
         session.username = kViewerName;
         session.role = "member";
         session.roomDisplayName = L"Presentation fixture";
         room->setSession(session);
-        room->aliveToken = net::makeAliveToken();
+        room->aliveToken() = net::makeAliveToken();
         const bool built = room->build();
         log.checkNoFlush(built, "Room presentation builds offline from original resources");
         if (built) runChecks(log, *room);
-        room->talk.reset();
+        room->talk().reset();
         room.reset();
         result = run.finish();
     }

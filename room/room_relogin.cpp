@@ -12,16 +12,16 @@
 namespace app {
 
 void RoomSession::postRoomRequest(const std::string& path, const std::string& body, net::ReplyHandler done) {
-    api.postRoomRequest(path, body, std::move(done));
+    api_.postRoomRequest(path, body, std::move(done));
 }
 
 bool RoomSession::roomClosed() const {
-    return closed;
+    return closed_;
 }
 
 void RoomSession::resync() {
-    if (closed || ended) return;
-    if (!endMessage.empty()) {
+    if (closed_ || ended_) return;
+    if (!endMessage_.empty()) {
         endSession();
         return;
     }
@@ -34,110 +34,110 @@ void RoomSession::sessionExpired(const net::Reply& reply) {
     if (endedBy && endedBy->kind == JsonKind::Object && !endedBy->getString("action").empty()) {
         const std::string action = endedBy->getString("action");
         if (endedBy->getString("origin") == "server") {
-            endMessage = languageId() == kLanguageArabic ? kServerDisconnectArabic : kServerDisconnectEnglish;
+            endMessage_ = languageId() == kLanguageArabic ? kServerDisconnectArabic : kServerDisconnectEnglish;
         } else if (action == "ban") {
-            endMessage = resourceString(kRsYouAreBanned);
+            endMessage_ = resourceString(kRsYouAreBanned);
         } else if (action == "kick") {
-            endMessage = resourceString(kRsYouWereKicked) + repairMojibake(endedBy->getString("by"));
+            endMessage_ = resourceString(kRsYouWereKicked) + repairMojibake(endedBy->getString("by"));
         } else {
-            endMessage = errorText(kSessionExpiredCode);
+            endMessage_ = errorText(kSessionExpiredCode);
         }
         endSession();
         return;
     }
-    if (!endMessage.empty()) {
+    if (!endMessage_.empty()) {
         endSession();
         return;
     }
-    if (!reloginPending) {
-        reloginPending = true;
-        reloginInFlight = false;
-        nextReloginTick = 0;
-        typingUntil.clear();
-        typing = false;
+    if (!reloginPending_) {
+        reloginPending_ = true;
+        reloginInFlight_ = false;
+        nextReloginTick_ = 0;
+        typingUntil_.clear();
+        typing_ = false;
         // The queued lines are not lost: the window shows them as not sent.
-        if (!outbox.empty()) {
-            const std::vector<OutboxLine> unsent = std::move(outbox);
-            outbox.clear();
+        if (!outbox_.empty()) {
+            const std::vector<OutboxLine> unsent = std::move(outbox_);
+            outbox_.clear();
             unsentLines(unsent);
         }
         closeCameraWindows();
-        if (talk) talk->shutdown();
+        if (talk_) talk_->shutdown();
     }
     showReconnectStrip(true);
     relogin();
 }
 
 std::string RoomSession::buildReloginBody() const {
-    return api.reloginBody();
+    return api_.reloginBody();
 }
 
 void RoomSession::relogin() {
-    if (closed || ended || !reloginPending || reloginInFlight) return;
-    if (now() < nextReloginTick || session.roomKey.empty() || session.username.empty()) return;
-    ++failureCount;
+    if (closed_ || ended_ || !reloginPending_ || reloginInFlight_) return;
+    if (now() < nextReloginTick_ || session_.roomKey.empty() || session_.username.empty()) return;
+    ++failureCount_;
     showReconnectStrip(true);
-    if (!ask(services.isReady)) return;
-    reloginInFlight = true;
-    nextReloginTick = now() + kReloginSpacingMs;
-    api.relogin([this](const net::Reply& reply) { onReloginReply(reply); });
+    if (!ask(services_.isReady)) return;
+    reloginInFlight_ = true;
+    nextReloginTick_ = now() + kReloginSpacingMs;
+    api_.relogin([this](const net::Reply& reply) { onReloginReply(reply); });
 }
 
 void RoomSession::onReloginReply(const net::Reply& reply) {
-    reloginInFlight = false;
-    if (closed || ended || !reloginPending) return;
+    reloginInFlight_ = false;
+    if (closed_ || ended_ || !reloginPending_) return;
     // A time-out passes like a rate limit: the next attempt may succeed.
     const bool retry = !reply.transportOk || reply.status >= 500 || reply.status == 429 ||
                        reply.status == 408 || reply.errorCode() == "username-already-in-room" ||
                        !reply.parsed;
     if (retry) {
-        nextReloginTick = now() + kReloginSpacingMs;
+        nextReloginTick_ = now() + kReloginSpacingMs;
         showReconnectStrip(true);
         return;
     }
     if (!reply.ok()) {
-        endMessage = errorText(reply.errorCode());
-        reloginPending = false;
+        endMessage_ = errorText(reply.errorCode());
+        reloginPending_ = false;
         endSession();
         return;
     }
-    if (!api.adoptRelogin(reply)) {
-        nextReloginTick = now() + kReloginSpacingMs;
+    if (!api_.adoptRelogin(reply)) {
+        nextReloginTick_ = now() + kReloginSpacingMs;
         return;
     }
-    cursorKnown = false;
-    eventCursor = 0;
-    failureCount = 0;
-    reloginPending = false;
-    nextReloginTick = 0;
-    voiceHolderId.clear();
-    voiceHolderName.clear();
-    voiceQueue.clear();
-    voiceDuplex.clear();
-    reloggedIn = true;
+    cursorKnown_ = false;
+    eventCursor_ = 0;
+    failureCount_ = 0;
+    reloginPending_ = false;
+    nextReloginTick_ = 0;
+    voiceHolderId_.clear();
+    voiceHolderName_.clear();
+    voiceQueue_.clear();
+    voiceDuplex_.clear();
+    reloggedIn_ = true;
     pollState();
 }
 
 void RoomSession::endSession() {
-    if (ended || closed) return;
-    ended = true;
-    reloginPending = false;
-    reloginInFlight = false;
+    if (ended_ || closed_) return;
+    ended_ = true;
+    reloginPending_ = false;
+    reloginInFlight_ = false;
     showReconnectStrip(false);
     closeCameraWindows();
-    if (talk) talk->shutdown();
+    if (talk_) talk_->shutdown();
     killPollTimer();
-    const std::wstring text = endMessage.empty() ? errorText(kSessionExpiredCode) : endMessage;
-    api.later([this, text] {
+    const std::wstring text = endMessage_.empty() ? errorText(kSessionExpiredCode) : endMessage_;
+    api_.later([this, text] {
         alertUser(text, std::wstring());
         leaveRoom();
     });
 }
 
 void RoomSession::showReconnectStrip(bool show) {
-    const bool appeared = show && !reconnectShown;
-    reconnectShown = show;
-    showStrip(show, show ? reconnectAttempt(failureCount) : 0, appeared);
+    const bool appeared = show && !reconnectShown_;
+    reconnectShown_ = show;
+    showStrip(show, show ? reconnectAttempt(failureCount_) : 0, appeared);
     updateTalkTimer();
 }
 

@@ -34,10 +34,10 @@ constexpr char kFreshState[] = R"({"ok":true,"session":{"role":"member"},"room":
 // A room window whose requests go nowhere: the checks hand it its replies.
 std::unique_ptr<RoomWindow> offlineRoom() {
     auto room = std::make_unique<RoomWindow>();
-    room->services.get = {};
-    room->services.post = {};
-    room->services.startRequest = {};
-    Session& s = room->session;
+    room->services().get = {};
+    room->services().post = {};
+    room->services().startRequest = {};
+    Session& s = room->session();
     s.sessionId = kPlaceholderSession;
     s.roomKey = kFixtureRoom;
     s.username = kFixtureUser;
@@ -72,7 +72,7 @@ void checkPrivateRejection(SelfTestLog& log, RoomWindow& room, const std::wstrin
     log.check(capture.captured && withoutMarks(capture.message) == resourceString("UnitMain_rsNOPVT"),
               "Private rejection opens a real popup with the original Arabic text");
     setLanguage(language);
-    log.check(room.publicLines.size() == 1 && languageId() == language,
+    log.check(room.publicLines().size() == 1 && languageId() == language,
               "Rejected private message never adds a yellow chat notice");
 }
 
@@ -82,7 +82,7 @@ void checkModerationEnd(SelfTestLog& log, const char* action) {
     room->onPollReply(
         makeTestReply(401, std::string(R"({"ok":false,"error":"room-session-expired","ended":{"action":")") +
                                action + R"(","by":"SERVER","origin":"server"}})"));
-    log.check(room->ended && !room->reloginPending,
+    log.check(room->ended() && !room->reloginPending(),
               "Explicit moderation ends the session without automatic login");
 }
 
@@ -124,14 +124,14 @@ int runRoomReconnectSelfTest(const std::wstring& outPath) {
     retained.text = L"Retained history";
     room->addChatMessage(nullptr, retained);
     for (int i = 0; i < kOutageReplies; ++i) room->onPollReply(net::Reply());
-    log.check(!room->ended && room->reconnectShown && room->failureCount == kOutageReplies,
+    log.check(!room->ended() && room->reconnectShown() && room->failureCount() == kOutageReplies,
               "A prolonged transport outage keeps retrying instead of ending the room");
     log.check(isVisible(room->controls().PnlReconnect) && isVisible(room->controls().vstprbr1),
               "Original reconnect strip and marquee are visible during outage");
 
     room->saveSnapshot(outPath + L".reconnecting.png");
     room->onPollReply(makeTestReply(401, kExpiredBody));
-    log.check(!room->ended && room->reloginPending && room->reconnectShown,
+    log.check(!room->ended() && room->reloginPending() && room->reconnectShown(),
               "Unknown session after server restart requests fresh login");
 
     JsonValue body;
@@ -139,23 +139,23 @@ int runRoomReconnectSelfTest(const std::wstring& outPath) {
     log.check(parseJson(relogin, body) && body.getString("roomKey") == kFixtureRoom &&
                   body.getString("username") == kFixtureUser && body.getString("clientId") == kFixtureClient,
               "Reconnect preserves current room, exact username and device identity");
-    log.check(relogin == buildLoginBody(kFixtureRoom, kFixtureUser, 2, room->session.avatar, kFixtureClient,
+    log.check(relogin == buildLoginBody(kFixtureRoom, kFixtureUser, 2, room->session().avatar, kFixtureClient,
                                         kFixtureRoomSecret, kFixtureNameSecret, userNetworkCountry()),
               "Reconnect uses the existing registered-name and room-password login contract");
 
     room->onReloginReply(net::Reply());
-    log.check(room->reloginPending && !room->ended, "Failed relogin remains retryable");
+    log.check(room->reloginPending() && !room->ended(), "Failed relogin remains retryable");
     room->onReloginReply(makeTestReply(503, R"({"ok":false,"error":"unavailable"})"));
-    log.check(room->reloginPending && !room->ended, "Server maintenance remains retryable");
+    log.check(room->reloginPending() && !room->ended(), "Server maintenance remains retryable");
     room->onReloginReply(makeTestReply(200, R"({"ok":true,"sessionId":"selftest-renewed","role":"member"})"));
-    log.check(room->session.sessionId == "selftest-renewed" && !room->reloginPending && !room->cursorKnown,
+    log.check(room->session().sessionId == "selftest-renewed" && !room->reloginPending() && !room->cursorKnown(),
               "Successful relogin replaces the expired session and resets the event cursor");
-    log.check(room->controls().txtMessage->getText() == kDraft && room->publicLines.size() == 1,
+    log.check(room->controls().txtMessage->getText() == kDraft && room->publicLines().size() == 1,
               "Reconnect preserves unsent text and existing history");
 
     room->onPollReply(makeTestReply(200, kFreshState));
     log.check(
-        !room->reconnectShown && room->cursorKnown && room->eventCursor == 9 && room->publicLines.size() == 1,
+        !room->reconnectShown() && room->cursorKnown() && room->eventCursor() == 9 && room->publicLines().size() == 1,
         "Fresh state hides reconnect strip and skips duplicate history");
 
     checkPrivateRejection(log, *room, outPath);

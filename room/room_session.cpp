@@ -107,71 +107,75 @@ std::wstring welcomeLine(const std::wstring& text, const std::wstring& name) {
 }
 
 RoomSession::RoomSession(RoomServices roomServices)
-    : services(std::move(roomServices)),
-      aliveToken(net::makeAliveToken()),
-      api(services, session, aliveToken, *this),
-      videoRoute(std::make_shared<VideoRoute>()) {}
+    : services_(std::move(roomServices)),
+      aliveToken_(net::makeAliveToken()),
+      api_(services_, session_, aliveToken_, *this),
+      videoRoute_(std::make_shared<VideoRoute>()) {}
 
 RoomSession::~RoomSession() {
-    if (aliveToken) *aliveToken = false;
+    if (aliveToken_) *aliveToken_ = false;
 }
 
 void RoomSession::setSession(const Session& value) {
-    session = value;
+    session_ = value;
 }
 
 void RoomSession::closeSession() {
-    closed = true;
-    if (aliveToken) *aliveToken = false;
-    aliveToken.reset();
+    closed_ = true;
+    if (aliveToken_) *aliveToken_ = false;
+    aliveToken_.reset();
 }
 
 std::uint64_t RoomSession::now() const {
-    return services.tickCount ? services.tickCount() : 0;
+    return services_.tickCount ? services_.tickCount() : 0;
 }
 
 std::wstring RoomSession::localTime(const std::string& iso) const {
-    return services.localTime ? services.localTime(iso) : std::wstring();
+    return services_.localTime ? services_.localTime(iso) : std::wstring();
 }
 
 std::wstring RoomSession::lower(const std::wstring& text) const {
-    if (services.lowerCase) return services.lowerCase(text);
+    if (services_.lowerCase) return services_.lowerCase(text);
     return asciiLower(text);
 }
 
 UserRecord* RoomSession::findUser(const std::string& userId) {
-    auto it = std::find_if(users.begin(), users.end(), [&](const UserRecord& u) { return u.id == userId; });
-    return it == users.end() ? nullptr : &*it;
+    auto it = std::find_if(users_.begin(), users_.end(), [&](const UserRecord& u) { return u.id == userId; });
+    return it == users_.end() ? nullptr : &*it;
+}
+
+void RoomSession::rememberUser(const UserRecord& user) {
+    usersById_.emplace(user.id, user);
 }
 
 void RoomSession::pollState() {
-    if (closed || ended) return;
-    if (reloginPending) {
+    if (closed_ || ended_) return;
+    if (reloginPending_) {
         relogin();
         return;
     }
-    if (pollInFlight) {
-        pollAgain = true;
+    if (pollInFlight_) {
+        pollAgain_ = true;
         return;
     }
-    pollInFlight = true;
-    pollAgain = false;
-    api.state(cursorKnown ? std::optional<std::int64_t>(eventCursor) : std::nullopt,
+    pollInFlight_ = true;
+    pollAgain_ = false;
+    api_.state(cursorKnown_ ? std::optional<std::int64_t>(eventCursor_) : std::nullopt,
               [this](const net::Reply& reply, bool sameSession) {
-                  pollInFlight = false;
+                  pollInFlight_ = false;
                   if (!sameSession) return;
                   onPollReply(reply);
-                  if (pollAgain && !closed && !ended) pollState();
+                  if (pollAgain_ && !closed_ && !ended_) pollState();
               });
 }
 
 void RoomSession::pollFailed() {
-    ++failureCount;
+    ++failureCount_;
     showReconnectStrip(true);
 }
 
 void RoomSession::onPollReply(const net::Reply& reply) {
-    if (closed || ended) return;
+    if (closed_ || ended_) return;
     const bool expired =
         reply.transportOk && (reply.status == 401 || (reply.parsed && reply.json.kind == JsonKind::Object &&
                                                       reply.json.getString("error") == kSessionExpiredCode));
@@ -185,7 +189,7 @@ void RoomSession::onPollReply(const net::Reply& reply) {
         return;
     }
     if (reply.status >= 400) {
-        endMessage = errorText(reply.errorCode());
+        endMessage_ = errorText(reply.errorCode());
         endSession();
         return;
     }
@@ -193,16 +197,16 @@ void RoomSession::onPollReply(const net::Reply& reply) {
         pollFailed();
         return;
     }
-    if (failureCount != 0 || reconnectShown) {
-        failureCount = 0;
+    if (failureCount_ != 0 || reconnectShown_) {
+        failureCount_ = 0;
         showReconnectStrip(false);
     }
-    applyState(reply.json, !cursorKnown);
-    if (reloggedIn) {
-        reloggedIn = false;
-        if (shown) {
-            talk = std::make_unique<Talk>(*this);
-            talk->start();
+    applyState(reply.json, !cursorKnown_);
+    if (reloggedIn_) {
+        reloggedIn_ = false;
+        if (shown_) {
+            talk_ = std::make_unique<Talk>(*this);
+            talk_->start();
         }
     }
 }
@@ -210,9 +214,9 @@ void RoomSession::onPollReply(const net::Reply& reply) {
 void RoomSession::applyState(const JsonValue& body, bool first) {
     if (first) {
         const std::wstring compose =
-            services.environment ? services.environment("ZUNA_TEST_COMPOSE") : std::wstring();
+            services_.environment ? services_.environment("ZUNA_TEST_COMPOSE") : std::wstring();
         if (!compose.empty()) {
-            api.later([this, compose] { setComposerText(compose); });
+            api_.later([this, compose] { setComposerText(compose); });
         }
     }
     bool changed = false;
@@ -224,44 +228,44 @@ void RoomSession::applyState(const JsonValue& body, bool first) {
     }
     if (const JsonValue* list = body.find("users")) applyUsers(*list);
     applyVoice(body.find("voice"), first);
-    eventCursor = truncateToInt64(body.getNumber("cursor"));
-    cursorKnown = true;
+    eventCursor_ = truncateToInt64(body.getNumber("cursor"));
+    cursorKnown_ = true;
     if (first) postPrivateState(*this);
     if (changed) updateComposer();
     refreshUserList();
     showOwnAvatar();
     updateTalkTimer();
-    if (talk) talk->onFloorLost();
-    if (isManagerRole(session.role)) applyGateRequests(body);
+    if (talk_) talk_->onFloorLost();
+    if (isManagerRole(session_.role)) applyGateRequests(body);
 }
 
 // The "session" member; `changed` is set when the role or a permission
 // changed.
 void RoomSession::applySessionMember(const JsonValue& member, bool& changed) {
     const std::string role = member.getString("role");
-    if (!role.empty() && role != session.role) {
-        session.role = role;
+    if (!role.empty() && role != session_.role) {
+        session_.role = role;
         changed = true;
     }
     const std::string color = member.getString("color");
-    if (!color.empty()) session.color = parseHtmlColor(color, session.color);
+    if (!color.empty()) session_.color = parseHtmlColor(color, session_.color);
     if (const JsonValue* identity = member.find("identity")) {
-        session.identityKind =
+        session_.identityKind =
             identity->kind == JsonKind::Object ? identity->getString("kind") : std::string();
         updatePictureButton();
     }
     if (member.find("avatar")) {
         const std::int32_t avatar = roomAvatar(member.getNumber("avatar"));
-        if (avatar != session.avatar) {
-            session.avatar = avatar;
+        if (avatar != session_.avatar) {
+            session_.avatar = avatar;
             showOwnAvatar();
         }
     }
     if (const JsonValue* permissions = member.find("permissions")) {
-        Permissions next = session.permissions;
+        Permissions next = session_.permissions;
         readPermissions(*permissions, next);
-        const bool permissionsChanged = !samePermissions(next, session.permissions);
-        session.permissions = next;
+        const bool permissionsChanged = !samePermissions(next, session_.permissions);
+        session_.permissions = next;
         if (permissionsChanged) {
             changed = true;
             if (!next.sendCamera) closeCameraNotAllowed();
@@ -272,26 +276,26 @@ void RoomSession::applySessionMember(const JsonValue& member, bool& changed) {
 void RoomSession::applyRoomMember(const JsonValue& room) {
     const JsonValue* settings = room.find("settings");
     if (settings) {
-        if (settings->find("title")) roomTitle = repairMojibake(settings->getString("title"));
-        if (settings->find("roomLockMode")) roomLockMode = settings->getString("roomLockMode");
-        if (settings->find("whoCanTalk")) whoCanTalk = settings->getString("whoCanTalk");
+        if (settings->find("title")) roomTitle_ = repairMojibake(settings->getString("title"));
+        if (settings->find("roomLockMode")) roomLockMode_ = settings->getString("roomLockMode");
+        if (settings->find("whoCanTalk")) whoCanTalk_ = settings->getString("whoCanTalk");
         if (settings->find("whoCanStartPrivate"))
-            whoCanStartPrivate = settings->getString("whoCanStartPrivate");
+            whoCanStartPrivate_ = settings->getString("whoCanStartPrivate");
     }
     const std::string color = room.getString("color");
-    if (!color.empty()) roomColor = color;
+    if (!color.empty()) roomColor_ = color;
     applyTheme(room);
     const std::wstring name = repairMojibake(room.getString("name"));
-    roomName = name.empty() ? session.roomDisplayName : name;
-    if (settings) welcomeText = repairMojibake(settings->getString("welcome"));
+    roomName_ = name.empty() ? session_.roomDisplayName : name;
+    if (settings) welcomeText_ = repairMojibake(settings->getString("welcome"));
     showWelcome();
 }
 
 void RoomSession::showWelcome() {
-    if (welcomeShown) return;
-    welcomeShown = true;
-    if (welcomeText.empty() || g_settings.noAdminNotices) return;
-    addNotice(nullptr, welcomeLine(welcomeText, repairMojibake(session.username)), 0, kChatWelcome);
+    if (welcomeShown_) return;
+    welcomeShown_ = true;
+    if (welcomeText_.empty() || g_settings.noAdminNotices) return;
+    addNotice(nullptr, welcomeLine(welcomeText_, repairMojibake(session_.username)), 0, kChatWelcome);
 }
 
 void RoomSession::applyUsers(const JsonValue& list) {
@@ -300,39 +304,39 @@ void RoomSession::applyUsers(const JsonValue& list) {
     for (const JsonValue& element : list.items) {
         UserRecord user = parseUserRecord(element);
         if (user.id.empty()) continue;
-        usersById[user.id] = user;
+        usersById_[user.id] = user;
         next.push_back(std::move(user));
     }
     for (const UserRecord& user : next) {
         const std::string& address = user.profilePhotoUrl;
-        if (!isPhotoAddress(address) || imageCache.count(address) || pendingImages.count(address)) continue;
-        pendingImages.insert(address);
+        if (!isPhotoAddress(address) || imageCache_.count(address) || pendingImages_.count(address)) continue;
+        pendingImages_.insert(address);
         net::RequestOptions options;
         options.raw = true;
         options.maxBodyBytes = kMaxPhotoBytes;
         options.timeoutMs = kPhotoTimeoutMs;
         fire(
-            services.startRequest, "GET", address, std::string(), options,
+            services_.startRequest, "GET", address, std::string(), options,
             [this, address, start = now()](const net::Reply& reply) {
                 handlePhotoReply(address, start, reply);
             },
-            aliveToken);
+            aliveToken_);
     }
     std::stable_sort(next.begin(), next.end(),
                      [](const UserRecord& a, const UserRecord& b) { return a.roleRank > b.roleRank; });
-    users = std::move(next);
-    if (conversations.empty()) return;
+    users_ = std::move(next);
+    if (conversations_.empty()) return;
     // A tab follows its user by id, and by name only to a name nobody else
     // can take: a guest's tab is never handed to another guest of that name.
-    for (const std::unique_ptr<Conversation>& conversation : conversations) {
+    for (const std::unique_ptr<Conversation>& conversation : conversations_) {
         const std::wstring title = lower(conversation->title);
-        auto match = std::find_if(users.begin(), users.end(),
+        auto match = std::find_if(users_.begin(), users_.end(),
                                   [&](const UserRecord& user) { return user.id == conversation->id; });
-        if (match == users.end())
-            match = std::find_if(users.begin(), users.end(), [&](const UserRecord& user) {
+        if (match == users_.end())
+            match = std::find_if(users_.begin(), users_.end(), [&](const UserRecord& user) {
                 return holdsReservedName(user) && lower(user.displayName) == title;
             });
-        conversation->left = match == users.end();
+        conversation->left = match == users_.end();
         if (conversation->left) continue;
         const UserRecord& user = *match;
         conversation->id = user.id;
@@ -347,64 +351,64 @@ void RoomSession::applyUsers(const JsonValue& list) {
 // time, and decoded only as a picture.
 void RoomSession::handlePhotoReply(const std::string& address, std::uint64_t startTick,
                                    const net::Reply& reply) {
-    pendingImages.erase(address);
+    pendingImages_.erase(address);
     BitmapPtr bitmap;
     const bool inTime = now() - startTick <= static_cast<std::uint64_t>(kPhotoTimeoutMs);
     if (reply.ok() && inTime && !reply.body.empty() && reply.body.size() <= kMaxPhotoBytes &&
-        services.decodeImage)
-        bitmap = services.decodeImage(reply.body);
-    imageCache[address] = bitmap;
+        services_.decodeImage)
+        bitmap = services_.decodeImage(reply.body);
+    imageCache_[address] = bitmap;
     invalidateUserList();
 }
 
 void RoomSession::applyVoice(const JsonValue* voice, bool first) {
-    const std::string oldHolder = voiceHolderId;
+    const std::string oldHolder = voiceHolderId_;
     if (!voice) {
-        voiceHolderId.clear();
-        voiceHolderName.clear();
-        voiceRemainingSeconds = 0;
-        voiceUnlimited = voiceCanManage = voiceAvailable = voiceTransition = false;
-        voiceQueue.clear();
-        voiceDuplex.clear();
+        voiceHolderId_.clear();
+        voiceHolderName_.clear();
+        voiceRemainingSeconds_ = 0;
+        voiceUnlimited_ = voiceCanManage_ = voiceAvailable_ = voiceTransition_ = false;
+        voiceQueue_.clear();
+        voiceDuplex_.clear();
     } else {
-        voiceOpen = !voice->find("open") || voice->getBool("open");
-        voiceHolderId = voice->getString("holderId");
-        voiceHolderName =
-            voiceHolderId.empty() ? std::wstring() : repairMojibake(voice->getString("holderName"));
-        voiceUnlimited = voice->getBool("unlimited");
-        voiceRemainingSeconds = voice->getInt("remainingSeconds");
-        voiceCanManage = voice->getBool("canManage");
-        voiceAvailable = voice->getBool("available");
-        voiceTransition = voice->getBool("transition");
+        voiceOpen_ = !voice->find("open") || voice->getBool("open");
+        voiceHolderId_ = voice->getString("holderId");
+        voiceHolderName_ =
+            voiceHolderId_.empty() ? std::wstring() : repairMojibake(voice->getString("holderName"));
+        voiceUnlimited_ = voice->getBool("unlimited");
+        voiceRemainingSeconds_ = voice->getInt("remainingSeconds");
+        voiceCanManage_ = voice->getBool("canManage");
+        voiceAvailable_ = voice->getBool("available");
+        voiceTransition_ = voice->getBool("transition");
         const std::vector<std::string> queue = idsOf(voice->find("queue"));
         const std::vector<std::string> duplex = idsOf(voice->find("duplex"));
-        voiceQueue = std::set<std::string>(queue.begin(), queue.end());
-        voiceDuplex = std::set<std::string>(duplex.begin(), duplex.end());
-        voiceStateTick = static_cast<std::uint32_t>(now());
+        voiceQueue_ = std::set<std::string>(queue.begin(), queue.end());
+        voiceDuplex_ = std::set<std::string>(duplex.begin(), duplex.end());
+        voiceStateTick_ = static_cast<std::uint32_t>(now());
     }
-    if (!first && !voiceHolderId.empty() && voiceHolderId != oldHolder &&
-        !api.isOwn(voiceHolderId) && oldHolder.empty())
+    if (!first && !voiceHolderId_.empty() && voiceHolderId_ != oldHolder &&
+        !api_.isOwn(voiceHolderId_) && oldHolder.empty())
         playSound("TALK");
 }
 
 void RoomSession::applyGateRequests(const JsonValue& body) {
     const std::vector<std::string> ids = idsOf(body.find("gateRequests"));
-    for (auto it = seenGateRequests.begin(); it != seenGateRequests.end();)
-        it = std::find(ids.begin(), ids.end(), *it) == ids.end() ? seenGateRequests.erase(it) : std::next(it);
-    pendingGateCount = static_cast<std::int32_t>(ids.size());
+    for (auto it = seenGateRequests_.begin(); it != seenGateRequests_.end();)
+        it = std::find(ids.begin(), ids.end(), *it) == ids.end() ? seenGateRequests_.erase(it) : std::next(it);
+    pendingGateCount_ = static_cast<std::int32_t>(ids.size());
     updateJoinRequestIndicator();
-    if (joinRequestsOpen) {
-        seenGateRequests.insert(ids.begin(), ids.end());
+    if (joinRequestsOpen_) {
+        seenGateRequests_.insert(ids.begin(), ids.end());
         return;
     }
     const bool anyNew = std::any_of(ids.begin(), ids.end(),
-                                    [&](const std::string& id) { return !seenGateRequests.count(id); });
-    if (modalDepth != 0 || gatePromptPosted || !anyNew) return;
-    gatePromptPosted = true;
-    api.later([this, ids] {
-        gatePromptPosted = false;
-        if (ended || modalDepth != 0 || joinRequestsOpen || !isManagerRole(session.role)) return;
-        seenGateRequests.insert(ids.begin(), ids.end());
+                                    [&](const std::string& id) { return !seenGateRequests_.count(id); });
+    if (modalDepth_ != 0 || gatePromptPosted_ || !anyNew) return;
+    gatePromptPosted_ = true;
+    api_.later([this, ids] {
+        gatePromptPosted_ = false;
+        if (ended_ || modalDepth_ != 0 || joinRequestsOpen_ || !isManagerRole(session_.role)) return;
+        seenGateRequests_.insert(ids.begin(), ids.end());
         openJoinRequests(*this);
     });
 }

@@ -185,74 +185,101 @@ public:
     // settings before.
     virtual void emitSound(const std::string& name) {}
 
-    RoomServices services;
-
-    Session session;
-    bool closed = false;
-    bool ended = false;
-    bool shown = false;
-    net::AliveToken aliveToken;
-    // The room's requests, on the services, session and token above.
-    RoomApi api;
-    bool pollInFlight = false;
-    bool pollAgain = false;
-    bool cursorKnown = false;
-    std::int64_t eventCursor = 0;
-    std::int32_t failureCount = 0;
-    bool reloggedIn = false;
-    bool reloginPending = false;
-    bool reloginInFlight = false;
-    std::uint64_t nextReloginTick = 0;
-    std::wstring endMessage;
-    bool reconnectShown = false;
-
-    std::vector<UserRecord> users;
-    std::map<std::string, UserRecord> usersById;
-    std::map<std::string, BitmapPtr> imageCache;
-    std::set<std::string> pendingImages;
-
-    std::wstring roomTitle;
-    std::wstring roomName;
-    std::wstring welcomeText;
-    bool welcomeShown = false;
-    std::string roomColor;
-    std::string roomLockMode = "open";
-    std::string whoCanTalk = "all";
-    std::string whoCanStartPrivate = "all";
-
-    bool voiceOpen = true;
-    std::string voiceHolderId;
-    std::wstring voiceHolderName;
-    bool voiceUnlimited = false;
-    bool voiceCanManage = false;
-    bool voiceAvailable = false;
-    bool voiceTransition = false;
-    std::int32_t voiceRemainingSeconds = 0;
-    std::uint32_t voiceStateTick = 0;
-    std::set<std::string> voiceQueue;
-    std::set<std::string> voiceDuplex;
-
-    std::set<std::string> seenGateRequests;
-    bool gatePromptPosted = false;
-    std::int32_t pendingGateCount = 0;
-    bool joinRequestsOpen = false;
-    std::int32_t modalDepth = 0;
-
-    std::vector<ChatMsg> publicLines;
-    std::vector<std::unique_ptr<Conversation>> conversations;
-    Conversation* activeConversation = nullptr;  // null: the public chat
-    bool chatPaused = false;
-    std::vector<std::pair<Conversation*, ChatMsg>> heldLines;
-    std::map<std::string, std::uint64_t> typingUntil;
-    bool typing = false;
-    std::vector<OutboxLine> outbox;
-    std::set<std::wstring> ignored;  // lower-cased names
-    OwnMuteState ownMute;
-
-    std::unique_ptr<Talk> talk;
-    // The room's router of received camera video, shared with the talk
-    // controller and the camera viewers.
-    std::shared_ptr<VideoRoute> videoRoute;
+    // The session's records, read by the window, the dialogs and the tests.
+    const RoomServices& services() const { return services_; }
+    RoomServices& services() { return services_; }
+    const Session& session() const { return session_; }
+    Session& session() { return session_; }
+    bool closed() const { return closed_; }
+    bool ended() const { return ended_; }
+    bool& ended() { return ended_; }
+    bool shown() const { return shown_; }
+    bool& shown() { return shown_; }
+    const net::AliveToken& aliveToken() const { return aliveToken_; }
+    net::AliveToken& aliveToken() { return aliveToken_; }
+    const RoomApi& api() const { return api_; }
+    bool pollInFlight() const { return pollInFlight_; }
+    bool pollAgain() const { return pollAgain_; }
+    bool cursorKnown() const { return cursorKnown_; }
+    std::int64_t eventCursor() const { return eventCursor_; }
+    std::int32_t failureCount() const { return failureCount_; }
+    bool reloggedIn() const { return reloggedIn_; }
+    bool reloginPending() const { return reloginPending_; }
+    bool reloginInFlight() const { return reloginInFlight_; }
+    std::uint64_t nextReloginTick() const { return nextReloginTick_; }
+    const std::wstring& endMessage() const { return endMessage_; }
+    bool reconnectShown() const { return reconnectShown_; }
+    const std::vector<UserRecord>& users() const { return users_; }
+    std::vector<UserRecord>& users() { return users_; }
+    const std::map<std::string, UserRecord>& usersById() const { return usersById_; }
+    std::map<std::string, UserRecord>& usersById() { return usersById_; }
+    const std::map<std::string, BitmapPtr>& imageCache() const { return imageCache_; }
+    std::map<std::string, BitmapPtr>& imageCache() { return imageCache_; }
+    const std::set<std::string>& pendingImages() const { return pendingImages_; }
+    const std::wstring& roomTitle() const { return roomTitle_; }
+    std::wstring& roomTitle() { return roomTitle_; }
+    const std::wstring& roomName() const { return roomName_; }
+    std::wstring& roomName() { return roomName_; }
+    const std::wstring& welcomeText() const { return welcomeText_; }
+    std::wstring& welcomeText() { return welcomeText_; }
+    bool welcomeShown() const { return welcomeShown_; }
+    bool& welcomeShown() { return welcomeShown_; }
+    const std::string& roomColor() const { return roomColor_; }
+    const std::string& roomLockMode() const { return roomLockMode_; }
+    std::string& roomLockMode() { return roomLockMode_; }
+    const std::string& whoCanTalk() const { return whoCanTalk_; }
+    const std::string& whoCanStartPrivate() const { return whoCanStartPrivate_; }
+    std::string& whoCanStartPrivate() { return whoCanStartPrivate_; }
+    bool voiceOpen() const { return voiceOpen_; }
+    const std::string& voiceHolderId() const { return voiceHolderId_; }
+    std::string& voiceHolderId() { return voiceHolderId_; }
+    const std::wstring& voiceHolderName() const { return voiceHolderName_; }
+    std::wstring& voiceHolderName() { return voiceHolderName_; }
+    bool voiceUnlimited() const { return voiceUnlimited_; }
+    bool& voiceUnlimited() { return voiceUnlimited_; }
+    bool voiceCanManage() const { return voiceCanManage_; }
+    bool& voiceCanManage() { return voiceCanManage_; }
+    bool voiceAvailable() const { return voiceAvailable_; }
+    bool& voiceAvailable() { return voiceAvailable_; }
+    bool voiceTransition() const { return voiceTransition_; }
+    bool& voiceTransition() { return voiceTransition_; }
+    std::int32_t voiceRemainingSeconds() const { return voiceRemainingSeconds_; }
+    std::int32_t& voiceRemainingSeconds() { return voiceRemainingSeconds_; }
+    std::uint32_t voiceStateTick() const { return voiceStateTick_; }
+    std::uint32_t& voiceStateTick() { return voiceStateTick_; }
+    const std::set<std::string>& voiceQueue() const { return voiceQueue_; }
+    std::set<std::string>& voiceQueue() { return voiceQueue_; }
+    const std::set<std::string>& voiceDuplex() const { return voiceDuplex_; }
+    const std::set<std::string>& seenGateRequests() const { return seenGateRequests_; }
+    bool gatePromptPosted() const { return gatePromptPosted_; }
+    std::int32_t pendingGateCount() const { return pendingGateCount_; }
+    std::int32_t& pendingGateCount() { return pendingGateCount_; }
+    bool joinRequestsOpen() const { return joinRequestsOpen_; }
+    bool& joinRequestsOpen() { return joinRequestsOpen_; }
+    std::int32_t modalDepth() const { return modalDepth_; }
+    std::int32_t& modalDepth() { return modalDepth_; }
+    const std::vector<ChatMsg>& publicLines() const { return publicLines_; }
+    std::vector<ChatMsg>& publicLines() { return publicLines_; }
+    const std::vector<std::unique_ptr<Conversation>>& conversations() const { return conversations_; }
+    std::vector<std::unique_ptr<Conversation>>& conversations() { return conversations_; }
+    Conversation* activeConversation() const { return activeConversation_; }
+    Conversation*& activeConversation() { return activeConversation_; }
+    bool chatPaused() const { return chatPaused_; }
+    const std::vector<std::pair<Conversation*, ChatMsg>>& heldLines() const { return heldLines_; }
+    const std::map<std::string, std::uint64_t>& typingUntil() const { return typingUntil_; }
+    std::map<std::string, std::uint64_t>& typingUntil() { return typingUntil_; }
+    bool typing() const { return typing_; }
+    void setTyping(bool on) { typing_ = on; }
+    const std::vector<OutboxLine>& outbox() const { return outbox_; }
+    // The chat sender's state: the queue, the own typing flag and the marks.
+    std::vector<OutboxLine>& outbox() { return outbox_; }
+    const std::set<std::wstring>& ignored() const { return ignored_; }
+    const OwnMuteState& ownMute() const { return ownMute_; }
+    // The room administration's mute handling writes the own mute.
+    OwnMuteState& ownMute() { return ownMute_; }
+    const std::unique_ptr<Talk>& talk() const { return talk_; }
+    std::unique_ptr<Talk>& talk() { return talk_; }
+    const std::shared_ptr<VideoRoute>& videoRoute() const { return videoRoute_; }
 
     // Member-wise copy of the session.
     void setSession(const Session& value);
@@ -298,6 +325,79 @@ public:
     Conversation* openConversation(const UserRecord& user, bool create);
     bool isIgnored(const std::wstring& name) const;
     UserRecord* findUser(const std::string& userId);
+    // Keeps the record of a user who is not in the list (a vote's sender),
+    // unless one of that id is known.
+    void rememberUser(const UserRecord& user);
+
+protected:
+    RoomServices services_;
+
+    Session session_;
+    bool closed_ = false;
+    bool ended_ = false;
+    bool shown_ = false;
+    net::AliveToken aliveToken_;
+    // The room's requests, on the services, session and token above.
+    RoomApi api_;
+    bool pollInFlight_ = false;
+    bool pollAgain_ = false;
+    bool cursorKnown_ = false;
+    std::int64_t eventCursor_ = 0;
+    std::int32_t failureCount_ = 0;
+    bool reloggedIn_ = false;
+    bool reloginPending_ = false;
+    bool reloginInFlight_ = false;
+    std::uint64_t nextReloginTick_ = 0;
+    std::wstring endMessage_;
+    bool reconnectShown_ = false;
+
+    std::vector<UserRecord> users_;
+    std::map<std::string, UserRecord> usersById_;
+    std::map<std::string, BitmapPtr> imageCache_;
+    std::set<std::string> pendingImages_;
+
+    std::wstring roomTitle_;
+    std::wstring roomName_;
+    std::wstring welcomeText_;
+    bool welcomeShown_ = false;
+    std::string roomColor_;
+    std::string roomLockMode_ = "open";
+    std::string whoCanTalk_ = "all";
+    std::string whoCanStartPrivate_ = "all";
+
+    bool voiceOpen_ = true;
+    std::string voiceHolderId_;
+    std::wstring voiceHolderName_;
+    bool voiceUnlimited_ = false;
+    bool voiceCanManage_ = false;
+    bool voiceAvailable_ = false;
+    bool voiceTransition_ = false;
+    std::int32_t voiceRemainingSeconds_ = 0;
+    std::uint32_t voiceStateTick_ = 0;
+    std::set<std::string> voiceQueue_;
+    std::set<std::string> voiceDuplex_;
+
+    std::set<std::string> seenGateRequests_;
+    bool gatePromptPosted_ = false;
+    std::int32_t pendingGateCount_ = 0;
+    bool joinRequestsOpen_ = false;
+    std::int32_t modalDepth_ = 0;
+
+    std::vector<ChatMsg> publicLines_;
+    std::vector<std::unique_ptr<Conversation>> conversations_;
+    Conversation* activeConversation_ = nullptr;  // null: the public chat
+    bool chatPaused_ = false;
+    std::vector<std::pair<Conversation*, ChatMsg>> heldLines_;
+    std::map<std::string, std::uint64_t> typingUntil_;
+    bool typing_ = false;
+    std::vector<OutboxLine> outbox_;
+    std::set<std::wstring> ignored_;  // lower-cased names
+    OwnMuteState ownMute_;
+
+    std::unique_ptr<Talk> talk_;
+    // The room's router of received camera video, shared with the talk
+    // controller and the camera viewers.
+    std::shared_ptr<VideoRoute> videoRoute_;
 
 private:
     void handlePhotoReply(const std::string& address, std::uint64_t startTick, const net::Reply& reply);

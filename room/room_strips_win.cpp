@@ -65,8 +65,8 @@ void RoomWindow::showStrip(bool shown, int attempt, bool justAppeared) {
 }
 
 void RoomWindow::updateTalkTimer() {
-    const bool reconnecting = reconnectShown;
-    const bool floorHeld = !voiceHolderId.empty();
+    const bool reconnecting = reconnectShown_;
+    const bool floorHeld = !voiceHolderId_.empty();
     const int layout = (reconnecting ? 1 : 0) | (floorHeld ? 2 : 0);
     if (layout != talkStripLayout_) {
         talkStripLayout_ = layout;
@@ -78,42 +78,42 @@ void RoomWindow::updateTalkTimer() {
         showControl(controls_.btnTalking, floorHeld && !reconnecting);
     }
     if (controls_.btnUserName)
-        controls_.btnUserName->setCaption(resourceString(kTalkingUserText) + voiceHolderName);
+        controls_.btnUserName->setCaption(resourceString(kTalkingUserText) + voiceHolderName_);
     std::wstring time = kNoTime;
     if (floorHeld) {
-        time = voiceUnlimited ? resourceString(kUnlimitedText)
-                              : talkTimeText(voiceRemainingSeconds, voiceStateTick,
-                                             static_cast<std::uint32_t>(services.tickCount()));
+        time = voiceUnlimited_ ? resourceString(kUnlimitedText)
+                              : talkTimeText(voiceRemainingSeconds_, voiceStateTick_,
+                                             static_cast<std::uint32_t>(services_.tickCount()));
     }
     if (controls_.btnTalking) controls_.btnTalking->setCaption(time);
     if (controls_.lblTTimeF)
-        controls_.lblTTimeF->setCaption(!floorHeld || voiceUnlimited ? std::wstring(kNoTime) : time);
+        controls_.lblTTimeF->setCaption(!floorHeld || voiceUnlimited_ ? std::wstring(kNoTime) : time);
     if (controls_.PnlReconnect) controls_.PnlReconnect->bringToFront();
 }
 
 void RoomWindow::updateLegendIcons() {
     if (!controls_.pnlMute) return;
-    const Permissions& p = session.permissions;
+    const Permissions& p = session_.permissions;
     const bool noVoice = !p.sendVoice;
     const bool noCamera = !p.sendCamera;
     const bool noText = !p.sendText;
-    const bool noPrivate = (ownMute.flags & kMutePrivate) != 0 && !p.sendPrivate;
+    const bool noPrivate = (ownMute_.flags & kMutePrivate) != 0 && !p.sendPrivate;
     const bool missing = noVoice || noCamera || noText || noPrivate;
-    if (!missing) ownMute = OwnMuteState();
+    if (!missing) ownMute_ = OwnMuteState();
     // The icons of the missing rights side by side, then the countdown.
     int x = kLegendLeft;
-    for (auto [name, shown] : {std::pair{"imgxMic", noVoice},
+    for (auto [name, shown_] : {std::pair{"imgxMic", noVoice},
                                {"imgxCam", noCamera},
                                {"ImgxTxt", noText},
                                {"ImgxPVT", noPrivate}}) {
         vcl::Ctl* icon = findChild(name);
-        showControl(icon, shown);
-        if (!icon || !shown) continue;
+        showControl(icon, shown_);
+        if (!icon || !shown_) continue;
         icon->setBounds(x, icon->top, icon->width, icon->height);
         x += icon->width + kLegendGap;
     }
     for (vcl::Ctl* label : {findChild("Label7"), static_cast<vcl::Ctl*>(controls_.lblMuteTF)}) {
-        showControl(label, missing && ownMute.muted);
+        showControl(label, missing && ownMute_.muted);
         if (!label) continue;
         label->setBounds(x + kLegendGap, label->top, label->width, label->height);
         x += kLegendGap + label->width;
@@ -132,23 +132,23 @@ void RoomWindow::updateLegendIcons() {
 
 void RoomWindow::updatePictureButton() {
     if (!controls_.pictureButton) return;
-    const std::uint8_t alpha = session.identityKind.empty() ? kPictureFaded : kPictureOpaque;
+    const std::uint8_t alpha = session_.identityKind.empty() ? kPictureFaded : kPictureOpaque;
     if (controls_.pictureButton->alpha == alpha) return;
     controls_.pictureButton->alpha = alpha;
     controls_.pictureButton->invalidate();
 }
 
 void RoomWindow::updateVoiceControls() {
-    const bool talking = talk && talk->isTalking();
+    const bool talking = talk_ && talk_->isTalking();
     if (vcl::ProgressMarquee* level = controls_.vstprbrVoice) {
         level->marquee = false;
         level->max = kLevelBarMax;
-        const int position = talk ? talk->levelPosition() : 0;
+        const int position = talk_ ? talk_->levelPosition() : 0;
         if (level->position != position) {
             level->position = position;
             level->invalidate();
         }
-        level->setVisible(talk && talk->showsLevel());
+        level->setVisible(talk_ && talk_->showsLevel());
     }
     if (controls_.btnTalk) {
         controls_.btnTalk->setCaption(resourceString(talking ? kStopText : kTalkText));
@@ -157,7 +157,7 @@ void RoomWindow::updateVoiceControls() {
             controls_.btnTalk->invalidate();
         }
     }
-    const bool muted = talk && talk->isPlaybackMuted();
+    const bool muted = talk_ && talk_->isPlaybackMuted();
     if (controls_.btnMute && controls_.btnMute->down != muted) {
         controls_.btnMute->down = muted;
         controls_.btnMute->invalidate();
@@ -165,15 +165,15 @@ void RoomWindow::updateVoiceControls() {
 }
 
 void RoomWindow::togglePlaybackMute() {
-    if (closed || !talk) return;
-    talk->togglePlaybackMute();
-    api.playbackMute(talk->isPlaybackMuted());
+    if (closed_ || !talk_) return;
+    talk_->togglePlaybackMute();
+    api_.playbackMute(talk_->isPlaybackMuted());
     if (controls_.userList) controls_.userList->invalidate();
 }
 
 void RoomWindow::sendStatus(int status) {
-    if (closed) return;
-    api.status(status);
+    if (closed_) return;
+    api_.status(status);
 }
 
 void RoomWindow::fillSavedTexts() {
@@ -191,19 +191,19 @@ void RoomWindow::fillSavedTexts() {
 }
 
 void RoomWindow::showVoiceDenied() {
-    if (closed) return;
+    if (closed_) return;
     std::wstring text;
-    if (!voiceOpen) {
+    if (!voiceOpen_) {
         text = resourceString("UnitMain_rsMicDS");
-    } else if (whoCanTalk == "members") {
+    } else if (whoCanTalk_ == "members") {
         text = resourceString("UnitMain_rsM4M");
-    } else if (whoCanTalk == "admins") {
+    } else if (whoCanTalk_ == "admins") {
         text = resourceString("UnitMain_rsM4A");
-    } else if (whoCanTalk == "none") {
+    } else if (whoCanTalk_ == "none") {
         text = resourceString("UnitMain_rsM4N");
     }
     if (text.empty()) text = errorText("voice-not-allowed");
-    addNotice(activeConversation, text, kNoticeAlert, kChatNotice);
+    addNotice(activeConversation_, text, kNoticeAlert, kChatNotice);
     playSound("ERROR");
 }
 

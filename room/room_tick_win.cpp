@@ -20,10 +20,10 @@ bool RoomWindow::onTimer(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
     result = 0;
     switch (wParam) {
         case kStatePollTimer:
-            if (!closed) pollState();
+            if (!closed_) pollState();
             break;
         case kRoomTickTimer:
-            if (!closed) tick();
+            if (!closed_) tick();
             break;
         case kTabFlashTimer:
             handleTabFlashTimer();
@@ -45,7 +45,7 @@ void RoomWindow::tick() {
         controls_.chatView->isAtBottom())
         controls_.pnlNewMSGs->setVisible(false);
     if (chatSender_.state().floodUntil != 0) {
-        const std::uint32_t now = static_cast<std::uint32_t>(services.tickCount());
+        const std::uint32_t now = static_cast<std::uint32_t>(services_.tickCount());
         const std::uint32_t seconds = floodSecondsLeft(now, chatSender_.state().floodUntil);
         if (seconds > 0) {
             if (controls_.pnlTPC) controls_.pnlTPC->setCaption(std::to_wstring(seconds));
@@ -55,9 +55,9 @@ void RoomWindow::tick() {
             if (controls_.pnlTPC) controls_.pnlTPC->setVisible(false);
         }
     }
-    if (!voiceHolderId.empty() && !voiceUnlimited) updateTalkTimer();
+    if (!voiceHolderId_.empty() && !voiceUnlimited_) updateTalkTimer();
     formatRemaining(*this);
-    if (talk) talk->tick();
+    if (talk_) talk_->tick();
     pruneCameraViewers(*this);
 }
 
@@ -66,7 +66,7 @@ void RoomWindow::handleTabFlashTimer() {
     const bool foreground = hwnd && GetForegroundWindow() == hwnd;
     // The selected tab is the shown conversation's.
     const int shownTab = controls_.PTab->tabIndex;
-    if (foreground && activeConversation && shownTab > 0 &&
+    if (foreground && activeConversation_ && shownTab > 0 &&
         shownTab < static_cast<int>(controls_.PTab->tabs.size()))
         controls_.PTab->tabs[static_cast<std::size_t>(shownTab)].modified = false;
     bool anyUnread = false;
@@ -96,7 +96,7 @@ void RoomWindow::handleJoinBlinkTimer() {
 
 void RoomWindow::handleLeaveTestTimer() {
     killTimer(kLeaveTestTimer);
-    const std::wstring logPath = services.environment ? services.environment("ZUNA_TEST_LEAVE_LOG") : L"";
+    const std::wstring logPath = services_.environment ? services_.environment("ZUNA_TEST_LEAVE_LOG") : L"";
     if (!logPath.empty()) {
         if (std::FILE* log = openFile(logPath, L"ab")) {
             std::fprintf(log, "room-enabled-while-dialog=%d\n", IsWindowEnabled(hwnd) ? 1 : 0);

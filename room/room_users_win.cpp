@@ -34,19 +34,19 @@ void drawPackImage(HDC dc, const std::string& name, int x, int y, int w, int h) 
 
 UserRowState RoomWindow::userRowState(const UserRecord& user) const {
     UserRowState state;
-    state.own = api.isOwn(user.id);
+    state.own = api_.isOwn(user.id);
     state.ignored = isIgnored(user.displayName);
-    const auto typingMark = typingUntil.find(user.id);
-    state.typing = typingMark != typingUntil.end() && typingMark->second > services.tickCount();
-    state.holdsVoice = (!voiceHolderId.empty() && voiceHolderId == user.id) || voiceDuplex.count(user.id) > 0;
-    state.queued = voiceQueue.count(user.id) > 0;
-    state.ownPlaybackMuted = state.own && talk && talk->isPlaybackMuted();
+    const auto typingMark = typingUntil_.find(user.id);
+    state.typing = typingMark != typingUntil_.end() && typingMark->second > services_.tickCount();
+    state.holdsVoice = (!voiceHolderId_.empty() && voiceHolderId_ == user.id) || voiceDuplex_.count(user.id) > 0;
+    state.queued = voiceQueue_.count(user.id) > 0;
+    state.ownPlaybackMuted = state.own && talk_ && talk_->isPlaybackMuted();
     return state;
 }
 
 void RoomWindow::paintUserRow(HDC dc, const RECT& rect, int row, bool selected, bool) {
-    if (row < 0 || row >= static_cast<int>(users.size())) return;
-    const UserRecord& user = users[static_cast<std::size_t>(row)];
+    if (row < 0 || row >= static_cast<int>(users_.size())) return;
+    const UserRecord& user = users_[static_cast<std::size_t>(row)];
     const UserRowLook look = userRowLook(user, userRowState(user));
     const int rowHeight = rect.bottom - rect.top;
     if (!look.background.empty()) {
@@ -57,8 +57,8 @@ void RoomWindow::paintUserRow(HDC dc, const RECT& rect, int row, bool selected, 
         const vcl::Bitmap* image = vcl::getPackImage(look.picture);
         if (image) vcl::drawImage(dc, image, rect.left + 3, rect.top + 6, 255, false);
     } else {
-        const auto photo = imageCache.find(user.profilePhotoUrl);
-        const vcl::Bitmap* image = photo != imageCache.end() && photo->second
+        const auto photo = imageCache_.find(user.profilePhotoUrl);
+        const vcl::Bitmap* image = photo != imageCache_.end() && photo->second
                                        ? photo->second.get()
                                        : vcl::getPackImage("ANDROID_DEF");
         const int side = std::min(rowHeight - 6, kMaxPhotoSide);
@@ -90,7 +90,7 @@ void RoomWindow::paintUserRow(HDC dc, const RECT& rect, int row, bool selected, 
 }
 
 bool RoomWindow::canModerate(const UserRecord* user) const {
-    return canModerateUser(user, api.ownId(), session.role);
+    return canModerateUser(user, api_.ownId(), session_.role);
 }
 
 UserRecord* RoomWindow::selectedUser() {
@@ -101,7 +101,7 @@ void RoomWindow::toggleIgnore() {
     const UserRecord* user = selectedUser();
     if (!user) return;
     const std::wstring name = toLowerWide(user->displayName);
-    if (!ignored.erase(name)) ignored.insert(name);
+    if (!ignored_.erase(name)) ignored_.insert(name);
     if (controls_.userList) controls_.userList->invalidate();
 }
 
@@ -110,13 +110,13 @@ void RoomWindow::bindUserRows() {
     controls_.userList->onDrawItem = [this](vcl::VList*, HDC dc, const RECT& rect, int row, bool selected,
                                             bool hot) { paintUserRow(dc, rect, row, selected, hot); };
     controls_.userList->rowHeightFn = [this](int row) {
-        return row >= 0 && row < static_cast<int>(users.size())
-                   ? userRowHeight(users[static_cast<std::size_t>(row)])
+        return row >= 0 && row < static_cast<int>(users_.size())
+                   ? userRowHeight(users_[static_cast<std::size_t>(row)])
                    : kUserRowHeight;
     };
     controls_.userList->onActivate = [this](vcl::VList*, int row) {
-        if (row >= 0 && row < static_cast<int>(users.size()))
-            startPrivateChat(users[static_cast<std::size_t>(row)]);
+        if (row >= 0 && row < static_cast<int>(users_.size()))
+            startPrivateChat(users_[static_cast<std::size_t>(row)]);
     };
 }
 

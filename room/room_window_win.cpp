@@ -141,7 +141,7 @@ RoomWindow::RoomWindow() : RoomSession(programRoomServices()) {
 }
 
 RoomWindow::~RoomWindow() {
-    closed = true;
+    closed_ = true;
     hooksLive_ = false;
     if (Automation::roomWindow == this) Automation::roomWindow = nullptr;
     closeGeneralProfile(*this);
@@ -162,9 +162,9 @@ RoomWindow::~RoomWindow() {
             controls_.chatView->page->onMessage = nullptr;
         }
     }
-    imageCache.clear();
+    imageCache_.clear();
     logoMenu_.reset();
-    talk.reset();
+    talk_.reset();
 }
 
 bool RoomWindow::build() {
@@ -203,7 +203,7 @@ bool RoomWindow::build() {
     buildMenus();
     applyChatFont(*this);
     setupFirstTab();
-    roomName = session.roomDisplayName;
+    roomName_ = session_.roomDisplayName;
     updateTitle();
     showOwnAvatar();
     updateQuickBar();
@@ -260,7 +260,7 @@ void RoomWindow::bindHandlers() {
     controls_.chatView->onSenderClick = [this](const ChatMsg& line) { selectSender(line); };
     if (controls_.btnTalk) {
         controls_.btnTalk->onClick = [this](vcl::Ctl*) {
-            if (!closed && talk) talk->onTalkClick();
+            if (!closed_ && talk_) talk_->onTalkClick();
         };
     }
     if (controls_.btnMute) controls_.btnMute->onClick = [this](vcl::Ctl*) { togglePlaybackMute(); };
@@ -305,15 +305,15 @@ void RoomWindow::bindUserListEvents() {
 }
 
 void RoomWindow::selectRow(int row) {
-    const bool onRow = row >= 0 && row < static_cast<int>(users.size());
-    selectedUserId_ = onRow ? users[static_cast<std::size_t>(row)].id : std::string();
+    const bool onRow = row >= 0 && row < static_cast<int>(users_.size());
+    selectedUserId_ = onRow ? users_[static_cast<std::size_t>(row)].id : std::string();
     updateQuickBar();
 }
 
 void RoomWindow::selectSender(const ChatMsg& line) {
-    if (closed || line.senderId.empty()) return;
-    for (std::size_t row = 0; row < users.size(); ++row) {
-        if (users[row].id != line.senderId) continue;
+    if (closed_ || line.senderId.empty()) return;
+    for (std::size_t row = 0; row < users_.size(); ++row) {
+        if (users_[row].id != line.senderId) continue;
         controls_.userList->setSelected(static_cast<int>(row), false);
         selectRow(static_cast<int>(row));
         POINT at = {};
@@ -336,8 +336,8 @@ void RoomWindow::createPictureButton() {
     picture->showHint = true;
     picture->setPicture(vcl::getPackImage("SIMG"));
     picture->onClick = [this](vcl::Ctl*) {
-        if (closed) return;
-        if (session.identityKind.empty()) {
+        if (closed_) return;
+        if (session_.identityKind.empty()) {
             showMessageBox(translateText(L"This feature is available for registered accounts only."), L"");
             return;
         }
@@ -415,7 +415,7 @@ void RoomWindow::showNewMessagesHint() {
 
 void RoomWindow::resetChatMessages() {
     if (hooksLive_)
-        controls_.chatView->setMessages(activeConversation ? &activeConversation->lines : &publicLines);
+        controls_.chatView->setMessages(activeConversation_ ? &activeConversation_->lines : &publicLines_);
 }
 
 void RoomWindow::refreshChatImages() {
@@ -431,15 +431,15 @@ void RoomWindow::applyTheme(const JsonValue& room) {
 }
 
 void RoomWindow::postTask(std::function<void()> action) {
-    api.later(std::move(action));
+    api_.later(std::move(action));
 }
 
 void RoomWindow::updateTitle() {
-    const std::wstring shownName = roomName.empty() ? session.roomDisplayName : roomName;
+    const std::wstring shownName = roomName_.empty() ? session_.roomDisplayName : roomName_;
     controls_.btnRoomName->setCaption(shownName);
-    if (controls_.lblTitle) controls_.lblTitle->setCaption(roomTitle);
-    if (controls_.btnCount) controls_.btnCount->setCaption(std::to_wstring(users.size()));
-    const std::wstring text = kTitlePrefix + (roomTitle.empty() ? shownName : roomTitle);
+    if (controls_.lblTitle) controls_.lblTitle->setCaption(roomTitle_);
+    if (controls_.btnCount) controls_.btnCount->setCaption(std::to_wstring(users_.size()));
+    const std::wstring text = kTitlePrefix + (roomTitle_.empty() ? shownName : roomTitle_);
     if (text == caption) return;
     caption = text;
     if (hwnd) SetWindowTextW(hwnd, text.c_str());
@@ -448,11 +448,11 @@ void RoomWindow::updateTitle() {
 void RoomWindow::updateQuickBar() {
     const UserRecord* selected = findUser(selectedUserId_);
     QuickBarFacts facts;
-    facts.ownRank = roleRank(session.role);
+    facts.ownRank = roleRank(session_.role);
     facts.canModerate = canModerate(selected);
     facts.selected = selected != nullptr;
-    facts.clearText = session.permissions.clearText;
-    facts.manageRoom = session.permissions.manageRoom;
+    facts.clearText = session_.permissions.clearText;
+    facts.manageRoom = session_.permissions.manageRoom;
     const std::pair<const char*, vcl::GlossyBtn*> buttons[] = {
         {"btnQ1", controls_.btnQ[0]}, {"btnQ2", controls_.btnQ[1]}, {"btnQ3", controls_.btnQ[2]},
         {"btnQ4", controls_.btnQ[3]}, {"btnQ5", controls_.btnQ[4]}, {"btnSettings", controls_.btnSettings}};
@@ -473,8 +473,8 @@ void RoomWindow::updateJoinRequestIndicator() {
 }
 
 void RoomWindow::updateComposer() {
-    const bool privateChat = activeConversation != nullptr;
-    const Permissions& p = session.permissions;
+    const bool privateChat = activeConversation_ != nullptr;
+    const Permissions& p = session_.permissions;
     const bool allowed = p.sendText && (privateChat ? p.sendPrivate : p.sendPublic);
     controls_.txtMessage->setReadOnly(!allowed);
     controls_.txtMessage->color = allowed ? kComposerColor : kComposerDisabledColor;
@@ -485,18 +485,18 @@ void RoomWindow::updateComposer() {
 }
 
 void RoomWindow::showOwnAvatar() {
-    if (controls_.btnStatus) controls_.btnStatus->setImageIndex(session.avatar);
+    if (controls_.btnStatus) controls_.btnStatus->setImageIndex(session_.avatar);
 }
 
 void RoomWindow::refreshUserList() {
     if (!selectedUserId_.empty() && !findUser(selectedUserId_)) selectedUserId_.clear();
     if (controls_.userList) {
         std::vector<ShownUserRow> rows;
-        rows.reserve(users.size());
+        rows.reserve(users_.size());
         int row = -1;
-        for (std::size_t i = 0; i < users.size(); ++i) {
-            if (!selectedUserId_.empty() && users[i].id == selectedUserId_) row = static_cast<int>(i);
-            rows.push_back({users[i], userRowState(users[i])});
+        for (std::size_t i = 0; i < users_.size(); ++i) {
+            if (!selectedUserId_.empty() && users_[i].id == selectedUserId_) row = static_cast<int>(i);
+            rows.push_back({users_[i], userRowState(users_[i])});
         }
         const bool sameRows =
             rows == shownUserRows_ && controls_.userList->count == static_cast<int>(rows.size());
@@ -517,17 +517,17 @@ RoomWindow* openRoom(const Session& session, const Task& onClosed) {
     auto room = std::make_unique<RoomWindow>();
     room->setSession(session);
     room->onClosed = onClosed;
-    room->aliveToken = net::makeAliveToken();
+    room->aliveToken() = net::makeAliveToken();
     if (!room->build()) return nullptr;
     room->setDeletesItself();
     room->show(SW_SHOWMAXIMIZED);
     if (room->controls().txtMessage && room->controls().txtMessage->hwnd)
         SetFocus(room->controls().txtMessage->hwnd);
-    room->shown = true;
+    room->shown() = true;
     room->setTimer(kStatePollTimer, kStatePollMs);
     room->setTimer(kRoomTickTimer, kRoomTickMs);
-    room->talk = std::make_unique<Talk>(*room);
-    room->talk->start();
+    room->talk() = std::make_unique<Talk>(*room);
+    room->talk()->start();
     room->pollState();
     return room.release();
 }

@@ -18,7 +18,7 @@ void RoomWindow::openSavedTextsDialog() {
 }
 
 void SavedTextsDialog::run() {
-    if (room_.closed) return;
+    if (room_.closed()) return;
     vcl::Form dialog;
     if (!dialog.load("TFRMSMESSAGES", room_.hwnd)) return;
     std::vector<vcl::Edit*> edits;
@@ -44,7 +44,7 @@ void SavedTextsDialog::run() {
         if (!edits.empty()) edits.front()->setFocus();
     };
     armDialogSnapshot(&dialog, true);
-    if (room_.runModalDialog(dialog, nullptr) != 1 || room_.closed) return;
+    if (room_.runModalDialog(dialog, nullptr) != 1 || room_.closed()) return;
     std::vector<std::wstring> texts;
     for (vcl::Edit* edit : edits) texts.push_back(edit->getText());
     g_settings.stJson = mergeSavedTexts(texts, g_settings.stJson);

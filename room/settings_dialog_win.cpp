@@ -32,7 +32,7 @@ void RoomWindow::openSettingsDialog() {
 }
 
 void SettingsDialog::run() {
-    if (room_.closed) return;
+    if (room_.closed()) return;
     vcl::Form dialog;
     if (!dialog.load("TFRMSETTINGS", room_.hwnd)) return;
     initDialogTitleBar(&dialog, "Image2", "Image3");
@@ -43,7 +43,7 @@ void SettingsDialog::run() {
         cancel->onClick = [&dialog](vcl::Ctl*) { dialog.endModal(0); };
     if (vcl::Ctl* ok = dialog.findChild("btnOK")) ok->onClick = [&dialog](vcl::Ctl*) { dialog.endModal(1); };
     armDialogSnapshot(&dialog, true);
-    if (room_.runModalDialog(dialog, nullptr) != 1 || room_.closed) return;
+    if (room_.runModalDialog(dialog, nullptr) != 1 || room_.closed()) return;
     const bool wasRejecting = g_settings.rejectPrivate;
     for (const SettingBox& box : kSettingBoxes)
         if (auto* check = dialog.findChildAs<vcl::CheckBox>(box.name))

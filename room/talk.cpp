@@ -35,9 +35,9 @@ struct Talk::Impl {
 
     explicit Impl(RoomSession& owner)
         : room(owner),
-          route(owner.videoRoute ? owner.videoRoute : std::make_shared<VideoRoute>()),
+          route(owner.videoRoute() ? owner.videoRoute() : std::make_shared<VideoRoute>()),
           machine(host(), autoTalk()) {
-        if (room.services.talk.makeOutput) playback = room.services.talk.makeOutput();
+        if (room.services().talk.makeOutput) playback = room.services().talk.makeOutput();
     }
 
     static AutoTalk autoTalk() {
@@ -46,7 +46,7 @@ struct Talk::Impl {
     }
 
     std::uint32_t now() const {
-        return room.services.tickCount ? static_cast<std::uint32_t>(room.services.tickCount()) : 0;
+        return room.services().tickCount ? static_cast<std::uint32_t>(room.services().tickCount()) : 0;
     }
 
     TalkHost host();
@@ -68,7 +68,7 @@ TalkHost Talk::Impl::host() {
     TalkHost h;
     h.now = [this] { return now(); };
     h.log = [](const std::string& line) { voiceLog(line); };
-    h.roomVoice = [this] { return RoomVoice{room.voiceOpen, room.session.permissions.sendVoice}; };
+    h.roomVoice = [this] { return RoomVoice{room.voiceOpen(), room.session().permissions.sendVoice}; };
     h.openMicrophone = [this](std::string& error) { return openMicrophone(error); };
     h.closeMicrophone = [this] { closeMicrophone(); };
     h.microphoneError = [this] { return capture ? capture->lastError() : std::string(); };
@@ -80,7 +80,7 @@ TalkHost Talk::Impl::host() {
         if (client) client->unpublish(lk::Kind::Audio);
     };
     h.postRequest = [this](std::uint32_t generation) {
-        room.api.voiceRequest(
+        room.api().voiceRequest(
             [this, generation](const net::Reply& reply) {
                 const bool queued = reply.parsed && reply.json.getBool("queued");
                 machine.onRequestReply(generation, reply.ok(), queued, reply.status, reply.errorCode());
@@ -103,8 +103,8 @@ TalkHost Talk::Impl::host() {
 
 bool Talk::Impl::openMicrophone(std::string& error) {
     closeMicrophone();
-    if (!room.services.talk.makeInput) return false;
-    capture = room.services.talk.makeInput();
+    if (!room.services().talk.makeInput) return false;
+    capture = room.services().talk.makeInput();
     if (!capture) return false;
     capture->setGainPercent(inputGainPercent(g_settings.inputVolume, g_settings.inputBoost));
     // The capture thread reaches the client only through this weak reference.
@@ -126,18 +126,18 @@ void Talk::Impl::closeMicrophone() {
 }
 
 void Talk::Impl::postRelease(ReleaseKind kind) {
-    if (!room.api.hasSession()) return;
+    if (!room.api().hasSession()) return;
     // The controller may be gone when a stale-floor or shutdown reply comes:
     // those are sent without the alive token and their replies unused.
     if (kind == ReleaseKind::User) {
-        room.api.voiceRelease([this](const net::Reply&) { machine.onReleaseReply(); }, alive);
+        room.api().voiceRelease([this](const net::Reply&) { machine.onReleaseReply(); }, alive);
     } else {
-        room.api.voiceRelease([](const net::Reply&) {}, nullptr);
+        room.api().voiceRelease([](const net::Reply&) {}, nullptr);
     }
 }
 
 void Talk::Impl::postToken(std::uint64_t generation) {
-    room.api.voiceToken(
+    room.api().voiceToken(
         [this, generation](const net::Reply& reply) {
             const bool ok = reply.ok();
             machine.onTokenReply(generation, ok, ok ? reply.json.getString("url") : std::string(),
@@ -148,7 +148,7 @@ void Talk::Impl::postToken(std::uint64_t generation) {
 }
 
 std::function<void(Task)> Talk::Impl::makeUiPoster(std::uint64_t generation) {
-    return [this, generation, alive = alive, postToUi = room.services.postToUi](Task task) {
+    return [this, generation, alive = alive, postToUi = room.services().postToUi](Task task) {
         if (!postToUi) return;
         postToUi([this, generation, alive, task = std::move(task)] {
             if (alive && *alive && machine.connGeneration() == generation) task();
@@ -190,7 +190,7 @@ lk::Client::Callbacks Talk::Impl::callbacks(std::uint64_t generation) {
         if (output && voice::readVoicePacket(data, length, seq, ssrc, payload, payloadLength))
             output->push(voice::speakerKey(mid, ssrc), seq, payload, payloadLength);
     };
-    c.onLog = [ownId = room.api.ownId()](const std::string& line) { voiceLog(mediaLogLine(line, ownId)); };
+    c.onLog = [ownId = room.api().ownId()](const std::string& line) { voiceLog(mediaLogLine(line, ownId)); };
     return c;
 }
 
@@ -201,8 +201,8 @@ void Talk::Impl::connect(std::uint64_t generation, const std::string& url, const
     config.token = token;
     config.autoSubscribe = true;
     if (url.compare(0, std::char_traits<char>::length(kSecureScheme), kSecureScheme) == 0 &&
-        room.services.talk.caBundle) {
-        config.caFile = room.services.talk.caBundle();
+        room.services().talk.caBundle) {
+        config.caFile = room.services().talk.caBundle();
     }
     route->setClient(client);
     client->connect(config, callbacks(generation));
@@ -256,8 +256,8 @@ void Talk::onTalkClick() {
 
 void Talk::onFloorLost() {
     const RoomSession& room = impl_->room;
-    const std::vector<std::string> duplex(room.voiceDuplex.begin(), room.voiceDuplex.end());
-    impl_->machine.onFloorSnapshot(holdsFloor(room.api.ownId(), room.voiceHolderId, duplex));
+    const std::vector<std::string> duplex(room.voiceDuplex().begin(), room.voiceDuplex().end());
+    impl_->machine.onFloorSnapshot(holdsFloor(room.api().ownId(), room.voiceHolderId(), duplex));
 }
 
 void Talk::togglePlaybackMute() {

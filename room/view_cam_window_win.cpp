@@ -170,7 +170,7 @@ void ViewCamWindow::bringToFront() {
 }
 
 void ViewCamWindow::sendRequest() {
-    room_.api.cameraRequest(
+    room_.api().cameraRequest(
         targetUserId_,
         [this, alive = alive_](const net::Reply& reply) {
             if (*alive && !closed_) onRequestReply(reply);
@@ -201,7 +201,7 @@ void ViewCamWindow::onRequestResult(const std::string& action, const std::string
         else
             finish(resourceString(kRejectedKey), kShortEndMs, false);
     } else if (action == kClosed) {
-        room_.api.later([this, alive = alive_] {
+        room_.api().later([this, alive = alive_] {
             if (*alive) ownerClosed();
         });
     }
@@ -211,8 +211,8 @@ void ViewCamWindow::accept() {
     state_ = State::Accepted;
     acceptedTick_ = lastFrameTick_ = now();
     const std::string identity = targetUserId_ + kCameraIdentitySuffix;
-    viewer_ = std::make_shared<CamViewer>(room_.videoRoute, identity);
-    if (room_.videoRoute) room_.videoRoute->addSink(identity, viewer_);
+    viewer_ = std::make_shared<CamViewer>(room_.videoRoute(), identity);
+    if (room_.videoRoute()) room_.videoRoute()->addSink(identity, viewer_);
     setStatus(translateText(kLoadingText), true);
 }
 
@@ -320,7 +320,7 @@ void ViewCamWindow::close() {
     closed_ = true;
     dropViewer();
     form_.hide();
-    room_.api.later([&room = room_, this, alive = alive_] {
+    room_.api().later([&room = room_, this, alive = alive_] {
         if (*alive) removeCamViewer(room, this);
     });
 }
@@ -341,7 +341,7 @@ void ViewCamWindow::report() {
         return;
     }
     RoomWindow* room = &room_;
-    room_.api.cameraReport(targetUserId_, text, [room](const net::Reply&) {
+    room_.api().cameraReport(targetUserId_, text, [room](const net::Reply&) {
         room->showMessageBox(translateText(kReportSentText), std::wstring());
     });
 }
@@ -356,7 +356,7 @@ void ViewCamWindow::paintVideo(HDC dc, int x, int y, int width, int height) {
 }
 
 void ViewCamWindow::sendViewClose() {
-    room_.api.cameraViewClose(targetUserId_);
+    room_.api().cameraViewClose(targetUserId_);
 }
 
 void ViewCamWindow::dropViewer() {
@@ -368,7 +368,7 @@ std::uint32_t ViewCamWindow::now() const {
 }
 
 void openCamViewer(RoomWindow& room, UserRecord user) {
-    if (room.closed || room.api.isOwn(user.id)) return;
+    if (room.closed() || room.api().isOwn(user.id)) return;
     std::vector<std::unique_ptr<ViewCamWindow>>& viewers = room.cameras().camViewers;
     for (const std::unique_ptr<ViewCamWindow>& viewer : viewers) {
         if (!viewer->closed() && viewer->targetUserId() == user.id) {
@@ -381,7 +381,7 @@ void openCamViewer(RoomWindow& room, UserRecord user) {
 }
 
 void pruneCameraViewers(RoomWindow& room) {
-    if (room.closed) return;
+    if (room.closed()) return;
     std::vector<std::unique_ptr<ViewCamWindow>>& viewers = room.cameras().camViewers;
     for (const std::unique_ptr<ViewCamWindow>& viewer : viewers)
         if (!viewer->closed() && !room.findUser(viewer->targetUserId())) viewer->userLeft();

@@ -67,6 +67,17 @@ watching() {
     return 0
 }
 
+# no_session_ids LOG...: no session id that the service saw (in request
+# bodies and paths) stands in the camera logs.
+no_session_ids() {
+    curl -s "$url/__test/log" | grep -o 'sessionId[^A-Za-z0-9]*[A-Za-z0-9_-]\{8,\}' |
+        grep -o '[A-Za-z0-9_-]\{8,\}$' | sort -u >"$work/ids"
+    [ -s "$work/ids" ] || mark_failed "no session id in the service's log"
+    if grep -qFf "$work/ids" "$@"; then
+        mark_failed "a session id in a camera log: $(grep -hoFf "$work/ids" "$@" | head -1)"
+    fi
+}
+
 # answer_requests SESSION SECONDS: accepts every camera request to SESSION
 # for that long, as its camera window would.
 answer_requests() {
@@ -96,6 +107,7 @@ browser | browser-loss)
     kill "$answering" 2>/dev/null
     [ "$(cat "$work/Bob.rc")" = 0 ] || mark_failed "Bob exited with $(cat "$work/Bob.rc")"
     watching "$work/bob-cam.log" "$work/P.view.png"
+    no_session_ids "$work/bob-cam.log"
     if [ "$case" = browser-loss ]; then
         track=$(curl -s "$url/__test/media/state" |
             jq -c --arg who "$cam:camera" '.participants[] | select(.identity == $who) | .tracks[] | select(.kind == "video")')
@@ -122,6 +134,8 @@ two-programs)
         [ "$(cat "$work/$who.rc")" = 0 ] || mark_failed "$who exited with $(cat "$work/$who.rc")"
     done
     watching "$work/bob-cam.log" "$work/P.view.png"
+    grep -q 'app: event cameraRequest requested ' "$work/alice-cam.log" || mark_failed "Alice saw no request"
+    no_session_ids "$work/bob-cam.log" "$work/alice-cam.log"
     ;;
 *)
     echo "camera: unknown case $case"
@@ -131,7 +145,7 @@ esac
 if [ "$failed" != 0 ]; then
     echo "--- Bob's camera log"
     tail -30 "$work/bob-cam.log" 2>/dev/null
-    tail -20 "$work"/*.out
+    tail -n 20 "$work"/*.out
 fi
 [ "$failed" = 0 ] && echo "camera: $case ok"
 exit $failed

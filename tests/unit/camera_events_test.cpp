@@ -21,7 +21,7 @@ constexpr char kAlice[] = "alice-session-id-5678";
 
 class CameraRoom : public app::RoomSession {
 public:
-    CameraRoom() : app::RoomSession(app::RoomServices()) { session.sessionId = kOwn; }
+    CameraRoom() : app::RoomSession(app::RoomServices()) { session_.sessionId = kOwn; }
 
     void cameraViewRequested(const std::string& requestId, const std::string& fromUserId,
                              const std::wstring& name) override {
@@ -77,7 +77,7 @@ TEST(CameraEvents, EachEventReachesTheHookItBelongsTo) {
         app::UserRecord alice;
         alice.id = kAlice;
         alice.displayName = L"Alice L.";
-        room.usersById[kAlice] = alice;
+        room.usersById()[kAlice] = alice;
         app::onCameraEvent(room, event(c.json));
         EXPECT_EQ(room.requests, c.requests) << c.name;
         EXPECT_EQ(room.results, c.results) << c.name;

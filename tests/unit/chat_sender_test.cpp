@@ -92,20 +92,20 @@ TEST_F(Sender, ChecksRunInOrderAndRefusalsKeepTheComposer) {
     };
     privateWith("u-2", L"Sam");
     for (const Case& c : cases) {
-        f.room->publicLines.clear();
-        f.room->outbox.clear();
+        f.room->publicLines().clear();
+        f.room->outbox().clear();
         sender.state().recentSends.clear();
         sender.state().sending = true;  // nothing goes out, so the outbox shows what was queued
-        f.room->session.permissions.sendText = c.sendText;
-        f.room->session.permissions.sendPrivate = c.sendPrivate;
-        f.room->session.permissions.sendPublic = c.sendPublic;
+        f.room->session().permissions.sendText = c.sendText;
+        f.room->session().permissions.sendPrivate = c.sendPrivate;
+        f.room->session().permissions.sendPublic = c.sendPublic;
         app::g_settings.msgItalic = c.italic;
         const bool queued = type(c.text, c.toPrivate ? "u-2" : "");
         EXPECT_EQ(queued, c.error == nullptr) << c.label;
         if (c.error) {
             EXPECT_EQ(composer, c.text) << c.label;
-            EXPECT_TRUE(f.room->outbox.empty()) << c.label;
-            const std::vector<std::wstring> shown = texts(f.room->publicLines);
+            EXPECT_TRUE(f.room->outbox().empty()) << c.label;
+            const std::vector<std::wstring> shown = texts(f.room->publicLines());
             if (*c.error) {
                 EXPECT_EQ(shown, std::vector<std::wstring>{app::errorText(c.error)}) << c.label;
             } else {
@@ -113,8 +113,8 @@ TEST_F(Sender, ChecksRunInOrderAndRefusalsKeepTheComposer) {
             }
         } else {
             EXPECT_TRUE(composer.empty()) << c.label;
-            ASSERT_EQ(f.room->outbox.size(), 1u) << c.label;
-            EXPECT_EQ(f.room->outbox[0].text.rfind(c.italic ? "^I^x" : "", 0), 0u) << c.label;
+            ASSERT_EQ(f.room->outbox().size(), 1u) << c.label;
+            EXPECT_EQ(f.room->outbox()[0].text.rfind(c.italic ? "^I^x" : "", 0), 0u) << c.label;
         }
     }
 }
@@ -122,12 +122,12 @@ TEST_F(Sender, ChecksRunInOrderAndRefusalsKeepTheComposer) {
 TEST_F(Sender, ALineToSomeoneWhoLeftIsRefusedAfterTheFloodGuard) {
     privateWith("u-2", L"Sam")->left = true;
     EXPECT_FALSE(type(L"are you there", "u-2"));
-    ASSERT_EQ(f.room->publicLines.size(), 1u);
-    EXPECT_EQ(f.room->publicLines[0].text, app::errorText("recipient-not-in-room"));
+    ASSERT_EQ(f.room->publicLines().size(), 1u);
+    EXPECT_EQ(f.room->publicLines()[0].text, app::errorText("recipient-not-in-room"));
     EXPECT_TRUE(sender.state().recentSends.empty()) << "a refused line is not counted";
     sender.state().floodUntil = static_cast<std::uint32_t>(f.tick) + 1000;
     EXPECT_FALSE(type(L"are you there", "u-2"));
-    EXPECT_EQ(f.room->publicLines.size(), 1u) << "the pause refuses silently first";
+    EXPECT_EQ(f.room->publicLines().size(), 1u) << "the pause refuses silently first";
 }
 
 TEST_F(Sender, ThreeQuickLinesGoOutOneAtATimeInOrder) {
@@ -135,7 +135,7 @@ TEST_F(Sender, ThreeQuickLinesGoOutOneAtATimeInOrder) {
     EXPECT_TRUE(type(L"two"));
     EXPECT_TRUE(type(L"three"));
     EXPECT_EQ(sentTexts(), std::vector<std::string>{"one"});
-    EXPECT_EQ(f.room->outbox.size(), 2u);
+    EXPECT_EQ(f.room->outbox().size(), 2u);
     const std::size_t polls = f.count(kState);
     f.answer(kMessage, 200, R"({"ok":true})");
     EXPECT_EQ(f.count(kState), polls + 1) << "a sent line polls at once";
@@ -158,9 +158,9 @@ TEST_F(Sender, AFailedSendShowsOneErrorAndEveryUnsentLineAndRestoresTheFirst) {
     type(L"third", "u-2");
     const net::Reply dropped;  // no HTTP status: the connection went
     f.answer(kMessage, dropped);
-    EXPECT_TRUE(f.room->outbox.empty());
+    EXPECT_TRUE(f.room->outbox().empty());
     EXPECT_FALSE(sender.state().sending);
-    EXPECT_EQ(texts(f.room->publicLines),
+    EXPECT_EQ(texts(f.room->publicLines()),
               (std::vector<std::wstring>{app::errorText("network-error"), L"Not sent: first\nline",
                                          L"Not sent: second"}));
     EXPECT_EQ(texts(f.room->findConversation("u-2")->lines), std::vector<std::wstring>{L"Not sent: third"});
@@ -183,7 +183,7 @@ TEST_F(Sender, AFailedLineIsUnmarkedByItsOwnStyles) {
         {"italic switched on, underline off", L"^I^hello", false, true},
     };
     for (const Case& c : cases) {
-        f.room->publicLines.clear();
+        f.room->publicLines().clear();
         sender.state().recentSends.clear();
         app::g_settings.msgItalic = c.italicAtSend;
         app::g_settings.msgUnderline = c.underlineAtSend;
@@ -193,7 +193,7 @@ TEST_F(Sender, AFailedLineIsUnmarkedByItsOwnStyles) {
         app::g_settings.msgUnderline = false;
         f.answer(kMessage, 500, R"({"ok":false,"error":"rate-limited"})");
         EXPECT_EQ(composer, c.typed) << c.label;
-        EXPECT_EQ(texts(f.room->publicLines),
+        EXPECT_EQ(texts(f.room->publicLines()),
                   (std::vector<std::wstring>{app::errorText("rate-limited"), L"Not sent: " + c.typed}))
             << c.label;
     }
@@ -204,7 +204,7 @@ TEST_F(Sender, AComposerInUseIsNotOverwritten) {
     composer = L"new words";
     f.answer(kMessage, 500, R"({"ok":false,"error":"rate-limited"})");
     EXPECT_EQ(composer, L"new words");
-    EXPECT_EQ(texts(f.room->publicLines),
+    EXPECT_EQ(texts(f.room->publicLines()),
               (std::vector<std::wstring>{app::errorText("rate-limited"), L"Not sent: lost"}));
 }
 
@@ -214,8 +214,8 @@ TEST_F(Sender, A401ShowsTheUnsentLinesAndPollsAtOnce) {
     const std::size_t polls = f.count(kState);
     f.answer(kMessage, 401, R"({"ok":false,"error":"room-session-expired"})");
     EXPECT_EQ(f.count(kState), polls + 1);
-    EXPECT_TRUE(f.room->reconnectShown);
-    EXPECT_EQ(texts(f.room->publicLines), (std::vector<std::wstring>{L"Not sent: one", L"Not sent: two"}));
+    EXPECT_TRUE(f.room->reconnectShown());
+    EXPECT_EQ(texts(f.room->publicLines()), (std::vector<std::wstring>{L"Not sent: one", L"Not sent: two"}));
     EXPECT_EQ(composer, L"one");
 }
 
@@ -223,8 +223,8 @@ TEST_F(Sender, AReloginThatClearsTheQueueShowsItsLines) {
     type(L"in flight");
     type(L"queued");
     f.poll(401, R"({"ok":false,"error":"room-session-expired"})");
-    EXPECT_TRUE(f.room->outbox.empty());
-    EXPECT_EQ(texts(f.room->publicLines), std::vector<std::wstring>{L"Not sent: queued"});
+    EXPECT_TRUE(f.room->outbox().empty());
+    EXPECT_EQ(texts(f.room->publicLines()), std::vector<std::wstring>{L"Not sent: queued"});
     EXPECT_EQ(composer, L"queued");
 }
 
@@ -234,8 +234,8 @@ TEST_F(Sender, NotSentIsTranslated) {
     type(L"x");
     f.answer(kMessage, 500, "");
     app::setLanguage(app::kLanguageEnglish);
-    ASSERT_EQ(f.room->publicLines.size(), 2u);
-    const std::wstring& shown = f.room->publicLines[1].text;
+    ASSERT_EQ(f.room->publicLines().size(), 2u);
+    const std::wstring& shown = f.room->publicLines()[1].text;
     EXPECT_NE(shown.rfind(L"Not sent", 0), 0u);
     EXPECT_EQ(shown.back(), L'x');
 }
@@ -255,7 +255,7 @@ TEST_F(Sender, TheSixthLineStartsThePauseAcrossTheTickWrapAndStaysInTheComposer)
     EXPECT_EQ(floodStrips, 1) << "refused silently while the pause runs";
     f.tick = start + 4000 + 5000;
     EXPECT_TRUE(type(L"sixth")) << "the pause lasted five seconds across the wrap";
-    EXPECT_TRUE(f.room->publicLines.empty());
+    EXPECT_TRUE(f.room->publicLines().empty());
 }
 
 TEST_F(Sender, ColourAndBoldAreWrittenIntoTheBody) {
@@ -271,19 +271,19 @@ TEST_F(Sender, TypingSixCharactersSignalsOnceAndEmptyingTurnsItOff) {
     for (std::size_t units : {1u, 6u, 7u, 3u, 6u}) sender.composerChanged(units);
     ASSERT_EQ(f.count(kTyping), 1u);
     EXPECT_EQ(f.requests.back().body, R"({"sessionId":"own-1","typing":true})");
-    EXPECT_EQ(f.room->typingUntil.at("own-1"), f.tick + 86400000);
+    EXPECT_EQ(f.room->typingUntil().at("own-1"), f.tick + 86400000);
     sender.composerChanged(0);
     ASSERT_EQ(f.count(kTyping), 2u);
     EXPECT_EQ(f.requests.back().body, R"({"sessionId":"own-1","typing":false})");
-    EXPECT_FALSE(f.room->typingUntil.count("own-1"));
+    EXPECT_FALSE(f.room->typingUntil().count("own-1"));
 }
 
 TEST_F(Sender, APrivateConversationSendsNoTypingOn) {
     sender.composerChanged(8);
-    f.room->activeConversation = privateWith("u-2", L"Sam");
+    f.room->activeConversation() = privateWith("u-2", L"Sam");
     sender.composerChanged(9);
     EXPECT_EQ(f.count(kTyping), 2u);
-    EXPECT_FALSE(f.room->typing);
+    EXPECT_FALSE(f.room->typing());
     sender.sendTyping(true);
     sender.composerChanged(12);
     EXPECT_EQ(f.count(kTyping), 2u);
@@ -292,7 +292,7 @@ TEST_F(Sender, APrivateConversationSendsNoTypingOn) {
 TEST_F(Sender, NoTypingRequestWithoutAClient) {
     f.ready = false;
     sender.composerChanged(8);
-    EXPECT_TRUE(f.room->typing);
+    EXPECT_TRUE(f.room->typing());
     EXPECT_EQ(f.count(kTyping), 0u);
 }
 

@@ -43,51 +43,51 @@ TEST(MuteRecord, ATimedMuteEndsAfterItsServerDuration) {
     FakeRoom f;
     f.legendUpdates = 0;
     mute(f, R"({"kinds":"TP","at":"2026-01-01T10:00:00Z","until":"2026-01-01T11:30:00Z"})");
-    EXPECT_TRUE(f.room->ownMute.muted);
-    EXPECT_FALSE(f.room->ownMute.forever);
-    EXPECT_EQ(f.room->ownMute.flags, static_cast<std::uint32_t>(app::kMutePrivate));
-    EXPECT_EQ(f.room->ownMute.endTick, f.tick + 90 * 60000);
+    EXPECT_TRUE(f.room->ownMute().muted);
+    EXPECT_FALSE(f.room->ownMute().forever);
+    EXPECT_EQ(f.room->ownMute().flags, static_cast<std::uint32_t>(app::kMutePrivate));
+    EXPECT_EQ(f.room->ownMute().endTick, f.tick + 90 * 60000);
     EXPECT_EQ(f.legendUpdates, 1);
 }
 
 TEST(MuteRecord, AnEarlierEndNeverShortensAndALaterOneExtends) {
     FakeRoom f;
     mute(f, R"({"kinds":"T","at":"2026-01-01T10:00:00Z","until":"2026-01-01T10:10:00Z"})");
-    const std::uint64_t end = f.room->ownMute.endTick;
+    const std::uint64_t end = f.room->ownMute().endTick;
     mute(f, R"({"kinds":"T","at":"2026-01-01T10:00:00Z","until":"2026-01-01T10:05:00Z"})");
-    EXPECT_EQ(f.room->ownMute.endTick, end);
-    EXPECT_EQ(f.room->ownMute.flags, 0u);
+    EXPECT_EQ(f.room->ownMute().endTick, end);
+    EXPECT_EQ(f.room->ownMute().flags, 0u);
     mute(f, R"({"kinds":"T","at":"2026-01-01T10:00:00Z","until":"2026-01-01T10:20:00.5Z"})");
-    EXPECT_EQ(f.room->ownMute.endTick, end + 10 * 60000 + 500);
+    EXPECT_EQ(f.room->ownMute().endTick, end + 10 * 60000 + 500);
     mute(f, R"({"kinds":"T","at":"2026-01-01T10:00:00Z","until":"later"})");
-    EXPECT_EQ(f.room->ownMute.endTick, end + 10 * 60000 + 500);
+    EXPECT_EQ(f.room->ownMute().endTick, end + 10 * 60000 + 500);
 }
 
 TEST(MuteRecord, AnEndInThePastLeavesNoTimeButStaysMuted) {
     FakeRoom f;
     mute(f, R"({"kinds":"V","at":"2026-01-01T10:00:00Z","until":"2026-01-01T09:00:00Z"})");
-    EXPECT_TRUE(f.room->ownMute.muted);
-    EXPECT_EQ(f.room->ownMute.endTick, f.tick);
+    EXPECT_TRUE(f.room->ownMute().muted);
+    EXPECT_EQ(f.room->ownMute().endTick, f.tick);
 }
 
 TEST(MuteRecord, AMuteWithoutEndIsForeverAndTimedOnesLeaveItSo) {
     FakeRoom f;
     mute(f, R"({"kinds":"TVPW","until":""})");
-    EXPECT_TRUE(f.room->ownMute.forever);
+    EXPECT_TRUE(f.room->ownMute().forever);
     mute(f, R"({"kinds":"T","at":"2026-01-01T10:00:00Z","until":"2026-01-01T10:05:00Z"})");
-    EXPECT_TRUE(f.room->ownMute.forever);
-    EXPECT_EQ(f.room->ownMute.endTick, 0u);
+    EXPECT_TRUE(f.room->ownMute().forever);
+    EXPECT_EQ(f.room->ownMute().endTick, 0u);
 }
 
 TEST(MuteRecord, AnUnmuteClearsUnlessItIsAutomatic) {
     FakeRoom f;
     mute(f, R"({"kinds":"P","until":""})");
     mute(f, R"({"auto":true})", false);
-    EXPECT_TRUE(f.room->ownMute.muted);
+    EXPECT_TRUE(f.room->ownMute().muted);
     mute(f, R"({})", false);
-    EXPECT_FALSE(f.room->ownMute.muted);
-    EXPECT_FALSE(f.room->ownMute.forever);
-    EXPECT_EQ(f.room->ownMute.flags, 0u);
+    EXPECT_FALSE(f.room->ownMute().muted);
+    EXPECT_FALSE(f.room->ownMute().forever);
+    EXPECT_EQ(f.room->ownMute().flags, 0u);
 }
 
 }  // namespace

@@ -38,24 +38,24 @@ TEST_F(RoomEvents, PublicTypingMarksOthersOnly) {
         {R"({"type":"typing","fromUserId":"","typing":true})", false},
     };
     for (const auto& c : cases) {
-        f.room->typingUntil.clear();
+        f.room->typingUntil().clear();
         f.events(std::string("[") + c.event + "]");
-        EXPECT_EQ(f.room->typingUntil.size(), c.marked ? 1u : 0u) << c.event;
+        EXPECT_EQ(f.room->typingUntil().size(), c.marked ? 1u : 0u) << c.event;
     }
     f.events(R"([{"type":"typing","fromUserId":"u2","typing":true}])");
-    EXPECT_EQ(f.room->typingUntil["u2"], f.tick + 600000);
+    EXPECT_EQ(f.room->typingUntil()["u2"], f.tick + 600000);
     f.events(R"([{"type":"typing","fromUserId":"u2","typing":false}])");
-    EXPECT_TRUE(f.room->typingUntil.empty());
+    EXPECT_TRUE(f.room->typingUntil().empty());
     f.events(R"([{"type":"typing","fromUserId":"u2","typing":true}])");
     f.events("[" + message(kSara, "done") + "]");
-    EXPECT_TRUE(f.room->typingUntil.empty());
+    EXPECT_TRUE(f.room->typingUntil().empty());
 }
 
 TEST_F(RoomEvents, AnOrdinaryLineCarriesTheSender) {
     f.events("[" + message(kSara, "Hello", R"("textColor":"#FF0010","textBold":true)") + "," +
              message(kSara, "odd", R"("textColor":"#FF00100")") + "]");
-    ASSERT_EQ(f.room->publicLines.size(), 2u);
-    const app::ChatMsg& line = f.room->publicLines[0];
+    ASSERT_EQ(f.room->publicLines().size(), 2u);
+    const app::ChatMsg& line = f.room->publicLines()[0];
     EXPECT_EQ(line.kind, app::kChatMessage);
     EXPECT_EQ(line.senderName, L"Sara");
     EXPECT_EQ(line.senderId, "u2");
@@ -69,9 +69,9 @@ TEST_F(RoomEvents, AnOrdinaryLineCarriesTheSender) {
     EXPECT_TRUE(line.bold);
     EXPECT_FALSE(line.own);
     EXPECT_EQ(line.fontSize, 10);
-    EXPECT_FALSE(f.room->publicLines[1].hasTextColor);
+    EXPECT_FALSE(f.room->publicLines()[1].hasTextColor);
     EXPECT_TRUE(f.sounds.empty());
-    EXPECT_EQ(f.room->usersById.count("u2"), 1u);
+    EXPECT_EQ(f.room->usersById().count("u2"), 1u);
 }
 
 TEST_F(RoomEvents, AMentionInAnyCasePlaysMentionForOthersOnly) {
@@ -79,22 +79,22 @@ TEST_F(RoomEvents, AMentionInAnyCasePlaysMentionForOthersOnly) {
     EXPECT_EQ(f.sounds, std::vector<std::string>{"MENTION"});
     f.events("[" + message(kOwn, "hi Tester") + "]");
     EXPECT_EQ(f.sounds.size(), 1u);
-    EXPECT_TRUE(f.room->publicLines.back().own);
+    EXPECT_TRUE(f.room->publicLines().back().own);
 }
 
 TEST_F(RoomEvents, IgnoredSendersAreDropped) {
-    f.room->ignored.insert(L"sara");
+    f.room->ignored_.insert(L"sara");
     f.events("[" + message(kSara, "x") + R"(,{"type":"image","from":)" + kSara +
              R"(,"imagePath":"/uploads/p.png"})" + R"(,{"type":"presence","action":"joined","user":)" +
              kSara + "}]");
-    EXPECT_TRUE(f.room->publicLines.empty());
+    EXPECT_TRUE(f.room->publicLines().empty());
     EXPECT_TRUE(f.sounds.empty());
 }
 
 TEST_F(RoomEvents, APrivateLineFromAnUnknownSenderOpensAMarkedTab) {
     f.events("[" + message(user("u9", "Stranger"), "psst", R"("private":true,"toUserId":"own-1")") + "]");
-    ASSERT_EQ(f.room->conversations.size(), 1u);
-    app::Conversation* c = f.room->conversations[0].get();
+    ASSERT_EQ(f.room->conversations().size(), 1u);
+    app::Conversation* c = f.room->conversations()[0].get();
     EXPECT_EQ(c->id, "u9");
     EXPECT_EQ(c->title, L"Stranger");
     ASSERT_EQ(c->lines.size(), 1u);
@@ -102,9 +102,9 @@ TEST_F(RoomEvents, APrivateLineFromAnUnknownSenderOpensAMarkedTab) {
     EXPECT_EQ(f.unread.back(), c);
     EXPECT_EQ(f.sounds, std::vector<std::string>{"IM"});
     EXPECT_EQ(f.flashes, 1);
-    EXPECT_TRUE(f.room->publicLines.empty());
+    EXPECT_TRUE(f.room->publicLines().empty());
 
-    f.room->activeConversation = c;
+    f.room->activeConversation() = c;
     f.unread.clear();
     f.events("[" + message(user("u9", "Stranger"), "again", R"("private":true)") + "]");
     EXPECT_TRUE(f.unread.empty());
@@ -115,11 +115,11 @@ TEST_F(RoomEvents, APrivateLineFromAnUnknownSenderOpensAMarkedTab) {
 
 TEST_F(RoomEvents, AnOwnPrivateLineNeedsAKnownPeer) {
     f.events("[" + message(kOwn, "to nobody", R"("private":true,"toUserId":"u5")") + "]");
-    EXPECT_TRUE(f.room->conversations.empty());
+    EXPECT_TRUE(f.room->conversations().empty());
     f.poll(200, R"({"users":[)" + user("u5", "Five") + R"(],"cursor":3})");
     f.events("[" + message(kOwn, "to five", R"("private":true,"toUserId":"u5")") + "]");
-    ASSERT_EQ(f.room->conversations.size(), 1u);
-    EXPECT_EQ(f.room->conversations[0]->title, L"Five");
+    ASSERT_EQ(f.room->conversations().size(), 1u);
+    EXPECT_EQ(f.room->conversations()[0]->title, L"Five");
     EXPECT_TRUE(f.unread.empty());
     EXPECT_TRUE(f.sounds.empty());
 }
@@ -127,19 +127,19 @@ TEST_F(RoomEvents, AnOwnPrivateLineNeedsAKnownPeer) {
 TEST_F(RoomEvents, RejectedPrivateLinesAreDroppedButOwnOnesShown) {
     app::g_settings.rejectPrivate = true;
     f.events("[" + message(kSara, "in", R"("private":true)") + "]");
-    EXPECT_TRUE(f.room->conversations.empty());
+    EXPECT_TRUE(f.room->conversations().empty());
     f.events("[" + message(kOwn, "out", R"("private":true,"toUserId":"u2")") + "]");
-    ASSERT_EQ(f.room->conversations.size(), 1u);
-    EXPECT_EQ(f.room->conversations[0]->lines.size(), 1u);
+    ASSERT_EQ(f.room->conversations().size(), 1u);
+    EXPECT_EQ(f.room->conversations()[0]->lines.size(), 1u);
 }
 
 TEST_F(RoomEvents, WarningsReachTheirTargetOnly) {
     f.events("[" + message(kSara, "[Admin Warning] calm", R"("warning":true,"toUserId":"u7")") + "," +
              message(kOwn, "self", R"("warning":true,"toUserId":"own-1")") + "]");
-    EXPECT_TRUE(f.room->publicLines.empty());
+    EXPECT_TRUE(f.room->publicLines().empty());
     f.events("[" + message(kSara, "[Admin Warning] calm down", R"("warning":true,"toUserId":"own-1")") + "]");
-    ASSERT_EQ(f.room->publicLines.size(), 1u);
-    const app::ChatMsg& line = f.room->publicLines[0];
+    ASSERT_EQ(f.room->publicLines().size(), 1u);
+    const app::ChatMsg& line = f.room->publicLines()[0];
     EXPECT_EQ(line.kind, app::kChatWarning);
     EXPECT_EQ(line.text, L"calm down");
     EXPECT_EQ(line.senderName, L"WARNING FROM : Sara");
@@ -150,11 +150,11 @@ TEST_F(RoomEvents, WarningsReachTheirTargetOnly) {
 TEST_F(RoomEvents, BroadcastsShowALineAndMaybeABox) {
     f.events("[" + message(R"({"id":"srv"})", "maintenance", R"("serverBroadcast":true,"popup":true)") + "," +
              message(kOwn, "mine", R"("serverBroadcast":true)") + "]");
-    ASSERT_EQ(f.room->publicLines.size(), 2u);
-    EXPECT_EQ(f.room->publicLines[0].kind, app::kChatBroadcast);
-    EXPECT_EQ(f.room->publicLines[0].senderName, L"Server Message");
-    EXPECT_EQ(f.room->publicLines[0].color, app::kChatSystemColor);
-    EXPECT_TRUE(f.room->publicLines[1].own);
+    ASSERT_EQ(f.room->publicLines().size(), 2u);
+    EXPECT_EQ(f.room->publicLines()[0].kind, app::kChatBroadcast);
+    EXPECT_EQ(f.room->publicLines()[0].senderName, L"Server Message");
+    EXPECT_EQ(f.room->publicLines()[0].color, app::kChatSystemColor);
+    EXPECT_TRUE(f.room->publicLines()[1].own);
     EXPECT_EQ(f.sounds, std::vector<std::string>{"IM"});
     EXPECT_TRUE(f.boxes.empty());
     f.runTasks();
@@ -172,12 +172,12 @@ TEST_F(RoomEvents, PresenceNoticesGoToThePublicChatAndThePrivateTab) {
     f.events(R"([{"type":"presence","action":"left","user":)" + kSara +
              R"(},{"type":"presence","action":"joined","user":)" + user("u3", "Mike") +
              R"(},{"type":"presence","action":"joined","user":)" + kOwn + "}]");
-    ASSERT_EQ(f.room->publicLines.size(), 2u);
-    EXPECT_EQ(f.room->publicLines[0].text, L"Sara has left the room.");
-    EXPECT_EQ(f.room->publicLines[0].noticeKind, app::kNoticeLeave);
-    EXPECT_EQ(f.room->publicLines[0].kind, app::kChatNotice);
-    EXPECT_EQ(f.room->publicLines[1].text, L"Mike has joined the room.");
-    EXPECT_EQ(f.room->publicLines[1].noticeKind, app::kNoticeJoin);
+    ASSERT_EQ(f.room->publicLines().size(), 2u);
+    EXPECT_EQ(f.room->publicLines()[0].text, L"Sara has left the room.");
+    EXPECT_EQ(f.room->publicLines()[0].noticeKind, app::kNoticeLeave);
+    EXPECT_EQ(f.room->publicLines()[0].kind, app::kChatNotice);
+    EXPECT_EQ(f.room->publicLines()[1].text, L"Mike has joined the room.");
+    EXPECT_EQ(f.room->publicLines()[1].noticeKind, app::kNoticeJoin);
     ASSERT_EQ(c->lines.size(), 1u);
     EXPECT_EQ(c->lines[0].text, L"Sara has left the room.");
     EXPECT_EQ(f.sounds, (std::vector<std::string>{"LEAVE", "ADD"}));
@@ -185,7 +185,7 @@ TEST_F(RoomEvents, PresenceNoticesGoToThePublicChatAndThePrivateTab) {
     app::g_settings.roomNotices = false;
     f.sounds.clear();
     f.events(R"([{"type":"presence","action":"left","user":)" + kSara + "}]");
-    EXPECT_EQ(f.room->publicLines.size(), 2u);
+    EXPECT_EQ(f.room->publicLines().size(), 2u);
     EXPECT_TRUE(f.sounds.empty());
 }
 
@@ -232,15 +232,15 @@ TEST_F(RoomEvents, ModerationNoticesAndTheirEffects) {
         app::g_settings.noAdminNotices = c.quiet;
         room.events("[" + c.event + "]");
         if (c.notice) {
-            ASSERT_EQ(room.room->publicLines.size(), 1u) << c.event;
-            const app::ChatMsg& line = room.room->publicLines[0];
+            ASSERT_EQ(room.room->publicLines().size(), 1u) << c.event;
+            const app::ChatMsg& line = room.room->publicLines()[0];
             EXPECT_EQ(line.text, c.notice);
             EXPECT_EQ(line.noticeKind, app::kNoticeAlert);
             EXPECT_EQ(line.kind, app::kChatNotice);
         } else {
-            EXPECT_TRUE(room.room->publicLines.empty()) << c.event;
+            EXPECT_TRUE(room.room->publicLines().empty()) << c.event;
         }
-        EXPECT_EQ(room.room->endMessage, c.endMessage) << c.event;
+        EXPECT_EQ(room.room->endMessage(), c.endMessage) << c.event;
         EXPECT_TRUE(room.sounds.empty()) << c.event;
     }
 }
@@ -248,38 +248,38 @@ TEST_F(RoomEvents, ModerationNoticesAndTheirEffects) {
 TEST_F(RoomEvents, AWarnActionWarnsTheOwnUser) {
     f.events(R"([{"type":"moderation","action":"warn","text":"stop","actor":)" + kSara + R"(,"user":)" +
              kOwn + "}]");
-    ASSERT_EQ(f.room->publicLines.size(), 1u);
-    EXPECT_EQ(f.room->publicLines[0].kind, app::kChatWarning);
-    EXPECT_EQ(f.room->publicLines[0].senderName, L"WARNING FROM : Sara");
-    EXPECT_EQ(f.room->publicLines[0].senderId, "u2");
+    ASSERT_EQ(f.room->publicLines().size(), 1u);
+    EXPECT_EQ(f.room->publicLines()[0].kind, app::kChatWarning);
+    EXPECT_EQ(f.room->publicLines()[0].senderName, L"WARNING FROM : Sara");
+    EXPECT_EQ(f.room->publicLines()[0].senderId, "u2");
     EXPECT_EQ(f.sounds, std::vector<std::string>{"ALERT"});
     f.events(R"([{"type":"moderation","action":"warn","text":"x","actor":)" + kOwn + R"(,"user":)" + kOwn +
              "}]");
-    EXPECT_EQ(f.room->publicLines.size(), 1u);
+    EXPECT_EQ(f.room->publicLines().size(), 1u);
 }
 
 TEST_F(RoomEvents, ClearTextEmptiesThePublicChatOnly) {
     f.events("[" + message(kSara, "one") + "," + message(kSara, "two", R"("private":true)") + "]");
     app::Conversation* c = f.room->findConversation("u2");
     ASSERT_NE(c, nullptr);
-    f.room->activeConversation = c;
-    f.room->chatPaused = true;
+    f.room->activeConversation() = c;
+    f.room->chatPaused_ = true;
     f.events("[" + message(kSara, "held public") + "," + message(kSara, "held private", R"("private":true)") +
              "]");
     f.events(R"([{"type":"clearText","actor":)" + user("u8", "Boss") + "}]");
     EXPECT_EQ(c->lines.size(), 1u);
     EXPECT_EQ(f.chatResets, 0);
-    ASSERT_EQ(f.room->heldLines.size(), 2u);
-    EXPECT_EQ(f.room->heldLines[0].first, c);
-    EXPECT_EQ(f.room->heldLines[1].second.text, L"Boss has cleared the text chat");
-    EXPECT_TRUE(f.room->publicLines.empty());
+    ASSERT_EQ(f.room->heldLines().size(), 2u);
+    EXPECT_EQ(f.room->heldLines()[0].first, c);
+    EXPECT_EQ(f.room->heldLines()[1].second.text, L"Boss has cleared the text chat");
+    EXPECT_TRUE(f.room->publicLines().empty());
 
     FakeRoom shown;
     shown.enter();
     shown.events("[" + message(kSara, "one") + "]");
     app::g_settings.noAdminNotices = true;
     shown.events(R"([{"type":"clearText","actor":)" + user("u8", "Boss") + "}]");
-    EXPECT_TRUE(shown.room->publicLines.empty());
+    EXPECT_TRUE(shown.room->publicLines().empty());
     EXPECT_EQ(shown.chatResets, 1);
     EXPECT_TRUE(shown.sounds.empty());
 }
@@ -288,8 +288,8 @@ TEST_F(RoomEvents, PictureLinesNeedAPath) {
     f.events(R"([{"type":"image","at":"2024-05-06T10:11:12Z","from":)" + kSara +
              R"(,"imagePath":"/uploads/p.png"},)" + R"({"type":"image","from":)" + kSara +
              R"(,"imagePath":""}])");
-    ASSERT_EQ(f.room->publicLines.size(), 1u);
-    const app::ChatMsg& line = f.room->publicLines[0];
+    ASSERT_EQ(f.room->publicLines().size(), 1u);
+    const app::ChatMsg& line = f.room->publicLines()[0];
     EXPECT_EQ(line.kind, app::kChatPicture);
     EXPECT_EQ(line.picturePath, "/uploads/p.png");
     EXPECT_EQ(line.time, L"10:11");
@@ -300,9 +300,9 @@ TEST_F(RoomEvents, PictureLinesNeedAPath) {
 TEST_F(RoomEvents, EventUsersEnterTheKnownUsersOnlyWhenNew) {
     f.poll(200, R"({"users":[)" + user("u2", "Listed") + R"(],"cursor":3})");
     f.events("[" + message(kSara, "x") + "," + message(user("u6", "Six"), "y") + R"(,{"type":"unknown"}])");
-    EXPECT_EQ(f.room->usersById["u2"].displayName, L"Listed");
-    EXPECT_EQ(f.room->usersById["u6"].displayName, L"Six");
-    EXPECT_EQ(f.room->publicLines[0].senderName, L"Sara");
+    EXPECT_EQ(f.room->usersById()["u2"].displayName, L"Listed");
+    EXPECT_EQ(f.room->usersById()["u6"].displayName, L"Six");
+    EXPECT_EQ(f.room->publicLines()[0].senderName, L"Sara");
 }
 
 TEST_F(RoomEvents, TheSoundSettingsApply) {
@@ -318,8 +318,8 @@ TEST_F(RoomEvents, ALineOverTheCapDropsTheOldest) {
         line.text = std::to_wstring(i);
         f.room->addChatMessage(nullptr, line);
     }
-    EXPECT_EQ(f.room->publicLines.size(), 500u);
-    EXPECT_EQ(f.room->publicLines.front().text, L"1");
+    EXPECT_EQ(f.room->publicLines().size(), 500u);
+    EXPECT_EQ(f.room->publicLines().front().text, L"1");
     EXPECT_FALSE(f.chatChanges[499]);
     EXPECT_TRUE(f.chatChanges[500]);
 }

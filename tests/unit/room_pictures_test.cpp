@@ -16,9 +16,9 @@ TEST(RoomPictures, ClearTextNeedsItsPermission) {
     FakeRoom f;
     f.room->requestClearText();
     EXPECT_TRUE(f.requests.empty());
-    ASSERT_EQ(f.room->publicLines.size(), 1u);
-    EXPECT_EQ(f.room->publicLines[0].text, L"You are not allowed to clear the text.");
-    f.room->session.permissions.clearText = true;
+    ASSERT_EQ(f.room->publicLines().size(), 1u);
+    EXPECT_EQ(f.room->publicLines()[0].text, L"You are not allowed to clear the text.");
+    f.room->session().permissions.clearText = true;
     f.room->requestClearText();
     ASSERT_EQ(f.requests.size(), 1u);
     EXPECT_EQ(f.requests[0].path, "/api/v1/room/clear-text");
@@ -44,7 +44,7 @@ TEST(RoomPictures, PictureTypesFollowTheExtension) {
 
 TEST(RoomPictures, APictureFileIsUploadedWithTheSessionHeader) {
     FakeRoom f;
-    f.room->session.permissions.sendPhoto = true;
+    f.room->session().permissions.sendPhoto = true;
     f.files[L"C:\\pics\\PHOTO.JPG"] = std::string(app::kMaxPictureBytes, 'p');
     f.room->sendPictureFile(L"C:\\pics\\PHOTO.JPG");
     ASSERT_EQ(f.requests.size(), 1u);
@@ -54,7 +54,7 @@ TEST(RoomPictures, APictureFileIsUploadedWithTheSessionHeader) {
     EXPECT_EQ(r.body.size(), app::kMaxPictureBytes);
     EXPECT_EQ(r.options.contentType, "image/jpeg");
     EXPECT_EQ(r.options.extraHeaders, "x-zuna-session-id: own-1\r\n");
-    EXPECT_TRUE(f.room->publicLines.empty());
+    EXPECT_TRUE(f.room->publicLines().empty());
     f.answer(kImage, 200, R"({"ok":true})");
     EXPECT_EQ(f.lastPath(), "/api/v1/room/state?sessionId=own-1");
 }
@@ -75,25 +75,25 @@ TEST(RoomPictures, PictureRefusalsShowTheirCodes) {
         f.files[L"a.bmp"] = "x";
         f.files[L"empty.png"] = "";
         f.files[L"large.png"] = std::string(app::kMaxPictureBytes + 1, 'x');
-        f.room->session.permissions.sendPhoto = c.permission;
+        f.room->session().permissions.sendPhoto = c.permission;
         f.room->sendPictureFile(c.name);
         EXPECT_TRUE(f.requests.empty()) << c.code;
-        ASSERT_EQ(f.room->publicLines.size(), 1u) << c.code;
-        EXPECT_EQ(f.room->publicLines[0].text, app::errorText(c.code)) << c.code;
+        ASSERT_EQ(f.room->publicLines().size(), 1u) << c.code;
+        EXPECT_EQ(f.room->publicLines()[0].text, app::errorText(c.code)) << c.code;
         EXPECT_EQ(f.sounds, std::vector<std::string>{"ERROR"}) << c.code;
     }
 }
 
 TEST(RoomPictures, UploadRepliesAreRouted) {
     FakeRoom f;
-    f.room->session.permissions.sendPhoto = true;
+    f.room->session().permissions.sendPhoto = true;
     f.files[L"a.png"] = "x";
     f.room->sendPictureFile(L"a.png");
     f.answer(kImage, 401, "");
-    EXPECT_TRUE(f.room->reconnectShown);
+    EXPECT_TRUE(f.room->reconnectShown());
     f.room->sendPictureFile(L"a.png");
     f.answer(kImage, 415, R"({"ok":false,"error":"invalid-image-type"})");
-    EXPECT_EQ(f.room->publicLines.back().text, app::errorText("invalid-image-type"));
+    EXPECT_EQ(f.room->publicLines().back().text, app::errorText("invalid-image-type"));
 }
 
 app::ChatMsg pictureLine(const std::string& path) {
@@ -113,11 +113,11 @@ TEST(RoomPictures, OneDownloadServesEveryLineOfAPath) {
     f.requests.clear();
     f.room->addChatMessage(nullptr, pictureLine("/uploads/p.png"));
     f.room->addChatMessage(c, pictureLine("/uploads/p.png"));
-    f.room->chatPaused = true;
+    f.room->chatPaused_ = true;
     f.room->addChatMessage(nullptr, pictureLine("/uploads/p.png"));
     f.chatImageRefreshes = 0;
 
-    f.room->fetchChatImage(f.room->publicLines[0]);
+    f.room->fetchChatImage(f.room->publicLines()[0]);
     f.room->fetchChatImage(c->lines[0]);
     ASSERT_EQ(f.requests.size(), 1u);
     const roomtest::Request& r = f.requests[0];
@@ -126,15 +126,15 @@ TEST(RoomPictures, OneDownloadServesEveryLineOfAPath) {
     EXPECT_TRUE(r.options.raw);
     EXPECT_EQ(r.options.extraHeaders, "x-zuna-session-id: own-1\r\n");
     f.answer("/uploads/p.png", 200, "PNGDATA");
-    ASSERT_NE(f.room->publicLines[0].picture, nullptr);
-    EXPECT_EQ(f.room->publicLines[0].picture->bytes, "PNGDATA");
-    EXPECT_EQ(c->lines[0].picture, f.room->publicLines[0].picture);
-    EXPECT_EQ(f.room->heldLines[0].second.picture, f.room->publicLines[0].picture);
+    ASSERT_NE(f.room->publicLines()[0].picture, nullptr);
+    EXPECT_EQ(f.room->publicLines()[0].picture->bytes, "PNGDATA");
+    EXPECT_EQ(c->lines[0].picture, f.room->publicLines()[0].picture);
+    EXPECT_EQ(f.room->heldLines()[0].second.picture, f.room->publicLines()[0].picture);
     EXPECT_EQ(f.chatImageRefreshes, 1);
 
     app::ChatMsg later = pictureLine("/uploads/p.png");
     f.room->fetchChatImage(later);
-    EXPECT_EQ(later.picture, f.room->publicLines[0].picture);
+    EXPECT_EQ(later.picture, f.room->publicLines()[0].picture);
     EXPECT_EQ(f.requests.size(), 1u);
     f.runTasks();
     EXPECT_EQ(f.chatImageRefreshes, 2);
@@ -143,10 +143,10 @@ TEST(RoomPictures, OneDownloadServesEveryLineOfAPath) {
 TEST(RoomPictures, AFailedDownloadIsNotRetried) {
     FakeRoom f;
     f.room->addChatMessage(nullptr, pictureLine("https://other.example/p.png"));
-    f.room->fetchChatImage(f.room->publicLines[0]);
+    f.room->fetchChatImage(f.room->publicLines()[0]);
     f.answer("https://other.example/p.png", 404, "");
-    EXPECT_TRUE(f.room->publicLines[0].pictureRequested);
-    EXPECT_EQ(f.room->publicLines[0].picture, nullptr);
+    EXPECT_TRUE(f.room->publicLines()[0].pictureRequested);
+    EXPECT_EQ(f.room->publicLines()[0].picture, nullptr);
     app::ChatMsg again = pictureLine("https://other.example/p.png");
     f.room->fetchChatImage(again);
     EXPECT_TRUE(again.pictureRequested);
@@ -198,13 +198,13 @@ TEST(RoomPictures, VoiceCommandsFollowTheirRules) {
     };
     for (const auto& c : cases) {
         FakeRoom f;
-        app::RoomSession& r = *f.room;
-        r.voiceAvailable = true;
-        r.voiceCanManage = true;
-        r.voiceHolderId = c.holder;
-        r.voiceQueue = c.queue;
-        r.voiceDuplex = c.duplex;
-        r.voiceUnlimited = c.unlimited;
+        roomtest::RecordingSession& r = *f.room;
+        r.voiceAvailable() = true;
+        r.voiceCanManage() = true;
+        r.voiceHolderId() = c.holder;
+        r.voiceQueue() = c.queue;
+        r.voiceDuplex_ = c.duplex;
+        r.voiceUnlimited() = c.unlimited;
         const std::string id = "u1";
         r.sendVoiceCommand(c.code, &id);
         ASSERT_EQ(f.requests.size(), c.sent ? 1u : 0u) << c.code << " holder " << c.holder;
@@ -222,11 +222,11 @@ TEST(RoomPictures, VoiceCommandsNeedAnOpenManagedQueue) {
     const std::string id = "u1";
     for (int blocker = 0; blocker < 4; ++blocker) {
         FakeRoom f;
-        app::RoomSession& r = *f.room;
-        r.voiceAvailable = blocker != 0;
-        r.voiceCanManage = blocker != 1;
-        r.voiceTransition = blocker == 2;
-        r.voiceQueue = {"u1"};
+        roomtest::RecordingSession& r = *f.room;
+        r.voiceAvailable() = blocker != 0;
+        r.voiceCanManage() = blocker != 1;
+        r.voiceTransition() = blocker == 2;
+        r.voiceQueue() = {"u1"};
         r.sendVoiceCommand("GVMC", blocker == 3 ? nullptr : &id);
         EXPECT_TRUE(f.requests.empty()) << blocker;
     }

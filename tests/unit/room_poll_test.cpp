@@ -28,7 +28,7 @@ TEST(RoomPoll, PollsAskedDuringAFlightCollapseIntoOne) {
 
 TEST(RoomPoll, TheCursorDecidesTheAfterParameter) {
     FakeRoom f;
-    f.room->session.sessionId = "a b/c";
+    f.room->session().sessionId = "a b/c";
     f.room->pollState();
     EXPECT_EQ(f.lastPath(), "/api/v1/room/state?sessionId=a%20b%2Fc");
     f.answer(kState, 200, R"({"cursor":42})");
@@ -65,10 +65,10 @@ TEST(RoomPoll, RepliesAreClassified) {
         net::Reply reply = app::makeTestReply(c.status, c.body);
         reply.transportOk = c.transport;
         f.poll(reply);
-        EXPECT_EQ(f.room->failureCount, c.failures) << c.status << " " << c.body;
-        EXPECT_EQ(f.room->reconnectShown, c.failures > 0) << c.status << " " << c.body;
-        EXPECT_EQ(f.room->ended, c.ended) << c.status << " " << c.body;
-        EXPECT_FALSE(f.room->reloginPending) << c.status;
+        EXPECT_EQ(f.room->failureCount(), c.failures) << c.status << " " << c.body;
+        EXPECT_EQ(f.room->reconnectShown(), c.failures > 0) << c.status << " " << c.body;
+        EXPECT_EQ(f.room->ended(), c.ended) << c.status << " " << c.body;
+        EXPECT_FALSE(f.room->reloginPending()) << c.status;
     }
 }
 
@@ -78,9 +78,9 @@ TEST(RoomPoll, RateLimitsAndTimeOutsKeepTheRoom) {
         for (int i = 0; i < 3; ++i) f.poll(status, R"({"ok":false,"error":"slow-down"})");
         EXPECT_EQ(f.strips, (std::vector<std::pair<int, bool>>{{1, true}, {2, false}, {3, false}}));
         f.poll(200, R"({"cursor":5})");
-        EXPECT_FALSE(f.room->ended);
-        EXPECT_FALSE(f.room->reconnectShown);
-        EXPECT_EQ(f.room->failureCount, 0);
+        EXPECT_FALSE(f.room->ended());
+        EXPECT_FALSE(f.room->reconnectShown());
+        EXPECT_EQ(f.room->failureCount(), 0);
         EXPECT_EQ(f.strips.back().first, -1);
     }
 }
@@ -88,7 +88,7 @@ TEST(RoomPoll, RateLimitsAndTimeOutsKeepTheRoom) {
 TEST(RoomPoll, AClientErrorEndsTheSessionWithItsText) {
     FakeRoom f;
     f.poll(403, R"({"ok":false,"error":"user-banned-from-room"})");
-    EXPECT_TRUE(f.room->ended);
+    EXPECT_TRUE(f.room->ended());
     EXPECT_EQ(f.pollTimerKills, 1);
     f.runTasks();
     ASSERT_EQ(f.boxes.size(), 1u);
@@ -103,11 +103,11 @@ TEST(RoomPoll, AReplyOfAnOlderSessionIsDropped) {
     FakeRoom f;
     f.room->pollState();
     f.room->pollState();
-    f.room->session.sessionId = "renewed";
+    f.room->session().sessionId = "renewed";
     f.answer(kState, 200, R"({"cursor":9,"users":[{"id":"x"}]})");
-    EXPECT_FALSE(f.room->cursorKnown);
-    EXPECT_TRUE(f.room->users.empty());
-    EXPECT_TRUE(f.room->pollAgain);
+    EXPECT_FALSE(f.room->cursorKnown());
+    EXPECT_TRUE(f.room->users().empty());
+    EXPECT_TRUE(f.room->pollAgain());
     EXPECT_EQ(f.count(kState), 1u);
 }
 
@@ -116,10 +116,10 @@ TEST(RoomPoll, EventsOfAFirstSnapshotAreSkipped) {
     const std::string events = R"([{"type":"message","text":"one","from":{"id":"u2","username":"Sara"}},)"
                                R"({"type":"message","text":"two","from":{"id":"u2","username":"Sara"}}])";
     f.poll(200, R"({"events":)" + events + R"(,"cursor":1})");
-    EXPECT_TRUE(f.room->publicLines.empty());
+    EXPECT_TRUE(f.room->publicLines().empty());
     f.poll(200, R"({"events":)" + events + R"(,"cursor":2})");
-    ASSERT_EQ(f.room->publicLines.size(), 2u);
-    EXPECT_EQ(f.room->publicLines[1].text, L"two");
+    ASSERT_EQ(f.room->publicLines().size(), 2u);
+    EXPECT_EQ(f.room->publicLines()[1].text, L"two");
 }
 
 TEST(RoomPoll, TheFloorSoundPlaysOnlyWhenSomeoneTakesAFreeFloor) {
@@ -134,8 +134,8 @@ TEST(RoomPoll, TheFloorSoundPlaysOnlyWhenSomeoneTakesAFreeFloor) {
     };
     for (const auto& c : cases) {
         FakeRoom f;
-        f.room->voiceHolderId = c.before;
-        f.room->cursorKnown = !c.first;
+        f.room->voiceHolderId() = c.before;
+        f.room->cursorKnown_ = !c.first;
         f.poll(200, std::string(R"({"voice":{"holderId":")") + c.after + R"(","holderName":"Sara"}})");
         EXPECT_EQ(f.sounds == std::vector<std::string>{"TALK"}, c.talk) << c.before << " -> " << c.after;
     }
@@ -147,44 +147,44 @@ TEST(RoomPoll, VoiceMembersAreReadOrCleared) {
     f.poll(200, R"({"voice":{"open":false,"holderId":"u2","holderName":"Sara","unlimited":true,)"
                 R"("remainingSeconds":75.8,"canManage":true,"available":true,"transition":true,)"
                 R"("queue":[{"id":"u3"},{"id":""},{"x":1}],"duplex":[{"id":"u4"}]}})");
-    app::RoomSession& r = *f.room;
-    EXPECT_FALSE(r.voiceOpen);
-    EXPECT_EQ(r.voiceHolderName, L"Sara");
-    EXPECT_TRUE(r.voiceUnlimited && r.voiceCanManage && r.voiceAvailable && r.voiceTransition);
-    EXPECT_EQ(r.voiceRemainingSeconds, 75);
-    EXPECT_EQ(r.voiceQueue, (std::set<std::string>{"u3"}));
-    EXPECT_EQ(r.voiceDuplex, (std::set<std::string>{"u4"}));
-    EXPECT_EQ(r.voiceStateTick, 5u);
+    roomtest::RecordingSession& r = *f.room;
+    EXPECT_FALSE(r.voiceOpen());
+    EXPECT_EQ(r.voiceHolderName(), L"Sara");
+    EXPECT_TRUE(r.voiceUnlimited() && r.voiceCanManage() && r.voiceAvailable() && r.voiceTransition());
+    EXPECT_EQ(r.voiceRemainingSeconds(), 75);
+    EXPECT_EQ(r.voiceQueue(), (std::set<std::string>{"u3"}));
+    EXPECT_EQ(r.voiceDuplex(), (std::set<std::string>{"u4"}));
+    EXPECT_EQ(r.voiceStateTick(), 5u);
     f.poll(200, R"({"voice":{"queue":"none","holderName":"ghost"}})");
-    EXPECT_TRUE(r.voiceOpen);
-    EXPECT_TRUE(r.voiceQueue.empty());
-    EXPECT_EQ(r.voiceHolderName, L"");
-    r.voiceOpen = false;
-    r.voiceQueue = {"u9"};
+    EXPECT_TRUE(r.voiceOpen());
+    EXPECT_TRUE(r.voiceQueue().empty());
+    EXPECT_EQ(r.voiceHolderName(), L"");
+    r.voiceOpen_ = false;
+    r.voiceQueue() = {"u9"};
     f.poll(200, "{}");
-    EXPECT_FALSE(r.voiceOpen);
-    EXPECT_TRUE(r.voiceQueue.empty());
-    EXPECT_FALSE(r.voiceAvailable);
+    EXPECT_FALSE(r.voiceOpen());
+    EXPECT_TRUE(r.voiceQueue().empty());
+    EXPECT_FALSE(r.voiceAvailable());
 }
 
 TEST(RoomPoll, TheWelcomeLineIsShownOnce) {
     FakeRoom f;
-    f.room->session.username = "Nour %name%";
+    f.room->session().username = "Nour %name%";
     f.poll(200, R"({"room":{"settings":{"welcome":"Hi %NAME%|and %Name%!"}}})");
-    ASSERT_EQ(f.room->publicLines.size(), 1u);
-    const app::ChatMsg& line = f.room->publicLines[0];
+    ASSERT_EQ(f.room->publicLines().size(), 1u);
+    const app::ChatMsg& line = f.room->publicLines()[0];
     EXPECT_EQ(line.kind, app::kChatWelcome);
     EXPECT_EQ(line.text, L"Hi Nour %name%\nand Nour %name%!");
     EXPECT_EQ(line.color, app::kChatSystemColor);
     f.poll(200, R"({"room":{"settings":{"welcome":"Another"}}})");
-    EXPECT_EQ(f.room->publicLines.size(), 1u);
-    EXPECT_EQ(f.room->welcomeText, L"Another");
+    EXPECT_EQ(f.room->publicLines().size(), 1u);
+    EXPECT_EQ(f.room->welcomeText(), L"Another");
 
     FakeRoom quiet;
     app::g_settings.noAdminNotices = true;
     quiet.poll(200, R"({"room":{"settings":{"welcome":"Hi"}}})");
-    EXPECT_TRUE(quiet.room->publicLines.empty());
-    EXPECT_TRUE(quiet.room->welcomeShown);
+    EXPECT_TRUE(quiet.room->publicLines().empty());
+    EXPECT_TRUE(quiet.room->welcomeShown());
 }
 
 TEST(RoomPoll, RoomSettingsNameAndColour) {
@@ -192,16 +192,16 @@ TEST(RoomPoll, RoomSettingsNameAndColour) {
     f.poll(
         200,
         R"({"room":{"settings":{"title":"T","roomLockMode":"gate","whoCanTalk":"members"},"color":"#112233"}})");
-    EXPECT_EQ(f.room->roomTitle, L"T");
-    EXPECT_EQ(f.room->roomLockMode, "gate");
-    EXPECT_EQ(f.room->whoCanTalk, "members");
-    EXPECT_EQ(f.room->whoCanStartPrivate, "all");
-    EXPECT_EQ(f.room->roomColor, "#112233");
-    EXPECT_EQ(f.room->roomName, L"Coffee Corner");
+    EXPECT_EQ(f.room->roomTitle(), L"T");
+    EXPECT_EQ(f.room->roomLockMode(), "gate");
+    EXPECT_EQ(f.room->whoCanTalk(), "members");
+    EXPECT_EQ(f.room->whoCanStartPrivate(), "all");
+    EXPECT_EQ(f.room->roomColor(), "#112233");
+    EXPECT_EQ(f.room->roomName(), L"Coffee Corner");
     f.poll(200, R"({"room":{"name":"Renamed","color":""}})");
-    EXPECT_EQ(f.room->roomName, L"Renamed");
-    EXPECT_EQ(f.room->roomTitle, L"T");
-    EXPECT_EQ(f.room->roomColor, "#112233");
+    EXPECT_EQ(f.room->roomName(), L"Renamed");
+    EXPECT_EQ(f.room->roomTitle(), L"T");
+    EXPECT_EQ(f.room->roomColor(), "#112233");
 }
 
 TEST(RoomPoll, EveryStateHandsItsRoomObjectToTheTheme) {
@@ -215,22 +215,22 @@ TEST(RoomPoll, EveryStateHandsItsRoomObjectToTheTheme) {
 
 TEST(RoomPoll, TheSessionMemberUpdatesTheOwnRecord) {
     FakeRoom f;
-    app::RoomSession& r = *f.room;
-    r.session.role = "member";
-    r.session.color = 0x123456;
+    roomtest::RecordingSession& r = *f.room;
+    r.session().role = "member";
+    r.session().color = 0x123456;
     f.poll(200, R"({"session":{"role":"member","color":"blue","avatar":99}})");
-    EXPECT_EQ(r.session.color, 0x123456u);
-    EXPECT_EQ(r.session.avatar, 54);
+    EXPECT_EQ(r.session().color, 0x123456u);
+    EXPECT_EQ(r.session().avatar, 54);
     EXPECT_EQ(f.composerUpdates, 0);
     f.poll(200, R"({"session":{"role":"admin","color":"#FF0000","identity":"x"}})");
-    EXPECT_EQ(r.session.role, "admin");
-    EXPECT_EQ(r.session.color, 255u);
+    EXPECT_EQ(r.session().role, "admin");
+    EXPECT_EQ(r.session().color, 255u);
     EXPECT_EQ(f.composerUpdates, 1);
-    r.session.identityKind = "premium";
+    r.session().identityKind = "premium";
     f.poll(200, R"({"session":{"identity":"x","permissions":{"sendCamera":false,"clearText":true}}})");
-    EXPECT_EQ(r.session.identityKind, "");
-    EXPECT_FALSE(r.session.permissions.sendCamera);
-    EXPECT_TRUE(r.session.permissions.clearText);
+    EXPECT_EQ(r.session().identityKind, "");
+    EXPECT_FALSE(r.session().permissions.sendCamera);
+    EXPECT_TRUE(r.session().permissions.clearText);
     EXPECT_EQ(f.composerUpdates, 2);
     EXPECT_EQ(f.viewerClosings, 1);
     f.poll(200, R"({"session":{"permissions":{"sendCamera":false,"clearText":true}}})");
@@ -245,14 +245,14 @@ TEST(RoomPoll, UsersAreListedByRankInReplyOrder) {
                     user("b", "Second", R"("role":"master")") + "," +
                     user("c", "Third", R"("role":"member")") + R"(,{"username":"NoId","role":"root"}]})");
     std::vector<std::string> ids;
-    for (const app::UserRecord& u : f.room->users) ids.push_back(u.id);
+    for (const app::UserRecord& u : f.room->users()) ids.push_back(u.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"b", "a", "c"}));
-    EXPECT_EQ(f.room->usersById.size(), 3u);
+    EXPECT_EQ(f.room->usersById().size(), 3u);
     f.poll(200, R"({"users":[]})");
-    EXPECT_TRUE(f.room->users.empty());
-    EXPECT_EQ(f.room->usersById.size(), 3u);
+    EXPECT_TRUE(f.room->users().empty());
+    EXPECT_EQ(f.room->usersById().size(), 3u);
     f.poll(200, R"({"users":[)" + user("a", "Renamed") + "]}");
-    EXPECT_EQ(f.room->usersById["a"].displayName, L"Renamed");
+    EXPECT_EQ(f.room->usersById()["a"].displayName, L"Renamed");
 }
 
 TEST(RoomPoll, PhotosAreFetchedOnceWithoutTheSession) {
@@ -281,10 +281,10 @@ TEST(RoomPoll, PhotosAreFetchedOnceWithoutTheSession) {
     f.answer("/uploads/b.png", 200, "PNG");
     f.tick += app::kPhotoTimeoutMs + 1;
     f.answer("https://cdn.example/d.png", 200, "PNG");
-    ASSERT_TRUE(f.room->imageCache["/uploads/b.png"]);
-    EXPECT_EQ(f.room->imageCache["/uploads/b.png"]->bytes, "PNG");
-    EXPECT_FALSE(f.room->imageCache["https://cdn.example/d.png"]);
-    EXPECT_TRUE(f.room->pendingImages.empty());
+    ASSERT_TRUE(f.room->imageCache()["/uploads/b.png"]);
+    EXPECT_EQ(f.room->imageCache()["/uploads/b.png"]->bytes, "PNG");
+    EXPECT_FALSE(f.room->imageCache()["https://cdn.example/d.png"]);
+    EXPECT_TRUE(f.room->pendingImages().empty());
     f.poll(200, list);
     EXPECT_TRUE(f.open("/uploads").empty());
     EXPECT_TRUE(f.open("https").empty());
@@ -306,8 +306,8 @@ TEST(RoomPoll, PhotoRepliesThatAreNoPictureAreNull) {
         FakeRoom f;
         f.poll(200, R"({"users":[)" + user("a", "A", R"("profilePhotoUrl":"/uploads/a.png")") + "]}");
         f.answer("/uploads/a.png", c.status, c.body);
-        ASSERT_EQ(f.room->imageCache.count("/uploads/a.png"), 1u);
-        EXPECT_EQ(f.room->imageCache["/uploads/a.png"] != nullptr, c.kept)
+        ASSERT_EQ(f.room->imageCache().count("/uploads/a.png"), 1u);
+        EXPECT_EQ(f.room->imageCache()["/uploads/a.png"] != nullptr, c.kept)
             << c.status << " " << c.body.size();
     }
 }
@@ -344,7 +344,7 @@ TEST(RoomPoll, AGuestsTabIsNeverHandedToAnotherGuestOfThatName) {
         FakeRoom f;
         f.enter();
         f.poll(200, R"({"users":[)" + user("guest-a", "Amal") + "]}");
-        app::UserRecord amal = f.room->usersById.at("guest-a");
+        app::UserRecord amal = f.room->usersById().at("guest-a");
         app::Conversation* tab = f.room->openConversation(amal, true);
         f.poll(200, R"({"users":[]})");
         EXPECT_TRUE(tab->left);
@@ -352,46 +352,46 @@ TEST(RoomPoll, AGuestsTabIsNeverHandedToAnotherGuestOfThatName) {
         f.poll(200, R"({"users":[)" + user("guest-b", "amal", c.extra) + "]}");
         EXPECT_EQ(tab->id, c.follows ? "guest-b" : "guest-a") << c.extra;
         EXPECT_EQ(tab->left, !c.follows) << c.extra;
-        const app::UserRecord b = f.room->usersById.at("guest-b");
+        const app::UserRecord b = f.room->usersById().at("guest-b");
         EXPECT_EQ(f.room->openConversation(b, false) == tab, c.follows) << c.extra;
         // A private line of the newcomer opens a tab of its own for a guest.
         f.events(R"([{"type":"message","private":true,"toUserId":"own-1","from":)" +
                  user("guest-b", "amal", c.extra) + R"(,"text":"hi"}])");
-        EXPECT_EQ(f.room->conversations.size(), c.follows ? 1u : 2u) << c.extra;
+        EXPECT_EQ(f.room->conversations().size(), c.follows ? 1u : 2u) << c.extra;
         EXPECT_TRUE(tab->lines.empty() != c.follows) << c.extra;
     }
 }
 
 TEST(RoomPoll, JoinRequestsPromptMastersOnly) {
     FakeRoom member;
-    member.room->session.role = "member";
+    member.room->session().role = "member";
     member.poll(200, R"({"gateRequests":[{"id":"g1"}]})");
-    EXPECT_EQ(member.room->pendingGateCount, 0);
+    EXPECT_EQ(member.room->pendingGateCount(), 0);
     EXPECT_TRUE(member.tasks.empty());
 
     FakeRoom f;
-    f.room->session.role = "master";
+    f.room->session().role = "master";
     f.poll(200, R"({"gateRequests":[{"id":"g1"},{"id":""},{"x":1}]})");
-    EXPECT_EQ(f.room->pendingGateCount, 1);
-    EXPECT_TRUE(f.room->gatePromptPosted);
+    EXPECT_EQ(f.room->pendingGateCount(), 1);
+    EXPECT_TRUE(f.room->gatePromptPosted());
     f.poll(200, R"({"gateRequests":[{"id":"g1"}]})");
     EXPECT_EQ(f.tasks.size(), 1u);
     f.runTasks();
-    EXPECT_FALSE(f.room->gatePromptPosted);
-    EXPECT_EQ(f.room->seenGateRequests, (std::set<std::string>{"g1"}));
+    EXPECT_FALSE(f.room->gatePromptPosted());
+    EXPECT_EQ(f.room->seenGateRequests(), (std::set<std::string>{"g1"}));
     f.poll(200, R"({"gateRequests":[{"id":"g1"}]})");
     EXPECT_TRUE(f.tasks.empty());
     f.poll(200, R"({"gateRequests":[]})");
-    EXPECT_TRUE(f.room->seenGateRequests.empty());
+    EXPECT_TRUE(f.room->seenGateRequests().empty());
 
-    f.room->modalDepth = 1;
+    f.room->modalDepth() = 1;
     f.poll(200, R"({"gateRequests":[{"id":"g2"}]})");
     EXPECT_TRUE(f.tasks.empty());
-    f.room->modalDepth = 0;
-    f.room->joinRequestsOpen = true;
+    f.room->modalDepth() = 0;
+    f.room->joinRequestsOpen() = true;
     f.poll(200, R"({"gateRequests":[{"id":"g2"}]})");
     EXPECT_TRUE(f.tasks.empty());
-    EXPECT_EQ(f.room->seenGateRequests, (std::set<std::string>{"g2"}));
+    EXPECT_EQ(f.room->seenGateRequests(), (std::set<std::string>{"g2"}));
 }
 
 TEST(RoomPoll, TheComposeHookFillsTheComposerAfterAFirstSnapshot) {
@@ -409,7 +409,7 @@ TEST(RoomPoll, NothingRunsOnceClosed) {
     f.room->pollState();
     f.room->closeSession();
     f.answer(kState, 200, R"({"cursor":3})");
-    EXPECT_FALSE(f.room->cursorKnown);
+    EXPECT_FALSE(f.room->cursorKnown());
     f.room->pollState();
     EXPECT_EQ(f.count(kState), 1u);
 }

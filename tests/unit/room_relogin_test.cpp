@@ -21,10 +21,10 @@ protected:
     langtest::PackedTable table{langtest::shippedTable()};
     FakeRoom f;
     void SetUp() override {
-        f.room->session.roomSecret = "room \"pw\"";
-        f.room->session.nameSecret = "name\\pw";
-        f.room->session.loginMode = 2;
-        f.room->session.avatar = 7;
+        f.room->session().roomSecret = "room \"pw\"";
+        f.room->session().nameSecret = "name\\pw";
+        f.room->session().loginMode = 2;
+        f.room->session().avatar = 7;
         f.enter();
     }
     std::string newSession(const std::string& id) {
@@ -34,8 +34,8 @@ protected:
 
 TEST_F(RoomRelogin, AnExpiryWithoutABodyStartsOneRelogin) {
     f.poll(401, "");
-    EXPECT_TRUE(f.room->reloginPending);
-    EXPECT_TRUE(f.room->reconnectShown);
+    EXPECT_TRUE(f.room->reloginPending());
+    EXPECT_TRUE(f.room->reconnectShown());
     EXPECT_TRUE(f.strips.front().second);
     EXPECT_EQ(f.strips.back().first, 1);
     ASSERT_EQ(f.count(kLogin), 1u);
@@ -52,14 +52,14 @@ TEST_F(RoomRelogin, AnExpiryWithoutABodyStartsOneRelogin) {
 
 TEST_F(RoomRelogin, TheErrorTextAloneMeansExpiry) {
     f.poll(200, kExpired);
-    EXPECT_TRUE(f.room->reloginPending);
+    EXPECT_TRUE(f.room->reloginPending());
 }
 
 TEST_F(RoomRelogin, ANameStillInTheRoomIsRetriedAfterTwoSeconds) {
     f.poll(401, kExpired);
     f.answer(kLogin, 409, R"({"ok":false,"error":"username-already-in-room"})");
-    EXPECT_TRUE(f.room->reconnectShown);
-    EXPECT_TRUE(f.room->reloginPending);
+    EXPECT_TRUE(f.room->reconnectShown());
+    EXPECT_TRUE(f.room->reloginPending());
     f.tick += 1999;
     f.room->pollState();
     EXPECT_EQ(f.count(kLogin), 1u);
@@ -88,18 +88,18 @@ TEST_F(RoomRelogin, RetryableReplies) {
         net::Reply reply = app::makeTestReply(c.status, c.body);
         reply.transportOk = c.transport;
         room.answer(kLogin, reply);
-        EXPECT_TRUE(room.room->reloginPending) << c.status << c.body;
-        EXPECT_FALSE(room.room->ended) << c.status << c.body;
-        EXPECT_EQ(room.room->nextReloginTick, room.tick + 2000) << c.status << c.body;
+        EXPECT_TRUE(room.room->reloginPending()) << c.status << c.body;
+        EXPECT_FALSE(room.room->ended()) << c.status << c.body;
+        EXPECT_EQ(room.room->nextReloginTick(), room.tick + 2000) << c.status << c.body;
     }
 }
 
 TEST_F(RoomRelogin, ARefusedReloginEndsWithItsText) {
     f.poll(401, "");
     f.answer(kLogin, 403, R"({"ok":false,"error":"invalid-name-credentials"})");
-    EXPECT_TRUE(f.room->ended);
-    EXPECT_FALSE(f.room->reloginPending);
-    EXPECT_FALSE(f.room->reconnectShown);
+    EXPECT_TRUE(f.room->ended());
+    EXPECT_FALSE(f.room->reloginPending());
+    EXPECT_FALSE(f.room->reconnectShown());
     f.runTasks();
     ASSERT_EQ(f.boxes.size(), 1u);
     EXPECT_EQ(f.boxes[0].first, app::errorText("invalid-name-credentials"));
@@ -107,38 +107,38 @@ TEST_F(RoomRelogin, ARefusedReloginEndsWithItsText) {
 }
 
 TEST_F(RoomRelogin, ANewSessionStartsAgainWithoutHistory) {
-    f.room->voiceHolderId = "u2";
-    f.room->voiceQueue = {"u3"};
-    f.room->failureCount = 4;
+    f.room->voiceHolderId() = "u2";
+    f.room->voiceQueue() = {"u3"};
+    f.room->failureCount_ = 4;
     f.poll(401, "");
     f.answer(kLogin, 200, newSession("fresh"));
-    app::RoomSession& r = *f.room;
-    EXPECT_EQ(r.session.sessionId, "fresh");
-    EXPECT_EQ(r.session.role, "member");
-    EXPECT_EQ(r.session.identityKind, "registered");
-    EXPECT_FALSE(r.reloginPending);
-    EXPECT_FALSE(r.cursorKnown);
-    EXPECT_EQ(r.failureCount, 0);
-    EXPECT_TRUE(r.voiceHolderId.empty());
-    EXPECT_TRUE(r.voiceQueue.empty());
-    EXPECT_TRUE(r.reloggedIn);
+    roomtest::RecordingSession& r = *f.room;
+    EXPECT_EQ(r.session().sessionId, "fresh");
+    EXPECT_EQ(r.session().role, "member");
+    EXPECT_EQ(r.session().identityKind, "registered");
+    EXPECT_FALSE(r.reloginPending());
+    EXPECT_FALSE(r.cursorKnown());
+    EXPECT_EQ(r.failureCount(), 0);
+    EXPECT_TRUE(r.voiceHolderId().empty());
+    EXPECT_TRUE(r.voiceQueue().empty());
+    EXPECT_TRUE(r.reloggedIn());
     EXPECT_EQ(f.lastPath(), "/api/v1/room/state?sessionId=fresh");
     f.answer(kState, 200, R"({"events":[{"type":"message","text":"old","from":{"id":"u2"}}],"cursor":9})");
-    EXPECT_TRUE(r.publicLines.empty());
-    EXPECT_FALSE(r.reconnectShown);
-    EXPECT_FALSE(r.reloggedIn);
-    EXPECT_NE(r.talk, nullptr);
-    EXPECT_EQ(r.eventCursor, 9);
+    EXPECT_TRUE(r.publicLines().empty());
+    EXPECT_FALSE(r.reconnectShown());
+    EXPECT_FALSE(r.reloggedIn());
+    EXPECT_NE(r.talk(), nullptr);
+    EXPECT_EQ(r.eventCursor(), 9);
 }
 
 TEST_F(RoomRelogin, QueuedLinesGoToTheNotSentPath) {
-    f.room->outbox = {{"hello", ""}, {"psst", "u2"}};
-    f.room->typingUntil = {{"u2", 1}};
-    f.room->typing = true;
+    f.room->outbox() = {{"hello", ""}, {"psst", "u2"}};
+    f.room->typingUntil() = {{"u2", 1}};
+    f.room->typing_ = true;
     f.poll(401, "");
-    EXPECT_TRUE(f.room->outbox.empty());
-    EXPECT_TRUE(f.room->typingUntil.empty());
-    EXPECT_FALSE(f.room->typing);
+    EXPECT_TRUE(f.room->outbox().empty());
+    EXPECT_TRUE(f.room->typingUntil().empty());
+    EXPECT_FALSE(f.room->typing());
     EXPECT_EQ(f.unsent, (std::vector<app::OutboxLine>{{"hello", ""}, {"psst", "u2"}}));
 }
 
@@ -161,24 +161,24 @@ TEST_F(RoomRelogin, EndedRepliesChooseTheirText) {
         FakeRoom room;
         langtest::Language language(c.language);
         room.poll(401, std::string(R"({"ok":false,"error":"room-session-expired","ended":)") + c.ended + "}");
-        EXPECT_TRUE(room.room->ended) << c.ended;
-        EXPECT_FALSE(room.room->reloginPending) << c.ended;
+        EXPECT_TRUE(room.room->ended()) << c.ended;
+        EXPECT_FALSE(room.room->reloginPending()) << c.ended;
         EXPECT_EQ(room.count(kLogin), 0u) << c.ended;
-        EXPECT_EQ(room.room->endMessage, c.text) << c.ended;
+        EXPECT_EQ(room.room->endMessage(), c.text) << c.ended;
         room.runTasks();
         EXPECT_EQ(room.leaves, 1) << c.ended;
     }
     FakeRoom blank;
     blank.poll(401, R"({"ended":{"action":""}})");
-    EXPECT_TRUE(blank.room->reloginPending);
+    EXPECT_TRUE(blank.room->reloginPending());
 }
 
 TEST_F(RoomRelogin, AnOwnBanEndsAtTheNextExpiryWithoutRelogin) {
     f.events(R"([{"type":"moderation","action":"ban","actor":)" + user("u8", "Boss") + R"(,"user":)" +
              user("own-1", "Tester") + "}]");
-    EXPECT_FALSE(f.room->ended);
+    EXPECT_FALSE(f.room->ended());
     f.poll(401, kExpired);
-    EXPECT_TRUE(f.room->ended);
+    EXPECT_TRUE(f.room->ended());
     EXPECT_EQ(f.count(kLogin), 0u);
     f.runTasks();
     EXPECT_EQ(f.boxes.at(0).first, L"You Are Banned");
@@ -191,13 +191,13 @@ TEST_F(RoomRelogin, TheAttemptNumberRunsToThreeHundred) {
 
 TEST_F(RoomRelogin, ResyncPollsWhileActiveAndNothingOnceEnded) {
     f.room->resync();
-    EXPECT_TRUE(f.room->reconnectShown);
+    EXPECT_TRUE(f.room->reconnectShown());
     EXPECT_EQ(f.count(kState), 2u);
     f.answer(kState, 200, "{}");
-    EXPECT_FALSE(f.room->reconnectShown);
-    f.room->endMessage = L"bye";
+    EXPECT_FALSE(f.room->reconnectShown());
+    f.room->endMessage_ = L"bye";
     f.room->resync();
-    EXPECT_TRUE(f.room->ended);
+    EXPECT_TRUE(f.room->ended());
     const std::size_t before = f.requests.size();
     f.room->resync();
     EXPECT_EQ(f.requests.size(), before);
@@ -214,42 +214,42 @@ TEST_F(RoomRelogin, RoomRequestsRouteTheirReplies) {
     send();
     f.answer("/api/v1/room/status", 403, R"({"ok":false,"error":"clear-text-not-allowed"})");
     EXPECT_EQ(done, 1);
-    ASSERT_EQ(f.room->publicLines.size(), 1u);
-    EXPECT_EQ(f.room->publicLines[0].text, L"You are not allowed to clear the text.");
-    EXPECT_EQ(f.room->publicLines[0].noticeKind, app::kNoticeAlert);
+    ASSERT_EQ(f.room->publicLines().size(), 1u);
+    EXPECT_EQ(f.room->publicLines()[0].text, L"You are not allowed to clear the text.");
+    EXPECT_EQ(f.room->publicLines()[0].noticeKind, app::kNoticeAlert);
     EXPECT_EQ(f.sounds, std::vector<std::string>{"ERROR"});
     send();
     f.answer("/api/v1/room/status", 401, "");
-    EXPECT_TRUE(f.room->reconnectShown);
+    EXPECT_TRUE(f.room->reconnectShown());
     EXPECT_EQ(f.count(kState), 2u);
     send();
     f.answer("/api/v1/room/status", 200, R"({"ok":false,"error":"private-message-rejected"})");
     EXPECT_EQ(f.boxes.at(0), std::make_pair(std::wstring(L"This user doesn't accept private messages"),
                                             std::wstring(L"Unable to start private")));
-    EXPECT_EQ(f.room->publicLines.size(), 1u);
+    EXPECT_EQ(f.room->publicLines().size(), 1u);
 }
 
 TEST_F(RoomRelogin, ErrorsGoToTheShownConversation) {
     app::UserRecord sara;
     sara.id = "u2";
     sara.displayName = L"Sara";
-    f.room->activeConversation = f.room->openConversation(sara, true);
+    f.room->activeConversation() = f.room->openConversation(sara, true);
     f.room->reportError("network-error");
-    EXPECT_TRUE(f.room->publicLines.empty());
-    EXPECT_EQ(f.room->activeConversation->lines.size(), 1u);
+    EXPECT_TRUE(f.room->publicLines().empty());
+    EXPECT_EQ(f.room->activeConversation()->lines.size(), 1u);
 }
 
 TEST_F(RoomRelogin, NoReloginWithoutRoomOrNameOrClient) {
-    f.room->session.username.clear();
+    f.room->session().username.clear();
     f.poll(401, "");
     EXPECT_EQ(f.count(kLogin), 0u);
     FakeRoom offline;
     offline.ready = false;
     offline.poll(401, "");
     EXPECT_EQ(offline.count(kLogin), 0u);
-    EXPECT_EQ(offline.room->failureCount, 1);
+    EXPECT_EQ(offline.room->failureCount(), 1);
     offline.room->pollState();
-    EXPECT_EQ(offline.room->failureCount, 2);
+    EXPECT_EQ(offline.room->failureCount(), 2);
 }
 
 }  // namespace

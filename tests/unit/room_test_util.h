@@ -46,6 +46,21 @@ public:
     RecordingSession(FakeRoom& fake, app::RoomServices services)
         : app::RoomSession(std::move(services)), fake_(fake) {}
 
+    // The tests set the session's records directly.
+    using app::RoomSession::closed_;
+    using app::RoomSession::cursorKnown_;
+    using app::RoomSession::failureCount_;
+    using app::RoomSession::endMessage_;
+    using app::RoomSession::voiceOpen_;
+    using app::RoomSession::voiceDuplex_;
+    using app::RoomSession::chatPaused_;
+    using app::RoomSession::typing_;
+    using app::RoomSession::ignored_;
+
+
+
+
+
     void emitSound(const std::string& name) override;
     void alertUser(const std::wstring& text, const std::wstring& caption) override;
     void showStrip(bool shown, int attempt, bool justAppeared) override;
@@ -108,7 +123,7 @@ public:
     // Where the unsent lines go besides `unsent`, when set.
     std::function<void(const std::vector<app::OutboxLine>&)> onUnsent;
 
-    std::unique_ptr<app::RoomSession> room;
+    std::unique_ptr<RecordingSession> room;
 
     FakeRoom() : saved_(app::g_settings) {
         room = std::make_unique<RecordingSession>(*this, services());
@@ -119,7 +134,7 @@ public:
         s.clientId = "0123456789abcdef0123456789abcdef";
         s.roomDisplayName = L"Coffee Corner";
         room->setSession(s);
-        room->shown = true;
+        room->shown() = true;
     }
     ~FakeRoom() { app::g_settings = saved_; }
     FakeRoom(const FakeRoom&) = delete;

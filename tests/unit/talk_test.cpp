@@ -38,14 +38,14 @@ struct TalkRoom : roomtest::FakeRoom {
     std::shared_ptr<FakeOutput> output = std::make_shared<FakeOutput>();
 
     TalkRoom() {
-        room->services.talk.makeOutput = [this] { return output; };
-        room->talk = std::make_unique<app::Talk>(*room);
+        room->services().talk.makeOutput = [this] { return output; };
+        room->talk() = std::make_unique<app::Talk>(*room);
     }
     ~TalkRoom() {
-        room->talk.reset();
+        room->talk().reset();
         waitForClosers();
     }
-    app::Talk& talk() { return *room->talk; }
+    app::Talk& talk() { return *room->talk(); }
 
     // Runs posted tasks until `done` or about `ms` passed.
     template <typename Done>
@@ -59,7 +59,7 @@ struct TalkRoom : roomtest::FakeRoom {
     static bool waitForClosers() { return app::voiceCloser().waitIdle(std::chrono::seconds(5)); }
     std::vector<std::wstring> notices() const {
         std::vector<std::wstring> texts;
-        for (const app::ChatMsg& line : room->publicLines) texts.push_back(line.text);
+        for (const app::ChatMsg& line : room->publicLines()) texts.push_back(line.text);
         return texts;
     }
 };
@@ -135,7 +135,7 @@ TEST(Talk, OnlyASecureMediaServerIsGivenTheCaBundle) {
     for (const Case& c : cases) {
         TalkRoom r;
         int calls = 0;
-        r.room->services.talk.caBundle = [&calls] {
+        r.room->services().talk.caBundle = [&calls] {
             ++calls;
             return std::string("roots.pem");
         };

@@ -16,7 +16,7 @@ constexpr char kOwn[] = "own";
 
 class VoteRoom : public app::RoomSession {
 public:
-    VoteRoom() : app::RoomSession(app::RoomServices()) { session.sessionId = kOwn; }
+    VoteRoom() : app::RoomSession(app::RoomServices()) { session_.sessionId = kOwn; }
 
     void voteAnswerArrived(const app::UserRecord& sender, const std::wstring& text) override {
         answers.push_back(sender.id + ":" + std::string(text.begin(), text.end()));
@@ -25,6 +25,8 @@ public:
         packets.push_back(packet);
         askers.push_back(asker.id);
     }
+
+    using app::RoomSession::closed_;
 
     std::vector<std::string> answers;
     std::vector<app::VotePacket> packets;
@@ -75,7 +77,7 @@ TEST(VoteMessages, EachEventGoesWhereItBelongs) {
     };
     for (const Case& c : cases) {
         VoteRoom room;
-        room.session.role = c.ownRole;
+        room.session().role = c.ownRole;
         app::onVoteMessage(room, c.event);
         EXPECT_EQ(room.answers.size(), c.where == Collectors ? 1u : 0u) << c.name;
         EXPECT_EQ(room.packets.size(), c.where == Windows ? 1u : 0u) << c.name;
@@ -84,7 +86,7 @@ TEST(VoteMessages, EachEventGoesWhereItBelongs) {
 
 TEST(VoteMessages, APacketArrivesReadAndItsSenderIsKnown) {
     VoteRoom room;
-    room.session.role = "admin";
+    room.session().role = "admin";
     app::onVoteMessage(room, voteEvent("42", "admin", "VTMG42%AO%^;Which?^;Red^;Green^;Blue"));
     app::onVoteMessage(room, voteEvent("7", "member", "VTRTC", kOwn));
     ASSERT_EQ(room.packets.size(), 1u);
@@ -94,16 +96,16 @@ TEST(VoteMessages, APacketArrivesReadAndItsSenderIsKnown) {
     EXPECT_EQ(room.packets[0].options[2], L"Blue");
     EXPECT_EQ(room.askers, std::vector<std::string>{"42"});
     EXPECT_EQ(room.answers, std::vector<std::string>{"7:VTRTC"});
-    EXPECT_EQ(room.usersById.count("42"), 1u);
-    EXPECT_EQ(room.usersById.count("7"), 1u);
+    EXPECT_EQ(room.usersById().count("42"), 1u);
+    EXPECT_EQ(room.usersById().count("7"), 1u);
 }
 
 TEST(VoteMessages, AClosedRoomTakesNothing) {
     VoteRoom room;
-    room.closed = true;
+    room.closed_ = true;
     app::onVoteMessage(room, voteEvent("42", "admin", "VTMG42^;Which?^;a^;b^;c"));
     EXPECT_TRUE(room.packets.empty());
-    EXPECT_TRUE(room.usersById.empty());
+    EXPECT_TRUE(room.usersById().empty());
 }
 
 }  // namespace

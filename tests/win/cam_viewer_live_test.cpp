@@ -50,7 +50,7 @@ protected:
         ASSERT_FALSE(session.sessionId.empty());
         bob = std::make_unique<app::RoomWindow>();
         bob->setSession(session);
-        bob->aliveToken = net::makeAliveToken();
+        bob->aliveToken() = net::makeAliveToken();
         ASSERT_TRUE(bob->build());
         alice = login("Alice");
         ASSERT_TRUE(pollUntil([&] { return bob->findUser(alice) != nullptr; }));
@@ -157,21 +157,21 @@ TEST_P(LiveCamViewer, AnAcceptedRequestShowsThePicturesAndAReportGoesOut) {
     app::openCamViewer(*bob, *bob->findUser(alice));
     EXPECT_EQ(bob->cameras().camViewers.size(), 1u) << "a second open brings the first forward";
     EXPECT_EQ(wintest::seen(url, "POST", app::kRoomCameraRequestPath).size(), 1u);
-    app::openCamViewer(*bob, *bob->findUser(bob->session.sessionId));
+    app::openCamViewer(*bob, *bob->findUser(bob->session().sessionId));
     EXPECT_EQ(bob->cameras().camViewers.size(), 1u) << "nobody watches the own camera here";
 
     answer(*viewer, "accept");
     ASSERT_TRUE(pollUntil([&] { return viewer->state() == State::Accepted; }));
     EXPECT_EQ(viewer->statusText(), app::translateText(L"Loading ..."));
     ASSERT_TRUE(viewer->viewer());
-    EXPECT_EQ(bob->videoRoute->sinks.count(alice + app::kCameraIdentitySuffix), 1u);
+    EXPECT_EQ(bob->videoRoute()->sinks.count(alice + app::kCameraIdentitySuffix), 1u);
 
     // Alice's camera track reaches Bob's route; its packets reach the viewer.
-    bob->videoRoute->onTrack("3", alice + app::kCameraIdentitySuffix);
+    bob->videoRoute()->onTrack("3", alice + app::kCameraIdentitySuffix);
     testvideo::Stream stream(1000);
     for (int frame = 0; frame < 8; ++frame)
         for (const auto& packet : stream.next(frame == 0))
-            bob->videoRoute->onVideo("3", packet.data(), static_cast<std::uint32_t>(packet.size()));
+            bob->videoRoute()->onVideo("3", packet.data(), static_cast<std::uint32_t>(packet.size()));
     ASSERT_TRUE(wintest::pumpUntil([&] { return viewer->state() == State::Watching; }, 5000));
     EXPECT_TRUE(viewer->hasPicture());
     EXPECT_EQ(viewer->picture().width, 320);
@@ -209,7 +209,7 @@ TEST_P(LiveCamViewer, AnAcceptedRequestShowsThePicturesAndAReportGoesOut) {
     EXPECT_TRUE(wintest::pumpUntil([&] { return viewCloses() == 1; }, 5000));
     wintest::pumpFor(500);
     EXPECT_EQ(viewCloses(), 1u) << "view-close once";
-    EXPECT_EQ(bob->videoRoute->sinks.count(alice + app::kCameraIdentitySuffix), 0u);
+    EXPECT_EQ(bob->videoRoute()->sinks.count(alice + app::kCameraIdentitySuffix), 0u);
 }
 
 TEST_P(LiveCamViewer, TheOwnersAnswersEndTheWatchWithTheirText) {

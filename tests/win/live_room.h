@@ -92,11 +92,11 @@ protected:
         s.loginMode = mode;
         s.roomDisplayName = L"Coffee Corner";
         room->setSession(s);
-        room->aliveToken = net::makeAliveToken();
-        room->shown = true;
+        room->aliveToken() = net::makeAliveToken();
+        room->shown() = true;
         own = s.sessionId;
         room->pollState();
-        ASSERT_TRUE(runUntil([&] { return room->cursorKnown; }));
+        ASSERT_TRUE(runUntil([&] { return room->cursorKnown(); }));
     }
 
     // Another user of the room, logged in by the test itself: its session id.
@@ -134,7 +134,7 @@ protected:
 
     // The first public line with that text, or null.
     const app::ChatMsg* line(const std::wstring& text) const {
-        for (const app::ChatMsg& l : room->publicLines)
+        for (const app::ChatMsg& l : room->publicLines())
             if (l.text == text) return &l;
         return nullptr;
     }

@@ -76,7 +76,7 @@ protected:
         session.loginMode = 1;
         room = std::make_unique<app::RoomWindow>();
         room->setSession(session);
-        room->aliveToken = net::makeAliveToken();
+        room->aliveToken() = net::makeAliveToken();
         ASSERT_TRUE(room->build());
     }
     void TearDown() override {

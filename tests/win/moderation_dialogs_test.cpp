@@ -250,11 +250,11 @@ TEST_F(ModerationDialogsTest, WarningIsSentTrimmedAndNotedInThePublicChat) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].path, app::kRoomUserActionPath);
     EXPECT_EQ(sent[0].body, R"({"sessionId":"own-session","userId":"u-layla","action":"warn","text":"Stop flooding"})");
-    const std::size_t before = room->publicLines.size();
+    const std::size_t before = room->publicLines().size();
     sent[0].handler(app::makeTestReply(200, R"({"ok":true})"));
-    ASSERT_EQ(room->publicLines.size(), before + 1);
-    EXPECT_EQ(room->publicLines.back().text, L"Warning sent to Layla");
-    EXPECT_EQ(room->publicLines.back().kind, app::kChatWarning);
+    ASSERT_EQ(room->publicLines().size(), before + 1);
+    EXPECT_EQ(room->publicLines().back().text, L"Warning sent to Layla");
+    EXPECT_EQ(room->publicLines().back().kind, app::kChatWarning);
 }
 
 TEST_F(ModerationDialogsTest, ABlankWarningIsNotSent) {
@@ -289,11 +289,11 @@ TEST_F(ModerationDialogsTest, UserInfoReplyShowsItsLinesOrAnError) {
     EXPECT_NE(shown.find(L"ID : AB12"), std::wstring::npos) << shown;
 
     sent.clear();
-    const std::size_t before = room->publicLines.size();
+    const std::size_t before = room->publicLines().size();
     app::requestUserInfo(*room, layla());
     sent.at(0).handler(app::makeTestReply(200, R"({"ok":true})"));
     EXPECT_TRUE(tasks.empty());
-    EXPECT_EQ(room->publicLines.size(), before + 1);
+    EXPECT_EQ(room->publicLines().size(), before + 1);
 }
 
 }  // namespace

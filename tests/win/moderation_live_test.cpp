@@ -52,7 +52,7 @@ protected:
         EXPECT_FALSE(session.sessionId.empty()) << loginBody;
         auto room = std::make_unique<app::RoomWindow>();
         room->setSession(session);
-        room->aliveToken = net::makeAliveToken();
+        room->aliveToken() = net::makeAliveToken();
         EXPECT_TRUE(room->build());
         return room;
     }
@@ -75,10 +75,10 @@ private:
 
 TEST_F(LiveModeration, SamiMutesAGuestFromTheUserMenuAndTheGuestSeesIt) {
     ASSERT_TRUE(sami && guest);
-    const std::string guestId = guest->session.sessionId;
+    const std::string guestId = guest->session().sessionId;
     ASSERT_TRUE(pollUntil(*sami, [&] { return sami->findUser(guestId) != nullptr; }));
-    ASSERT_TRUE(pollUntil(*guest, [&] { return !guest->users.empty(); }));
-    ASSERT_TRUE(guest->session.permissions.sendText);
+    ASSERT_TRUE(pollUntil(*guest, [&] { return !guest->users().empty(); }));
+    ASSERT_TRUE(guest->session().permissions.sendText);
 
     sami->setSelectedUserId(guestId);
     sami->controls().ULMenu->onPopup();
@@ -94,16 +94,16 @@ TEST_F(LiveModeration, SamiMutesAGuestFromTheUserMenuAndTheGuestSeesIt) {
             [&] { return !wintest::seen(url, "POST", app::kRoomUserActionPath).empty(); }, 15000));
     }
 
-    ASSERT_TRUE(pollUntil(*guest, [&] { return guest->ownMute.muted; }));
-    const std::uint64_t left = guest->ownMute.endTick - guest->services.tickCount();
-    EXPECT_FALSE(guest->ownMute.forever);
+    ASSERT_TRUE(pollUntil(*guest, [&] { return guest->ownMute().muted; }));
+    const std::uint64_t left = guest->ownMute().endTick - guest->services().tickCount();
+    EXPECT_FALSE(guest->ownMute().forever);
     EXPECT_GT(left, kHourMs - kSlackMs);
     EXPECT_LE(left, kHourMs);
-    EXPECT_EQ(guest->ownMute.flags & app::kMutePrivate, static_cast<std::uint32_t>(app::kMutePrivate));
-    ASSERT_TRUE(pollUntil(*guest, [&] { return !guest->session.permissions.sendText; }));
-    EXPECT_FALSE(guest->session.permissions.sendVoice);
+    EXPECT_EQ(guest->ownMute().flags & app::kMutePrivate, static_cast<std::uint32_t>(app::kMutePrivate));
+    ASSERT_TRUE(pollUntil(*guest, [&] { return !guest->session().permissions.sendText; }));
+    EXPECT_FALSE(guest->session().permissions.sendVoice);
     bool noticed = false;
-    for (const app::ChatMsg& line : guest->publicLines)
+    for (const app::ChatMsg& line : guest->publicLines())
         noticed = noticed || line.text.find(L"Muted by Sami") != std::wstring::npos;
     EXPECT_TRUE(noticed);
 }

@@ -41,13 +41,13 @@ protected:
     // Enters the room as Tester; the welcome line is taken away.
     void enterQuiet() {
         ASSERT_NO_FATAL_FAILURE(enter("Tester"));
-        room->publicLines.clear();
+        room->publicLines().clear();
     }
     void type(const std::wstring& text) {
         composer = text;
         EXPECT_TRUE(sender->submit(text, std::string(), true)) << app::wideToUtf8(text);
     }
-    bool idle() const { return !sender->state().sending && room->outbox.empty(); }
+    bool idle() const { return !sender->state().sending && room->outbox().empty(); }
     // The texts of the message requests the service received, in order.
     std::vector<std::string> sentTexts() {
         std::vector<std::string> out;
@@ -59,7 +59,7 @@ protected:
     }
     std::vector<std::wstring> publicTexts() const {
         std::vector<std::wstring> out;
-        for (const app::ChatMsg& l : room->publicLines) out.push_back(l.text);
+        for (const app::ChatMsg& l : room->publicLines()) out.push_back(l.text);
         return out;
     }
 
@@ -116,7 +116,7 @@ TEST_F(LiveChat, AnExpiredSessionPollsAtOnceAndKeepsTheLine) {
                                    livetest::kWatchdogMs));
     EXPECT_EQ(publicTexts(), std::vector<std::wstring>{L"Not sent: into the void"});
     EXPECT_EQ(composer, L"into the void");
-    EXPECT_TRUE(room->reconnectShown);
+    EXPECT_TRUE(room->reconnectShown());
 }
 
 TEST_F(LiveChat, TypingSixCharactersSendsOneTypingRequest) {

@@ -78,7 +78,7 @@ TEST_F(RoomChatWindow, TheSixthLineStartsAFloodPauseCountedDownFiveToOne) {
         }
     }
     EXPECT_EQ(room->chatSender().state().floodUntil, 0u);
-    EXPECT_EQ(room->outbox.size() + messagesSent(), 5u);
+    EXPECT_EQ(room->outbox().size() + messagesSent(), 5u);
 }
 
 TEST_F(RoomChatWindow, ComposerHeightsFollowItsLines) {
@@ -119,7 +119,7 @@ TEST_F(RoomChatWindow, CodePointLimitsCountTheMarkers) {
         {emoji300, false, true},
     };
     for (const Case& c : cases) {
-        room->publicLines.clear();
+        room->publicLines().clear();
         room->chatSender().state().recentSends.clear();
         app::g_settings.msgItalic = c.italic;
         typeAndEnter(c.text);
@@ -156,7 +156,7 @@ TEST_F(RoomChatWindow, WhoCanBeActedOn) {
         {"root", user("own-1", L"Tester", 0), false},
     };
     for (const Case& c : cases) {
-        room->session.role = c.ownRole;
+        room->session().role = c.ownRole;
         EXPECT_EQ(room->canModerate(&c.target), c.allowed) << c.ownRole << " on " << c.target.id;
     }
     EXPECT_FALSE(room->canModerate(nullptr));
@@ -168,8 +168,8 @@ TEST_F(RoomChatWindow, FiveHundredLinesAtMost) {
         line.text = L"line " + std::to_wstring(i);
         room->addChatMessage(nullptr, line);
     }
-    ASSERT_EQ(room->publicLines.size(), 500u);
-    EXPECT_EQ(room->publicLines.front().text, L"line 1");
+    ASSERT_EQ(room->publicLines().size(), 500u);
+    EXPECT_EQ(room->publicLines().front().text, L"line 1");
     EXPECT_EQ(room->controls().chatView->rowTops.size(), 501u) << "the view laid out the 500 lines again";
 }
 
@@ -185,7 +185,7 @@ TEST_F(RoomChatWindow, ThePauseHoldsLinesOfEveryConversationInOrder) {
         line.text = text;
         room->addChatMessage(conversation, line);
     }
-    EXPECT_TRUE(room->publicLines.empty());
+    EXPECT_TRUE(room->publicLines().empty());
     EXPECT_EQ(room->controls().pnlTPC->caption, L"4");
     room->closeConversation(badr);
     EXPECT_EQ(room->controls().pnlTPC->caption, L"3") << "closing a conversation drops its held lines";
@@ -209,8 +209,8 @@ TEST_F(RoomChatWindow, WhoCanStartPrivate) {
     int n = 0;
     for (const Case& c : cases) {
         boxes.clear();
-        room->whoCanStartPrivate = c.setting;
-        room->session.role = c.role;
+        room->whoCanStartPrivate() = c.setting;
+        room->session().role = c.role;
         const std::string id = "u-" + std::to_string(++n);
         room->startPrivateChat(user(id, L"Peer " + std::to_wstring(n)));
         if (c.refusal) {
@@ -221,7 +221,7 @@ TEST_F(RoomChatWindow, WhoCanStartPrivate) {
         } else {
             EXPECT_TRUE(boxes.empty()) << c.setting << " " << c.role;
             ASSERT_NE(room->findConversation(id), nullptr);
-            EXPECT_EQ(room->activeConversation, room->findConversation(id));
+            EXPECT_EQ(room->activeConversation(), room->findConversation(id));
         }
     }
 }
@@ -231,12 +231,12 @@ TEST_F(RoomChatWindow, CtrlTabCyclesOverEveryTab) {
     app::Conversation* badr = room->openConversation(user("u-2", L"Badr"), true);
     ASSERT_EQ(room->controls().PTab->tabs.size(), 3u);
     room->cycleTab(-1);
-    EXPECT_EQ(room->activeConversation, badr) << "Ctrl+Shift+Tab on the first tab selects the last";
+    EXPECT_EQ(room->activeConversation(), badr) << "Ctrl+Shift+Tab on the first tab selects the last";
     EXPECT_EQ(room->controls().PTab->tabIndex, 2);
     room->cycleTab(1);
-    EXPECT_EQ(room->activeConversation, nullptr);
+    EXPECT_EQ(room->activeConversation(), nullptr);
     room->cycleTab(1);
-    EXPECT_EQ(room->activeConversation, amal);
+    EXPECT_EQ(room->activeConversation(), amal);
     EXPECT_EQ(room->controls().chatView->messages, &amal->lines);
 }
 
@@ -298,7 +298,7 @@ TEST_F(RoomChatWindow, ARejectedPrivateLineShowsItsBoxAndComesBack) {
 }
 
 TEST_F(RoomChatWindow, ASenderWhoLeftSelectsNobody) {
-    room->users = {user("u-10", L"Sam")};
+    room->users() = {user("u-10", L"Sam")};
     room->refreshUserList();
     app::ChatMsg line;
     line.senderId = "u-9";  // the Sam who wrote it has left; another Sam came
@@ -339,10 +339,10 @@ TEST_F(RoomChatWindow, RowGlyphsByPixels) {
         u.sourceFlags = c.flags;
         u.sourceFlag2 = c.flags.size() >= 2 && c.flags[1] == '2';
         u.status = c.status;
-        room->users = {u};
-        room->voiceHolderId = c.holds ? "user" : "";
-        room->voiceQueue.clear();
-        if (c.queued) room->voiceQueue.insert("user");
+        room->users() = {u};
+        room->voiceHolderId() = c.holds ? "user" : "";
+        room->voiceQueue().clear();
+        if (c.queued) room->voiceQueue().insert("user");
         wintest::Canvas row(400, 40);
         room->paintUserRow(row.dc(), RECT{0, 0, 400, 40}, 0, false, false);
         wintest::Canvas reference(400, 40);
@@ -353,9 +353,9 @@ TEST_F(RoomChatWindow, RowGlyphsByPixels) {
     // The registered badge in the identity column.
     app::UserRecord reg = user("user", L"Fixture");
     reg.sourceFlags = "00r";
-    room->users = {reg};
-    room->voiceHolderId.clear();
-    room->voiceQueue.clear();
+    room->users() = {reg};
+    room->voiceHolderId().clear();
+    room->voiceQueue().clear();
     wintest::Canvas row(400, 40);
     room->paintUserRow(row.dc(), RECT{0, 0, 400, 40}, 0, false, false);
     wintest::Canvas reference(400, 40);

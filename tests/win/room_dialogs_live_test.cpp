@@ -48,7 +48,7 @@ protected:
         session.loginMode = 2;
         room = std::make_unique<app::RoomWindow>();
         room->setSession(session);
-        room->aliveToken = net::makeAliveToken();
+        room->aliveToken() = net::makeAliveToken();
         ASSERT_TRUE(room->build());
     }
     void TearDown() override {
@@ -105,16 +105,16 @@ TEST_F(LiveDialogs, NourChangesThePasswordAfterALocalRefusal) {
         room->openChangePasswordDialog();
     }
     EXPECT_EQ(passwordRequests(), 1u);
-    EXPECT_EQ(room->session.nameSecret, "secret9");
+    EXPECT_EQ(room->session().nameSecret, "secret9");
     vcl::Form* toast = app::currentToast();
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ(loginError(kOldPassword), "invalid-name-credentials");
-    control(url, "POST", app::kRoomLeavePath, "{\"sessionId\":\"" + room->session.sessionId + "\"}");
+    control(url, "POST", app::kRoomLeavePath, "{\"sessionId\":\"" + room->session().sessionId + "\"}");
     EXPECT_EQ(loginError("secret9"), "");
 }
 
 TEST_F(LiveDialogs, ExpiredSessionResyncsWithoutAToast) {
-    control(url, "POST", "/__test/expire", "{\"sessionId\":\"" + room->session.sessionId + "\"}");
+    control(url, "POST", "/__test/expire", "{\"sessionId\":\"" + room->session().sessionId + "\"}");
     const std::size_t polls = statePolls();
     {
         ModalDriver driver("TFRMCHANGEPW", [](vcl::Form& dialog) {
@@ -125,7 +125,7 @@ TEST_F(LiveDialogs, ExpiredSessionResyncsWithoutAToast) {
     }
     EXPECT_EQ(app::currentToast(), nullptr);
     EXPECT_EQ(ModalDriver::alerts(), 0);
-    EXPECT_EQ(room->session.nameSecret, kOldPassword);
+    EXPECT_EQ(room->session().nameSecret, kOldPassword);
     EXPECT_TRUE(wintest::pumpUntil([&] { return statePolls() > polls; }, 10000));
 }
 

@@ -170,7 +170,7 @@ TEST_F(RoomDialogsTest, PasswordSuccessKeepsTheNewPasswordInSessionAndSavedLogin
         });
         room->openChangePasswordDialog();
     }
-    EXPECT_EQ(room->session.nameSecret, "secret9");
+    EXPECT_EQ(room->session().nameSecret, "secret9");
     ASSERT_NE(app::currentToast(), nullptr);
     const std::vector<app::SavedLogin> logins = app::savedLoginsForRoom("us1002");
     ASSERT_EQ(logins.size(), 1u);
@@ -188,14 +188,14 @@ TEST_F(RoomDialogsTest, PasswordExpiredSessionResyncsWithoutToast) {
         room->openChangePasswordDialog();
     }
     EXPECT_EQ(app::currentToast(), nullptr);
-    EXPECT_EQ(room->session.nameSecret, "nour123");
+    EXPECT_EQ(room->session().nameSecret, "nour123");
     EXPECT_EQ(ModalDriver::alerts(), 0);
 }
 
 TEST_F(RoomDialogsTest, FavouritesNameRowsDeleteAndRefuseJoins) {
     app::g_settings.fav = {"us1002", "zz9999", "zz9999"};
     net::ReplyHandler roomsReply;
-    room->services.get = [&roomsReply](const std::string& path, net::ReplyHandler handler, net::AliveToken) {
+    room->services().get = [&roomsReply](const std::string& path, net::ReplyHandler handler, net::AliveToken) {
         if (path == app::kRoomsPath) roomsReply = std::move(handler);
     };
     {
@@ -258,7 +258,7 @@ TEST_F(RoomDialogsTest, LeaveDuringADialogRunsOnceWhenItReturns) {
         room->openAboutDialog();
     }
     EXPECT_EQ(requestsTo(app::kRoomLeavePath), 1u);
-    EXPECT_TRUE(room->closed);
+    EXPECT_TRUE(room->closed());
     room->openSettingsDialog();  // closed: shows nothing
 }
 

@@ -49,7 +49,7 @@ protected:
         app::setLanguage(language);
         app::g_settings = app::Settings();
         room = std::make_unique<Window>(*this);
-        app::RoomServices& s = room->services;
+        app::RoomServices& s = room->services();
         s.post = [this](const std::string& path, const std::string& body, net::ReplyHandler handler,
                         net::AliveToken) {
             sent.push_back({path, body, std::move(handler)});
@@ -61,7 +61,7 @@ protected:
         s.postToUi = [this](app::Task task) { tasks.push_back(std::move(task)); };
         s.tickCount = [this] { return tick; };
         room->setSession(session);
-        room->aliveToken = net::makeAliveToken();
+        room->aliveToken() = net::makeAliveToken();
         ASSERT_TRUE(room->build());
     }
     void TearDown() override {
@@ -78,7 +78,7 @@ protected:
     }
     std::vector<std::wstring> publicTexts() const {
         std::vector<std::wstring> out;
-        for (const app::ChatMsg& line : room->publicLines) out.push_back(line.text);
+        for (const app::ChatMsg& line : room->publicLines()) out.push_back(line.text);
         return out;
     }
     std::size_t requestsTo(const std::string& path) const {

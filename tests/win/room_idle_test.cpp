@@ -101,7 +101,7 @@ TEST_F(RoomIdle, WhatTheUserListShowsRepaintsIt) {
 }
 
 TEST_F(RoomIdle, ATypingMarkThatRunsOutIsTakenOffAtTheNextPoll) {
-    room->typingUntil["u2"] = tick + 1000;
+    room->typingUntil()["u2"] = tick + 1000;
     poll(snapshot(kUsers));
     EXPECT_TRUE(pending(room->controls().userList)) << "the mark appears";
     settle();
@@ -114,8 +114,8 @@ TEST_F(RoomIdle, ATypingMarkThatRunsOutIsTakenOffAtTheNextPoll) {
 
 TEST_F(RoomIdle, ASelectionThatGoesRepaintsTheList) {
     int row = 0;
-    while (row < static_cast<int>(room->users.size()) &&
-           room->users[static_cast<std::size_t>(row)].id != "u2")
+    while (row < static_cast<int>(room->users().size()) &&
+           room->users()[static_cast<std::size_t>(row)].id != "u2")
         ++row;
     room->controls().userList->setSelected(row, true);
     ASSERT_EQ(room->selectedUserId(), "u2");

@@ -134,17 +134,17 @@ TEST_F(RoomLifecycle, SavingWritesTheShownConversationOnly) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        room->publicLines = c.publicChat;
-        room->activeConversation = nullptr;
+        room->publicLines() = c.publicChat;
+        room->activeConversation() = nullptr;
         if (c.privateShown) {
-            room->activeConversation = room->openConversation(user("u-1", L"Sara"), true);
-            room->activeConversation->lines = privateLines;
+            room->activeConversation() = room->openConversation(user("u-1", L"Sara"), true);
+            room->activeConversation()->lines = privateLines;
         }
         const std::wstring path = folder.path() + L"chat" + std::to_wstring(++n) + L".txt";
         EXPECT_TRUE(room->saveChatTo(path)) << c.what;
         EXPECT_EQ(wintest::readFile(path), c.bytes) << c.what;
     }
-    room->activeConversation = nullptr;
+    room->activeConversation() = nullptr;
 }
 
 // Any path the save dialog can return (up to 259 characters) saves, and a
@@ -161,13 +161,13 @@ TEST_F(RoomLifecycle, SavingFitsWhereverTheChosenPathFitsAndSparesTheUsersFiles)
         bool ownTemporary;
     } cases[] = {{top.path() + L"chat.txt", true}, {pathOf(256), false}, {pathOf(257), false},
                  {pathOf(258), false},             {pathOf(259), false}};
-    room->publicLines = {line(L"Sara", L"hello")};
+    room->publicLines() = {line(L"Sara", L"hello")};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.size());
         const std::wstring own = c.path + L".tmp";
         if (c.ownTemporary) wintest::writeFile(own, "mine");
         EXPECT_TRUE(room->saveChatTo(c.path));
-        EXPECT_EQ(wintest::readFile(c.path), savedBytes(room->publicLines));
+        EXPECT_EQ(wintest::readFile(c.path), savedBytes(room->publicLines()));
         if (c.ownTemporary) {
             EXPECT_EQ(wintest::readFile(own), "mine");
         }
@@ -183,9 +183,9 @@ TEST_F(RoomLifecycle, AChatThatCannotBeSavedSaysSoWithTheErrorSound) {
     const std::wstring path = folder.path() + L"no-such-folder\\chat.txt";
     EXPECT_FALSE(room->saveChatTo(path));
     EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
-    ASSERT_EQ(room->publicLines.size(), 1u);
-    EXPECT_EQ(room->publicLines[0].text, kNotSaved);
-    EXPECT_EQ(room->publicLines[0].noticeKind, app::kNoticeAlert);
+    ASSERT_EQ(room->publicLines().size(), 1u);
+    EXPECT_EQ(room->publicLines()[0].text, kNotSaved);
+    EXPECT_EQ(room->publicLines()[0].noticeKind, app::kNoticeAlert);
     EXPECT_EQ(sounds, std::vector<std::string>{"ERROR"});
 }
 
@@ -212,7 +212,7 @@ TEST_F(RoomLifecycle, TheLanguageSwitchAsksSavesLeavesAndRestarts) {
         EXPECT_EQ(app::g_settings.language, c.languageAfter) << c.what;
         EXPECT_EQ(restartedAfter, c.restarts) << c.what << ": the restart follows the one leave";
     }
-    EXPECT_TRUE(room->closed);
+    EXPECT_TRUE(room->closed());
     app::g_settings = app::Settings();
     app::loadSettings();
     EXPECT_EQ(app::g_settings.language, app::kLanguageArabic) << "saved before the restart";
@@ -304,16 +304,16 @@ TEST_F(RoomLifecycle, AFavouriteIsStoredOnceWithTheNoticeEachTime) {
     room->addRoomToFavourites();
     EXPECT_EQ(app::g_settings.fav, std::vector<std::string>{"us1002"});
     EXPECT_EQ(publicTexts(), (std::vector<std::wstring>{kAdded, kAdded}));
-    for (const app::ChatMsg& m : room->publicLines) {
+    for (const app::ChatMsg& m : room->publicLines()) {
         EXPECT_EQ(m.noticeKind, app::kNoticeAlert);
         EXPECT_EQ(m.kind, app::kChatNotice);
     }
 }
 
 TEST_F(RoomLifecycle, AboutTheRoomShowsTheNameAndAnyWelcome) {
-    room->roomName = L"Coffee Corner";
+    room->roomName() = L"Coffee Corner";
     room->showAboutRoom();
-    room->welcomeText = L"Welcome!";
+    room->welcomeText() = L"Welcome!";
     room->showAboutRoom();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].first, L"Coffee Corner");
@@ -332,7 +332,7 @@ TEST_F(RoomLifecycle, TheLeaveByItsCloseAndItsEnds) {
         SetUp();
         sent.clear();
         tasks.clear();
-        room->ended = c.ended;
+        room->ended() = c.ended;
         room->show(SW_SHOWNOACTIVATE);
         for (int i = 0; i < c.closes; ++i) SendMessageW(room->hwnd, WM_CLOSE, 0, 0);
         EXPECT_EQ(requestsTo(kLeavePath), c.leaves) << c.what;
@@ -348,7 +348,7 @@ TEST_F(RoomLifecycle, NothingReachesALeftWindow) {
     int polls = 0;
     int ticks = 0;
     net::AliveToken pollToken;
-    room->services.get = [&](const std::string&, net::ReplyHandler, net::AliveToken token) {
+    room->services().get = [&](const std::string&, net::ReplyHandler, net::AliveToken token) {
         ++polls;
         pollToken = token;
     };
@@ -358,7 +358,7 @@ TEST_F(RoomLifecycle, NothingReachesALeftWindow) {
     room->setTimer(app::kStatePollTimer, 10);
     room->setTimer(app::kRoomTickTimer, 10);
     room->leaveRoom();
-    room->services.tickCount = [&] {
+    room->services().tickCount = [&] {
         ++ticks;
         return tick;
     };
@@ -370,7 +370,7 @@ TEST_F(RoomLifecycle, NothingReachesALeftWindow) {
     room->sendStatus(1);
     room->onPollReply(
         app::makeTestReply(200, R"({"ok":true,"users":[{"id":"late","username":"Late"}],"cursor":5})"));
-    EXPECT_TRUE(room->users.empty()) << "a reply handed over anyway changes nothing";
+    EXPECT_TRUE(room->users().empty()) << "a reply handed over anyway changes nothing";
     EXPECT_EQ(requestsTo("/api/v1/room/status"), 0u);
 }
 

@@ -50,9 +50,9 @@ protected:
         session.roomKey = "us1002";
         session.roomDisplayName = L"us1002";
         buildRoom(session, language);
-        room->users = {user(kOwnId, L"Tester", app::roleRank(role)), user("u-guest", L"Omar", 0),
+        room->users() = {user(kOwnId, L"Tester", app::roleRank(role)), user("u-guest", L"Omar", 0),
                        user("u-master", L"Sara", 4)};
-        room->users[2].role = "master";
+        room->users()[2].role = "master";
         room->refreshUserList();
     }
     // The user menu as it opens on that user.
@@ -102,31 +102,31 @@ TEST_F(RoomMenus, WhoSeesWhatInTheUserMenu) {
 
 TEST_F(RoomMenus, LowerAllHandsButMeNeedsAnotherVoice) {
     open("master");
-    room->voiceAvailable = room->voiceCanManage = true;
-    room->voiceHolderId = kOwnId;
+    room->voiceAvailable() = room->voiceCanManage() = true;
+    room->voiceHolderId() = kOwnId;
     EXPECT_FALSE(shows(userMenuOn("u-guest"), "LowerAllHandsButMe1")) << "alone on the floor";
-    room->voiceQueue = {"u-guest"};
+    room->voiceQueue() = {"u-guest"};
     const std::set<std::string> items = userMenuOn("u-guest");
     EXPECT_TRUE(shows(items, "LowerAllHandsButMe1"));
     EXPECT_TRUE(shows(items, "GiveMicToSelectedUser1"));
-    room->voiceTransition = true;
+    room->voiceTransition() = true;
     EXPECT_FALSE(shows(userMenuOn("u-guest"), "LowerAllHandsButMe1")) << "during a transition";
 }
 
 TEST_F(RoomMenus, ChatMenuInThePublicAndAPrivateChat) {
     open("member");
-    room->session.permissions.clearText = true;
+    room->session().permissions.clearText = true;
     room->controls().ChatMenu->onPopup();
     std::set<std::string> items = shownIn(room->controls().ChatMenu);
     EXPECT_TRUE(shows(items, "mnuClearTAll"));
     EXPECT_FALSE(shows(items, "CloseConversation1"));
-    room->activeConversation = room->openConversation(user("u-guest", L"Omar"), true);
+    room->activeConversation() = room->openConversation(user("u-guest", L"Omar"), true);
     room->controls().ChatMenu->onPopup();
     items = shownIn(room->controls().ChatMenu);
     EXPECT_FALSE(shows(items, "mnuClearTAll"));
     EXPECT_TRUE(shows(items, "CloseConversation1"));
     EXPECT_FALSE(shows(items, "Closeotherconversations1")) << "only one conversation";
-    room->activeConversation = nullptr;
+    room->activeConversation() = nullptr;
 }
 
 TEST_F(RoomMenus, TheChatAndTabMenusPauseAndCloseConversations) {
@@ -134,9 +134,9 @@ TEST_F(RoomMenus, TheChatAndTabMenusPauseAndCloseConversations) {
     vcl::MenuItem* pause = room->findMenuItem(room->controls().ChatMenu, "MenuItem8");
     ASSERT_TRUE(pause && pause->onClick);
     pause->onClick(pause);
-    EXPECT_TRUE(room->chatPaused);
+    EXPECT_TRUE(room->chatPaused());
     pause->onClick(pause);
-    EXPECT_FALSE(room->chatPaused);
+    EXPECT_FALSE(room->chatPaused());
     struct Case {
         const char* menu;
         const char* item;
@@ -155,10 +155,10 @@ TEST_F(RoomMenus, TheChatAndTabMenusPauseAndCloseConversations) {
         vcl::MenuItem* item = room->findMenuItem(room->findMenu(c.menu), c.item);
         ASSERT_TRUE(item && item->onClick) << c.item;
         item->onClick(item);
-        EXPECT_EQ(room->conversations.size(), 2u) << c.item << ": nothing before the menu has closed";
+        EXPECT_EQ(room->conversations().size(), 2u) << c.item << ": nothing before the menu has closed";
         runTasks();
         std::vector<std::string> left;
-        for (const auto& conversation : room->conversations) left.push_back(conversation->id);
+        for (const auto& conversation : room->conversations()) left.push_back(conversation->id);
         EXPECT_EQ(left, c.left) << c.item;
     }
     room->activateConversation(nullptr);
@@ -217,17 +217,17 @@ TEST_F(RoomMenus, ActionsOnAUserAreTasksThatCheckAgain) {
     } cases[] = {{"the user stays", false, 1}, {"the user left meanwhile", true, 0}};
     for (const Case& c : cases) {
         BanDialogCounter counter;
-        room->users.push_back(user("u-target", L"Badr"));
+        room->users().push_back(user("u-target", L"Badr"));
         room->setSelectedUserId("u-target");
         ban->onClick(ban);
         EXPECT_EQ(BanDialogCounter::shown, 0) << c.what << ": nothing before the menu has closed";
         if (c.leaves) {
-            room->users.pop_back();
+            room->users().pop_back();
             room->refreshUserList();
         }
         runTasks();
         EXPECT_EQ(BanDialogCounter::shown, c.dialogs) << c.what;
-        if (!c.leaves) room->users.pop_back();
+        if (!c.leaves) room->users().pop_back();
     }
     room->setSelectedUserId("u-master");
     ban->onClick(ban);
@@ -251,7 +251,7 @@ TEST_F(RoomMenus, TheLogoMenuCopiesTheShownItems) {
     }
     vcl::MenuItem* about = room->logoMenu()->items[3]->items.front().get();
     EXPECT_EQ(about->caption, L"About The Room");
-    room->roomName = L"Coffee Corner";
+    room->roomName() = L"Coffee Corner";
     about->onClick(about);
     runTasks();
     ASSERT_EQ(boxes.size(), 1u);
@@ -342,9 +342,9 @@ TEST_F(RoomMenus, PicturesOfTheMenusInBothLanguages) {
         room->setSelectedUserId(kOwnId);
         MenuPicture::take(*room->controls().ULMenu, room->hwnd, L"room-menu-user-self" + suffix,
                           {VK_DOWN, VK_RIGHT});
-        room->activeConversation = room->openConversation(user("u-guest", L"Omar"), true);
+        room->activeConversation() = room->openConversation(user("u-guest", L"Omar"), true);
         MenuPicture::take(*room->controls().ChatMenu, room->hwnd, L"room-menu-chat-private" + suffix, {});
-        room->activeConversation = nullptr;
+        room->activeConversation() = nullptr;
         room->fillLogoMenu();
         MenuPicture::take(*room->logoMenu(), room->hwnd, L"room-menu-logo" + suffix, {VK_DOWN, VK_RIGHT});
         TearDown();

@@ -64,7 +64,7 @@ TEST_F(LiveRoom, ChatLinesTypingAndPresenceLand) {
     EXPECT_TRUE(contains(sounds, "ADD"));
 
     control(url, "POST", "/api/v1/room/typing", R"({"sessionId":)" + jsonText(sara) + R"(,"typing":true})");
-    ASSERT_TRUE(runUntil([&] { return room->typingUntil.count(sara) == 1; }));
+    ASSERT_TRUE(runUntil([&] { return room->typingUntil().count(sara) == 1; }));
 
     control(url, "POST", "/api/v1/room/message",
             R"({"sessionId":)" + jsonText(sara) +
@@ -74,18 +74,18 @@ TEST_F(LiveRoom, ChatLinesTypingAndPresenceLand) {
     EXPECT_EQ(hello.kind, app::kChatMessage);
     EXPECT_EQ(hello.senderName, L"Sara");
     EXPECT_EQ(hello.senderId, sara);
-    EXPECT_EQ(hello.color, room->usersById[sara].color);
+    EXPECT_EQ(hello.color, room->usersById()[sara].color);
     EXPECT_NE(hello.color, 0u);
     EXPECT_TRUE(hello.hasTextColor);
     EXPECT_EQ(hello.textColor, 0x1000FFu);
     EXPECT_TRUE(hello.bold);
     EXPECT_TRUE(contains(sounds, "MENTION"));
-    EXPECT_EQ(room->typingUntil.count(sara), 0u);
+    EXPECT_EQ(room->typingUntil().count(sara), 0u);
 
     control(url, "POST", "/api/v1/room/message",
             R"({"sessionId":)" + jsonText(sara) + R"(,"text":"psst","toUserId":)" + jsonText(own) + "}");
-    ASSERT_TRUE(runUntil([&] { return !room->conversations.empty(); }));
-    app::Conversation* c = room->conversations[0].get();
+    ASSERT_TRUE(runUntil([&] { return !room->conversations().empty(); }));
+    app::Conversation* c = room->conversations()[0].get();
     EXPECT_EQ(c->title, L"Sara");
     ASSERT_EQ(c->lines.size(), 1u);
     EXPECT_EQ(c->lines[0].text, L"psst");
@@ -124,11 +124,11 @@ TEST_F(LiveRoom, NoticesWarningsAndClearTextLand) {
 
     inject(R"({"type":"vote","text":"VTMGq","from":{"id":)" + jsonText(boss) + "}}");
     inject(R"({"type":"cameraRequest","fromUserId":)" + jsonText(boss) + "}");
-    const std::size_t before = room->publicLines.size();
+    const std::size_t before = room->publicLines().size();
     control(url, "POST", app::kRoomClearTextPath, R"({"sessionId":)" + jsonText(boss) + "}");
     ASSERT_TRUE(waitForLine(L"Sami has cleared the text chat"));
     EXPECT_GT(before, 1u);
-    EXPECT_EQ(room->publicLines.size(), 1u);
+    EXPECT_EQ(room->publicLines().size(), 1u);
 }
 
 TEST_F(LiveRoom, APictureIsFetchedWithTheSessionHeader) {
@@ -138,14 +138,14 @@ TEST_F(LiveRoom, APictureIsFetchedWithTheSessionHeader) {
                                      "Content-Type: image/png\r\nx-zuna-session-id: " + boss + "\r\n");
     ASSERT_NE(sent.find(R"("ok":true)"), std::string::npos) << sent;
     ASSERT_TRUE(runUntil(
-        [&] { return !room->publicLines.empty() && room->publicLines.back().kind == app::kChatPicture; }));
-    app::ChatMsg& picture = room->publicLines.back();
+        [&] { return !room->publicLines().empty() && room->publicLines().back().kind == app::kChatPicture; }));
+    app::ChatMsg& picture = room->publicLines().back();
     EXPECT_EQ(picture.senderName, L"Sami");
     const std::string path = picture.picturePath;
     room->fetchChatImage(picture);
-    ASSERT_TRUE(runUntil([&] { return room->imageCache.count(path) == 1; }));
-    ASSERT_NE(room->imageCache[path], nullptr);
-    EXPECT_EQ(room->publicLines.back().picture, room->imageCache[path].get());
+    ASSERT_TRUE(runUntil([&] { return room->imageCache().count(path) == 1; }));
+    ASSERT_NE(room->imageCache()[path], nullptr);
+    EXPECT_EQ(room->publicLines().back().picture, room->imageCache()[path].get());
     const std::vector<app::JsonValue> gets = requests(url, "GET", path);
     ASSERT_EQ(gets.size(), 1u);
     EXPECT_EQ(header(gets[0], "x-zuna-session-id"), own);
@@ -161,19 +161,19 @@ TEST_F(LiveRoom, SessionIdsStayWithTheService) {
            jsonText(picturePath) + "}");
     inject(
         R"x({"type":"image","from":{"id":"someone","username":"Far"},"imagePath":"javascript:alert(1)"})x");
-    ASSERT_TRUE(runUntil([&] { return room->publicLines.size() >= 2; }));
-    room->fetchChatImage(room->publicLines[room->publicLines.size() - 2]);
-    room->fetchChatImage(room->publicLines.back());
-    EXPECT_TRUE(room->publicLines.back().pictureRequested);
-    ASSERT_TRUE(runUntil([&] { return room->imageCache.count(picturePath) == 1; }));
+    ASSERT_TRUE(runUntil([&] { return room->publicLines().size() >= 2; }));
+    room->fetchChatImage(room->publicLines()[room->publicLines().size() - 2]);
+    room->fetchChatImage(room->publicLines().back());
+    EXPECT_TRUE(room->publicLines().back().pictureRequested);
+    ASSERT_TRUE(runUntil([&] { return room->imageCache().count(picturePath) == 1; }));
 
     control(url, "POST", "/__test/user",
             R"({"id":)" + jsonText(own) + R"(,"photo":)" + jsonText(otherUrl + "/photo.png") + "}");
     const std::string sara = other("Sara");
     control(url, "POST", "/__test/user", R"({"id":)" + jsonText(sara) + R"(,"photo":"/uploads/none.png"})");
     ASSERT_TRUE(runUntil([&] {
-        return room->imageCache.count(otherUrl + "/photo.png") == 1 &&
-               room->imageCache.count("/uploads/none.png") == 1;
+        return room->imageCache().count(otherUrl + "/photo.png") == 1 &&
+               room->imageCache().count("/uploads/none.png") == 1;
     }));
 
     const std::vector<app::JsonValue> elsewhere = serviceLog(otherUrl);
@@ -198,16 +198,16 @@ TEST_F(LiveRoom, RateLimitsAndTimeOutsKeepTheRoomAndAClientErrorEndsIt) {
         wintest::script(
             url, std::string(R"({"method":"GET","path":"/api/v1/room/state","times":3,"status":)") + status +
                      R"(,"json":{"ok":false,"error":"slow-down"}})");
-        ASSERT_TRUE(runUntil([&] { return room->failureCount == 3; })) << status;
-        ASSERT_TRUE(runUntil([&] { return !room->reconnectShown; })) << status;
+        ASSERT_TRUE(runUntil([&] { return room->failureCount() == 3; })) << status;
+        ASSERT_TRUE(runUntil([&] { return !room->reconnectShown(); })) << status;
         EXPECT_EQ(attempts, (std::vector<int>{1, 2, 3})) << status;
-        EXPECT_FALSE(room->ended);
-        EXPECT_EQ(room->failureCount, 0);
+        EXPECT_FALSE(room->ended());
+        EXPECT_EQ(room->failureCount(), 0);
     }
     wintest::script(url, R"({"method":"GET","path":"/api/v1/room/state","status":403,)"
                          R"("json":{"ok":false,"error":"user-banned-from-room"}})");
     ASSERT_TRUE(runUntil([&] { return leaves == 1; }));
-    EXPECT_TRUE(room->ended);
+    EXPECT_TRUE(room->ended());
     EXPECT_EQ(boxes, std::vector<std::wstring>{app::errorText("user-banned-from-room")});
     EXPECT_EQ(requests(url, "POST", app::kRoomLoginPath).size(), 1u);
 }
@@ -219,13 +219,13 @@ TEST_F(LiveRoom, AnExpiryMakesOneReloginAndANewSessionWithoutHistory) {
             R"({"sessionId":)" + jsonText(sara) + R"(,"text":"before the gap"})");
     ASSERT_TRUE(waitForLine(L"before the gap"));
     const std::string old = own;
-    room->outbox = {{"queued line", ""}};
+    room->outbox() = {{"queued line", ""}};
     // When the client sends each relogin, by its own clock.
     std::vector<ULONGLONG> sent;
     std::vector<int> attemptAtSend;
     std::vector<std::string> answers;
-    const auto post = room->services.post;
-    room->services.post = [&](const std::string& path, const std::string& body, net::ReplyHandler handler,
+    const auto post = room->services().post;
+    room->services().post = [&](const std::string& path, const std::string& body, net::ReplyHandler handler,
                               net::AliveToken alive) {
         if (path != app::kRoomLoginPath) return post(path, body, std::move(handler), std::move(alive));
         sent.push_back(GetTickCount64());
@@ -240,8 +240,8 @@ TEST_F(LiveRoom, AnExpiryMakesOneReloginAndANewSessionWithoutHistory) {
     };
     const std::size_t loginsBefore = requests(url, "POST", app::kRoomLoginPath).size();
     control(url, "POST", "/__test/expire", R"({"sessionId":)" + jsonText(old) + R"(,"holdNameMs":4000})");
-    ASSERT_TRUE(runUntil([&] { return room->session.sessionId != old && room->cursorKnown; }));
-    ASSERT_TRUE(runUntil([&] { return !room->reconnectShown; }));
+    ASSERT_TRUE(runUntil([&] { return room->session().sessionId != old && room->cursorKnown(); }));
+    ASSERT_TRUE(runUntil([&] { return !room->reconnectShown(); }));
 
     const std::vector<app::JsonValue> logins = requests(url, "POST", app::kRoomLoginPath);
     ASSERT_EQ(logins.size() - loginsBefore, sent.size());
@@ -254,16 +254,16 @@ TEST_F(LiveRoom, AnExpiryMakesOneReloginAndANewSessionWithoutHistory) {
     EXPECT_EQ(answers.front(), "username-already-in-room");
     EXPECT_EQ(answers.back(), "");
     EXPECT_EQ(unsent, (std::vector<app::OutboxLine>{{"queued line", ""}}));
-    EXPECT_TRUE(room->outbox.empty());
+    EXPECT_TRUE(room->outbox().empty());
 
-    const std::string fresh = std::string(app::kRoomStatePath) + room->session.sessionId;
+    const std::string fresh = std::string(app::kRoomStatePath) + room->session().sessionId;
     const std::vector<app::JsonValue> states = requests(url, "GET", fresh);
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states[0].getString("path"), fresh);
     int shown = 0;
-    for (const app::ChatMsg& l : room->publicLines) shown += l.text == L"before the gap";
+    for (const app::ChatMsg& l : room->publicLines()) shown += l.text == L"before the gap";
     EXPECT_EQ(shown, 1);
-    EXPECT_FALSE(room->ended);
+    EXPECT_FALSE(room->ended());
 }
 
 TEST_F(LiveRoom, AKickEndsTheSessionWithoutRelogin) {
@@ -271,8 +271,8 @@ TEST_F(LiveRoom, AKickEndsTheSessionWithoutRelogin) {
     control(url, "POST", "/__test/expire",
             R"({"sessionId":)" + jsonText(own) + R"(,"ended":{"action":"kick","by":"Bob","origin":"user"}})");
     ASSERT_TRUE(runUntil([&] { return leaves == 1; }));
-    EXPECT_TRUE(room->ended);
-    EXPECT_FALSE(room->reloginPending);
+    EXPECT_TRUE(room->ended());
+    EXPECT_FALSE(room->reloginPending());
     EXPECT_EQ(boxes, std::vector<std::wstring>{L"You have been Kicked out by Bob"});
     wintest::pumpFor(2 * livetest::kPollMs);
     EXPECT_EQ(requests(url, "POST", app::kRoomLoginPath).size(), 1u);
@@ -286,15 +286,15 @@ TEST_F(LiveRoom, NoLogLineCarriesASessionId) {
     wintest::script(url, R"({"method":"GET","path":"/api/v1/room/state","times":2,"mode":"drop"})");
     wintest::script(url,
                     R"({"method":"GET","path":"/api/v1/room/state","times":1,"status":429,"body":"busy"})");
-    ASSERT_TRUE(runUntil([&] { return room->failureCount == 3; }));
+    ASSERT_TRUE(runUntil([&] { return room->failureCount() == 3; }));
     wintest::script(url, R"({"method":"POST","path":"/api/v1/room/login","times":1,"mode":"drop"})");
     control(url, "POST", "/__test/expire", R"({"sessionId":)" + jsonText(old) + "}");
-    ASSERT_TRUE(runUntil([&] { return room->session.sessionId != old && room->cursorKnown; }));
+    ASSERT_TRUE(runUntil([&] { return room->session().sessionId != old && room->cursorKnown(); }));
     const std::string text = wintest::readFile(dir.path() + L"net.log");
     EXPECT_NE(text.find("/api/v1/room/state"), std::string::npos) << text;
     EXPECT_NE(text.find("/api/v1/room/login"), std::string::npos) << text;
     EXPECT_EQ(text.find(old), std::string::npos) << text;
-    EXPECT_EQ(text.find(room->session.sessionId), std::string::npos) << text;
+    EXPECT_EQ(text.find(room->session().sessionId), std::string::npos) << text;
 }
 
 TEST_F(LiveRoom, TheSpeakingQueueMovesWithAVoiceCode) {
@@ -302,12 +302,12 @@ TEST_F(LiveRoom, TheSpeakingQueueMovesWithAVoiceCode) {
     const std::string sara = other("Sara");
     control(url, "POST", "/__test/voice",
             std::string(R"({"roomKey":")") + kRoomKey + R"(","queue":[)" + jsonText(sara) + "]}");
-    ASSERT_TRUE(runUntil([&] { return room->voiceQueue.count(sara) == 1; }));
+    ASSERT_TRUE(runUntil([&] { return room->voiceQueue().count(sara) == 1; }));
     room->sendVoiceCommand("DPTK", &sara);
     room->sendVoiceCommand("GVMC", &sara);
-    ASSERT_TRUE(runUntil([&] { return room->voiceHolderId == sara; }));
-    EXPECT_EQ(room->voiceHolderName, L"Sara");
-    EXPECT_TRUE(room->voiceQueue.empty());
+    ASSERT_TRUE(runUntil([&] { return room->voiceHolderId() == sara; }));
+    EXPECT_EQ(room->voiceHolderName(), L"Sara");
+    EXPECT_TRUE(room->voiceQueue().empty());
     EXPECT_TRUE(contains(sounds, "TALK"));
     const std::vector<app::JsonValue> actions = requests(url, "POST", app::kRoomUserActionPath);
     ASSERT_EQ(actions.size(), 1u);

@@ -76,10 +76,10 @@ TEST_F(RoomWindowTest, AFloodPauseCountsDownInTheTickAndHidesOnItsEnd) {
 }
 
 TEST_F(RoomWindowTest, TheTalkStripShowsTheFloorTimeAndNeverANegativeOne) {
-    room->voiceHolderId = "speaker";
-    room->voiceHolderName = L"Sami";
-    room->voiceRemainingSeconds = 75;
-    room->voiceStateTick = static_cast<std::uint32_t>(tick - 10000);
+    room->voiceHolderId() = "speaker";
+    room->voiceHolderName() = L"Sami";
+    room->voiceRemainingSeconds() = 75;
+    room->voiceStateTick() = static_cast<std::uint32_t>(tick - 10000);
     room->tick();
     EXPECT_TRUE(room->controls().PnlReconnect->visible);
     EXPECT_TRUE(room->controls().btnTalking->visible);
@@ -89,11 +89,11 @@ TEST_F(RoomWindowTest, TheTalkStripShowsTheFloorTimeAndNeverANegativeOne) {
     tick += 80000;
     room->tick();
     EXPECT_EQ(caption(room->controls().btnTalking), L"00:00");
-    room->voiceUnlimited = true;
+    room->voiceUnlimited() = true;
     room->updateTalkTimer();
     EXPECT_EQ(caption(room->controls().btnTalking), L"Unlimited");
     EXPECT_EQ(caption(room->controls().lblTTimeF), L"00:00");
-    room->voiceHolderId.clear();
+    room->voiceHolderId().clear();
     room->updateTalkTimer();
     EXPECT_FALSE(room->controls().PnlReconnect->visible);
     EXPECT_FALSE(room->controls().btnTalking->visible);
@@ -101,9 +101,9 @@ TEST_F(RoomWindowTest, TheTalkStripShowsTheFloorTimeAndNeverANegativeOne) {
 
 TEST_F(RoomWindowTest, TheRightsStripTakes38PixelsOfTheListAndGivesThemBack) {
     const int height = room->controls().userList->height;
-    room->session.permissions.sendVoice = false;
-    room->ownMute.muted = true;
-    room->ownMute.endTick = tick + 65000;
+    room->session().permissions.sendVoice = false;
+    room->ownMute().muted = true;
+    room->ownMute().endTick = tick + 65000;
     room->updateLegendIcons();
     EXPECT_TRUE(room->controls().pnlMute->visible);
     EXPECT_TRUE(room->findChild("imgxMic")->visible);
@@ -113,21 +113,21 @@ TEST_F(RoomWindowTest, TheRightsStripTakes38PixelsOfTheListAndGivesThemBack) {
     EXPECT_EQ(room->controls().userList->height, height - 38);
     room->updateLegendIcons();
     EXPECT_EQ(room->controls().userList->height, height - 38);
-    room->session.permissions.sendVoice = true;
+    room->session().permissions.sendVoice = true;
     room->updateLegendIcons();
     EXPECT_FALSE(room->controls().pnlMute->visible);
     EXPECT_EQ(room->controls().userList->height, height);
-    EXPECT_FALSE(room->ownMute.muted);
-    EXPECT_EQ(room->ownMute.endTick, 0u);
+    EXPECT_FALSE(room->ownMute().muted);
+    EXPECT_EQ(room->ownMute().endTick, 0u);
 }
 
 TEST_F(RoomWindowTest, APrivateMuteShowsOnlyWithoutThePrivateRight) {
-    room->ownMute.flags = app::kMutePrivate;
-    room->ownMute.muted = true;
+    room->ownMute().flags = app::kMutePrivate;
+    room->ownMute().muted = true;
     room->updateLegendIcons();
     EXPECT_FALSE(room->controls().pnlMute->visible);
-    room->ownMute = {0, app::kMutePrivate, true, true};
-    room->session.permissions.sendPrivate = false;
+    room->ownMute() = {0, app::kMutePrivate, true, true};
+    room->session().permissions.sendPrivate = false;
     room->updateLegendIcons();
     EXPECT_TRUE(room->findChild("ImgxPVT")->visible);
     EXPECT_EQ(caption(room->controls().lblMuteTF), app::translateText(L"Forever"));
@@ -139,8 +139,8 @@ TEST_F(RoomWindowTest, AComposerWithoutTheRightIsGreyAndReadOnly) {
         COLORREF colour;
     } cases[] = {{true, true, 0xFFFFFF}, {false, true, 0xC0C0C0}, {true, false, 0xC0C0C0}};
     for (const Case& c : cases) {
-        room->session.permissions.sendText = c.text;
-        room->session.permissions.sendPublic = c.publicChat;
+        room->session().permissions.sendText = c.text;
+        room->session().permissions.sendPublic = c.publicChat;
         room->updateComposer();
         EXPECT_EQ(room->controls().txtMessage->color, c.colour);
         EXPECT_EQ(room->controls().txtMessage->readOnly, c.colour != 0xFFFFFF);
@@ -151,9 +151,9 @@ TEST_F(RoomWindowTest, AComposerWithoutTheRightIsGreyAndReadOnly) {
 TEST_F(RoomWindowTest, TheJoinButtonBlinksOnlyForAGateKeeperWithWaitingRequests) {
     vcl::GlossyBtn* join = room->controls().btnQ[5];
     ASSERT_NE(join, nullptr);
-    room->session.role = "master";
-    room->roomLockMode = "gate";
-    room->pendingGateCount = 2;
+    room->session().role = "master";
+    room->roomLockMode() = "gate";
+    room->pendingGateCount() = 2;
     room->updateQuickBar();
     EXPECT_TRUE(join->visible);
     EXPECT_TRUE(join->enabled);
@@ -168,11 +168,11 @@ TEST_F(RoomWindowTest, TheJoinButtonBlinksOnlyForAGateKeeperWithWaitingRequests)
     room->onTimer(WM_TIMER, app::kJoinBlinkTimer, 0, result);
     EXPECT_EQ(join->imageIdx, 17);
     room->onTimer(WM_TIMER, app::kJoinBlinkTimer, 0, result);
-    room->joinRequestsOpen = true;
+    room->joinRequestsOpen() = true;
     room->updateQuickBar();
     EXPECT_FALSE(room->joinBlinkOn());
     EXPECT_EQ(join->imageIdx, 17);
-    room->roomLockMode = "open";
+    room->roomLockMode() = "open";
     room->updateQuickBar();
     EXPECT_FALSE(join->enabled);
     EXPECT_FALSE(room->onTimer(WM_PAINT, 0, 0, result));
@@ -188,8 +188,8 @@ TEST_F(RoomWindowTest, TheQuickBarFollowsTheRankAndTheRights) {
                  {"admin", false, true, false},
                  {"master", false, true, true}};
     for (const Case& c : cases) {
-        room->session.role = c.role;
-        room->session.permissions.manageRoom = c.manageRoom;
+        room->session().role = c.role;
+        room->session().permissions.manageRoom = c.manageRoom;
         room->updateQuickBar();
         EXPECT_EQ(room->controls().btnQ[0]->visible, c.quickBar) << c.role;
         EXPECT_EQ(room->controls().btnSettings->visible, c.settings) << c.role;
@@ -198,25 +198,25 @@ TEST_F(RoomWindowTest, TheQuickBarFollowsTheRankAndTheRights) {
     app::UserRecord user;
     user.id = "u1";
     user.displayName = L"Sara";
-    room->users = {user};
+    room->users() = {user};
     room->setSelectedUserId("u1");
     room->updateQuickBar();
     EXPECT_TRUE(room->controls().btnQ[2]->enabled);
-    room->users.clear();
+    room->users().clear();
     room->refreshUserList();
     EXPECT_TRUE(room->selectedUserId().empty());
     EXPECT_FALSE(room->controls().btnQ[2]->enabled);
 }
 
 TEST_F(RoomWindowTest, TheTitleNamesTheRoomAndCountsTheUsers) {
-    room->session.roomDisplayName = L"us1002";
-    room->users.resize(3);
+    room->session().roomDisplayName = L"us1002";
+    room->users().resize(3);
     room->updateTitle();
     EXPECT_EQ(caption(room->controls().btnRoomName), L"us1002");
     EXPECT_EQ(caption(room->controls().btnCount), L"3");
     EXPECT_EQ(room->caption, L"Zuna - us1002");
-    room->roomName = L"Coffee Corner";
-    room->roomTitle = L"Coffee and conversation";
+    room->roomName() = L"Coffee Corner";
+    room->roomTitle() = L"Coffee and conversation";
     room->updateTitle();
     EXPECT_EQ(caption(room->controls().btnRoomName), L"Coffee Corner");
     EXPECT_EQ(caption(room->controls().lblTitle), L"Coffee and conversation");
@@ -236,7 +236,7 @@ TEST_F(RoomWindowTest, TheBuildGivesTheDesignedPanesAndTheAllTab) {
     ASSERT_NE(room->controls().pictureButton, nullptr);
     EXPECT_EQ(room->controls().pictureButton->left, room->controls().btnCam->left - 40);
     EXPECT_EQ(room->controls().pictureButton->alpha, 80);
-    room->session.identityKind = "premium";
+    room->session().identityKind = "premium";
     room->updatePictureButton();
     EXPECT_EQ(room->controls().pictureButton->alpha, 255);
 }
@@ -304,13 +304,13 @@ TEST_F(RoomWindowTest, ErrorsGoToTheShownConversationWithTheErrorSound) {
     peer.id = "peer";
     peer.displayName = L"Sara";
     app::Conversation* conversation = room->openConversation(peer, true);
-    room->activeConversation = conversation;
+    room->activeConversation() = conversation;
     room->reportError("network-error");
     ASSERT_EQ(conversation->lines.size(), 1u);
     EXPECT_EQ(conversation->lines[0].noticeKind, app::kNoticeAlert);
-    EXPECT_TRUE(room->publicLines.empty());
+    EXPECT_TRUE(room->publicLines().empty());
     EXPECT_EQ(sounds, std::vector<std::string>{"ERROR"});
-    room->activeConversation = nullptr;
+    room->activeConversation() = nullptr;
 }
 
 TEST_F(RoomWindowTest, SoundsWithoutADeviceFailQuietly) {
@@ -323,7 +323,7 @@ TEST_F(RoomWindowTest, SoundsWithoutADeviceFailQuietly) {
 TEST_F(RoomWindowTest, StatusAndMuteBodiesAreExact) {
     room->togglePlaybackMute();
     EXPECT_TRUE(sent.empty());
-    room->talk = std::make_unique<app::Talk>(*room);
+    room->talk() = std::make_unique<app::Talk>(*room);
     room->sendStatus(3);
     room->togglePlaybackMute();
     ASSERT_EQ(sent.size(), 2u);
@@ -338,18 +338,18 @@ TEST_F(RoomWindowTest, StatusAndMuteBodiesAreExact) {
 
 TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheVideoStandInReportWhyNothingOpens) {
     room->controls().btnTalk->setCaption(L"stale");
-    room->talk = std::make_unique<app::Talk>(*room);
-    room->talk->togglePlaybackMute();
+    room->talk() = std::make_unique<app::Talk>(*room);
+    room->talk()->togglePlaybackMute();
     EXPECT_EQ(caption(room->controls().btnTalk), L"Talk");
     room->controls().btnTalk->onClick(room->controls().btnTalk);
     room->controls().btnCam->onClick(room->controls().btnCam);
-    room->session.permissions.sendCamera = false;
+    room->session().permissions.sendCamera = false;
     room->controls().btnCam->onClick(room->controls().btnCam);
     std::string asked;
-    room->services.get = [&asked](const std::string& path, net::ReplyHandler, net::AliveToken) { asked = path; };
+    room->services().get = [&asked](const std::string& path, net::ReplyHandler, net::AliveToken) { asked = path; };
     room->controls().btnSettings->onClick(room->controls().btnSettings);
     std::vector<std::wstring> texts;
-    for (const app::ChatMsg& line : room->publicLines) texts.push_back(line.text);
+    for (const app::ChatMsg& line : room->publicLines()) texts.push_back(line.text);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front().path, "/api/v1/room/voice/token") << "a talk press fetches at once";
     EXPECT_EQ(texts,
@@ -364,20 +364,20 @@ TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheVideoStandInReportWhyNo
 TEST_F(RoomWindowTest, ATalkPressWhileTheTokenOrTheConnectionIsPendingWaits) {
     constexpr char kToken[] = "/api/v1/room/voice/token";
     const std::wstring notReady = L"The voice connection is not ready yet. Try again in a moment.";
-    room->talk = std::make_unique<app::Talk>(*room);
-    room->talk->start();
+    room->talk() = std::make_unique<app::Talk>(*room);
+    room->talk()->start();
     ASSERT_EQ(requestsTo(kToken), 1u);
     room->controls().btnTalk->onClick(room->controls().btnTalk);
-    EXPECT_EQ(room->talk->connState(), app::VoiceConnState::FetchingToken);
+    EXPECT_EQ(room->talk()->connState(), app::VoiceConnState::FetchingToken);
     for (wintest::SentRequest& s : sent) {
         if (s.path == kToken) s.handler(app::makeTestReply(200, R"({"ok":true,"url":"ws://127.0.0.1:9","token":"t"})"));
     }
-    ASSERT_EQ(room->talk->connState(), app::VoiceConnState::Connecting);
+    ASSERT_EQ(room->talk()->connState(), app::VoiceConnState::Connecting);
     room->controls().btnTalk->onClick(room->controls().btnTalk);
     EXPECT_EQ(requestsTo(kToken), 1u) << "the token or connection on its way is not asked again";
     EXPECT_EQ(requestsTo("/api/v1/room/voice/request"), 0u);
     EXPECT_EQ(publicTexts(), (std::vector<std::wstring>{notReady, notReady}));
-    EXPECT_FALSE(room->talk->isTalking());
+    EXPECT_FALSE(room->talk()->isTalking());
     EXPECT_EQ(caption(room->controls().btnTalk), L"Talk");
     EXPECT_FALSE(room->controls().btnTalk->down);
 }
@@ -400,7 +400,7 @@ TEST_F(RoomWindowTest, TheLeaveRunsOnceTellsTheServiceAndHandsBack) {
     room->setTimer(app::kStatePollTimer, app::kStatePollMs);
     room->leaveRoom();
     room->leaveRoom();
-    EXPECT_TRUE(room->closed);
+    EXPECT_TRUE(room->closed());
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].path, "/api/v1/room/leave");
     EXPECT_EQ(sent[0].body, R"({"sessionId":"own-session"})");
@@ -412,14 +412,14 @@ TEST_F(RoomWindowTest, TheLeaveRunsOnceTellsTheServiceAndHandsBack) {
     EXPECT_FALSE(room->promptText(L"Title", L"Prompt", value, false, 10));
     EXPECT_EQ(value, L"kept");
     room->showMessageBox(L"nothing", L"");
-    EXPECT_EQ(room->modalDepth, 0);
+    EXPECT_EQ(room->modalDepth(), 0);
 }
 
 TEST_F(RoomWindowTest, AnEndedSessionLeavesWithoutARequest) {
-    room->ended = true;
+    room->ended() = true;
     room->leaveRoom();
     EXPECT_TRUE(sent.empty());
-    EXPECT_TRUE(room->closed);
+    EXPECT_TRUE(room->closed());
 }
 
 // A leave asked for while a question is open ends the question, runs once
@@ -439,9 +439,9 @@ TEST_F(RoomWindowTest, ALeaveDuringADialogWaitsForIt) {
     KillTimer(nullptr, timer);
     EXPECT_FALSE(dog.fired());
     EXPECT_FALSE(answer);
-    EXPECT_TRUE(room->closed);
+    EXPECT_TRUE(room->closed());
     EXPECT_FALSE(room->leaveDeferred());
-    EXPECT_EQ(room->modalDepth, 0);
+    EXPECT_EQ(room->modalDepth(), 0);
     EXPECT_EQ(sent.size(), 1u);
     runTasks();
     EXPECT_EQ(closedCalls, 1);

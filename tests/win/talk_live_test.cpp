@@ -76,9 +76,9 @@ protected:
         app::RoomWindow* room = app::openRoom(login("Guest1"), [this] { closed = true; });
         EXPECT_NE(room, nullptr);
         if (!room) return nullptr;
-        room->services.talk.makeInput = [] { return std::make_shared<SteadyMicrophone>(); };
+        room->services().talk.makeInput = [] { return std::make_shared<SteadyMicrophone>(); };
         const bool joined = wintest::pumpUntil(
-            [&] { return room->talk && room->talk->connState() == app::VoiceConnState::Joined; }, kJoinWaitMs);
+            [&] { return room->talk() && room->talk()->connState() == app::VoiceConnState::Joined; }, kJoinWaitMs);
         EXPECT_TRUE(joined) << "the voice connection never joined";
         EXPECT_NE(room->controls().btnTalk, nullptr);
         if (joined && room->controls().btnTalk) return room;
@@ -102,15 +102,15 @@ TEST_P(TalkLive, TheTalkButtonWithoutASoundServerSaysNoMicrophone) {
     app::RoomWindow* room = app::openRoom(login("Guest1"), [this] { closed = true; });
     ASSERT_NE(room, nullptr);
     ASSERT_TRUE(wintest::pumpUntil(
-        [&] { return room->talk && room->talk->connState() == app::VoiceConnState::Joined; }, kJoinWaitMs))
+        [&] { return room->talk() && room->talk()->connState() == app::VoiceConnState::Joined; }, kJoinWaitMs))
         << "the voice connection never joined";
     ASSERT_NE(room->controls().btnTalk, nullptr);
     room->controls().btnTalk->onClick(room->controls().btnTalk);
     const std::wstring expected = app::errorText("no-microphone");
-    const auto said = [&] { return !room->publicLines.empty() && room->publicLines.back().text == expected; };
+    const auto said = [&] { return !room->publicLines().empty() && room->publicLines().back().text == expected; };
     EXPECT_TRUE(wintest::pumpUntil(said))
-        << (room->publicLines.empty() ? "no line" : app::wideToUtf8(room->publicLines.back().text));
-    EXPECT_FALSE(room->talk->isTalking());
+        << (room->publicLines().empty() ? "no line" : app::wideToUtf8(room->publicLines().back().text));
+    EXPECT_FALSE(room->talk()->isTalking());
     EXPECT_EQ(room->controls().btnTalk->caption, app::resourceString("UnitMain_rsTalk"));
     if (!pictures.empty()) {
         const std::string name =
@@ -126,15 +126,15 @@ TEST_P(TalkLive, WhileLiveTheButtonSaysStopAndTheLevelBarShows) {
     vcl::ProgressMarquee* level = room->controls().vstprbrVoice;
     ASSERT_NE(level, nullptr);
     room->controls().btnTalk->onClick(room->controls().btnTalk);
-    EXPECT_TRUE(wintest::pumpUntil([&] { return room->talk->talkState() == app::TalkState::Live; }, kJoinWaitMs))
-        << "never live: talk state " << static_cast<int>(room->talk->talkState());
+    EXPECT_TRUE(wintest::pumpUntil([&] { return room->talk()->talkState() == app::TalkState::Live; }, kJoinWaitMs))
+        << "never live: talk state " << static_cast<int>(room->talk()->talkState());
     EXPECT_EQ(room->controls().btnTalk->caption, app::resourceString("UnitMain_rsStop"));
     EXPECT_TRUE(room->controls().btnTalk->down);
     EXPECT_TRUE(level->visible);
     EXPECT_EQ(level->max, 20);
     EXPECT_EQ(level->position, (kSteadyLevel + 4) / 5);
     room->controls().btnTalk->onClick(room->controls().btnTalk);
-    EXPECT_FALSE(room->talk->isTalking());
+    EXPECT_FALSE(room->talk()->isTalking());
     EXPECT_EQ(room->controls().btnTalk->caption, app::resourceString("UnitMain_rsTalk"));
     EXPECT_FALSE(room->controls().btnTalk->down);
     EXPECT_FALSE(level->visible);
@@ -148,9 +148,9 @@ TEST_P(TalkLive, AClosedMicrophoneShowsWhoMayTalk) {
                      std::string(R"({"roomKey":")") + kRoomKey + R"(","settings":{"whoCanTalk":"members"}})");
     app::RoomWindow* room = joinedRoom();
     if (!room) return;
-    ASSERT_TRUE(room->voiceOpen);
+    ASSERT_TRUE(room->voiceOpen());
     int requests = 0;
-    room->services.post = [&requests, room, post = room->services.post](
+    room->services().post = [&requests, room, post = room->services().post](
                               const std::string& path, const std::string& body, net::ReplyHandler handler,
                               net::AliveToken alive) {
         if (path != kRequestPath) {
@@ -158,17 +158,17 @@ TEST_P(TalkLive, AClosedMicrophoneShowsWhoMayTalk) {
             return;
         }
         ++requests;
-        room->services.postToUi([handler] {
+        room->services().postToUi([handler] {
             handler(app::makeTestReply(403, R"({"ok":false,"error":"microphone-closed"})"));
         });
     };
     room->controls().btnTalk->onClick(room->controls().btnTalk);
     const std::wstring expected = app::resourceString("UnitMain_rsM4M");
     EXPECT_TRUE(wintest::pumpUntil(
-        [&] { return !room->publicLines.empty() && room->publicLines.back().text == expected; }))
-        << (room->publicLines.empty() ? "no line" : app::wideToUtf8(room->publicLines.back().text));
+        [&] { return !room->publicLines().empty() && room->publicLines().back().text == expected; }))
+        << (room->publicLines().empty() ? "no line" : app::wideToUtf8(room->publicLines().back().text));
     EXPECT_EQ(requests, 1);
-    EXPECT_FALSE(room->talk->isTalking());
+    EXPECT_FALSE(room->talk()->isTalking());
     EXPECT_EQ(room->controls().btnTalk->caption, app::resourceString("UnitMain_rsTalk"));
     closeRoom(room);
 }

@@ -69,7 +69,7 @@ protected:
         session.role = "admin";
         session.roomKey = "us1002";
         buildRoom(session);
-        room->services.environment = [this](const char* name) {
+        room->services().environment = [this](const char* name) {
             const auto found = env.find(name);
             return found == env.end() ? std::wstring() : found->second;
         };
@@ -395,7 +395,7 @@ TEST_F(VoteWindowsTest, TheSelfTestPagesShowTheSamples) {
 }
 
 TEST_F(VoteWindowsTest, BelowAdministratorNoComposeWindowOpens) {
-    room->session.role = "member";
+    room->session().role = "member";
     app::openVoteCompose(*room);
     EXPECT_TRUE(room->voteWindows().empty());
 }
