@@ -27,9 +27,10 @@ void openJoinRequests(RoomSession& room);
 void sendUserCommand(RoomSession& room, const std::string& code, const std::string& userId,
                      std::int32_t option);
 
-// The room-management design test: builds the management forms without a
-// server, checks them and appends PASS and FAIL lines to `report`; true when
-// every check passed.
-bool manageDesignTest(std::string& report);
+// The room-management design checks: builds the room form and the manage
+// forms without a server, feeds them a fixed room reply, checks them and
+// appends one "PASS " or "FAIL " line per check to `report`; true when every
+// check passed. ZUNA_FLAT_SNAP names a picture of the flat room form.
+bool runManageDesignChecks(std::string& report);
 
 }  // namespace app

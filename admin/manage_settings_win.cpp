@@ -175,6 +175,7 @@ void RoomManage::fillSettings() {
     phoneColor_ = phoneThemeColor(phoneIndex_);
     if (roomObject) phoneColor_ = parseHtmlColor(roomObject->getString("color"), phoneColor_);
     phoneColorChanged_ = false;
+    showPhoneTheme(phoneIndex_);
     const RoomPalette& shown = room_.palette();
     for (int slot = 0; slot < kDesktopSlots; ++slot) {
         vcl::Ctl* swatch = form_.findChild(kSwatches[slot]);
@@ -230,12 +231,15 @@ void RoomManage::updateThemePreview() {
     if (vcl::Ctl* image = form_.findChild("imgModern")) image->setVisible(!classic);
 }
 
+void RoomManage::showPhoneTheme(int index) {
+    if (auto* image = find<vcl::Image>("imgMobTheme"))
+        if (vcl::ImageList* list = form_.findImageList("ILMobThemes")) image->setPicture(list->image(phoneThemeImage(index)));
+}
+
 void RoomManage::changePhoneTheme() {
     auto* phone = find<vcl::Combo>("cmbMobTheme");
     const int index = phone ? phone->itemIndex() : -1;
-    if (auto* image = find<vcl::Image>("imgMobTheme"))
-        if (vcl::ImageList* list = form_.findImageList("ILMobThemes"))
-            image->setPicture(list->image(index >= 0 && index < kPhoneThemes ? phoneThemeImage(index) : 0));
+    showPhoneTheme(index);
     if (index < 0 || index >= kPhoneThemes) return;
     phoneColor_ = phoneThemeColor(index);
     phoneColorChanged_ = true;
@@ -288,6 +292,11 @@ bool RoomManage::settingsSave(SettingsSave& save) {
     if (auto* phone = find<vcl::Combo>("cmbMobTheme"); phone && phone->itemIndex() >= 0 && phone->itemIndex() != phoneIndex_)
         save.mobileTheme = phone->itemIndex();
     return true;
+}
+
+std::string RoomManage::buildSettingsBody() {
+    SettingsSave save;
+    return settingsSave(save) ? settingsBody(room_.session().sessionId, save) : std::string();
 }
 
 void RoomManage::saveSettings() {

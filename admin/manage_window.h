@@ -78,6 +78,8 @@ public:
     void postBackups(const Send& send, net::ReplyHandler handler);
     // The own account is the room's protected one, or the session is root's.
     bool isPrimaryMaster() const;
+    // Acts as the room's primary master (the design checks have no accounts).
+    void setPrimaryMaster(bool on) { primaryMaster_ = on; }
     // Set false and dropped by the close path.
     void dropAliveToken();
 
@@ -122,6 +124,8 @@ public:
     void fillSettings();
     // What a save sends; none (after saying why) when it may not be sent.
     bool settingsSave(SettingsSave& save);
+    // The POST body of a save; empty (after saying why) when it may not be sent.
+    std::string buildSettingsBody();
     void saveSettings();
     void updateThemePreview();
     void applyPreset(int index);
@@ -152,6 +156,8 @@ private:
     void updateLogMenu();
     void pickDesktopColor(int slot);
     void pickPhoneColor();
+    // The phone theme's picture (the first for an index off the table).
+    void showPhoneTheme(int index);
     void paintSwatches();
 
     RoomWindow& room_;  // not owned

@@ -128,6 +128,16 @@ void setNamedControlColor(RoomWindow& room, const std::string& name, COLORREF co
     control->invalidate();
 }
 
+COLORREF namedControlColor(vcl::Ctl& form, const char* name) {
+    vcl::Ctl* control = form.findChild(name);
+    return control ? control->color : CLR_INVALID;
+}
+
+bool gradientRuns(vcl::Ctl& form, const char* name, COLORREF start, COLORREF stop) {
+    const auto* panel = form.findChildAs<vcl::GradPanel>(name);
+    return panel && panel->color1 == start && panel->color2 == stop;
+}
+
 void applyRoomTheme(RoomWindow& room, const JsonValue& roomObject) {
     RoomPalette& palette = room.palette();
     if (!palette.captured) captureDefaults(room, palette);

@@ -7,8 +7,9 @@
 #include <string>
 
 namespace vcl {
+struct Ctl;
 struct Form;
-}
+}  // namespace vcl
 
 namespace app {
 
@@ -29,5 +30,11 @@ BOOL CALLBACK applyThemeToOwnedWindow(HWND window, LPARAM roomWindow);
 // The named control of the room form gets the colour and is repainted;
 // nothing when the form lacks it.
 void setNamedControlColor(RoomWindow& room, const std::string& name, COLORREF colour);
+
+// What the theme left on a form, for its checks: the named control's colour
+// (CLR_INVALID without the control), and whether the named gradient panel
+// runs from `start` to `stop`.
+COLORREF namedControlColor(vcl::Ctl& form, const char* name);
+bool gradientRuns(vcl::Ctl& form, const char* name, COLORREF start, COLORREF stop);
 
 }  // namespace app

@@ -71,7 +71,7 @@ int runManageDesignSelfTest(const std::wstring& outPath) {
     std::FILE* out = openFile(outPath, L"wb");
     if (!out) return 2;
     std::string report;
-    bool passed = manageDesignTest(report);
+    bool passed = runManageDesignChecks(report);
     std::fwrite(report.data(), 1, report.size(), out);
     std::fclose(out);
     return passed ? 0 : 1;

@@ -57,21 +57,11 @@ JsonValue parsed(const char* text) {
     return value;
 }
 
-COLORREF colourOf(vcl::Ctl& form, const char* name) {
-    vcl::Ctl* control = form.findChild(name);
-    return control ? control->color : CLR_INVALID;
-}
-
-// True when the form's gradient panel runs from `start` to `stop`.
-bool gradientRuns(vcl::Ctl& form, const char* name, COLORREF start, COLORREF stop) {
-    const auto* panel = form.findChildAs<vcl::GradPanel>(name);
-    return panel && panel->color1 == start && panel->color2 == stop;
-}
-
 void checkRoomPalette(RoomWindow& room, SelfTestLog& log) {
     applyRoomTheme(room, parsed(kPaletteRoom));
-    log.checkNoFlush(colourOf(room, "pnlTT") == kFrame, "Room palette: pnlTT takes the frame colour");
-    log.checkNoFlush(colourOf(room, "PT1") == kLines, "Room palette: PT1 takes the lines colour");
+    log.checkNoFlush(namedControlColor(room, "pnlTT") == kFrame,
+                     "Room palette: pnlTT takes the frame colour");
+    log.checkNoFlush(namedControlColor(room, "PT1") == kLines, "Room palette: PT1 takes the lines colour");
     log.checkNoFlush(gradientRuns(room, "AudioBar", kWhite, kBars),
                      "Room palette: AudioBar fades from white to the bars colour");
     log.checkNoFlush(room.menuHighlightColor == kBars, "Room palette: the menu selection takes the bars colour");
@@ -83,7 +73,8 @@ void checkDialogPalettes(RoomWindow& room, SelfTestLog& log) {
         bool themed = form.load(dialog.form, room.hwnd);
         if (themed) {
             applyManageTheme(room, form);
-            themed = colourOf(form, "pnlTT") == kFrame && colourOf(form, "TLine1") == kLines &&
+            themed = namedControlColor(form, "pnlTT") == kFrame &&
+                     namedControlColor(form, "TLine1") == kLines &&
                      gradientRuns(form, dialog.bar, kWhite, kBars);
         }
         log.checkNoFlush(themed, std::string("Dialog palette: ") + dialog.form +
@@ -94,7 +85,7 @@ void checkDialogPalettes(RoomWindow& room, SelfTestLog& log) {
 void checkRoomColourAndFlat(RoomWindow& room, SelfTestLog& log) {
     applyRoomTheme(room, parsed(kColourOnlyRoom));
     const auto* audio = room.findChildAs<vcl::GradPanel>("AudioBar");
-    log.checkNoFlush(colourOf(room, "pnlTT") == kRoomColour && audio && audio->color2 == kBars,
+    log.checkNoFlush(namedControlColor(room, "pnlTT") == kRoomColour && audio && audio->color2 == kBars,
                      "A room without a desktop palette keeps its room colour in the title bar");
     applyRoomTheme(room, parsed(kFlatRoom));
     log.checkNoFlush(audio && audio->color1 == audio->color2, "A flat look paints AudioBar solid");

@@ -366,6 +366,30 @@ void Form::relayout() {
     syncNatives();
 }
 
+namespace {
+
+// The window and its visible child windows (a list view's header, a combo
+// box's edit) printed into the DC, whose origin is the window's top left.
+void printWindowTree(HWND window, HDC dc) {
+    SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT outer, box;
+        GetWindowRect(window, &outer);
+        GetWindowRect(child, &box);
+        OffsetRect(&box, -outer.left, -outer.top);
+        POINT origin;
+        GetViewportOrgEx(dc, &origin);
+        const int saved = SaveDC(dc);
+        IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
+        SetViewportOrgEx(dc, origin.x + box.left, origin.y + box.top, nullptr);
+        printWindowTree(child, dc);
+        RestoreDC(dc, saved);
+    }
+}
+
+}  // namespace
+
 bool Form::saveSnapshot(const std::wstring& path) {
     if (!hwnd) return false;
     syncNatives();
@@ -380,8 +404,7 @@ bool Form::saveSnapshot(const std::wstring& path) {
             IntersectClipRect(bufferDc, p.x + n->lastClip.left, p.y + n->lastClip.top,
                               p.x + n->lastClip.right, p.y + n->lastClip.bottom);
         SetViewportOrgEx(bufferDc, p.x, p.y, nullptr);
-        SendMessageW(n->hwnd, WM_PRINT, reinterpret_cast<WPARAM>(bufferDc),
-                     PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+        printWindowTree(n->hwnd, bufferDc);
         RestoreDC(bufferDc, saved);
     });
     GdiFlush();

@@ -22,8 +22,8 @@ for label in "Room form TFRMMAIN loads" "Room palette: pnlTT takes the frame col
     "Caption shadows: none leaves no ink, the drop shadow lies right of and below the glow"; do
     grep -qxF "PASS $label" result.txt || fail "not passed: $label"
 done
-# Only the dialogs whose forms other parts of the program bring may fail.
-unexpected=$(grep '^FAIL ' result.txt | grep -vE 'Dialog palette: TFRM(ADDUSER|USERPROFILE|MANAGE) ')
+# Only the dialog whose form the profile windows bring may fail.
+unexpected=$(grep '^FAIL ' result.txt | grep -vE 'Dialog palette: TFRMUSERPROFILE ')
 [ -z "$unexpected" ] || fail "failed: $unexpected"
 if grep -q '^FAIL ' result.txt; then expected=1; else expected=0; fi
 [ "$rc" -eq "$expected" ] || fail "exit code $rc with $(grep -c '^FAIL ' result.txt) failed checks"

@@ -13,6 +13,8 @@ expect() {
     [ "$rc" -eq "$2" ] || fail "$1 exited $rc, expected $2"
 }
 
-expect --manage-design-selftest 1
-grep -q '^FAIL ' out.txt || fail "the management test wrote no FAIL line"
+for switch in --general-profile-selftest --android-profile-selftest --photo-page-selftest; do
+    expect "$switch" 2
+    grep -qx "FAIL $switch is not available in this build" <(tr -d '\r' <out.txt) || fail "$switch wrote no FAIL line"
+done
 echo "selftest frame: all switches report failure"

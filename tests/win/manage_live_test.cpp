@@ -201,15 +201,26 @@ TEST_F(LiveManage, ARestoreOverTheRoleLimitsNamesTheCount) {
         supers += (i ? "," : "") + std::string(R"({"username":"s)") + std::to_string(i) + R"(","roleCode":3})";
     seed(R"({"roleLimits":{"3":10},"backups":[{"id":"big","description":"Big","master":"Sami",)"
          R"("createdAt":"2026-01-01T00:00:00Z","accounts":[)" + supers + R"(],"settings":{}}]})");
-    app::RoomManage& manage = open();
-    manage.selectPanel(app::kPageBackups);
-    ASSERT_TRUE(wintest::pumpUntil([&] { return manage.backupIds().size() == 1; }));
-    form().findChildAs<vcl::ListView>("lvBackup")->selectItem(0);
-    AlertAnswers answers({1, 0});
-    manage.restoreBackup();
-    ASSERT_TRUE(wintest::pumpUntil([&] { return AlertAnswers::texts().size() == 2; }));
-    EXPECT_EQ(AlertAnswers::texts()[1],
-              L"This backup contain 12 Super Admins thats larger than allowed for this room");
+    struct Case {
+        int language;
+        const wchar_t* message;
+    } cases[] = {
+        {app::kLanguageEnglish, L"This backup contain 12 Super Admins thats larger than allowed for this room"},
+        // The Arabic alert sets its text between right-to-left marks.
+        {app::kLanguageArabic, L"\x200F" L"هذه النسخة تحتوي على 12 سوبر ادمن وهذا أكثر من المسموح لهذه الغرفة" L"\x200F"},
+    };
+    for (const Case& c : cases) {
+        app::setLanguage(c.language);
+        app::RoomManage& manage = open();
+        manage.selectPanel(app::kPageBackups);
+        ASSERT_TRUE(wintest::pumpUntil([&] { return manage.backupIds().size() == 1; })) << c.language;
+        form().findChildAs<vcl::ListView>("lvBackup")->selectItem(0);
+        AlertAnswers answers({1, 0});
+        manage.restoreBackup();
+        ASSERT_TRUE(wintest::pumpUntil([&] { return AlertAnswers::texts().size() == 2; })) << c.language;
+        EXPECT_EQ(AlertAnswers::texts()[1], c.message) << c.language;
+        app::closeManageWindow(*room);
+    }
 }
 
 // A restore replaces the room's accounts and settings: it asks first, and No

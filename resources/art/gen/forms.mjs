@@ -2,7 +2,7 @@
 // lobby's flags, badges, tabs and window buttons, the alert icons and the
 // login window's marks and arrows. Each is
 // written to OUTDIR/forms/NAME.png and is not a pack entry of its own.
-import { svgDoc, linearGradient, faIcon, fmt, mix, twemoji, palette as C } from './lib.mjs';
+import { svgDoc, linearGradient, faIcon, fmt, mix, lighten, twemoji, palette as C } from './lib.mjs';
 import { badgeSvg, pickerTabs } from './icons.mjs';
 
 const TEAL = '#206F69';
@@ -144,6 +144,29 @@ export const manageLogIcons = [
   ['ban', 'ban', '#D03630'],
 ];
 
+// The Room Manage window's phone theme pictures, in the order of its image
+// list ILMobThemes: each theme's accent colour at the image index the theme
+// table gives it.
+export const phoneThemeAccents = [
+  '#B0B0B0', '#8B8A8A', '#C29C61', '#DEBF54', '#E2A944', '#BBC645', '#A6C645', '#E05F5F', '#93C84E',
+  '#74D192', '#4BAA89', '#7DC4D4', '#61A9DB', '#6C7DE5', '#AD72DF', '#CC5FE0', '#E05FB4', '#C1B655',
+];
+
+// A phone (40 x 40) whose screen shows a room in the accent colour: its title
+// bar, a received and a sent message and the talk button.
+function phoneTheme(id, accent) {
+  const defs = linearGradient(id, [[0, lighten(accent, 0.25)], [1, accent]]);
+  const body =
+    '<rect x="9" y="1.5" width="22" height="37" rx="4" fill="#2F343B"/>' +
+    '<rect x="11" y="5" width="18" height="28" rx="1" fill="#F7F7F7"/>' +
+    `<rect x="11" y="5" width="18" height="6" rx="1" fill="url(#${id})"/>` +
+    '<rect x="13" y="13.5" width="10" height="4" rx="2" fill="#DADDE1"/>' +
+    `<rect x="17" y="19.5" width="10" height="4" rx="2" fill="${lighten(accent, 0.45)}"/>` +
+    `<circle cx="20" cy="28.5" r="2.6" fill="${accent}"/>` +
+    '<rect x="17" y="35" width="6" height="1.4" rx="0.7" fill="#6B7280"/>';
+  return svgDoc(40, 40, body, defs);
+}
+
 // Every form picture: list of { name, width, height, svg, file }.
 export function formPictures() {
   const out = [];
@@ -188,6 +211,7 @@ export function formPictures() {
     add(`manage/perm_${k}_off`, 16, 16, iconSvg(glyph, '#C8C8C8', 16, 16, 12));
   });
   for (const [name, glyph, color] of manageLogIcons) add(`manage/log_${name}`, 16, 16, iconSvg(glyph, color, 16, 16, 12));
+  phoneThemeAccents.forEach((accent, k) => add(`manage/phone_${k}`, 40, 40, phoneTheme(`ph${k}`, accent)));
   pickerTabs.forEach((t, g) => {
     add(`emo/tab${g}`, 28, 28, badgeSvg(28, { shape: 'square', color: t.color, glyph: t.glyph, scale: 0.5 }));
     add(`emo/tab${g}_off`, 28, 28, badgeSvg(28, { shape: 'square', tone: 'soft', color: mix(t.color, C.slate, 0.55), glyph: t.glyph, scale: 0.5 }));
