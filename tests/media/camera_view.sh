@@ -10,7 +10,8 @@
 #                P.view.png shows them.
 #   browser-loss the same while the media double holds back 3 % of the video
 #                packets from its subscribers: Bob's pictures keep coming, his
-#                NACKs fetch held-back packets and he asks for key frames.
+#                NACKs fetch held-back packets and his key-frame requests reach
+#                the browser.
 #   two-programs Alice publishes the synthetic camera (ZUNA_CAM_TEST=1,
 #                ZUNA_CAM_ACCEPT_ALL=1, --auto-cam 500); Bob (--auto-view 3000
 #                Alice --cam-snap P) logs "viewer first picture 320x240" and
@@ -114,9 +115,11 @@ browser | browser-loss)
         echo "camera: the browser's video track at the double: $track"
         [ "$(jq -r '.dropped // 0' <<<"$track")" -gt 0 ] || mark_failed "nothing was held back"
         [ "$(jq -r '.resent // 0' <<<"$track")" -gt 0 ] || mark_failed "no NACK fetched a held-back packet"
+        # Bob's key-frame requests (the one of a new track and those of
+        # losses that NACKs did not repair in time) reach the browser.
         pli=$(grep -a 'app: viewer stats ' "$work/bob-cam.log" | tail -1 | sed -n 's/.* pli=\([0-9]*\).*/\1/p')
-        echo "camera: Bob asked for ${pli:-0} key frames"
-        [ "${pli:-0}" -ge 1 ] || mark_failed "no key frame was asked for"
+        echo "camera: Bob asked for ${pli:-0} key frames after losses"
+        [ "$(jq -r '.plis // 0' <<<"$track")" -gt 0 ] || mark_failed "no key-frame request reached the browser"
     fi
     if [ "$failed" != 0 ]; then
         curl -s "$url/__test/media/page-reports" | jq -c --arg who "$cam:camera" '.reports[$who] | {state, error, local}'
