@@ -4,9 +4,8 @@
 
 namespace app {
 
-// Join requests are not part of this build yet: the room's call says so.
 void openJoinRequests(RoomSession& room) {
-    room.reportError("feature-unavailable");
+    room.showJoinRequests();
 }
 
 }  // namespace app

@@ -18,7 +18,7 @@ void parseMuteRecord(RoomSession& room, const JsonValue& record, bool muted);
 // Milliseconds since 1601-01-01 of a UTC time "%d-%d-%dT%d:%d:%d" with an
 // optional fraction (up to three digits read); -1 when it cannot be read.
 std::int64_t parseServerTimestamp(const std::string& text);
-// Opens or refreshes the join-request window.
+// Opens the join-request dialog through the room's window (one at most).
 void openJoinRequests(RoomSession& room);
 
 // Room-POSTs "/api/v1/room/user/action" with the command code for the user

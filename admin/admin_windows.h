@@ -1,5 +1,5 @@
 // What the room window calls of the room-administration windows and of the
-// mute and join-request indicators they drive.
+// mute indicator they drive.
 #pragma once
 
 #include <string>
@@ -49,10 +49,6 @@ void showVotePacket(RoomWindow& room, const UserRecord& asker, const VotePacket&
 // and "result" the sample result; any other mode nothing.
 void runVoteSelfTest(RoomWindow& room, const std::string& mode);
 
-// Enables btnQ6 for a master or root of a gated room and makes it blink with
-// timer 7104 while join requests wait and their window is not open; nothing
-// without the button.
-void updateJoinRequestButtons(RoomWindow& room);
 // Shows the own mute's remaining time ("Forever" for a permanent one) in
 // lblMuteTF while the rights strip is shown and the mute is set.
 void formatRemaining(RoomWindow& room);

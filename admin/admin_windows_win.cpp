@@ -1,6 +1,5 @@
 #include "admin/admin_windows.h"
 
-#include "forms/controls/glossy_btn.h"
 #include "forms/controls/label.h"
 #include "forms/lang/translate.h"
 #include "room/room_rules.h"
@@ -11,21 +10,7 @@ namespace {
 
 constexpr char kDaysText[] = "UnitMain_rsDays";
 
-bool isGateKeeper(const std::string& role) {
-    return role == "master" || role == "root";
-}
-
 }  // namespace
-
-void updateJoinRequestButtons(RoomWindow& room) {
-    vcl::GlossyBtn* button = room.controls().btnQ[kQuickButtons - 1];
-    if (!button) return;
-    const bool gateAllowed = isGateKeeper(room.session().role) && room.roomLockMode() == "gate";
-    button->setEnabled(gateAllowed);
-    const bool blink = gateAllowed && room.pendingGateCount() >= 1 && !room.joinRequestsOpen();
-    room.setJoinBlink(blink);
-    if (!blink) button->setImageIndex(kJoinImageIdle);
-}
 
 void formatRemaining(RoomWindow& room) {
     if (!room.controls().lblMuteTF || !room.rightsStripShown() || !room.ownMute().muted) return;

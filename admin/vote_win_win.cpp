@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "admin/test_hooks.h"
 #include "core/automation.h"
-#include "core/net_policy.h"
 #include "core/text.h"
 #include "forms/controls/check_box.h"
 #include "forms/controls/edit.h"
@@ -49,19 +49,8 @@ constexpr char kSampleAskerName[] = "TestAdmin";
 constexpr char kSampleAskerRole[] = "admin";
 constexpr int kSampleAskerAvatar = 3;
 
-std::wstring environment(const RoomWindow& room, const char* name) {
-    return room.services().environment ? room.services().environment(name) : std::wstring();
-}
-
 bool environmentSet(const RoomWindow& room, const char* name) {
-    return !environment(room, name).empty();
-}
-
-// The hooks that send packets act only against a test server on this
-// machine.
-bool localTestServer() {
-    net::Endpoint endpoint;
-    return net::localHttpEndpoint(net::serverUrl(), endpoint);
+    return !hookValue(room, name).empty();
 }
 
 bool sendingHookSet(const RoomWindow& room, const char* name) {
@@ -107,7 +96,7 @@ void listAndShow(RoomWindow& room, const std::shared_ptr<VoteWin>& window, bool 
 // The self-test's answer: the first character of ZUNA_VOTE_AUTOANSWER
 // minus "A", clamped to 0..2, checked and sent by a posted task.
 void answerByItself(RoomWindow& room, const std::shared_ptr<VoteWin>& window) {
-    const std::wstring answer = environment(room, kAutoAnswerVar);
+    const std::wstring answer = hookValue(room, kAutoAnswerVar);
     if (answer.empty() || !localTestServer()) return;
     const int choice = std::clamp(static_cast<int>(answer[0]) - static_cast<int>(L'A'), 0, 2);
     post(room, [weak = std::weak_ptr<VoteWin>(window), choice] {
@@ -351,7 +340,7 @@ void VoteWin::startCollecting() {
     ok_->setCaption(translateText(kSendResult));
     ok_->setEnabled(true);
     if (!autoResult_) return;
-    const std::wstring ms = environment(room_, kSnapMsVar);
+    const std::wstring ms = hookValue(room_, kSnapMsVar);
     wchar_t* end = nullptr;
     const long value = ms.empty() ? 0 : std::wcstol(ms.c_str(), &end, 10);
     const bool given = !ms.empty() && end != ms.c_str() && value >= 0;

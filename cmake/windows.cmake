@@ -127,6 +127,7 @@ if(ZUNA_WIN_TESTS)
   endforeach()
   # The REST client's cases run one Windows process each.
   set_tests_properties(program.net PROPERTIES TIMEOUT 300)
+  set_tests_properties(program.profile_editor PROPERTIES TIMEOUT 300)
   # The emoticon picker hides when another window takes the activation: its
   # flow runs while no other program test shows windows.
   set_tests_properties(program.room_form_selftests PROPERTIES RUN_SERIAL TRUE)

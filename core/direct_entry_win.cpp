@@ -34,7 +34,7 @@ void endDirectEntry(int code) {
 // nothing without a room window (the snapshot timer then ends the loop).
 void CALLBACK onAutoCamTimer(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
-    if (RoomWindow* room = Automation::roomWindow) openMyCamWindow(*room, room->cameras());
+    if (RoomWindow* room = Automation::roomWindow) openMyCamWindow(*room);
 }
 
 void CALLBACK onAutoViewTimer(HWND, UINT, UINT_PTR id, DWORD) {
@@ -69,7 +69,7 @@ void CALLBACK onSnapshotTimer(HWND, UINT, UINT_PTR id, DWORD) {
     room->saveSnapshot(Automation::roomSnapshotPath);
     if (!Automation::camSnapPrefix.empty()) {
         if (room->cameras().myCamWindow)
-            room->cameras().myCamWindow->saveSnapshot(Automation::camSnapPrefix + kMyCamSuffix);
+            room->cameras().myCamWindow->form().saveSnapshot(Automation::camSnapPrefix + kMyCamSuffix);
         for (const std::unique_ptr<ViewCamWindow>& viewer : room->cameras().camViewers) {
             if (viewer->closed()) continue;
             viewer->form().saveSnapshot(Automation::camSnapPrefix + kViewSuffix);

@@ -9,6 +9,7 @@ constexpr char kRoomLoginPath[] = "/api/v1/room/login";
 // Followed by the percent-encoded room key.
 constexpr char kRoomLoginInfoPath[] = "/api/v1/room/login-info?roomKey=";
 constexpr char kRoomGateCancelPath[] = "/api/v1/room/gate/cancel";
+constexpr char kRoomGateRespondPath[] = "/api/v1/room/gate/respond";
 // Followed by the percent-encoded session id (and "&after=" with the cursor).
 constexpr char kRoomStatePath[] = "/api/v1/room/state?sessionId=";
 constexpr char kRoomMessagePath[] = "/api/v1/room/message";
@@ -18,6 +19,9 @@ constexpr char kRoomLeavePath[] = "/api/v1/room/leave";
 constexpr char kRoomClearTextPath[] = "/api/v1/room/clear-text";
 // Raw POST of a picture's bytes, the session id in the session header.
 constexpr char kRoomImagePath[] = "/api/v1/room/image";
+// Followed by the percent-encoded session id, "&userId=" and the user's id.
+constexpr char kRoomUserProfilePath[] = "/api/v1/room/user/profile?sessionId=";
+constexpr char kRoomProfilePath[] = "/api/v1/room/profile";
 constexpr char kRoomProfilePasswordPath[] = "/api/v1/room/profile/password";
 constexpr char kRoomUserActionPath[] = "/api/v1/room/user/action";
 constexpr char kRoomBroadcastPath[] = "/api/v1/room/broadcast";
@@ -29,6 +33,13 @@ constexpr char kRoomVotePath[] = "/api/v1/room/vote";
 constexpr char kRoomCameraRequestPath[] = "/api/v1/room/camera/request";
 constexpr char kRoomCameraViewClosePath[] = "/api/v1/room/camera/view-close";
 constexpr char kRoomCameraReportPath[] = "/api/v1/room/camera/report";
+constexpr char kRoomVideoTokenPath[] = "/api/v1/room/video/token";
+constexpr char kRoomVideoReadyPath[] = "/api/v1/room/video/ready";
+constexpr char kRoomVideoStopPath[] = "/api/v1/room/video/stop";
+// Followed by the percent-encoded session id.
+constexpr char kRoomVideoStatePath[] = "/api/v1/room/video/state?sessionId=";
+constexpr char kRoomCameraRespondPath[] = "/api/v1/room/camera/respond";
+constexpr char kRoomCameraWatcherRemovePath[] = "/api/v1/room/camera/watcher-remove";
 // Followed by the percent-encoded session id, "&loginPage=" and "&adminPage=".
 constexpr char kRoomManagePath[] = "/api/v1/room/manage?sessionId=";
 constexpr char kRoomManageAccountsPath[] = "/api/v1/room/manage/accounts";

@@ -11,6 +11,7 @@
 #include "lobby/lobby_selftest.h"
 #include "lobby/login.h"
 #include "media/media_services.h"
+#include "profile/general_profile.h"
 #include "room/chat_page_selftest.h"
 #include "room/room_form_selftests.h"
 #include "room/room_presentation_test.h"
@@ -121,6 +122,8 @@ int runSelfTest(const SelfTestChoice& choice, const std::vector<std::wstring>& a
             return runDesignSelfTest(choice.outPath);
         case SelfTest::AndroidRowDecoration:
             return runAndroidRowDecorationSelfTest(choice.outPath);
+        case SelfTest::GeneralProfile:
+            return runGeneralProfileSelfTest(choice.outPath);
         case SelfTest::VidSelfTest:
             return cam::runVideoSelfTests(choice.outPath) ? 0 : 1;
         default:

@@ -327,6 +327,34 @@ std::string trimWhitespace(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
+std::wstring trimBlanks(std::wstring_view text) {
+    const auto blank = [](wchar_t c) { return c < 0x80 && isBlank(static_cast<char>(c)); };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return std::wstring(text.substr(begin, end - begin));
+}
+
+namespace {
+
+template <typename Text, typename View>
+void replaceEvery(Text& text, View from, View to) {
+    if (from.empty()) return;
+    for (std::size_t at = text.find(from); at != Text::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    replaceEvery(text, from, to);
+}
+
+void replaceAllWide(std::wstring& text, std::wstring_view from, std::wstring_view to) {
+    replaceEvery(text, from, to);
+}
+
 std::size_t utf8CharCount(std::string_view text) {
     std::size_t count = 0;
     for (char c : text) {

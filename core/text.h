@@ -68,6 +68,12 @@ ColorRef parseHtmlColor(std::string_view text, ColorRef fallback);
 
 // The text without leading and trailing blanks, tabs, CR and LF.
 std::string trimWhitespace(std::string_view text);
+std::wstring trimBlanks(std::wstring_view text);
+
+// Every occurrence of `from` replaced by `to`, searching on after the
+// inserted text; nothing when `from` is empty.
+void replaceAll(std::string& text, std::string_view from, std::string_view to);
+void replaceAllWide(std::wstring& text, std::wstring_view from, std::wstring_view to);
 
 // The number of bytes that are not UTF-8 continuation bytes (10xxxxxx).
 std::size_t utf8CharCount(std::string_view text);

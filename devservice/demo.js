@@ -75,9 +75,12 @@ const MEMBERS = [
 ];
 
 // Registered names (login mode 2, "password2") with the account code that a
-// password change asks for.
+// password change asks for; a premium name also has an expiry, a mood and a
+// name style.
 const REGISTERED = [
     { username: 'Nour', password: 'nour123', nameCode: 'NOUR-2468' },
+    { username: 'Rania', password: 'rania123', nameCode: 'RANIA-1357', kind: 'premium',
+        expiresAt: '2027-06-30T00:00:00Z', mood: 'Coffee first', style: 3 },
 ];
 
 // Names of the users who sit in the demo rooms without a session.

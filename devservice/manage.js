@@ -369,11 +369,15 @@ class ManageApi {
         return reply(200, { ok: true });
     }
 
-    // Test control: the rooms' records by room key, with the settings and colour.
+    // Test control: the rooms' records by room key, with the settings, the
+    // colour and the join requests.
     store() {
         const rooms = {};
         for (const [key, room] of this.rooms.rooms) {
-            rooms[key] = { ...copy(room.admin), name: room.name, color: room.color, settings: ManageApi.settingsOf(room) };
+            rooms[key] = {
+                ...copy(room.admin), name: room.name, color: room.color, settings: ManageApi.settingsOf(room),
+                joinRequests: this.rooms.gateApi.ofRoom(room),
+            };
         }
         return { rooms };
     }

@@ -138,7 +138,7 @@ class ModerationApi {
     // The room's ban lists (the administration record's, made when missing).
     static banRecord(room) {
         if (!room.admin) room.admin = {};
-        for (const name of ['bannedUsers', 'bannedClients', 'bannedRecords']) {
+        for (const name of ['bannedUsers', 'bannedClients', 'bannedIps', 'bannedRecords']) {
             if (!Array.isArray(room.admin[name])) room.admin[name] = [];
         }
         return room.admin;
@@ -149,7 +149,11 @@ class ModerationApi {
     loginRefusal(room, username, clientId) {
         const record = ModerationApi.banRecord(room);
         const now = this.now();
-        record.bannedUsers = record.bannedUsers.filter((u) => !u.until || Date.parse(u.until) > now);
+        const ended = (r) => !!r.until && Date.parse(r.until) <= now;
+        record.bannedUsers = record.bannedUsers.filter((u) => !ended(u));
+        const endedClients = record.bannedRecords.filter((r) => r.kind === 'pc' && ended(r)).map((r) => r.value);
+        record.bannedRecords = record.bannedRecords.filter((r) => !ended(r));
+        record.bannedClients = record.bannedClients.filter((c) => !endedClients.includes(c));
         if (record.bannedUsers.some((u) => u.username.toLowerCase() === username.toLowerCase())) {
             return 'user-banned-from-room';
         }

@@ -10,6 +10,8 @@ const { ManageApi, newRecord } = require('./manage');
 const { VideoApi } = require('./video_api');
 const { VoteApi } = require('./vote_api');
 const { ModerationApi } = require('./moderation_api');
+const { ProfileEditApi } = require('./profile_edit_api');
+const { GateApi } = require('./gate_api');
 
 const MAX_NAME_CHARS = 30;
 const MIN_NAME_CHARS = 2;
@@ -188,6 +190,8 @@ class RoomService {
         });
         this.voteApi = new VoteApi(this, userElement);
         this.moderationApi = new ModerationApi(this, userElement);
+        this.profileEditApi = new ProfileEditApi(this, demo.REGISTERED);
+        this.gateApi = new GateApi(this);
         this.reset();
         this.routes = {
             ...this.voiceApi.routes(),
@@ -195,10 +199,11 @@ class RoomService {
             ...this.videoApi.routes(),
             ...this.voteApi.routes(),
             ...this.moderationApi.routes(),
+            ...this.profileEditApi.routes(),
+            ...this.gateApi.routes(),
             'GET /api/v1/rooms': () => this.listRooms(),
             'GET /api/v1/room/login-info': (q) => this.loginInfo(q),
             'POST /api/v1/room/login': (q, b) => this.login(b),
-            'POST /api/v1/room/gate/cancel': (q, b) => this.cancelGate(b),
             'GET /api/v1/room/state': (q) => this.state(q),
             'POST /api/v1/room/message': (q, b) => this.message(b),
             'POST /api/v1/room/typing': (q, b) => this.typing(b),
@@ -227,57 +232,19 @@ class RoomService {
         }
         this.voiceApi.configured = true;
         this.sessions = new Map();
-        this.gateRequests = new Map();
+        this.gateApi.reset();
         // Sessions ended by moderation: id -> the "ended" member of their replies.
         this.endings = new Map();
         this.pictures = new PictureStore();
         // Registered names: lower-case name -> {password, misses}.
+        this.profileEditApi.reset();
         this.accounts = new Map(demo.REGISTERED.map((r) => [r.username.toLowerCase(), { password: r.password,
             misses: 0 }]));
     }
 
-    // Makes logins to the room wait for `pending` "gate-pending" replies, then
-    // accepts them ('accept') or refuses them with "gate-rejected" ('reject').
-    // False when there is no such room or the values are bad.
-    setGate(roomKey, pending, outcome = 'accept') {
-        const room = this.rooms.get(roomKey);
-        if (!room || !Number.isInteger(pending) || pending < 0 || !['accept', 'reject'].includes(outcome)) {
-            return false;
-        }
-        room.gate = { pending, outcome };
-        return true;
-    }
-
-    // The join request a login waits on: a "gate-pending" reply while it has
-    // pending replies left, then null when accepted or the refusal.
-    gateAnswer(room, body) {
-        if (room.gate.pending === 0 && room.gate.outcome === 'accept') return null;
-        const id = typeof body.gateRequestId === 'string' ? body.gateRequestId : '';
-        let request = id ? this.gateRequests.get(id) : undefined;
-        if (!request || request.roomKey !== room.rkey) {
-            request = {
-                id: crypto.randomBytes(8).toString('hex'), roomKey: room.rkey, left: room.gate.pending,
-                clientId: typeof body.clientId === 'string' ? body.clientId : '', submits: 0,
-                username: typeof body.username === 'string' ? trimBlanks(body.username) : '',
-            };
-            this.gateRequests.set(request.id, request);
-        }
-        request.submits += 1;
-        if (request.left > 0) {
-            request.left -= 1;
-            return reply(202, { ok: false, error: 'gate-pending', gateRequestId: request.id });
-        }
-        this.gateRequests.delete(request.id);
-        return room.gate.outcome === 'reject' ? fail(403, 'gate-rejected') : null;
-    }
-
-    cancelGate(body) {
-        const id = typeof body.gateRequestId === 'string' ? body.gateRequestId : '';
-        if (!id) return fail(400, 'invalid-gate-request');
-        const request = this.gateRequests.get(id);
-        if (!request || request.roomKey !== body.roomKey) return fail(404, 'gate-request-not-found');
-        this.gateRequests.delete(id);
-        return reply(200, { ok: true, gateRequestId: id });
+    // The scripted wait of /__test/gate (GateApi.setGate).
+    setGate(roomKey, pending, outcome) {
+        return this.gateApi.setGate(roomKey, pending, outcome);
     }
 
     // Answers one API request or picture download; query is a
@@ -340,7 +307,7 @@ class RoomService {
             if (!registered || this.accounts.get(registered.username.toLowerCase()).password !== body.password2) {
                 return { refused: fail(403, 'invalid-name-credentials') };
             }
-            return { role: 'guest', identityKind: 'registered', username: registered.username };
+            return { role: 'guest', identityKind: registered.kind || 'registered', username: registered.username };
         }
         if (member || registered) return { refused: fail(403, 'registered-account-required') };
         return { role: 'guest', identityKind: '', username };
@@ -364,8 +331,11 @@ class RoomService {
         if (who.refused) return who.refused;
         if (room.nameTaken(who.username)) return fail(409, 'username-already-in-room');
         const banned = this.moderationApi.loginRefusal(room, who.username, body.clientId);
-        if (banned) return fail(403, banned);
-        const waiting = this.gateAnswer(room, body);
+        if (banned) {
+            this.gateApi.forget(room, body);
+            return fail(403, banned);
+        }
+        const waiting = this.gateApi.answer(room, body, who.role);
         if (waiting) return waiting;
 
         const session = {
@@ -396,12 +366,6 @@ class RoomService {
         return reply(401, { ok: false, error: 'room-session-expired', ...(ended ? { ended } : {}) });
     }
 
-    // The join requests of a room that still wait for the masters.
-    pendingGateRequests(room) {
-        return [...this.gateRequests.values()].filter((r) => r.roomKey === room.rkey)
-            .map((r) => ({ id: r.id, username: r.username, clientId: r.clientId }));
-    }
-
     state(query) {
         const session = this.sessionOf(query.get('sessionId'));
         if (!session) return this.expired(query.get('sessionId'));
@@ -419,7 +383,7 @@ class RoomService {
             room: { rid: room.rid, rkey: room.rkey, name: room.name, color: room.color, settings: room.settings() },
             users: room.users().map(userElement),
             voice: room.voice.state(MANAGER_ROLES.has(session.role), nameOf),
-            gateRequests: MANAGER_ROLES.has(session.role) ? this.pendingGateRequests(room) : [],
+            ...this.gateApi.stateMembers(session),
             events: room.eventsFor(session.id, after),
             cursor: room.cursor,
         });
@@ -460,11 +424,17 @@ class RoomService {
         return reply(200, { ok: true });
     }
 
-    // The own status code (0 to 7) or the mute of the room's voices, which
-    // shows as "~" in the user's source flags.
+    // The own status code (0 to 7), the avatar or the mute of the room's
+    // voices, which shows as "~" in the user's source flags.
     status(body) {
         const session = this.sessionOf(body.sessionId);
         if (!session) return this.expired(body.sessionId);
+        if ('avatar' in body) {
+            if (!Number.isInteger(body.avatar) || body.avatar < 0 || body.avatar > MAX_AVATAR) {
+                return reply(400, { ok: false, error: 'bad-status' });
+            }
+            session.avatar = body.avatar;
+        }
         if ('status' in body) {
             if (!Number.isInteger(body.status) || body.status < 0 || body.status > 7) return reply(400, { ok: false, error: 'bad-status' });
             session.status = body.status;
@@ -496,7 +466,7 @@ class RoomService {
     changePassword(body) {
         const session = this.sessionOf(body.sessionId);
         if (!session) return this.expired(body.sessionId);
-        const registered = session.identityKind === 'registered'
+        const registered = session.identityKind && session.identityKind !== 'member'
             ? demo.REGISTERED.find((r) => sameName(r.username, session.username)) : undefined;
         if (!registered) return fail(403, 'registered-account-required');
         if (!PASSWORD_FIELDS.every((f) => typeof body[f] === 'string')) return fail(400, 'invalid-password-fields');

@@ -61,7 +61,7 @@ class DevService {
             setUser: (spec) => this.api.setUser(spec),
             setRoom: (spec) => this.api.setRoom(spec),
             setVoiceService: (spec) => this.api.setVoiceService(spec),
-            store: () => this.api.manageApi.store(),
+            store: () => ({ ...this.api.manageApi.store(), profiles: this.api.profileEditApi.store() }),
             seed: (spec) => this.api.manageApi.seed(spec),
         });
         // Open connections: socket -> {id, busy (requests without a finished reply)}.

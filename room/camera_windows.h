@@ -7,6 +7,7 @@
 
 #include "core/session.h"
 #include "forms/base/form.h"
+#include "room/my_cam_window.h"
 #include "room/view_cam_window.h"
 
 namespace lk {
@@ -15,11 +16,6 @@ class Client;
 
 namespace app {
 
-class RoomSession;
-
-// The own-camera window (form TFRMMYCAM).
-struct MyCamWindow : vcl::Form {};
-
 // The camera windows of one room window and the media clients they use.
 struct RoomCameras {
     std::unique_ptr<MyCamWindow> myCamWindow;
@@ -27,9 +23,6 @@ struct RoomCameras {
     std::vector<std::shared_ptr<lk::Client>> camClients;
 };
 
-// Opens the own-camera window or brings the open one forward; nothing while
-// the room window is closing; without the camera permission an error line.
-void openMyCamWindow(RoomSession& room, RoomCameras& cameras);
 // Deletes the own-camera window and every viewer of the room window.
 void closeCameraWindows(RoomCameras& cameras);
 

@@ -72,6 +72,11 @@ void showAccountCode(PasswordForm& dialog) {
 
 }  // namespace
 
+void adoptChangedPassword(RoomSession& room, const std::string& secret) {
+    room.session().nameSecret = secret;
+    updateSavedNameSecret(room.session().roomKey, utf8ToWide(room.session().username), utf8ToWide(secret));
+}
+
 void RoomWindow::openChangePasswordDialog() {
     ChangePasswordDialog(*this).run();
 }
@@ -121,9 +126,7 @@ void ChangePasswordDialog::run() {
             d->busy = false;
             d->ok->setEnabled(true);
             if (r.ok()) {
-                room_.session().nameSecret = secret;
-                updateSavedNameSecret(room_.session().roomKey, utf8ToWide(room_.session().username),
-                                      utf8ToWide(secret));
+                adoptChangedPassword(room_, secret);
                 d->form.endModal(1);
             } else if (r.status == 401) {
                 d->expired = true;

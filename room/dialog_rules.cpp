@@ -30,6 +30,12 @@ std::size_t utf16Units(const std::basic_string<Char>& text) {
 
 }  // namespace
 
+const OptionBox kOptionBoxes[kOptionBoxCount] = {
+    {"CheckBox1", &Settings::rejectPrivate, false},       {"chkNOsndA", &Settings::soundAlerts, true},
+    {"CheckBox3", &Settings::noSoundWhileTalking, false}, {"CheckBox4", &Settings::roomNotices, true},
+    {"CheckBox5", &Settings::noAdminNotices, false},      {"CheckBox6", &Settings::noAutoPause, false},
+};
+
 std::string passwordCheckError(const std::wstring& current, const std::wstring& nameCode,
                                const std::wstring& newPassword, const std::wstring& confirmation) {
     if (current.empty()) return "invalid-current-password";

@@ -20,6 +20,16 @@ constexpr int kMaxPasswordChars = 64;
 std::string passwordCheckError(const std::wstring& current, const std::wstring& nameCode,
                                const std::wstring& newPassword, const std::wstring& confirmation);
 
+// The six option boxes of the settings dialog and the general page: the
+// box's name, its setting, and whether a checked box means the setting is off.
+struct OptionBox {
+    const char* name;
+    bool Settings::*setting;
+    bool inverted;
+};
+constexpr int kOptionBoxCount = 6;
+extern const OptionBox kOptionBoxes[kOptionBoxCount];
+
 // Saved texts
 constexpr int kSavedTextEdits = 12;
 constexpr int kMaxSavedTextChars = 300;

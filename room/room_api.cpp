@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "admin/join_requests.h"
 #include "admin/manage_accounts.h"
 #include "admin/manage_settings.h"
 #include "core/endpoints.h"
@@ -59,6 +60,12 @@ std::string statusBody(const std::string& sessionId, int status) {
 
 std::string playbackMuteBody(const std::string& sessionId, bool muted) {
     return "{\"sessionId\":" + quoteJson(sessionId) + ",\"playbackMuted\":" + jsonBool(muted) + "}";
+}
+
+std::string videoStopBody(const std::string& sessionId, bool paused) {
+    std::string body = sessionOnlyBody(sessionId);
+    if (paused) body.insert(body.size() - 1, ",\"paused\":true");
+    return body;
 }
 
 std::string sessionOnlyBody(const std::string& sessionId) {
@@ -283,6 +290,36 @@ void RoomApi::voiceToken(net::ReplyHandler handler, net::AliveToken alive) const
          std::move(handler), alive);
 }
 
+void RoomApi::videoToken(net::ReplyHandler handler, net::AliveToken alive) const {
+    post(kRoomVideoTokenPath, sessionOnlyBody(session_.sessionId), std::move(handler), alive);
+}
+
+void RoomApi::videoReady(net::ReplyHandler handler, net::AliveToken alive) const {
+    post(kRoomVideoReadyPath, sessionOnlyBody(session_.sessionId), std::move(handler), alive);
+}
+
+void RoomApi::videoState(net::ReplyHandler handler, net::AliveToken alive) const {
+    if (services_.get)
+        services_.get(kRoomVideoStatePath + net::urlEncode(session_.sessionId), std::move(handler), alive);
+}
+
+void RoomApi::videoStop(bool paused) const {
+    if (!hasSession()) return;
+    post(kRoomVideoStopPath, videoStopBody(session_.sessionId, paused), [](const net::Reply&) {}, nullptr);
+}
+
+void RoomApi::cameraRespond(const std::string& requestId, const std::string& action, net::ReplyHandler handler,
+                            net::AliveToken alive) const {
+    post(kRoomCameraRespondPath,
+         writeJsonObject({{"sessionId", session_.sessionId}, {"requestId", requestId}, {"action", action}}),
+         std::move(handler), alive);
+}
+
+void RoomApi::watcherRemove(const std::string& userId, net::ReplyHandler done) const {
+    postRoomRequest(kRoomCameraWatcherRemovePath,
+                    writeJsonObject({{"sessionId", session_.sessionId}, {"userId", userId}}), std::move(done));
+}
+
 void RoomApi::vote(const std::wstring& packet, const std::string& toUserId, net::ReplyHandler handler,
                    net::AliveToken alive) const {
     JsonFields fields{{"sessionId", session_.sessionId}, {"packet", wideToUtf8(packet)}};
@@ -312,6 +349,16 @@ void RoomApi::cameraReport(const std::string& targetUserId, const std::string& s
                                      {"targetUserId", targetUserId},
                                      {"snapshotBase64", snapshotBase64}}),
                     done);
+void RoomApi::gateState(std::int64_t cursor, net::ReplyHandler handler, net::AliveToken alive) const {
+    if (!services_.get) return;
+    services_.get(kRoomStatePath + net::urlEncode(session_.sessionId) + "&after=" + std::to_string(cursor),
+                  std::move(handler), alive);
+}
+
+void RoomApi::gateRespond(const std::string& requestId, const std::string& decision, std::int32_t minutes,
+                          net::ReplyHandler handler, net::AliveToken alive) const {
+    post(kRoomGateRespondPath, gateRespondBody(session_.sessionId, requestId, decision, minutes),
+         std::move(handler), alive);
 }
 
 void RoomApi::manage(int loginPage, int adminPage, net::ReplyHandler handler, net::AliveToken alive) const {

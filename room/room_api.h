@@ -104,6 +104,19 @@ public:
     void voiceRequest(net::ReplyHandler handler, net::AliveToken alive) const;
     void voiceRelease(net::ReplyHandler handler, net::AliveToken alive) const;
     void voiceToken(net::ReplyHandler handler, net::AliveToken alive) const;
+    // The own camera's media token, its going live, and its watchers; the
+    // handlers see every reply and `alive` is the asker's.
+    void videoToken(net::ReplyHandler handler, net::AliveToken alive) const;
+    void videoReady(net::ReplyHandler handler, net::AliveToken alive) const;
+    void videoState(net::ReplyHandler handler, net::AliveToken alive) const;
+    // The camera stopped, or paused: sent without alive token, the reply not
+    // looked at; nothing without a session.
+    void videoStop(bool paused) const;
+    // The answer "accept", "reject" or "ignore" to a view request.
+    void cameraRespond(const std::string& requestId, const std::string& action, net::ReplyHandler handler,
+                       net::AliveToken alive) const;
+    // Sends a watcher of the own camera away, under the room's reply policy.
+    void watcherRemove(const std::string& userId, net::ReplyHandler done) const;
     // A vote packet, to the room when `toUserId` is empty, else to that user
     // only; the handler sees every reply and `alive` is the vote window's.
     void vote(const std::wstring& packet, const std::string& toUserId, net::ReplyHandler handler,
@@ -144,6 +157,12 @@ public:
     // Nothing is sent when the settings' body is refused (no title).
     void saveRoomSettings(const SettingsSave& save, net::ReplyHandler handler, net::AliveToken alive) const;
 
+    // The join-request dialog's requests: GET of the room state after the
+    // event cursor (always with "&after="), and the decision on one request.
+    void gateState(std::int64_t cursor, net::ReplyHandler handler, net::AliveToken alive) const;
+    void gateRespond(const std::string& requestId, const std::string& decision, std::int32_t minutes,
+                     net::ReplyHandler handler, net::AliveToken alive) const;
+
     // A POST under the room's alive token whose reply goes through settle.
     void postRoomRequest(const std::string& path, const std::string& body, net::ReplyHandler done) const;
 
@@ -173,6 +192,9 @@ std::string statusBody(const std::string& sessionId, int status);
 std::string playbackMuteBody(const std::string& sessionId, bool muted);
 // {"sessionId":...}: the leave, the clear text and the voice floor.
 std::string sessionOnlyBody(const std::string& sessionId);
+// POST "/api/v1/room/video/stop": {"sessionId":...}, with "paused":true
+// after it when pausing.
+std::string videoStopBody(const std::string& sessionId, bool paused);
 // POST "/api/v1/room/profile/password", texts as typed.
 std::string passwordChangeBody(const std::string& sessionId, const std::wstring& current,
                                const std::wstring& newPassword, const std::wstring& confirmation,

@@ -134,6 +134,7 @@ public:
     virtual void updateTalkTimer() {}             // the talk and reconnect strip
     virtual void updateLegendIcons() {}           // the rights strip after the own mute changed
     virtual void updateJoinRequestIndicator() {}  // the pending join requests changed
+    virtual void showJoinRequests() {}            // runs the join-request dialog
     // Every applied state's "room" object: the window takes the room's look.
     virtual void applyTheme(const JsonValue& room) {}
     virtual void refreshTalkButton() {}           // the talk controller's state changed

@@ -150,7 +150,11 @@ public:
     // The rights strip pnlMute with the legend icons and the mute countdown.
     void updateLegendIcons() override;
     void updatePictureButton() override;
+    // Enables btnQ6 for a master or root of a gate-locked room and makes it
+    // blink with timer 7104 while join requests wait and their dialog is
+    // not open; nothing without the button.
     void updateJoinRequestIndicator() override;
+    void showJoinRequests() override;
     // Runs timer 7104, whose ticks make btnQ6 blink, or stops it.
     void setJoinBlink(bool on);
     // The click of btnMute: the room's voices muted or heard again.
@@ -301,6 +305,8 @@ private:
     void setComposerText(const std::wstring& text) override;
     void alertUser(const std::wstring& text, const std::wstring& caption) override;
     void closeCameraWindows() override;
+    void cameraViewRequested(const std::string& requestId, const std::string& fromUserId,
+                             const std::wstring& name) override;
     void cameraRequestResult(const std::string& fromUserId, const std::string& action,
                              const std::string& requestId) override;
     void voteAnswerArrived(const UserRecord& sender, const std::wstring& text) override;

@@ -8,6 +8,8 @@
 #include "admin/admin_services.h"
 #include "admin/room_theme_win.h"
 #include "admin/admin_windows.h"
+#include "admin/join_request_dialog.h"
+#include "admin/join_requests.h"
 #include "admin/vote_packets.h"
 #include "admin/vote_win.h"
 #include "core/automation.h"
@@ -32,6 +34,7 @@
 #include "room/camera_windows.h"
 #include "room/chat_view.h"
 #include "room/room_menu_rules.h"
+#include "room/room_rules.h"
 #include "room/talk.h"
 
 namespace app {
@@ -264,7 +267,7 @@ void RoomWindow::bindHandlers() {
         };
     }
     if (controls_.btnMute) controls_.btnMute->onClick = [this](vcl::Ctl*) { togglePlaybackMute(); };
-    if (controls_.btnCam) controls_.btnCam->onClick = [this](vcl::Ctl*) { openMyCamWindow(*this, cameras_); };
+    if (controls_.btnCam) controls_.btnCam->onClick = [this](vcl::Ctl*) { openMyCamWindow(*this); };
     if (controls_.btnStatus) {
         controls_.btnStatus->dropDownMenu = findMenu("OptionsMenu");
         controls_.btnStatus->onClick = [this](vcl::Ctl*) {
@@ -372,6 +375,11 @@ void RoomWindow::closeCameraWindows() {
     if (hooksLive_) app::closeCameraWindows(cameras_);
 }
 
+void RoomWindow::cameraViewRequested(const std::string& requestId, const std::string& fromUserId,
+                                     const std::wstring& name) {
+    if (hooksLive_ && cameras_.myCamWindow) cameras_.myCamWindow->onViewRequest(requestId, fromUserId, name);
+}
+
 void RoomWindow::cameraRequestResult(const std::string& fromUserId, const std::string& action,
                                      const std::string& requestId) {
     if (hooksLive_) deliverCameraRequestResult(*this, fromUserId, action, requestId);
@@ -386,9 +394,7 @@ void RoomWindow::votePacketArrived(const UserRecord& asker, const VotePacket& pa
 }
 
 void RoomWindow::closeCameraNotAllowed() {
-    if (!hooksLive_) return;
-    if (cameras_.myCamWindow) reportError("camera-not-allowed");
-    cameras_.myCamWindow.reset();
+    if (hooksLive_ && cameras_.myCamWindow) cameras_.myCamWindow->closeNotAllowed();
 }
 
 bool RoomWindow::isChatAtBottom() {
@@ -469,7 +475,18 @@ void RoomWindow::updateQuickBar() {
 }
 
 void RoomWindow::updateJoinRequestIndicator() {
-    updateJoinRequestButtons(*this);
+    vcl::GlossyBtn* button = controls_.btnQ[kQuickButtons - 1];
+    if (!button) return;
+    const bool show = isGateKeeper(session().role) && roomLockMode() == kGateLockMode;
+    button->setEnabled(show);
+    const bool blink = show && pendingGateCount() >= 1 && !joinRequestsOpen();
+    setJoinBlink(blink);
+    if (!blink && button->imageIdx != kJoinImageIdle) button->setImageIndex(kJoinImageIdle);
+    button->invalidate();
+}
+
+void RoomWindow::showJoinRequests() {
+    JoinRequestDialog(*this).run();
 }
 
 void RoomWindow::updateComposer() {

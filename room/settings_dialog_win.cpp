@@ -7,25 +7,10 @@
 #include "forms/menus/dialog_frame.h"
 #include "forms/menus/dialogs.h"
 #include "profile/profile_services.h"
+#include "room/dialog_rules.h"
 #include "room/room_window.h"
 
 namespace app {
-namespace {
-
-// One check box of the dialog: its setting, and whether checked means off.
-struct SettingBox {
-    const char* name;
-    bool Settings::*setting;
-    bool inverted;
-};
-
-constexpr SettingBox kSettingBoxes[] = {
-    {"CheckBox1", &Settings::rejectPrivate, false},       {"chkNOsndA", &Settings::soundAlerts, true},
-    {"CheckBox3", &Settings::noSoundWhileTalking, false}, {"CheckBox4", &Settings::roomNotices, true},
-    {"CheckBox5", &Settings::noAdminNotices, false},      {"CheckBox6", &Settings::noAutoPause, false},
-};
-
-}  // namespace
 
 void RoomWindow::openSettingsDialog() {
     SettingsDialog(*this).run();
@@ -36,7 +21,7 @@ void SettingsDialog::run() {
     vcl::Form dialog;
     if (!dialog.load("TFRMSETTINGS", room_.hwnd)) return;
     initDialogTitleBar(&dialog, "Image2", "Image3");
-    for (const SettingBox& box : kSettingBoxes)
+    for (const OptionBox& box : kOptionBoxes)
         if (auto* check = dialog.findChildAs<vcl::CheckBox>(box.name))
             check->setChecked(g_settings.*box.setting != box.inverted, false);
     if (vcl::Ctl* cancel = dialog.findChild("btnCancel"))
@@ -45,7 +30,7 @@ void SettingsDialog::run() {
     armDialogSnapshot(&dialog, true);
     if (room_.runModalDialog(dialog, nullptr) != 1 || room_.closed()) return;
     const bool wasRejecting = g_settings.rejectPrivate;
-    for (const SettingBox& box : kSettingBoxes)
+    for (const OptionBox& box : kOptionBoxes)
         if (auto* check = dialog.findChildAs<vcl::CheckBox>(box.name))
             g_settings.*box.setting = check->checked != box.inverted;
     saveSettings();

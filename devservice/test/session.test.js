@@ -199,7 +199,8 @@ describe('room session', { timeout: 60000 }, () => {
         const waiting = await post('/api/v1/room/login', { username: 'Knocker', roomKey: 'us1002', clientId: 'k1' });
         assert.equal(waiting.json.error, 'gate-pending');
         assert.deepEqual((await state(boss.sessionId)).json.gateRequests,
-            [{ id: waiting.json.gateRequestId, username: 'Knocker', clientId: 'k1' }]);
+            [{ id: waiting.json.gateRequestId, username: 'Knocker', country: '', location: '', ip: '127.0.0.1',
+                ipDisplay: '127.0.x.x', displayId: 'K1', avatar: 0, hasDeviceId: true }]);
         assert.deepEqual((await state(me.sessionId)).json.gateRequests, []);
     });
 

@@ -13,7 +13,7 @@ expect() {
     [ "$rc" -eq "$2" ] || fail "$1 exited $rc, expected $2"
 }
 
-for switch in --general-profile-selftest --android-profile-selftest --photo-page-selftest; do
+for switch in --android-profile-selftest --photo-page-selftest; do
     expect "$switch" 2
     grep -qx "FAIL $switch is not available in this build" <(tr -d '\r' <out.txt) || fail "$switch wrote no FAIL line"
 done

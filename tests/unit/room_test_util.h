@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -218,6 +220,16 @@ public:
     void poll(const net::Reply& reply) {
         room->pollState();
         answer("/api/v1/room/state", reply);
+    }
+
+    // Runs posted tasks until `done` or about `ms` passed.
+    template <typename Done>
+    bool runUntil(Done done, int ms = 10000) {
+        for (int i = 0; i < ms / 10 && !done(); ++i) {
+            runTasks();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
     }
 
     void runTasks() {

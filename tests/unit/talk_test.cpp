@@ -47,15 +47,6 @@ struct TalkRoom : roomtest::FakeRoom {
     }
     app::Talk& talk() { return *room->talk(); }
 
-    // Runs posted tasks until `done` or about `ms` passed.
-    template <typename Done>
-    bool runUntil(Done done, int ms = 10000) {
-        for (int i = 0; i < ms / 10 && !done(); ++i) {
-            runTasks();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
-    }
     static bool waitForClosers() { return app::voiceCloser().waitIdle(std::chrono::seconds(5)); }
     std::vector<std::wstring> notices() const {
         std::vector<std::wstring> texts;

@@ -22,7 +22,9 @@
 
 namespace {
 
+using wintest::AlertStep;
 using wintest::ModalDriver;
+using wintest::answerPrompt;
 
 constexpr char kCommandHead[] =
     R"({"sessionId":"own-session","userId":"u-layla","action":"originalCommand","sourceMenu":"PPMenu",)";
@@ -50,46 +52,6 @@ void setBox(vcl::Form& form, const char* name, bool checked) {
 bool enabled(vcl::Form& form, const char* name) {
     vcl::Ctl* control = form.findChild(name);
     return control && control->enabled;
-}
-
-// Runs the step once on the alert form (the input prompt and the
-// information box) from inside its loop.
-class AlertStep {
-public:
-    explicit AlertStep(wintest::Step step) {
-        step_ = std::move(step);
-        ran_ = false;
-        timer_ = SetTimer(nullptr, 0, 40, &AlertStep::poll);
-    }
-    ~AlertStep() {
-        KillTimer(nullptr, timer_);
-        EXPECT_TRUE(ran_) << "no alert was shown";
-    }
-
-private:
-    static void CALLBACK poll(HWND, UINT, UINT_PTR, DWORD) {
-        vcl::Form* alert = vcl::findModalForm("TFRMALERT");
-        if (!alert || ran_) return;
-        ran_ = true;
-        step_(*alert);
-    }
-    static inline wintest::Step step_;
-    static inline bool ran_ = false;
-    UINT_PTR timer_ = 0;
-};
-
-// The prompt's own edit (the one that is not the message) takes the text and
-// the prompt is confirmed.
-void answerPrompt(vcl::Form& prompt, const std::wstring& text) {
-    for (auto& child : prompt.children) {
-        auto* edit = dynamic_cast<vcl::Edit*>(child.get());
-        if (!edit || child->name == "mmoMsg") continue;
-        edit->setText(text);
-        prompt.endModal(1);
-        return;
-    }
-    ADD_FAILURE() << "the prompt has no edit";
-    prompt.endModal(0);
 }
 
 class ModerationDialogsTest : public wintest::RoomFixture {

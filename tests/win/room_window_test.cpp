@@ -1,6 +1,7 @@
 // The room window built from the program's pack without a service: its
 // strips, countdowns, quick bar, dialogs and leave, driven through an
 // injected clock and recorded requests.
+#include "room/camera_windows.h"
 #include "room/room_window.h"
 
 #include <windows.h>
@@ -336,15 +337,18 @@ TEST_F(RoomWindowTest, StatusAndMuteBodiesAreExact) {
     EXPECT_FALSE(room->controls().btnMute->down);
 }
 
-TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheVideoStandInReportWhyNothingOpens) {
+TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheCameraWithoutPermissionReportWhyNothingOpens) {
     room->controls().btnTalk->setCaption(L"stale");
     room->talk() = std::make_unique<app::Talk>(*room);
     room->talk()->togglePlaybackMute();
     EXPECT_EQ(caption(room->controls().btnTalk), L"Talk");
     room->controls().btnTalk->onClick(room->controls().btnTalk);
     room->controls().btnCam->onClick(room->controls().btnCam);
+    EXPECT_NE(room->cameras().myCamWindow, nullptr) << "the camera button opens the own-camera window";
+    app::closeCameraWindows(room->cameras());
     room->session().permissions.sendCamera = false;
     room->controls().btnCam->onClick(room->controls().btnCam);
+    EXPECT_EQ(room->cameras().myCamWindow, nullptr);
     std::string asked;
     room->services().get = [&asked](const std::string& path, net::ReplyHandler, net::AliveToken) { asked = path; };
     room->controls().btnSettings->onClick(room->controls().btnSettings);
@@ -352,10 +356,8 @@ TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheVideoStandInReportWhyNo
     for (const app::ChatMsg& line : room->publicLines()) texts.push_back(line.text);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front().path, "/api/v1/room/voice/token") << "a talk press fetches at once";
-    EXPECT_EQ(texts,
-              (std::vector<std::wstring>{L"The voice connection is not ready yet. Try again in a moment.",
-                                         L"The video service is not available.",
-                                         L"You are not allowed to use the webcam in this room."}));
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"The voice connection is not ready yet. Try again in a moment.",
+                                                L"You are not allowed to use the webcam in this room."}));
     EXPECT_EQ(asked.rfind("/api/v1/room/manage?sessionId=", 0), 0u) << "the settings button asks for the manage reply";
 }
 

@@ -129,7 +129,7 @@ export const roomFormatIcons = [
 export const roomDialogIcons = [
   ['settings', 'gear'], ['password', 'key'], ['favourites', 'star'], ['saved', 'comment-dots'],
   ['about', 'circle-info'], ['profile', 'user-pen'], ['vote', 'square-poll-vertical'],
-  ['ban', 'ban'], ['mute', 'microphone-slash'], ['broadcast', 'bullhorn'],
+  ['ban', 'ban'], ['mute', 'microphone-slash'], ['broadcast', 'bullhorn'], ['gate', 'door-open'],
 ];
 
 // The Room Manage window's list pictures (16 x 16): the fifteen permission
