@@ -349,6 +349,8 @@ void RoomApi::cameraReport(const std::string& targetUserId, const std::string& s
                                      {"targetUserId", targetUserId},
                                      {"snapshotBase64", snapshotBase64}}),
                     done);
+}
+
 void RoomApi::gateState(std::int64_t cursor, net::ReplyHandler handler, net::AliveToken alive) const {
     if (!services_.get) return;
     services_.get(kRoomStatePath + net::urlEncode(session_.sessionId) + "&after=" + std::to_string(cursor),
