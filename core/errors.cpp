@@ -105,7 +105,6 @@ constexpr ErrorRow kErrorTable[] = {
     {"camera-no-video", L"No video was received from the webcam."},
     {"livekit-not-ready", L"The video service is not ready yet. Try again in a moment."},
     {"livekit-camera-token-unavailable", L"The video service is not available."},
-    {"feature-unavailable", L"This feature is not available yet."},
     {"livekit-camera-stop-failed", L"Could not stop the webcam."},
     {"camera-not-running", L"The webcam is not running."},
     {"camera-request-already-pending", L"A request for this webcam is already pending."},

@@ -60,7 +60,7 @@ TEST(ErrorText, EveryKnownCodeHasASentence) {
             EXPECT_EQ(text.back(), '.') << code;
         }
     }
-    EXPECT_EQ(codes.size(), 163u);
+    EXPECT_EQ(codes.size(), 162u);
     for (const char* code : {"network-error", "room-locked", "camera-not-found", "vote-question-mismatch"})
         EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
 }
