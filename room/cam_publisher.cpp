@@ -1,6 +1,5 @@
 #include "room/cam_publisher.h"
 
-#include <chrono>
 #include <utility>
 
 #include "core/json.h"
@@ -8,6 +7,7 @@
 #include "media/lk/client.h"
 #include "media/media_services.h"
 #include "media/video/convert.h"
+#include "media/voice/clock.h"
 #include "media/voice/log.h"
 #include "room/room_session.h"
 
@@ -30,9 +30,7 @@ constexpr std::uint32_t kStallMs = 6000;
 constexpr std::uint32_t kLiveDeadlineMs = 20000;
 
 std::int64_t steadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return static_cast<std::int64_t>(voice::monotonicMs());
 }
 
 // True when `now` is at or past `when` on the wrapping 32-bit tick count.

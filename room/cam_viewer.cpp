@@ -1,9 +1,9 @@
 #include "room/cam_viewer.h"
 
-#include <chrono>
 #include <utility>
 
 #include "media/video/nack.h"
+#include "media/voice/clock.h"
 #include "media/voice/log.h"
 
 namespace app {
@@ -16,9 +16,7 @@ constexpr std::int64_t kStatsMs = 2000;
 constexpr std::uint32_t kNackSenderSsrc = 1;
 
 std::int64_t steadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return static_cast<std::int64_t>(voice::monotonicMs());
 }
 
 // True when `last` is 0 (never) or at least `interval` before `now`.
