@@ -21,18 +21,7 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/netns.bash"
 own_network "${BASH_SOURCE[0]}" "$@"
-exe=$(realpath "$1")
-case=$2
-source "$here/../program/common.bash"
-page_pid=
-trap '[ -z "$page_pid" ] || kill "$page_pid" 2>/dev/null; "$ZUNA_WINESERVER" -k 2>/dev/null; cleanup' EXIT
-start_with_service || exit 1
-
-failed=0
-mark_failed() {
-    echo "camera: $case FAILED: $1"
-    failed=1
-}
+source "$here/case.bash" camera "$1" "$2"
 source "$here/clients.bash"
 source "$here/page.bash"
 

@@ -46,19 +46,7 @@ world-*)
     own_network "${BASH_SOURCE[0]}" "$@"
     ;;
 esac
-exe=$(realpath "$1")
-case=$2
-source "$here/../program/common.bash"
-page_pid=
-trap '[ -z "$page_pid" ] || kill "$page_pid" 2>/dev/null; "$ZUNA_WINESERVER" -k 2>/dev/null; cleanup' EXIT
-start_with_service || exit 1
-
-failed=0
-# mark_failed TEXT: the case has failed, for the reason TEXT; it goes on.
-mark_failed() {
-    echo "voice: $case FAILED: $1"
-    failed=1
-}
+source "$here/case.bash" voice "$1" "$2"
 source "$here/clients.bash"
 
 # in_order FILE TEXT...: true when the texts appear in the file in this order.
