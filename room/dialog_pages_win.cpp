@@ -116,7 +116,7 @@ void RoomWindow::openDialogPage(const std::string& page) {
         openUserProfile(*this, ownUserRecord(*this), 1, nullptr);
     } else if (page == "userprofile" || page == "photo") {
         if (const UserRecord* target = dialogTargetUser(*this))
-            openUserProfile(*this, *target, page == "photo" ? 2 : environmentNumber(services_, "ZUNA_DLG_PAGE", 0),
+            openUserProfile(*this, *target, page == "photo" ? 2 : environmentNumber(*this, "ZUNA_DLG_PAGE", 0),
                             nullptr);
     } else if (page == "profile") {
         openProfileEditor(*this, environmentNumber(*this, "ZUNA_DLG_PAGE", 0));
