@@ -96,8 +96,7 @@ bool settleChange(ProfileEditor& e, const net::Reply& reply, int savedKind, cons
 }
 
 int fixtureStyle(const ProfileEditor& e) {
-    const RoomServices& services = e.room.services();
-    const std::wstring text = services.environment ? services.environment("ZUNA_PROFILE_STYLE") : std::wstring();
+    const std::wstring text = e.room.environment("ZUNA_PROFILE_STYLE");
     return text.empty() ? e.style : _wtoi(text.c_str());
 }
 

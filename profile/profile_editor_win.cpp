@@ -77,11 +77,6 @@ constexpr char kSnapshotScript[] =
     "document.fonts.ready.then(function(){requestAnimationFrame(function(){requestAnimationFrame(function(){"
     "window.chrome.webview.postMessage(JSON.stringify({action:'editorSnapshotReady'}));});});});";
 
-std::wstring environmentText(const ProfileEditor& editor, const char* name) {
-    const RoomServices& services = editor.room.services();
-    return services.environment ? services.environment(name) : std::wstring();
-}
-
 void findControls(ProfileEditor& e) {
     vcl::Form& f = e.form;
     for (int i = 0; i < 4; ++i) e.pages[i] = f.findChild("P" + std::to_string(i + 1));
@@ -283,7 +278,7 @@ void openProfileEditor(RoomWindow& room, int page) {
     e.requestedPage = page;
     if (!e.form.load("TFRMPROFILE", room.hwnd)) return;
     initDialogTitleBar(&e.form, "Image2", "Image1");
-    e.testCode = wideToUtf8(environmentText(e, "ZUNA_PROFILE_TEST"));
+    e.testCode = wideToUtf8(e.room.environment("ZUNA_PROFILE_TEST"));
     net::Endpoint local;
     e.testServer = net::localHttpEndpoint(net::serverUrl(), local);
     for (const char* name : kLegacyControls)
@@ -491,7 +486,7 @@ void writeProfileTestLine(const ProfileEditor& editor, const std::string& line) 
 void runProfileTestPassword(ProfileEditor& e, const std::string& current, const std::string& fresh) {
     if (!e.currentPassword || !e.newPassword || !e.confirmation) return;
     e.currentPassword->setText(utf8ToWide(current));
-    const std::wstring code = environmentText(e, "ZUNA_PROFILE_TEST_CODE");
+    const std::wstring code = e.room.environment("ZUNA_PROFILE_TEST_CODE");
     if (!code.empty() && e.accountCode) e.accountCode->setText(code);
     e.newPassword->setText(utf8ToWide(fresh));
     e.confirmation->setText(utf8ToWide(fresh));

@@ -46,7 +46,7 @@ int environmentNumber(const RoomSession& room, const char* name, int fallback) {
 // identity, else the first other user, else the first; null without users.
 const UserRecord* dialogTargetUser(RoomWindow& room) {
     const RoomServices& services = room.services();
-    const std::wstring wanted = services.environment ? services.environment("ZUNA_DLG_USER") : L"";
+    const std::wstring wanted = room.environment("ZUNA_DLG_USER");
     const UserRecord* found = nullptr;
     if (!wanted.empty() && services.lowerCase) {
         const std::wstring lowered = services.lowerCase(wanted);

@@ -147,7 +147,7 @@ bool MyCamWindow::build() {
     }
 
     setPermissionMode(CamPermission::AskMe);
-    const bool acceptAll = room_.services().environment && !room_.services().environment(kAcceptAllVar).empty();
+    const bool acceptAll = !room_.environment(kAcceptAllVar).empty();
     if (acceptAll) setPermissionMode(CamPermission::AcceptAll);
 
     form_.onMessage = [this](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
