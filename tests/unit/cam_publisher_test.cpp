@@ -28,6 +28,7 @@ constexpr char kClosingToken[] = R"({"ok":true,"url":"ws://127.0.0.1:9","token":
 // A room whose camera is the synthetic test picture.
 struct PubRoom : roomtest::FakeRoom {
     std::unique_ptr<app::CamPublisher> publisher;
+    std::uint32_t previewSerial = 0;
 
     PubRoom() {
         setenv("ZUNA_CAM_TEST", "1", 1);
@@ -38,8 +39,15 @@ struct PubRoom : roomtest::FakeRoom {
         app::cameraCloser().waitIdle(std::chrono::seconds(5));
         unsetenv("ZUNA_CAM_TEST");
     }
-    // Lets the capture deliver a few frames, so that the watchdog sees them.
-    static void letFramesCome() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
+    // Waits for the capture to deliver a frame after this call, so that the
+    // next watchdog sees one however slowly this machine runs.
+    void letFramesCome() {
+        cam::Picture picture;
+        publisher->takePreview(picture, previewSerial);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!publisher->takePreview(picture, previewSerial) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     // The token answered with a server that closes: one connection lost
     // once the client's closing event has run.
     void loseOneConnection() {
@@ -79,6 +87,7 @@ TEST(CamPublisher, ATokenReplyAfterStopOrANewerRequestChangesNothing) {
     EXPECT_EQ(r.publisher->state(), PubState::Idle);
 
     r.publisher->start(L"");
+    r.letFramesCome();
     r.tick += 20001;
     r.publisher->watchdog();  // not live in 20 s: a loss, a retry in 1.5 s
     EXPECT_TRUE(r.publisher->isReconnecting());
