@@ -16,6 +16,7 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # maps the image (16 MB with its pack) instead of reading all of it into
 # memory at every start; Windows maps either.
 add_link_options(-Wl,--file-alignment,4096)
+include(cmake/delay_imports.cmake)
 
 include(cmake/windeps.cmake)
 include(cmake/rtc.cmake)
