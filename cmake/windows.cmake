@@ -12,6 +12,11 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
 set(ZUNA_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type -Wno-missing-field-initializers)
 target_compile_options(zuna_pure PRIVATE ${ZUNA_WARNINGS})
 add_link_options(-static -static-libgcc -static-libstdc++)
+# Sections placed in the file at page boundaries, as in memory: Wine then
+# maps the image (16 MB with its pack) instead of reading all of it into
+# memory at every start; Windows maps either.
+add_link_options(-Wl,--file-alignment,4096)
+include(cmake/delay_imports.cmake)
 
 include(cmake/windeps.cmake)
 include(cmake/rtc.cmake)
