@@ -45,15 +45,8 @@ protected:
         url = wintest::env("ZUNA_TEST_ROOM_URL");
         if (url.empty()) GTEST_SKIP() << "the local chat service is not running (tests/program/cam_viewer_live.sh)";
         ASSERT_TRUE(wintest::startLiveClient(url, GetParam()));
-        app::Session session =
-            wintest::loginThroughClient(app::buildLoginBody(kRoomKey, "Bob", 0, 3, "bob-device", "", "", "SA"));
-        ASSERT_FALSE(session.sessionId.empty());
-        bob = std::make_unique<app::RoomWindow>();
-        bob->setSession(session);
-        bob->aliveToken() = net::makeAliveToken();
-        ASSERT_TRUE(bob->build());
         alice = login("Alice");
-        ASSERT_TRUE(pollUntil([&] { return bob->findUser(alice) != nullptr; }));
+        enterBob();
     }
     void TearDown() override {
         if (bob) bob->closeSession();
@@ -63,6 +56,19 @@ protected:
         app::g_settings = saved_;
     }
 
+    // Bob enters the room through the program's own client, in a room window
+    // of his own (again after he left), and sees Alice there.
+    void enterBob() {
+        app::Session session =
+            wintest::loginThroughClient(app::buildLoginBody(kRoomKey, "Bob", 0, 3, "bob-device", "", "", "SA"));
+        ASSERT_FALSE(session.sessionId.empty());
+        if (bob) bob->closeSession();
+        bob = std::make_unique<app::RoomWindow>();
+        bob->setSession(session);
+        bob->aliveToken() = net::makeAliveToken();
+        ASSERT_TRUE(bob->build());
+        ASSERT_TRUE(pollUntil([&] { return bob->findUser(alice) != nullptr; }));
+    }
     // A user of the room logged in by the test itself: its session id.
     std::string login(const std::string& name) {
         app::JsonValue reply;
@@ -95,6 +101,16 @@ protected:
                           app::writeJsonObject(
                               {{"sessionId", alice}, {"requestId", viewer.requestId()}, {"action", action}})),
                   R"({"ok":true})");
+    }
+    // Alice's camera track reaches Bob's route and eight frames of the test
+    // picture arrive on it: the viewer shows them.
+    void sendPictures(ViewCamWindow& viewer) {
+        bob->videoRoute()->onTrack("3", alice + app::kCameraIdentitySuffix);
+        testvideo::Stream stream(1000);
+        for (int frame = 0; frame < 8; ++frame)
+            for (const auto& packet : stream.next(frame == 0))
+                bob->videoRoute()->onVideo("3", packet.data(), static_cast<std::uint32_t>(packet.size()));
+        EXPECT_TRUE(wintest::pumpUntil([&] { return viewer.state() == State::Watching; }, 5000));
     }
     std::size_t viewCloses() { return wintest::seen(url, "POST", app::kRoomCameraViewClosePath).size(); }
 
@@ -166,13 +182,8 @@ TEST_P(LiveCamViewer, AnAcceptedRequestShowsThePicturesAndAReportGoesOut) {
     ASSERT_TRUE(viewer->viewer());
     EXPECT_EQ(bob->videoRoute()->sinks.count(alice + app::kCameraIdentitySuffix), 1u);
 
-    // Alice's camera track reaches Bob's route; its packets reach the viewer.
-    bob->videoRoute()->onTrack("3", alice + app::kCameraIdentitySuffix);
-    testvideo::Stream stream(1000);
-    for (int frame = 0; frame < 8; ++frame)
-        for (const auto& packet : stream.next(frame == 0))
-            bob->videoRoute()->onVideo("3", packet.data(), static_cast<std::uint32_t>(packet.size()));
-    ASSERT_TRUE(wintest::pumpUntil([&] { return viewer->state() == State::Watching; }, 5000));
+    sendPictures(*viewer);
+    ASSERT_EQ(viewer->state(), State::Watching);
     EXPECT_TRUE(viewer->hasPicture());
     EXPECT_EQ(viewer->picture().width, 320);
     EXPECT_TRUE(viewer->statusText().empty());
@@ -250,6 +261,63 @@ TEST_P(LiveCamViewer, AViewerOfAUserWhoLeftEnds) {
         return viewer->state() == State::Ended;
     }));
     EXPECT_EQ(viewer->statusText(), app::translateText(L"The user is no longer in the room."));
+}
+
+// Bob leaves the room with a viewer of Alice's camera open: the viewer and its
+// window are gone before the room's leave goes out, and a watch that Alice let
+// in is closed exactly once, also when Bob had closed the viewer himself just
+// before; a request still waiting has no watch to close.
+TEST_P(LiveCamViewer, LeavingTheRoomClosesTheViewerFirstAndItsWatchOnce) {
+    struct Case {
+        const char* name;
+        State reached;      // the viewer's state when Bob leaves
+        bool closedBefore;  // Bob closed the viewer just before (its removal still waits)
+        std::size_t viewCloses;
+    } const cases[] = {
+        {"requesting", State::Requesting, false, 0},
+        {"accepted", State::Accepted, false, 1},
+        {"watching", State::Watching, false, 1},
+        {"closed just before", State::Watching, true, 1},
+    };
+    for (const Case& c : cases) {
+        if (bob->closed()) enterBob();
+        const std::size_t closesBefore = viewCloses();
+        const std::size_t leavesBefore = wintest::seen(url, "POST", app::kRoomLeavePath).size();
+        ViewCamWindow* viewer = openViewer();
+        ASSERT_TRUE(viewer) << c.name;
+        if (c.reached != State::Requesting) {
+            answer(*viewer, "accept");
+            ASSERT_TRUE(pollUntil([&] { return viewer->state() == State::Accepted; })) << c.name;
+        }
+        if (c.reached == State::Watching) sendPictures(*viewer);
+        ASSERT_EQ(viewer->state(), c.reached) << c.name;
+        const HWND window = viewer->form().hwnd;
+        if (c.closedBefore) viewer->close();
+
+        std::vector<std::string> posted;
+        bool viewerGoneAtLeave = false;
+        const auto post = bob->services().post;
+        bob->services().post = [&, post](const std::string& path, const std::string& body, net::ReplyHandler done,
+                                         net::AliveToken alive) {
+            posted.push_back(path);
+            if (path == app::kRoomLeavePath) viewerGoneAtLeave = bob->cameras().camViewers.empty() && !IsWindow(window);
+            post(path, body, std::move(done), std::move(alive));
+        };
+        bob->leaveRoom();
+
+        EXPECT_TRUE(viewerGoneAtLeave) << c.name;
+        EXPECT_EQ(bob->videoRoute()->sinks.count(alice + app::kCameraIdentitySuffix), 0u) << c.name;
+        const std::vector<std::string> expected =
+            c.viewCloses == 1 && !c.closedBefore
+                ? std::vector<std::string>{app::kRoomCameraViewClosePath, app::kRoomLeavePath}
+                : std::vector<std::string>{app::kRoomLeavePath};
+        EXPECT_EQ(posted, expected) << c.name;
+        EXPECT_TRUE(wintest::pumpUntil(
+            [&] { return wintest::seen(url, "POST", app::kRoomLeavePath).size() > leavesBefore; }, 5000))
+            << c.name;
+        wintest::pumpFor(1000);
+        EXPECT_EQ(viewCloses() - closesBefore, c.viewCloses) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LiveCamViewer, ::testing::Values(app::kLanguageEnglish, app::kLanguageArabic),
