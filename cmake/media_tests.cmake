@@ -1,7 +1,7 @@
 # The media client against the local service's media double (tests/media):
 # natively all its cases but the browser page's; under Wine (the 64-bit
-# Windows build) all of them with the page, as a program test, and
-# push-to-talk between programs. Natively also the signalling coder against
+# Windows build) all of them with the page, as a program test,
+# push-to-talk between programs and watching cameras. Natively also the signalling coder against
 # the double's protobuf code and the double's own media path, with Node.
 # The page case (with the browser page in the room) makes and checks real
 # media with the interop driver's Opus and libvpx helpers. The *_world runs do
@@ -31,6 +31,11 @@ if(WIN32)
   foreach(c window browser)
     add_test(NAME media.cam_${c} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/cam_publish.sh $<TARGET_FILE:zuna> ${c})
     set_tests_properties(media.cam_${c} PROPERTIES TIMEOUT 240 FAIL_REGULAR_EXPRESSION "FAILED")
+  endforeach()
+  # Watching cameras between programs and a browser (tests/media/camera_view.sh).
+  foreach(c browser browser-loss two-programs)
+    add_test(NAME media.camera_${c} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/camera_view.sh $<TARGET_FILE:zuna> ${c})
+    set_tests_properties(media.camera_${c} PROPERTIES TIMEOUT 180 FAIL_REGULAR_EXPRESSION "FAILED")
   endforeach()
   return()
 endif()

@@ -44,7 +44,7 @@ void CALLBACK onAutoViewTimer(HWND, UINT, UINT_PTR id, DWORD) {
     const std::wstring wanted = toLowerWide(Automation::autoViewUser);
     for (const UserRecord& user : room->users()) {
         if (toLowerWide(user.displayName) != wanted) continue;
-        openCamViewer(*room, room->cameras(), user);
+        openCamViewer(*room, user);
         return;
     }
 }
@@ -70,8 +70,11 @@ void CALLBACK onSnapshotTimer(HWND, UINT, UINT_PTR id, DWORD) {
     if (!Automation::camSnapPrefix.empty()) {
         if (room->cameras().myCamWindow)
             room->cameras().myCamWindow->form().saveSnapshot(Automation::camSnapPrefix + kMyCamSuffix);
-        if (!room->cameras().camViewers.empty())
-            room->cameras().camViewers.front()->saveSnapshot(Automation::camSnapPrefix + kViewSuffix);
+        for (const std::unique_ptr<ViewCamWindow>& viewer : room->cameras().camViewers) {
+            if (viewer->closed()) continue;
+            viewer->form().saveSnapshot(Automation::camSnapPrefix + kViewSuffix);
+            break;
+        }
     }
     room->close();
 }

@@ -3,7 +3,7 @@
 #include "media/lk/client.h"
 #include "media/voice/log.h"
 
-// Camera events change nothing yet. The media closers and the exit wait for
+// The media closers and the exit wait for
 // them are here; the camera probe is in camera_probe_win.cpp and the video
 // self-tests in video_selftest_win.cpp.
 
@@ -28,7 +28,5 @@ void shutdownMedia() {
     if (!cameraCloser().shutdown(Closer::kExitDeadline)) camLog("exit: a camera close still runs");
     lk::cleanup(kCleanupMs);
 }
-
-void onCameraEvent(RoomSession&, const JsonValue&) {}
 
 }  // namespace app

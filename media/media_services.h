@@ -17,13 +17,6 @@ Closer& cameraCloser();
 // close still running after that is abandoned, and the voice log says so.
 void shutdownMedia();
 
-class RoomSession;
-struct JsonValue;
-
-// A room event of type "cameraRequest" or "cameraRequestResult" for the
-// camera windows of the room.
-void onCameraEvent(RoomSession& room, const JsonValue& event);
-
 // The camera probe: writes a text report on Media Foundation and the video
 // devices to `outPath` (with `grab`, also a 4 s capture and a JPEG of the last
 // frame). False when the report could not be written.

@@ -34,6 +34,12 @@ void VideoRoute::removeSink(const std::string& identity) {
     sinks.erase(identity);
 }
 
+void VideoRoute::removeExpiredSink(const std::string& identity) {
+    std::lock_guard<std::mutex> guard(lock);
+    const auto found = sinks.find(identity);
+    if (found != sinks.end() && found->second.expired()) sinks.erase(found);
+}
+
 void VideoRoute::onTrack(const std::string& mid, const std::string& identity) {
     std::shared_ptr<VideoSink> sink;
     {

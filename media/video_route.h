@@ -18,6 +18,9 @@ class Client;
 
 namespace app {
 
+// A user's camera joins the media room as the user's id followed by this.
+constexpr char kCameraIdentitySuffix[] = ":camera";
+
 // A viewer of one participant's camera.
 struct VideoSink {
     virtual ~VideoSink() = default;
@@ -36,6 +39,10 @@ struct VideoRoute {
     // tells it the mid when one is known. The route keeps no viewer alive.
     void addSink(const std::string& identity, const std::shared_ptr<VideoSink>& sink);
     void removeSink(const std::string& identity);
+    // Erases the identity's registration only when its viewer has gone: a
+    // viewer's destructor, which may run on a media thread after a newer
+    // viewer of the same identity registered.
+    void removeExpiredSink(const std::string& identity);
     // A remote video track announced under `mid`; an empty identity unbinds it.
     void onTrack(const std::string& mid, const std::string& identity);
     // A received video packet, handed to the viewer of the mid's participant

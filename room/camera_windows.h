@@ -8,17 +8,13 @@
 #include "core/session.h"
 #include "forms/base/form.h"
 #include "room/my_cam_window.h"
+#include "room/view_cam_window.h"
 
 namespace lk {
 class Client;
 }
 
 namespace app {
-
-class RoomSession;
-
-// One camera viewer window (form TFRMVIEWCAM).
-struct ViewCamWindow : vcl::Form {};
 
 // The camera windows of one room window and the media clients they use.
 struct RoomCameras {
@@ -27,12 +23,7 @@ struct RoomCameras {
     std::vector<std::shared_ptr<lk::Client>> camClients;
 };
 
-// Opens a viewer of that user's camera or brings the open one forward;
-// nothing while the room window is closing or for the own user.
-void openCamViewer(RoomSession& room, RoomCameras& cameras, UserRecord user);
 // Deletes the own-camera window and every viewer of the room window.
 void closeCameraWindows(RoomCameras& cameras);
-// Drops the viewers whose user left or whose window closed; every room tick.
-void pruneCameraViewers(RoomSession& room, RoomCameras& cameras);
 
 }  // namespace app

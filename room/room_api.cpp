@@ -345,6 +345,30 @@ void RoomApi::vote(const std::wstring& packet, const std::string& toUserId, net:
     post(kRoomVotePath, writeJsonObject(fields), std::move(handler), alive);
 }
 
+void RoomApi::cameraRequest(const std::string& targetUserId, net::ReplyHandler handler,
+                            net::AliveToken alive) const {
+    post(kRoomCameraRequestPath,
+         writeJsonObject({{"sessionId", session_.sessionId}, {"targetUserId", targetUserId}}), std::move(handler),
+         alive);
+}
+
+void RoomApi::cameraViewClose(const std::string& targetUserId) const {
+    if (!hasSession()) return;
+    post(
+        kRoomCameraViewClosePath,
+        writeJsonObject({{"sessionId", session_.sessionId}, {"targetUserId", targetUserId}}),
+        [](const net::Reply&) {}, nullptr);
+}
+
+void RoomApi::cameraReport(const std::string& targetUserId, const std::string& snapshotBase64,
+                           const net::ReplyHandler& done) const {
+    postRoomRequest(kRoomCameraReportPath,
+                    writeJsonObject({{"sessionId", session_.sessionId},
+                                     {"targetUserId", targetUserId},
+                                     {"snapshotBase64", snapshotBase64}}),
+                    done);
+}
+
 void RoomApi::gateState(std::int64_t cursor, net::ReplyHandler handler, net::AliveToken alive) const {
     if (!services_.get) return;
     services_.get(kRoomStatePath + net::urlEncode(session_.sessionId) + "&after=" + std::to_string(cursor),

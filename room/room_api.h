@@ -142,6 +142,15 @@ public:
     // only; the handler sees every reply and `alive` is the vote window's.
     void vote(const std::wstring& packet, const std::string& toUserId, net::ReplyHandler handler,
               net::AliveToken alive) const;
+    // The request to watch a user's camera; the handler sees every reply
+    // and `alive` is the viewer window's.
+    void cameraRequest(const std::string& targetUserId, net::ReplyHandler handler, net::AliveToken alive) const;
+    // The own user stops watching that user's camera; sent without an alive
+    // token (the viewer may be gone) and the reply is not looked at.
+    void cameraViewClose(const std::string& targetUserId) const;
+    // An abuse report of a user's camera with a JPEG picture as Base64.
+    void cameraReport(const std::string& targetUserId, const std::string& snapshotBase64,
+                      const net::ReplyHandler& done) const;
     // The login with the session's stored credentials; the handler sees
     // every reply.
     void relogin(net::ReplyHandler handler) const;

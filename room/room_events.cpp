@@ -5,7 +5,7 @@
 #include "admin/admin_services.h"
 #include "core/text.h"
 #include "forms/lang/translate.h"
-#include "media/media_services.h"
+#include "room/camera_events.h"
 #include "room/room_session.h"
 #include "room/room_session_parts.h"
 

@@ -189,7 +189,7 @@ void RoomWindow::bindUserMenu() {
     });
     setMenuHandler(
         menu, "mnuViewWebCam",
-        forSelectedUser([this](const UserRecord& u) { openCamViewer(*this, cameras_, u); }, false));
+        forSelectedUser([this](const UserRecord& u) { openCamViewer(*this, u); }, false));
     setMenuHandler(menu, "ViewProfile1",
                    forSelectedUser([this](const UserRecord& u) { openUserProfile(*this, u, 0, nullptr); }, false));
     setMenuHandler(menu, "mnuName", [this] {

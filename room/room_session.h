@@ -148,6 +148,14 @@ public:
     virtual void alertUser(const std::wstring& text, const std::wstring& caption) {}
     virtual void leaveRoom() {}
     virtual void closeCameraWindows() {}
+    // A user asks to watch the own camera (for the my-camera window, when
+    // one is open); `name` is the requester's display name.
+    virtual void cameraViewRequested(const std::string& requestId, const std::string& fromUserId,
+                                     const std::wstring& name) {}
+    // The owner of a camera answered the own request to watch it, or ended
+    // the watching ("accepted", "rejected", "closed", ...).
+    virtual void cameraRequestResult(const std::string& fromUserId, const std::string& action,
+                                     const std::string& requestId) {}
     // A vote answer addressed to the own user, for the vote windows that
     // collect answers.
     virtual void voteAnswerArrived(const UserRecord& sender, const std::wstring& text) {}

@@ -58,7 +58,7 @@ void RoomWindow::tick() {
     if (!voiceHolderId_.empty() && !voiceUnlimited_) updateTalkTimer();
     formatRemaining(*this);
     if (talk_) talk_->tick();
-    pruneCameraViewers(*this, cameras_);
+    pruneCameraViewers(*this);
 }
 
 void RoomWindow::handleTabFlashTimer() {

@@ -310,6 +310,10 @@ private:
     void setComposerText(const std::wstring& text) override;
     void alertUser(const std::wstring& text, const std::wstring& caption) override;
     void closeCameraWindows() override;
+    void cameraViewRequested(const std::string& requestId, const std::string& fromUserId,
+                             const std::wstring& name) override;
+    void cameraRequestResult(const std::string& fromUserId, const std::string& action,
+                             const std::string& requestId) override;
     void voteAnswerArrived(const UserRecord& sender, const std::wstring& text) override;
     void votePacketArrived(const UserRecord& asker, const VotePacket& packet) override;
     void closeCameraNotAllowed() override;

@@ -375,6 +375,16 @@ void RoomWindow::closeCameraWindows() {
     if (hooksLive_) app::closeCameraWindows(cameras_);
 }
 
+void RoomWindow::cameraViewRequested(const std::string& requestId, const std::string& fromUserId,
+                                     const std::wstring& name) {
+    if (hooksLive_ && cameras_.myCamWindow) cameras_.myCamWindow->onViewRequest(requestId, fromUserId, name);
+}
+
+void RoomWindow::cameraRequestResult(const std::string& fromUserId, const std::string& action,
+                                     const std::string& requestId) {
+    if (hooksLive_) deliverCameraRequestResult(*this, fromUserId, action, requestId);
+}
+
 void RoomWindow::voteAnswerArrived(const UserRecord& sender, const std::wstring& text) {
     if (hooksLive_) takeVoteAnswer(*this, sender, text);
 }

@@ -8,12 +8,12 @@
 #include <mutex>
 
 #include "core/text.h"
+#include "media/video_route.h"
 #include "media/voice/env.h"
 
 namespace app {
 
 namespace {
-constexpr const char* kCameraSuffix = ":camera";
 constexpr std::size_t kTagDigits = 8;
 
 // Appends "HH:MM:SS.mmm text" and CR LF to the file that `variable` names,
@@ -53,7 +53,7 @@ std::string hashTag(const std::string& text) {
 }  // namespace
 
 std::string voiceIdTag(const std::string& id) {
-    const std::string suffix = kCameraSuffix;
+    const std::string suffix = kCameraIdentitySuffix;
     if (id.size() > suffix.size() && id.compare(id.size() - suffix.size(), suffix.size(), suffix) == 0) {
         return hashTag(id.substr(0, id.size() - suffix.size())) + suffix;
     }
