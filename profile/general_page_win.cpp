@@ -348,7 +348,7 @@ void GeneralPage::pickColour() {
     dialog.rgbResult = colour_ < 0 ? fallback : static_cast<COLORREF>(colour_);
     dialog.lpCustColors = g_customColours;
     dialog.Flags = CC_RGBINIT | CC_FULLOPEN;
-    ++room_.modalDepth();
+    room_.beginModal();
     const bool chosen = ChooseColorW(&dialog) != FALSE;
     if (room_.endModal() || !chosen) return;
     colour_ = static_cast<int>(dialog.rgbResult);
