@@ -150,7 +150,7 @@ int runRoomReconnectSelfTest(const std::wstring& outPath) {
     room->onReloginReply(makeTestReply(503, R"({"ok":false,"error":"unavailable"})"));
     log.check(room->reloginPending() && !room->ended(), "Server maintenance remains retryable");
     room->onReloginReply(makeTestReply(200, R"({"ok":true,"sessionId":"selftest-renewed","role":"member"})"));
-    log.check(room->session().sessionId == "selftest-renewed" && !room->reloginPending() && !room->cursorKnown(),
+    log.check(room->api().ownId() == "selftest-renewed" && !room->reloginPending() && !room->cursorKnown(),
               "Successful relogin replaces the expired session and resets the event cursor");
     log.check(room->controls().txtMessage->getText() == kDraft && room->publicLines().size() == 1,
               "Reconnect preserves unsent text and existing history");
