@@ -67,12 +67,12 @@ void JoinRequestDialog::run() {
         };
     }
     updateJoinRequestButtons(*this);
-    room_.joinRequestsOpen() = true;
+    room_.setJoinRequestsOpen(true);
     room_.updateJoinRequestIndicator();
     armDialogSnapshot(&form_, true);
     room_.runModalDialog(form_, nullptr);
     *alive_ = false;
-    room_.joinRequestsOpen() = false;
+    room_.setJoinRequestsOpen(false);
     room_.updateJoinRequestIndicator();
     if (!room_.closed() && sessionExpired_) room_.resync();
 }

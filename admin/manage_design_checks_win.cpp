@@ -21,6 +21,7 @@
 #include "forms/controls/grad_panel.h"
 #include "forms/controls/image_ctl.h"
 #include "forms/controls/tab_set.h"
+#include "room/open_room_records.h"
 #include "room/room_window.h"
 
 namespace app {
@@ -259,10 +260,10 @@ void checkRoomPresets(RoomWindow& room, Report& report) {
 bool runManageDesignChecks(std::string& text) {
     Report report{text};
     RoomWindow room;
-    room.services().get = {};
-    room.services().post = {};
-    room.services().startRequest = {};
-    room.services().isReady = [] { return false; };
+    OpenRoomRecords(room).services().get = {};
+    OpenRoomRecords(room).services().post = {};
+    OpenRoomRecords(room).services().startRequest = {};
+    OpenRoomRecords(room).services().isReady = [] { return false; };
     vcl::Form manageForm;
     if (!room.build() || !manageForm.load("TFRMMANAGE", nullptr)) {
         report.check(false, "The room form TFRMMAIN and the manage form TFRMMANAGE load");

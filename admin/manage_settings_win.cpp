@@ -296,7 +296,7 @@ bool RoomManage::settingsSave(SettingsSave& save) {
 
 std::string RoomManage::buildSettingsBody() {
     SettingsSave save;
-    return settingsSave(save) ? settingsBody(room_.session().sessionId, save) : std::string();
+    return settingsSave(save) ? room_.api().roomSettingsBody(save) : std::string();
 }
 
 void RoomManage::saveSettings() {

@@ -27,9 +27,9 @@ std::int64_t parseServerTimestamp(const std::string& text) {
 }
 
 void parseMuteRecord(RoomSession& room, const JsonValue& record, bool muted) {
-    OwnMuteState& mute = room.ownMute();
+    OwnMuteState mute = room.ownMute();
     if (!muted) {
-        if (!record.getBool("auto")) mute = OwnMuteState();
+        if (!record.getBool("auto")) room.setOwnMute(OwnMuteState());
         room.updateLegendIcons();
         return;
     }
@@ -50,6 +50,7 @@ void parseMuteRecord(RoomSession& room, const JsonValue& record, bool muted) {
             mute.muted = true;
         }
     }
+    room.setOwnMute(mute);
     room.updateLegendIcons();
 }
 

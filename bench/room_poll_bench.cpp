@@ -10,6 +10,7 @@
 
 #include "bench/bench_util.h"
 #include "core/json.h"
+#include "room/open_room_records.h"
 #include "room/room_session.h"
 
 namespace {
@@ -123,8 +124,8 @@ app::RoomServices quietServices() {
 // A room that has seen a first snapshot, so that later ones dispatch events.
 std::unique_ptr<app::RoomSession> enteredRoom() {
     auto room = std::make_unique<app::RoomSession>(quietServices());
-    room->session().sessionId = kOwnId;
-    room->session().username = "Tester";
+    app::OpenRoomRecords(*room).session().sessionId = kOwnId;
+    app::OpenRoomRecords(*room).session().username = "Tester";
     room->cursorKnown() = true;
     return room;
 }

@@ -136,10 +136,11 @@ if(NOT ZUNA_M32 AND NOT ZUNA_FUZZ)
   include(cmake/sound_tests.cmake)
 endif()
 
-# The local chat service's own tests (Node.js), and the include rules between
-# the program's folders.
+# The local chat service's own tests (Node.js), the include rules between
+# the program's folders and the readers of the session id.
 if(NOT ZUNA_M32 AND NOT ZUNA_SANITIZE AND NOT ZUNA_FUZZ)
   add_test(NAME include_rules COMMAND bash ${CMAKE_SOURCE_DIR}/tests/include_rules.sh ${CMAKE_SOURCE_DIR})
+  add_test(NAME session_id_readers COMMAND bash ${CMAKE_SOURCE_DIR}/tests/session_id_readers.sh ${CMAKE_SOURCE_DIR})
   find_program(ZUNA_NODE node)
   if(ZUNA_NODE)
     add_test(NAME devservice COMMAND ${ZUNA_NODE} --test ${CMAKE_SOURCE_DIR}/devservice/test/)

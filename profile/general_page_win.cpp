@@ -75,7 +75,7 @@ GeneralPage::GeneralPage(RoomWindow& room, vcl::Form& form, Variant variant)
     : room_(room), form_(form), variant_(variant) {}
 
 void GeneralPage::bind() {
-    const UserRecord* own = room_.findUser(room_.session().sessionId);
+    const UserRecord* own = room_.findUser(room_.api().ownId());
     status_ = own ? std::clamp(own->status, 0, kStatusChoices - 1) : 0;
     avatar_ = std::clamp(g_settings.avatar, 0, kAvatarChoices - 1);
     fontSize_ = g_settings.chatFontSize;
@@ -348,7 +348,7 @@ void GeneralPage::pickColour() {
     dialog.rgbResult = colour_ < 0 ? fallback : static_cast<COLORREF>(colour_);
     dialog.lpCustColors = g_customColours;
     dialog.Flags = CC_RGBINIT | CC_FULLOPEN;
-    ++room_.modalDepth();
+    room_.beginModal();
     const bool chosen = ChooseColorW(&dialog) != FALSE;
     if (room_.endModal() || !chosen) return;
     colour_ = static_cast<int>(dialog.rgbResult);

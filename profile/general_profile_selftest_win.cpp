@@ -13,6 +13,7 @@
 #include "forms/controls/track_bar.h"
 #include "profile/general_profile.h"
 #include "profile/profile_windows.h"
+#include "room/open_room_records.h"
 #include "room/room_window.h"
 
 namespace app {
@@ -128,7 +129,7 @@ int runGeneralProfileSelfTest(const std::wstring& path) {
             log.check(false, "Original room form loads");
             return log.finish();
         }
-        room.session().username = kFixtureName;
+        OpenRoomRecords(room).session().username = kFixtureName;
         g_settings.chatFontSize = 10;
         g_settings.avatar = 0;
         g_settings.msgBold = false;

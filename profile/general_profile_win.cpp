@@ -3,9 +3,7 @@
 #include <windows.h>
 
 #include "admin/room_theme_win.h"
-#include "core/endpoints.h"
 #include "core/errors.h"
-#include "core/json.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "forms/controls/tab_set.h"
@@ -129,11 +127,8 @@ void GeneralProfile::commit(bool save) {
     applyChatFont(room_);
     room_.refreshAudioPanel();
     if (room_.talk()) room_.talk()->applyVolumes();
-    if (!room_.session().sessionId.empty()) {
-        room_.postRoomRequest(kRoomStatusPath,
-                              writeJsonObject({{"sessionId", room_.session().sessionId}},
-                                              {{"status", page_.status()}, {"avatar", page_.avatar()}}),
-                              net::ReplyHandler());
+    if (room_.api().hasSession()) {
+        room_.api().statusAndAvatar(page_.status(), page_.avatar());
         if (rejectChanged) {
             postPrivateState(room_);
             showToast(resourceString(g_settings.rejectPrivate ? "UnitMain_rsPVTRJKT" : "UnitMain_rsPVTALW"));

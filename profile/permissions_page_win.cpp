@@ -3,7 +3,6 @@
 #include <string>
 
 #include "admin/capabilities.h"
-#include "core/endpoints.h"
 #include "forms/base/form.h"
 #include "forms/controls/check_box.h"
 #include "room/room_window.h"
@@ -28,9 +27,7 @@ void setPanelHeight(vcl::Form& form, int height) {
 }  // namespace
 
 void requestMyPermissions(RoomWindow& room, net::ReplyHandler handler, net::AliveToken alive) {
-    if (room.services().get)
-        room.services().get(kRoomManagePath + net::urlEncode(room.session().sessionId), std::move(handler),
-                          std::move(alive));
+    room.api().ownRights(std::move(handler), std::move(alive));
 }
 
 std::array<bool, kProfileRights> repliedRights(const net::Reply& reply) {

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/endpoints.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "forms/controls/check_box.h"
@@ -105,9 +104,7 @@ int fixtureStyle(const ProfileEditor& e) {
 void loadOwnProfile(ProfileEditor& e) {
     if (e.profileLoaded || e.profileLoading || !e.registered || !e.room.services().get) return;
     e.profileLoading = true;
-    const std::string id = net::urlEncode(e.room.session().sessionId);
-    e.room.services().get(std::string(kRoomUserProfilePath) + id + "&userId=" + id,
-                        [&e](const net::Reply& reply) { onOwnProfileReply(e, reply); }, e.alive);
+    e.room.api().ownProfile([&e](const net::Reply& reply) { onOwnProfileReply(e, reply); }, e.alive);
 }
 
 void onOwnProfileReply(ProfileEditor& e, const net::Reply& reply) {
@@ -154,8 +151,8 @@ void saveOwnProfile(ProfileEditor& e) {
         return;
     }
     setBusy(e, true);
-    e.room.services().post(kRoomProfilePath, ownProfileBody(e.room.session().sessionId, record),
-                         [&e](const net::Reply& reply) { onOwnProfileSaved(e, reply); }, e.alive);
+    e.room.api().saveOwnProfile(
+        record, [&e](const net::Reply& reply) { onOwnProfileSaved(e, reply); }, e.alive);
 }
 
 void onOwnProfileSaved(ProfileEditor& e, const net::Reply& reply) {

@@ -73,7 +73,7 @@ void showAccountCode(PasswordForm& dialog) {
 }  // namespace
 
 void adoptChangedPassword(RoomSession& room, const std::string& secret) {
-    room.session().nameSecret = secret;
+    room.setNameSecret(secret);
     updateSavedNameSecret(room.session().roomKey, utf8ToWide(room.session().username), utf8ToWide(secret));
 }
 

@@ -77,7 +77,7 @@ bool ChatSender::submit(const std::wstring& text, const std::string& recipient, 
     }
     state_.recentSends.push_back(now);
     if (clearOnSuccess && setComposerText) setComposerText(std::wstring());
-    room_.outbox().push_back({marked, recipient, italic, underline});
+    room_.queueLine({marked, recipient, italic, underline});
     sendNext();
     return true;
 }
@@ -85,8 +85,7 @@ bool ChatSender::submit(const std::wstring& text, const std::string& recipient, 
 void ChatSender::sendNext() {
     if (state_.sending || room_.outbox().empty() || room_.closed() || !room_.api().canPost()) return;
     state_.sending = true;
-    const OutboxLine line = room_.outbox().front();
-    room_.outbox().erase(room_.outbox().begin());
+    const OutboxLine line = room_.takeQueuedLine();
     room_.api().message(
         line.text, line.recipient, g_settings.msgColor, g_settings.msgBold,
         [this](const net::Reply&) {
@@ -100,8 +99,8 @@ void ChatSender::sendNext() {
 void ChatSender::sendFailed(const OutboxLine& sent) {
     state_.sending = false;
     std::vector<OutboxLine> unsent{sent};
-    unsent.insert(unsent.end(), room_.outbox().begin(), room_.outbox().end());
-    room_.outbox().clear();
+    const std::vector<OutboxLine> queued = room_.takeOutbox();
+    unsent.insert(unsent.end(), queued.begin(), queued.end());
     showUnsent(unsent);
 }
 
@@ -126,9 +125,9 @@ void ChatSender::sendTyping(bool on) {
     room_.setTyping(on);
     const std::string& own = room_.api().ownId();
     if (on) {
-        room_.typingUntil()[own] = tick64() + kOwnTypingMarkMs;
+        room_.markTyping(own, tick64() + kOwnTypingMarkMs);
     } else {
-        room_.typingUntil().erase(own);
+        room_.unmarkTyping(own);
     }
     room_.invalidateUserList();
     room_.api().typing(on);

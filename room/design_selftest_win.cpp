@@ -20,6 +20,7 @@
 #include "forms/draw/scratch_dc.h"
 #include "room/chat_layout.h"
 #include "room/chat_view.h"
+#include "room/open_room_records.h"
 #include "room/room_form_selftests.h"
 #include "room/room_window.h"
 
@@ -142,8 +143,9 @@ void checkChat(RoomWindow& room, SelfTestLog& log, const std::wstring& picturePa
         log.checkNoFlush(false, "Chat view exists");
         return;
     }
-    room.publicLines() = fixtureLines();
-    view->setMessages(&room.publicLines());
+    OpenRoomRecords records(room);
+    records.publicLines() = fixtureLines();
+    view->setMessages(&records.publicLines());
     view->relayout();
     view->scrollTo(0);
     const ChatMsg& arabic = room.publicLines()[0];
@@ -173,13 +175,13 @@ void checkChat(RoomWindow& room, SelfTestLog& log, const std::wstring& picturePa
     // A notice keeps its size when the lines' font grows; a message grows.
     const int noticeHeight = join.rowHeight;
     const int messageHeight = mixed.rowHeight;
-    room.publicLines()[1].fontSize = kChatMaxPointSize;
-    room.publicLines()[2].fontSize = kChatMaxPointSize;
+    records.publicLines()[1].fontSize = kChatMaxPointSize;
+    records.publicLines()[2].fontSize = kChatMaxPointSize;
     view->relayout();
     log.checkNoFlush(room.publicLines()[1].rowHeight == noticeHeight && room.publicLines()[2].rowHeight > messageHeight,
                      "Notices use Tahoma 10 point whatever the message font");
-    room.publicLines()[1].fontSize = 0;
-    room.publicLines()[2].fontSize = 0;
+    records.publicLines()[1].fontSize = 0;
+    records.publicLines()[2].fontSize = 0;
     view->relayout();
     view->scrollTo(0);
 
@@ -350,7 +352,7 @@ int runDesignSelfTest(const std::wstring& outPath) {
     if (!run.ready()) return 2;
     SelfTestLog& log = run.log();
     RoomWindow room;
-    room.services().isReady = [] { return false; };
+    OpenRoomRecords(room).services().isReady = [] { return false; };
     const bool built = room.build();
     log.checkNoFlush(built, "Room form TFRMMAIN loads");
     if (built) {

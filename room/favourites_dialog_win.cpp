@@ -125,7 +125,7 @@ void FavouritesDialog::run() {
             return;
         }
         Session next;
-        ++room_.modalDepth();
+        room_.beginModal();
         const bool loggedIn = openLoginDialog(*room, d->form.hwnd, next);
         if (room_.endModal() || !loggedIn) return;
         room_.switchToRoom(next);

@@ -18,6 +18,7 @@
 #include "forms/controls/panel.h"
 #include "forms/draw/image.h"
 #include "forms/draw/scratch_dc.h"
+#include "room/open_room_records.h"
 #include "room/picker_rules.h"
 #include "room/room_form_selftests.h"
 #include "room/room_window.h"
@@ -185,7 +186,7 @@ int runPickerFlowSelfTest(const std::wstring& outPath) {
     g_settings.soundAlerts = false;
     {
         RoomWindow room;
-        room.session().roomDisplayName = kFixtureRoom;
+        OpenRoomRecords(room).session().roomDisplayName = kFixtureRoom;
         if (!room.build() || !room.controls().txtMessage) {
             log.check(false, "room window builds");
         } else {

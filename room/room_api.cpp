@@ -55,8 +55,10 @@ std::string typingBody(const std::string& sessionId, bool on) {
     return "{\"sessionId\":" + quoteJson(sessionId) + ",\"typing\":" + jsonBool(on) + "}";
 }
 
-std::string statusBody(const std::string& sessionId, int status) {
-    return writeJsonObject({{"sessionId", sessionId}}, {{"status", status}});
+std::string statusBody(const std::string& sessionId, int status, std::optional<int> avatar) {
+    JsonIntFields numbers{{"status", status}};
+    if (avatar) numbers.emplace_back("avatar", *avatar);
+    return writeJsonObject({{"sessionId", sessionId}}, numbers);
 }
 
 std::string playbackMuteBody(const std::string& sessionId, bool muted) {
@@ -206,6 +208,10 @@ void RoomApi::typing(bool on) const {
 
 void RoomApi::status(int status) const {
     postRoomRequest(kRoomStatusPath, statusBody(session_.sessionId, status), {});
+}
+
+void RoomApi::statusAndAvatar(int status, int avatar) const {
+    postRoomRequest(kRoomStatusPath, statusBody(session_.sessionId, status, avatar), {});
 }
 
 void RoomApi::playbackMute(bool muted) const {
@@ -425,8 +431,12 @@ void RoomApi::clearLoginLog(net::ReplyHandler handler, net::AliveToken alive) co
 }
 
 void RoomApi::saveRoomSettings(const SettingsSave& save, net::ReplyHandler handler, net::AliveToken alive) const {
-    const std::string body = settingsBody(session_.sessionId, save);
+    const std::string body = roomSettingsBody(save);
     if (!body.empty()) post(kRoomSettingsPath, body, std::move(handler), alive);
+}
+
+std::string RoomApi::roomSettingsBody(const SettingsSave& save) const {
+    return settingsBody(session_.sessionId, save);
 }
 
 std::string RoomApi::reloginBody() const {

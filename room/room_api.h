@@ -16,6 +16,7 @@
 namespace app {
 
 struct AccountSave;
+struct OwnProfile;
 struct RoomServices;
 struct Session;
 struct SettingsSave;
@@ -89,6 +90,8 @@ public:
     // or while the REST client is not ready. The reply is not looked at.
     void typing(bool on) const;
     void status(int status) const;
+    // The own status with the own avatar (the general settings' save).
+    void statusAndAvatar(int status, int avatar) const;
     void playbackMute(bool muted) const;
     // Sent without the alive token (the room has closed by then) and without
     // a session id nothing; the reply is not looked at.
@@ -177,6 +180,8 @@ public:
     void clearLoginLog(net::ReplyHandler handler, net::AliveToken alive) const;
     // Nothing is sent when the settings' body is refused (no title).
     void saveRoomSettings(const SettingsSave& save, net::ReplyHandler handler, net::AliveToken alive) const;
+    // The body saveRoomSettings sends; empty when the settings are refused.
+    std::string roomSettingsBody(const SettingsSave& save) const;
 
     // The join-request dialog's requests: GET of the room state after the
     // event cursor (always with "&after="), and the decision on one request.
@@ -197,6 +202,13 @@ public:
     void ownPhoto(bool setAsProfile, const std::string& photoId, net::ReplyHandler handler,
                   net::AliveToken alive) const;
     void report(const ReportTarget& target, net::ReplyHandler handler, net::AliveToken alive) const;
+    // The own profile editor's requests: the own profile (its view not
+    // counted), its save, and the own rights (the manage reply without its
+    // histories' pages); each handler sees every reply and `alive` is the
+    // editor's.
+    void ownProfile(net::ReplyHandler handler, net::AliveToken alive) const;
+    void saveOwnProfile(const OwnProfile& record, net::ReplyHandler handler, net::AliveToken alive) const;
+    void ownRights(net::ReplyHandler handler, net::AliveToken alive) const;
 
     // A POST under the room's alive token whose reply goes through settle.
     void postRoomRequest(const std::string& path, const std::string& body, net::ReplyHandler done) const;
@@ -221,8 +233,8 @@ std::string messageBody(const std::string& sessionId, const std::string& text, c
                         std::int64_t color, bool bold);
 // POST "/api/v1/room/typing".
 std::string typingBody(const std::string& sessionId, bool on);
-// {"sessionId":..., "status":...}.
-std::string statusBody(const std::string& sessionId, int status);
+// {"sessionId":..., "status":...}, then "avatar" when given.
+std::string statusBody(const std::string& sessionId, int status, std::optional<int> avatar = std::nullopt);
 // {"sessionId":..., "playbackMuted":...}.
 std::string playbackMuteBody(const std::string& sessionId, bool muted);
 // {"sessionId":...}: the leave, the clear text and the voice floor.

@@ -3,6 +3,7 @@
 
 #include "core/endpoints.h"
 #include "core/json.h"
+#include "profile/own_profile.h"
 #include "room/room_api.h"
 #include "room/room_session.h"
 
@@ -61,6 +62,22 @@ void RoomApi::ownPhoto(bool setAsProfile, const std::string& photoId, net::Reply
 
 void RoomApi::report(const ReportTarget& target, net::ReplyHandler handler, net::AliveToken alive) const {
     post(kRoomReportPath, reportBody(session_.sessionId, target), std::move(handler), alive);
+}
+
+void RoomApi::ownProfile(net::ReplyHandler handler, net::AliveToken alive) const {
+    if (!services_.get) return;
+    const std::string id = net::urlEncode(session_.sessionId);
+    services_.get(std::string(kRoomUserProfilePath) + id + "&userId=" + id, std::move(handler), alive);
+}
+
+void RoomApi::saveOwnProfile(const OwnProfile& record, net::ReplyHandler handler,
+                             net::AliveToken alive) const {
+    post(kRoomProfilePath, ownProfileBody(session_.sessionId, record), std::move(handler), alive);
+}
+
+void RoomApi::ownRights(net::ReplyHandler handler, net::AliveToken alive) const {
+    if (services_.get)
+        services_.get(kRoomManagePath + net::urlEncode(session_.sessionId), std::move(handler), alive);
 }
 
 }  // namespace app

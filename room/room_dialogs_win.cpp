@@ -29,6 +29,10 @@ constexpr DWORD kChosenPathChars = 520;
 
 }  // namespace
 
+void RoomWindow::beginModal() {
+    ++modalDepth_;
+}
+
 bool RoomWindow::endModal() {
     --modalDepth_;
     if (modalDepth_ > 0 || !leaveDeferred_) return false;

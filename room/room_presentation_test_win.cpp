@@ -27,6 +27,7 @@
 #include "forms/lang/translate.h"
 #include "forms/menus/menu.h"
 #include "forms/pack/pack.h"
+#include "room/open_room_records.h"
 #include "room/room_window.h"
 #include "room/talk.h"
 
@@ -177,8 +178,8 @@ void checkIdentityRows(SelfTestLog& log, RoomWindow& room) {
 }
 
 void checkSnapshot(SelfTestLog& log, RoomWindow& room) {
-    room.publicLines().clear();
-    room.welcomeShown() = false;
+    OpenRoomRecords(room).publicLines().clear();
+    OpenRoomRecords(room).welcomeShown() = false;
     const JsonValue state = parsed(fixtureState("Welcome fixture"));
     room.applyState(state, false);
     log.checkNoFlush(room.roomName() == L"Fixture" && room.roomTitle() == L"Independent title" &&
@@ -200,14 +201,14 @@ void checkSnapshot(SelfTestLog& log, RoomWindow& room) {
     const std::size_t count = room.publicLines().size();
     room.applyState(state, false);
     log.checkNoFlush(room.publicLines().size() == count, "Polling does not duplicate the initial welcome");
-    room.welcomeShown() = false;
+    OpenRoomRecords(room).welcomeShown() = false;
     room.applyState(parsed(fixtureState(kGreetings)), false);
     const std::wstring viewer = utf8ToWide(kViewerName);
     log.checkNoFlush(
         !room.publicLines().empty() &&
             room.publicLines().back().text == L"Hello " + viewer + L"\nAgain " + viewer + L"\nMixed " + viewer,
         "Welcome separators and case-insensitive source name placeholders expand as literal text");
-    room.welcomeShown() = false;
+    OpenRoomRecords(room).welcomeShown() = false;
     g_settings.noAdminNotices = true;
     const std::size_t before = room.publicLines().size();
     room.applyState(parsed(fixtureState(kGreetings)), false);
@@ -232,7 +233,7 @@ void checkSnapshot(SelfTestLog& log, RoomWindow& room) {
 
 void checkTalkCaption(SelfTestLog& log, RoomWindow& room) {
     if (room.controls().btnTalk) room.controls().btnTalk->setCaption(L"stale");
-    room.talk() = std::make_unique<Talk>(room);
+    OpenRoomRecords(room).talk() = std::make_unique<Talk>(room);
     room.talk()->togglePlaybackMute();
     log.checkNoFlush(
         room.controls().btnTalk && room.controls().btnTalk->caption == resourceString("UnitMain_rsTalk"),
@@ -295,7 +296,7 @@ void runChecks(SelfTestLog& log, RoomWindow& room) {
     UserRecord plain;
     plain.id = "plain";
     plain.displayName = L"Plain";
-    room.users() = {styled, plain};
+    OpenRoomRecords(room).users() = {styled, plain};
     room.refreshUserList();
     const vcl::VList* list = room.controls().userList;
     log.checkNoFlush(list->rowOffsets.size() >= 3 && list->rowOffsets[0] == 0 && list->rowOffsets[1] == 48 &&
@@ -330,7 +331,7 @@ std::vector<std::uint32_t> identityRowColours(RoomWindow& room, const std::strin
     user.displayName = L"Identity";
     user.identityKind = identityKind;
     user.roleRank = roleRank;
-    room.users() = {user};
+    OpenRoomRecords(room).users() = {user};
     vcl::ScratchDc canvas(kProbeWidth, kProbeHeight, RGB(255, 255, 255));
     if (!canvas.ok()) return {};
     room.paintUserRow(canvas.dc(), RECT{0, 0, kProbeWidth, kProbeHeight}, 0, false, false);
@@ -361,20 +362,20 @@ int runRoomPresentationTest(const std::wstring& outPath) {
     {
         SelfTestLog& log = run.log();
         auto room = std::make_unique<RoomWindow>();
-        room->services().get = {};
-        room->services().post = {};
-        room->services().startRequest = {};
+        OpenRoomRecords(*room).services().get = {};
+        OpenRoomRecords(*room).services().post = {};
+        OpenRoomRecords(*room).services().startRequest = {};
         Session session;
         session.sessionId = "self";
         session.username = kViewerName;
         session.role = "member";
         session.roomDisplayName = L"Presentation fixture";
         room->setSession(session);
-        room->aliveToken() = net::makeAliveToken();
+        room->openSession();
         const bool built = room->build();
         log.checkNoFlush(built, "Room presentation builds offline from original resources");
         if (built) runChecks(log, *room);
-        room->talk().reset();
+        OpenRoomRecords(*room).talk().reset();
         room.reset();
         result = run.finish();
     }

@@ -56,11 +56,7 @@ void RoomSession::sessionExpired(const net::Reply& reply) {
         typingUntil_.clear();
         typing_ = false;
         // The queued lines are not lost: the window shows them as not sent.
-        if (!outbox_.empty()) {
-            const std::vector<OutboxLine> unsent = std::move(outbox_);
-            outbox_.clear();
-            unsentLines(unsent);
-        }
+        if (!outbox_.empty()) unsentLines(takeOutbox());
         closeCameraWindows();
         if (talk_) talk_->shutdown();
     }

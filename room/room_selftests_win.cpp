@@ -10,6 +10,7 @@
 #include "forms/controls/panel.h"
 #include "forms/controls/progress_marquee.h"
 #include "forms/lang/translate.h"
+#include "room/open_room_records.h"
 #include "room/room_selftests.h"
 #include "room/room_window.h"
 
@@ -34,10 +35,11 @@ constexpr char kFreshState[] = R"({"ok":true,"session":{"role":"member"},"room":
 // A room window whose requests go nowhere: the checks hand it its replies.
 std::unique_ptr<RoomWindow> offlineRoom() {
     auto room = std::make_unique<RoomWindow>();
-    room->services().get = {};
-    room->services().post = {};
-    room->services().startRequest = {};
-    Session& s = room->session();
+    OpenRoomRecords records(*room);
+    records.services().get = {};
+    records.services().post = {};
+    records.services().startRequest = {};
+    Session& s = records.session();
     s.sessionId = kPlaceholderSession;
     s.roomKey = kFixtureRoom;
     s.username = kFixtureUser;
@@ -148,7 +150,7 @@ int runRoomReconnectSelfTest(const std::wstring& outPath) {
     room->onReloginReply(makeTestReply(503, R"({"ok":false,"error":"unavailable"})"));
     log.check(room->reloginPending() && !room->ended(), "Server maintenance remains retryable");
     room->onReloginReply(makeTestReply(200, R"({"ok":true,"sessionId":"selftest-renewed","role":"member"})"));
-    log.check(room->session().sessionId == "selftest-renewed" && !room->reloginPending() && !room->cursorKnown(),
+    log.check(room->api().ownId() == "selftest-renewed" && !room->reloginPending() && !room->cursorKnown(),
               "Successful relogin replaces the expired session and resets the event cursor");
     log.check(room->controls().txtMessage->getText() == kDraft && room->publicLines().size() == 1,
               "Reconnect preserves unsent text and existing history");

@@ -120,10 +120,60 @@ void RoomSession::setSession(const Session& value) {
     session_ = value;
 }
 
+void RoomSession::setNameSecret(const std::string& secret) {
+    session_.nameSecret = secret;
+}
+
+void RoomSession::openSession() {
+    aliveToken_ = net::makeAliveToken();
+}
+
+void RoomSession::markShown() {
+    shown_ = true;
+}
+
+void RoomSession::startTalk() {
+    talk_ = std::make_unique<Talk>(*this);
+    talk_->start();
+}
+
 void RoomSession::closeSession() {
     closed_ = true;
     if (aliveToken_) *aliveToken_ = false;
     aliveToken_.reset();
+}
+
+void RoomSession::markTyping(const std::string& userId, std::uint64_t untilTick) {
+    typingUntil_[userId] = untilTick;
+}
+
+void RoomSession::unmarkTyping(const std::string& userId) {
+    typingUntil_.erase(userId);
+}
+
+void RoomSession::queueLine(const OutboxLine& line) {
+    outbox_.push_back(line);
+}
+
+OutboxLine RoomSession::takeQueuedLine() {
+    if (outbox_.empty()) return OutboxLine();
+    OutboxLine line = std::move(outbox_.front());
+    outbox_.erase(outbox_.begin());
+    return line;
+}
+
+std::vector<OutboxLine> RoomSession::takeOutbox() {
+    std::vector<OutboxLine> lines;
+    lines.swap(outbox_);
+    return lines;
+}
+
+void RoomSession::setOwnMute(const OwnMuteState& mute) {
+    ownMute_ = mute;
+}
+
+void RoomSession::setJoinRequestsOpen(bool open) {
+    joinRequestsOpen_ = open;
 }
 
 std::uint64_t RoomSession::now() const {
@@ -208,10 +258,7 @@ void RoomSession::onPollReply(const net::Reply& reply) {
     applyState(reply.json, !cursorKnown_);
     if (reloggedIn_) {
         reloggedIn_ = false;
-        if (shown_) {
-            talk_ = std::make_unique<Talk>(*this);
-            talk_->start();
-        }
+        if (shown_) startTalk();
     }
 }
 

@@ -117,6 +117,11 @@ struct RoomServices {
     TalkServices talk;
 };
 
+// Opens the records of a room session to tests and in-program self-tests,
+// which set them directly (room/open_room_records.h); the program never
+// includes it.
+class OpenRoomRecords;
+
 class RoomSession : public RoomApiHost {
 public:
     explicit RoomSession(RoomServices services);
@@ -186,21 +191,18 @@ public:
     // settings before.
     virtual void emitSound(const std::string& name) {}
 
-    // The session's records, read by the window, the dialogs and the tests.
+    // The session's records, read by the window, the dialogs and the tests;
+    // the session and its window write them, others through the operations
+    // below, tests and self-tests through OpenRoomRecords.
     const RoomServices& services() const { return services_; }
-    RoomServices& services() { return services_; }
     // An environment variable's value through the services; empty when it
     // is unset or the services read none.
     std::wstring environment(const char* name) const;
     const Session& session() const { return session_; }
-    Session& session() { return session_; }
     bool closed() const { return closed_; }
     bool ended() const { return ended_; }
-    bool& ended() { return ended_; }
     bool shown() const { return shown_; }
-    bool& shown() { return shown_; }
     const net::AliveToken& aliveToken() const { return aliveToken_; }
-    net::AliveToken& aliveToken() { return aliveToken_; }
     const RoomApi& api() const { return api_; }
     bool pollInFlight() const { return pollInFlight_; }
     bool pollAgain() const { return pollAgain_; }
@@ -214,79 +216,73 @@ public:
     const std::wstring& endMessage() const { return endMessage_; }
     bool reconnectShown() const { return reconnectShown_; }
     const std::vector<UserRecord>& users() const { return users_; }
-    std::vector<UserRecord>& users() { return users_; }
     const std::map<std::string, UserRecord>& usersById() const { return usersById_; }
-    std::map<std::string, UserRecord>& usersById() { return usersById_; }
     const std::map<std::string, BitmapPtr>& imageCache() const { return imageCache_; }
-    std::map<std::string, BitmapPtr>& imageCache() { return imageCache_; }
     const std::set<std::string>& pendingImages() const { return pendingImages_; }
     const std::wstring& roomTitle() const { return roomTitle_; }
-    std::wstring& roomTitle() { return roomTitle_; }
     const std::wstring& roomName() const { return roomName_; }
-    std::wstring& roomName() { return roomName_; }
     const std::wstring& welcomeText() const { return welcomeText_; }
-    std::wstring& welcomeText() { return welcomeText_; }
     bool welcomeShown() const { return welcomeShown_; }
-    bool& welcomeShown() { return welcomeShown_; }
     const std::string& roomColor() const { return roomColor_; }
     const std::string& roomLockMode() const { return roomLockMode_; }
-    std::string& roomLockMode() { return roomLockMode_; }
     const std::string& whoCanTalk() const { return whoCanTalk_; }
     const std::string& whoCanStartPrivate() const { return whoCanStartPrivate_; }
-    std::string& whoCanStartPrivate() { return whoCanStartPrivate_; }
     bool voiceOpen() const { return voiceOpen_; }
     const std::string& voiceHolderId() const { return voiceHolderId_; }
-    std::string& voiceHolderId() { return voiceHolderId_; }
     const std::wstring& voiceHolderName() const { return voiceHolderName_; }
-    std::wstring& voiceHolderName() { return voiceHolderName_; }
     bool voiceUnlimited() const { return voiceUnlimited_; }
-    bool& voiceUnlimited() { return voiceUnlimited_; }
     bool voiceCanManage() const { return voiceCanManage_; }
-    bool& voiceCanManage() { return voiceCanManage_; }
     bool voiceAvailable() const { return voiceAvailable_; }
-    bool& voiceAvailable() { return voiceAvailable_; }
     bool voiceTransition() const { return voiceTransition_; }
-    bool& voiceTransition() { return voiceTransition_; }
     std::int32_t voiceRemainingSeconds() const { return voiceRemainingSeconds_; }
-    std::int32_t& voiceRemainingSeconds() { return voiceRemainingSeconds_; }
     std::uint32_t voiceStateTick() const { return voiceStateTick_; }
-    std::uint32_t& voiceStateTick() { return voiceStateTick_; }
     const std::set<std::string>& voiceQueue() const { return voiceQueue_; }
-    std::set<std::string>& voiceQueue() { return voiceQueue_; }
     const std::set<std::string>& voiceDuplex() const { return voiceDuplex_; }
     const std::set<std::string>& seenGateRequests() const { return seenGateRequests_; }
     bool gatePromptPosted() const { return gatePromptPosted_; }
     std::int32_t pendingGateCount() const { return pendingGateCount_; }
-    std::int32_t& pendingGateCount() { return pendingGateCount_; }
     bool joinRequestsOpen() const { return joinRequestsOpen_; }
-    bool& joinRequestsOpen() { return joinRequestsOpen_; }
     std::int32_t modalDepth() const { return modalDepth_; }
-    std::int32_t& modalDepth() { return modalDepth_; }
     const std::vector<ChatMsg>& publicLines() const { return publicLines_; }
-    std::vector<ChatMsg>& publicLines() { return publicLines_; }
     const std::vector<std::unique_ptr<Conversation>>& conversations() const { return conversations_; }
-    std::vector<std::unique_ptr<Conversation>>& conversations() { return conversations_; }
     Conversation* activeConversation() const { return activeConversation_; }
-    Conversation*& activeConversation() { return activeConversation_; }
     bool chatPaused() const { return chatPaused_; }
     const std::vector<std::pair<Conversation*, ChatMsg>>& heldLines() const { return heldLines_; }
     const std::map<std::string, std::uint64_t>& typingUntil() const { return typingUntil_; }
-    std::map<std::string, std::uint64_t>& typingUntil() { return typingUntil_; }
     bool typing() const { return typing_; }
-    void setTyping(bool on) { typing_ = on; }
     const std::vector<OutboxLine>& outbox() const { return outbox_; }
-    // The chat sender's state: the queue, the own typing flag and the marks.
-    std::vector<OutboxLine>& outbox() { return outbox_; }
     const std::set<std::wstring>& ignored() const { return ignored_; }
     const OwnMuteState& ownMute() const { return ownMute_; }
-    // The room administration's mute handling writes the own mute.
-    OwnMuteState& ownMute() { return ownMute_; }
     const std::unique_ptr<Talk>& talk() const { return talk_; }
-    std::unique_ptr<Talk>& talk() { return talk_; }
     const std::shared_ptr<VideoRoute>& videoRoute() const { return videoRoute_; }
+
+    // The chat sender's writes: the own typing flag, a user's typing mark
+    // until that tick or none (the caller repaints the list), and the
+    // outbox, whose lines are queued at its end and taken from its front.
+    void setTyping(bool on) { typing_ = on; }
+    void markTyping(const std::string& userId, std::uint64_t untilTick);
+    void unmarkTyping(const std::string& userId);
+    void queueLine(const OutboxLine& line);
+    // The oldest queued line, taken out of the outbox; an empty line when
+    // none is queued.
+    OutboxLine takeQueuedLine();
+    // Every queued line, oldest first; the outbox is empty after it.
+    std::vector<OutboxLine> takeOutbox();
+    // The room administration's mute handling.
+    void setOwnMute(const OwnMuteState& mute);
+    // The join-request dialog runs (the indicator stops blinking meanwhile).
+    void setJoinRequestsOpen(bool open);
 
     // Member-wise copy of the session.
     void setSession(const Session& value);
+    // The name's new secret after a password change, for the relogin.
+    void setNameSecret(const std::string& secret);
+    // A fresh alive token: the room's replies are taken until closeSession.
+    void openSession();
+    // The room window is on the screen (the welcome waits for it).
+    void markShown();
+    // A new push-to-talk controller, started, in place of the old one.
+    void startTalk();
     // The leave's part of the session: closed, the alive token false and
     // dropped, so that no late reply reaches the room.
     void closeSession();
@@ -334,6 +330,8 @@ public:
     void rememberUser(const UserRecord& user);
 
 protected:
+    friend class OpenRoomRecords;
+
     RoomServices services_;
 
     Session session_;

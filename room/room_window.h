@@ -197,6 +197,9 @@ public:
     // Runs a loaded dialog modally over the window (or over owner); 0, the
     // cancel result, when the window is closed or the dialog already runs.
     int runModalDialog(vcl::Form& dialog, HWND owner);
+    // A modal loop of a system dialog or the login dialog begins (modalDepth
+    // rises); endModal ends it.
+    void beginModal();
     // The end of a modal loop that raised modalDepth before it (a system
     // dialog, the login dialog): the depth drops and a leave asked for
     // meanwhile runs; true when it ran.

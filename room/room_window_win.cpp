@@ -534,17 +534,16 @@ RoomWindow* openRoom(const Session& session, const Task& onClosed) {
     auto room = std::make_unique<RoomWindow>();
     room->setSession(session);
     room->onClosed = onClosed;
-    room->aliveToken() = net::makeAliveToken();
+    room->openSession();
     if (!room->build()) return nullptr;
     room->setDeletesItself();
     room->show(SW_SHOWMAXIMIZED);
     if (room->controls().txtMessage && room->controls().txtMessage->hwnd)
         SetFocus(room->controls().txtMessage->hwnd);
-    room->shown() = true;
+    room->markShown();
     room->setTimer(kStatePollTimer, kStatePollMs);
     room->setTimer(kRoomTickTimer, kRoomTickMs);
-    room->talk() = std::make_unique<Talk>(*room);
-    room->talk()->start();
+    room->startTalk();
     room->pollState();
     return room.release();
 }

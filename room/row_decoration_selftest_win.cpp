@@ -16,6 +16,7 @@
 #include "forms/draw/image.h"
 #include "forms/draw/image_registry.h"
 #include "forms/draw/scratch_dc.h"
+#include "room/open_room_records.h"
 #include "room/room_form_selftests.h"
 #include "room/room_window.h"
 
@@ -56,8 +57,8 @@ std::vector<std::uint32_t> sampleRowPixels(RoomWindow& room, const UserRecord& u
             vcl::drawImageScaled(sample.dc(), image, box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1, 255,
                                  false);
     } else {
-        room.users() = {user};
-        room.usersById() = {{user.id, user}};
+        OpenRoomRecords(room).users() = {user};
+        OpenRoomRecords(room).usersById() = {{user.id, user}};
         const RECT row = {0, 0, kSampleWidth, kSampleHeight};
         room.paintUserRow(sample.dc(), row, 0, false, false);
     }
@@ -125,14 +126,14 @@ void checkIdentityAndVoice(RoomWindow& room, SelfTestLog& log) {
         showsGlyph(room, fixtureUser(std::string("00") + kRoyalMark), kRibbonGlyph, "ROYAL_RIBBON"),
         "Royal marker draws the 22 x 31 ROYAL_RIBBON");
 
-    room.voiceHolderId() = plain.id;
+    OpenRoomRecords(room).voiceHolderId() = plain.id;
     log.checkNoFlush(showsGlyph(room, plain, kMicColumn, "MIC"), "Talk floor holder shows MIC");
     log.checkNoFlush(showsGlyph(room, fixtureUser("00V"), kMicColumn, "XMIC"),
                      "Voice-muted floor holder shows XMIC");
-    room.voiceHolderId().clear();
-    room.voiceQueue() = {plain.id};
+    OpenRoomRecords(room).voiceHolderId().clear();
+    OpenRoomRecords(room).voiceQueue() = {plain.id};
     log.checkNoFlush(showsGlyph(room, plain, kMicColumn, "HAND"), "Queued speaker shows HAND");
-    room.voiceQueue().clear();
+    OpenRoomRecords(room).voiceQueue().clear();
 }
 
 void checkFlagGlyphs(RoomWindow& room, SelfTestLog& log) {
@@ -169,7 +170,7 @@ bool anyRowTyping(const RoomWindow& room) {
 
 void checkTyping(RoomWindow& room, SelfTestLog& log) {
     UserRecord user = fixtureUser("00");
-    room.typingUntil()[user.id] = room.services().tickCount() + 60000;
+    OpenRoomRecords(room).typingUntil()[user.id] = room.services().tickCount() + 60000;
     log.checkNoFlush(showsGlyph(room, user, kTextColumn, "TYPING"), "Typing user shows TYPING");
 
     UserRecord round = fixtureUser("00~");
@@ -179,8 +180,8 @@ void checkTyping(RoomWindow& room, SelfTestLog& log) {
                          roundColumn != sampleRowPixels(room, round, kStatusColumn, "S7"),
                      "Muted sound with status 7 shows S7X, not S7");
 
-    room.typingUntil().clear();
-    room.session().sessionId = user.id;
+    OpenRoomRecords(room).typingUntil().clear();
+    OpenRoomRecords(room).session().sessionId = user.id;
     room.sendTyping(true);
     log.checkNoFlush(showsGlyph(room, user, kTextColumn, "TYPING"), "Own typing marks the own row TYPING");
     room.sendTyping(false);
@@ -188,18 +189,18 @@ void checkTyping(RoomWindow& room, SelfTestLog& log) {
 
     auto conversation = std::make_unique<Conversation>();
     conversation->id = kPrivatePeer;
-    room.activeConversation() = conversation.get();
-    room.conversations().push_back(std::move(conversation));
+    OpenRoomRecords(room).activeConversation() = conversation.get();
+    OpenRoomRecords(room).conversations().push_back(std::move(conversation));
     room.sendTyping(true);
     log.checkNoFlush(!room.typing() && !room.userRowState(user).typing,
                      "Own typing in a private conversation marks nothing");
-    room.activeConversation() = nullptr;
+    OpenRoomRecords(room).activeConversation() = nullptr;
 
     UserRecord other = fixtureUser("00");
     other.id = "other";
     other.displayName = L"Other";
-    room.users() = {user, other};
-    room.usersById() = {{user.id, user}, {other.id, other}};
+    OpenRoomRecords(room).users() = {user, other};
+    OpenRoomRecords(room).usersById() = {{user.id, user}, {other.id, other}};
     JsonValue event;
     const bool parsed = parseJson(kTypingEvent, event);
     if (parsed) room.applyEvent(event);
@@ -223,7 +224,7 @@ void saveRowPicture(RoomWindow& room, const std::wstring& path) {
     styled.nameStyle = 7;
     UserRecord royal = fixtureUser(std::string("00") + kRoyalMark);
     royal.id = "royal";
-    room.users() = {guarded, styled, royal};
+    OpenRoomRecords(room).users() = {guarded, styled, royal};
     const int heights[] = {kUserRowHeight, kPremiumRowHeight, kUserRowHeight};
     vcl::ScratchDc picture(kUsersPaneWidth, heights[0] + heights[1] + heights[2], 0xFFFFFF);
     if (!picture.ok()) return;
@@ -245,7 +246,7 @@ int runAndroidRowDecorationSelfTest(const std::wstring& outPath) {
     SelfTestLog& log = run.log();
     checkAvatarLists(log);
     RoomWindow room;
-    room.services().isReady = [] { return false; };  // the own typing marks post nothing
+    OpenRoomRecords(room).services().isReady = [] { return false; };  // the own typing marks post nothing
     const bool built = room.build();
     log.checkNoFlush(built, "Room form TFRMMAIN builds");
     if (built) {

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "room/chat_sender.h"
 #include "room/composer_rules.h"
+#include "room/open_room_records.h"
 #include "tests/unit/lang_test_util.h"
 #include "tests/unit/room_test_util.h"
 
@@ -92,13 +93,13 @@ TEST_F(Sender, ChecksRunInOrderAndRefusalsKeepTheComposer) {
     };
     privateWith("u-2", L"Sam");
     for (const Case& c : cases) {
-        f.room->publicLines().clear();
-        f.room->outbox().clear();
+        f.records().publicLines().clear();
+        f.records().outbox().clear();
         sender.state().recentSends.clear();
         sender.state().sending = true;  // nothing goes out, so the outbox shows what was queued
-        f.room->session().permissions.sendText = c.sendText;
-        f.room->session().permissions.sendPrivate = c.sendPrivate;
-        f.room->session().permissions.sendPublic = c.sendPublic;
+        f.records().session().permissions.sendText = c.sendText;
+        f.records().session().permissions.sendPrivate = c.sendPrivate;
+        f.records().session().permissions.sendPublic = c.sendPublic;
         app::g_settings.msgItalic = c.italic;
         const bool queued = type(c.text, c.toPrivate ? "u-2" : "");
         EXPECT_EQ(queued, c.error == nullptr) << c.label;
@@ -183,7 +184,7 @@ TEST_F(Sender, AFailedLineIsUnmarkedByItsOwnStyles) {
         {"italic switched on, underline off", L"^I^hello", false, true},
     };
     for (const Case& c : cases) {
-        f.room->publicLines().clear();
+        f.records().publicLines().clear();
         sender.state().recentSends.clear();
         app::g_settings.msgItalic = c.italicAtSend;
         app::g_settings.msgUnderline = c.underlineAtSend;
@@ -280,7 +281,7 @@ TEST_F(Sender, TypingSixCharactersSignalsOnceAndEmptyingTurnsItOff) {
 
 TEST_F(Sender, APrivateConversationSendsNoTypingOn) {
     sender.composerChanged(8);
-    f.room->activeConversation() = privateWith("u-2", L"Sam");
+    f.records().activeConversation() = privateWith("u-2", L"Sam");
     sender.composerChanged(9);
     EXPECT_EQ(f.count(kTyping), 2u);
     EXPECT_FALSE(f.room->typing());

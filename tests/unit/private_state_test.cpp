@@ -4,6 +4,7 @@
 #include <string>
 
 #include "profile/profile_services.h"
+#include "room/open_room_records.h"
 #include "tests/unit/room_test_util.h"
 
 namespace {
@@ -37,22 +38,22 @@ TEST(PrivateState, OpeningATabReportsTheIdsOfTheOpenTabs) {
 
 TEST(PrivateState, AtMostTenOthersAreReported) {
     FakeRoom f;
-    f.room->conversations().push_back(std::make_unique<app::Conversation>());  // no id
-    f.room->conversations().push_back(std::make_unique<app::Conversation>());
+    f.records().conversations().push_back(std::make_unique<app::Conversation>());  // no id
+    f.records().conversations().push_back(std::make_unique<app::Conversation>());
     f.room->conversations().back()->id = "own-1";
     for (int i = 1; i <= 12; ++i) open(f, "u" + std::to_string(i), L"User " + std::to_wstring(i));
     EXPECT_EQ(
         reported(f),
         R"({"sessionId":"own-1","mode":2,"tabs":["u1","u2","u3","u4","u5","u6","u7","u8","u9","u10"]})");
-    f.room->conversations().clear();
+    f.records().conversations().clear();
     EXPECT_EQ(reported(f), R"({"sessionId":"own-1","mode":2,"tabs":[]})");
 }
 
 TEST(PrivateState, NothingIsSentOnceClosedOrWithoutASession) {
     FakeRoom f;
-    f.room->session().sessionId.clear();
+    f.records().session().sessionId.clear();
     app::postPrivateState(*f.room);
-    f.room->session().sessionId = "own-1";
+    f.records().session().sessionId = "own-1";
     f.room->closed_ = true;
     app::postPrivateState(*f.room);
     EXPECT_EQ(f.count(kPrivateState), 0u);

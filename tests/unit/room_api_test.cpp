@@ -12,6 +12,7 @@
 #include "admin/manage_accounts.h"
 #include "admin/manage_settings.h"
 #include "core/json.h"
+#include "profile/own_profile.h"
 #include "room/room_session.h"
 #include "tests/unit/room_test_util.h"
 
@@ -96,6 +97,8 @@ TEST_F(Api, EachCallSendsItsMethodPathAndBody) {
          R"({"sessionId":"s\"1 2","typing":false})", Token::Room},
         {"status", [&] { api.status(3); }, "POST", "/api/v1/room/status", R"({"sessionId":"s\"1 2","status":3})",
          Token::Room},
+        {"status with avatar", [&] { api.statusAndAvatar(2, 41); }, "POST", "/api/v1/room/status",
+         R"({"sessionId":"s\"1 2","status":2,"avatar":41})", Token::Room},
         {"playback mute", [&] { api.playbackMute(true); }, "POST", "/api/v1/room/status",
          R"({"sessionId":"s\"1 2","playbackMuted":true})", Token::Room},
         {"leave", [&] { api.leave(); }, "POST", "/api/v1/room/leave", R"({"sessionId":"s\"1 2"})", Token::None},
@@ -148,6 +151,28 @@ TEST_F(Api, EachCallSendsItsMethodPathAndBody) {
          R"({"sessionId":"s\"1 2","settings":{"title":"T","welcome":"","whoCanTalk":"all","whoCanStartCamera":"all",)"
          R"("whoCanStartPrivate":"all","guestDuration":0,"memberDuration":0,"adminDuration":0,"superAdminDuration":0,)"
          R"("masterDuration":0,"roomLockMode":"open"}})",
+         Token::Given},
+        {"own profile", [&] { api.ownProfile(ignore, given); }, "GET",
+         "/api/v1/room/user/profile?sessionId=s%221%202&userId=s%221%202", "", Token::Given},
+        {"own profile save", [&] {
+             app::OwnProfile record;
+             record.fields[0] = L"Nour \u00e9";
+             record.fields[6] = L"Dev";
+             record.about = L"a\nb";
+             record.style = 2;
+             record.enabled[0] = true;
+             record.links[0] = "x\"y";
+             api.saveOwnProfile(record, ignore, given);
+         },
+         "POST", "/api/v1/room/profile",
+         R"({"sessionId":"s\"1 2","profile":{"realName":"Nour )"
+         "\xc3\xa9"
+         R"(","gender":"","birthdate":"","birthPlace":"","livesIn":"","relationship":"","work":"Dev",)"
+         R"("aboutMe":"a\nb","mood":"","style":2,"social":[{"enabled":true,"value":"x\"y"},)"
+         R"({"enabled":false,"value":""},{"enabled":false,"value":""},{"enabled":false,"value":""},)"
+         R"({"enabled":false,"value":""}]}})",
+         Token::Given},
+        {"own rights", [&] { api.ownRights(ignore, given); }, "GET", "/api/v1/room/manage?sessionId=s%221%202", "",
          Token::Given},
         {"user command", [&] { api.userCommand("KICK", "u7", 0, ignore); }, "POST", "/api/v1/room/user/action",
          R"({"sessionId":"s\"1 2","userId":"u7","action":"originalCommand","sourceMenu":"PPMenu","commandPrefix":"KICK"})",

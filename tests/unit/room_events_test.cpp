@@ -1,6 +1,7 @@
 // The dispatch of room events into the session's records and chat lines.
 #include <gtest/gtest.h>
 
+#include "room/open_room_records.h"
 #include "tests/unit/lang_test_util.h"
 #include "tests/unit/room_test_util.h"
 
@@ -38,12 +39,12 @@ TEST_F(RoomEvents, PublicTypingMarksOthersOnly) {
         {R"({"type":"typing","fromUserId":"","typing":true})", false},
     };
     for (const auto& c : cases) {
-        f.room->typingUntil().clear();
+        f.records().typingUntil().clear();
         f.events(std::string("[") + c.event + "]");
         EXPECT_EQ(f.room->typingUntil().size(), c.marked ? 1u : 0u) << c.event;
     }
     f.events(R"([{"type":"typing","fromUserId":"u2","typing":true}])");
-    EXPECT_EQ(f.room->typingUntil()["u2"], f.tick + 600000);
+    EXPECT_EQ(f.records().typingUntil()["u2"], f.tick + 600000);
     f.events(R"([{"type":"typing","fromUserId":"u2","typing":false}])");
     EXPECT_TRUE(f.room->typingUntil().empty());
     f.events(R"([{"type":"typing","fromUserId":"u2","typing":true}])");
@@ -94,7 +95,7 @@ TEST_F(RoomEvents, IgnoredSendersAreDropped) {
 TEST_F(RoomEvents, APrivateLineFromAnUnknownSenderOpensAMarkedTab) {
     f.events("[" + message(user("u9", "Stranger"), "psst", R"("private":true,"toUserId":"own-1")") + "]");
     ASSERT_EQ(f.room->conversations().size(), 1u);
-    app::Conversation* c = f.room->conversations()[0].get();
+    app::Conversation* c = f.records().conversations()[0].get();
     EXPECT_EQ(c->id, "u9");
     EXPECT_EQ(c->title, L"Stranger");
     ASSERT_EQ(c->lines.size(), 1u);
@@ -104,7 +105,7 @@ TEST_F(RoomEvents, APrivateLineFromAnUnknownSenderOpensAMarkedTab) {
     EXPECT_EQ(f.flashes, 1);
     EXPECT_TRUE(f.room->publicLines().empty());
 
-    f.room->activeConversation() = c;
+    f.records().activeConversation() = c;
     f.unread.clear();
     f.events("[" + message(user("u9", "Stranger"), "again", R"("private":true)") + "]");
     EXPECT_TRUE(f.unread.empty());
@@ -262,7 +263,7 @@ TEST_F(RoomEvents, ClearTextEmptiesThePublicChatOnly) {
     f.events("[" + message(kSara, "one") + "," + message(kSara, "two", R"("private":true)") + "]");
     app::Conversation* c = f.room->findConversation("u2");
     ASSERT_NE(c, nullptr);
-    f.room->activeConversation() = c;
+    f.records().activeConversation() = c;
     f.room->chatPaused_ = true;
     f.events("[" + message(kSara, "held public") + "," + message(kSara, "held private", R"("private":true)") +
              "]");
@@ -300,8 +301,8 @@ TEST_F(RoomEvents, PictureLinesNeedAPath) {
 TEST_F(RoomEvents, EventUsersEnterTheKnownUsersOnlyWhenNew) {
     f.poll(200, R"({"users":[)" + user("u2", "Listed") + R"(],"cursor":3})");
     f.events("[" + message(kSara, "x") + "," + message(user("u6", "Six"), "y") + R"(,{"type":"unknown"}])");
-    EXPECT_EQ(f.room->usersById()["u2"].displayName, L"Listed");
-    EXPECT_EQ(f.room->usersById()["u6"].displayName, L"Six");
+    EXPECT_EQ(f.records().usersById()["u2"].displayName, L"Listed");
+    EXPECT_EQ(f.records().usersById()["u6"].displayName, L"Six");
     EXPECT_EQ(f.room->publicLines()[0].senderName, L"Sara");
 }
 

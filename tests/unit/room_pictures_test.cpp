@@ -3,6 +3,7 @@
 
 #include "admin/admin_services.h"
 #include "core/errors.h"
+#include "room/open_room_records.h"
 #include "tests/unit/room_test_util.h"
 
 namespace {
@@ -18,7 +19,7 @@ TEST(RoomPictures, ClearTextNeedsItsPermission) {
     EXPECT_TRUE(f.requests.empty());
     ASSERT_EQ(f.room->publicLines().size(), 1u);
     EXPECT_EQ(f.room->publicLines()[0].text, L"You are not allowed to clear the text.");
-    f.room->session().permissions.clearText = true;
+    f.records().session().permissions.clearText = true;
     f.room->requestClearText();
     ASSERT_EQ(f.requests.size(), 1u);
     EXPECT_EQ(f.requests[0].path, "/api/v1/room/clear-text");
@@ -44,7 +45,7 @@ TEST(RoomPictures, PictureTypesFollowTheExtension) {
 
 TEST(RoomPictures, APictureFileIsUploadedWithTheSessionHeader) {
     FakeRoom f;
-    f.room->session().permissions.sendPhoto = true;
+    f.records().session().permissions.sendPhoto = true;
     f.files[L"C:\\pics\\PHOTO.JPG"] = std::string(app::kMaxPictureBytes, 'p');
     f.room->sendPictureFile(L"C:\\pics\\PHOTO.JPG");
     ASSERT_EQ(f.requests.size(), 1u);
@@ -75,7 +76,7 @@ TEST(RoomPictures, PictureRefusalsShowTheirCodes) {
         f.files[L"a.bmp"] = "x";
         f.files[L"empty.png"] = "";
         f.files[L"large.png"] = std::string(app::kMaxPictureBytes + 1, 'x');
-        f.room->session().permissions.sendPhoto = c.permission;
+        f.records().session().permissions.sendPhoto = c.permission;
         f.room->sendPictureFile(c.name);
         EXPECT_TRUE(f.requests.empty()) << c.code;
         ASSERT_EQ(f.room->publicLines().size(), 1u) << c.code;
@@ -86,7 +87,7 @@ TEST(RoomPictures, PictureRefusalsShowTheirCodes) {
 
 TEST(RoomPictures, UploadRepliesAreRouted) {
     FakeRoom f;
-    f.room->session().permissions.sendPhoto = true;
+    f.records().session().permissions.sendPhoto = true;
     f.files[L"a.png"] = "x";
     f.room->sendPictureFile(L"a.png");
     f.answer(kImage, 401, "");
@@ -117,7 +118,7 @@ TEST(RoomPictures, OneDownloadServesEveryLineOfAPath) {
     f.room->addChatMessage(nullptr, pictureLine("/uploads/p.png"));
     f.chatImageRefreshes = 0;
 
-    f.room->fetchChatImage(f.room->publicLines()[0]);
+    f.room->fetchChatImage(f.records().publicLines()[0]);
     f.room->fetchChatImage(c->lines[0]);
     ASSERT_EQ(f.requests.size(), 1u);
     const roomtest::Request& r = f.requests[0];
@@ -143,7 +144,7 @@ TEST(RoomPictures, OneDownloadServesEveryLineOfAPath) {
 TEST(RoomPictures, AFailedDownloadIsNotRetried) {
     FakeRoom f;
     f.room->addChatMessage(nullptr, pictureLine("https://other.example/p.png"));
-    f.room->fetchChatImage(f.room->publicLines()[0]);
+    f.room->fetchChatImage(f.records().publicLines()[0]);
     f.answer("https://other.example/p.png", 404, "");
     EXPECT_TRUE(f.room->publicLines()[0].pictureRequested);
     EXPECT_EQ(f.room->publicLines()[0].picture, nullptr);
@@ -199,12 +200,12 @@ TEST(RoomPictures, VoiceCommandsFollowTheirRules) {
     for (const auto& c : cases) {
         FakeRoom f;
         roomtest::RecordingSession& r = *f.room;
-        r.voiceAvailable() = true;
-        r.voiceCanManage() = true;
-        r.voiceHolderId() = c.holder;
-        r.voiceQueue() = c.queue;
+        app::OpenRoomRecords(r).voiceAvailable() = true;
+        app::OpenRoomRecords(r).voiceCanManage() = true;
+        app::OpenRoomRecords(r).voiceHolderId() = c.holder;
+        app::OpenRoomRecords(r).voiceQueue() = c.queue;
         r.voiceDuplex_ = c.duplex;
-        r.voiceUnlimited() = c.unlimited;
+        app::OpenRoomRecords(r).voiceUnlimited() = c.unlimited;
         const std::string id = "u1";
         r.sendVoiceCommand(c.code, &id);
         ASSERT_EQ(f.requests.size(), c.sent ? 1u : 0u) << c.code << " holder " << c.holder;
@@ -223,10 +224,10 @@ TEST(RoomPictures, VoiceCommandsNeedAnOpenManagedQueue) {
     for (int blocker = 0; blocker < 4; ++blocker) {
         FakeRoom f;
         roomtest::RecordingSession& r = *f.room;
-        r.voiceAvailable() = blocker != 0;
-        r.voiceCanManage() = blocker != 1;
-        r.voiceTransition() = blocker == 2;
-        r.voiceQueue() = {"u1"};
+        app::OpenRoomRecords(r).voiceAvailable() = blocker != 0;
+        app::OpenRoomRecords(r).voiceCanManage() = blocker != 1;
+        app::OpenRoomRecords(r).voiceTransition() = blocker == 2;
+        app::OpenRoomRecords(r).voiceQueue() = {"u1"};
         r.sendVoiceCommand("GVMC", blocker == 3 ? nullptr : &id);
         EXPECT_TRUE(f.requests.empty()) << blocker;
     }

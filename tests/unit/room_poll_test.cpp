@@ -3,6 +3,7 @@
 
 #include "core/errors.h"
 
+#include "room/open_room_records.h"
 #include "tests/unit/lang_test_util.h"
 #include "tests/unit/room_test_util.h"
 
@@ -28,7 +29,7 @@ TEST(RoomPoll, PollsAskedDuringAFlightCollapseIntoOne) {
 
 TEST(RoomPoll, TheCursorDecidesTheAfterParameter) {
     FakeRoom f;
-    f.room->session().sessionId = "a b/c";
+    f.records().session().sessionId = "a b/c";
     f.room->pollState();
     EXPECT_EQ(f.lastPath(), "/api/v1/room/state?sessionId=a%20b%2Fc");
     f.answer(kState, 200, R"({"cursor":42})");
@@ -103,7 +104,7 @@ TEST(RoomPoll, AReplyOfAnOlderSessionIsDropped) {
     FakeRoom f;
     f.room->pollState();
     f.room->pollState();
-    f.room->session().sessionId = "renewed";
+    f.records().session().sessionId = "renewed";
     f.answer(kState, 200, R"({"cursor":9,"users":[{"id":"x"}]})");
     EXPECT_FALSE(f.room->cursorKnown());
     EXPECT_TRUE(f.room->users().empty());
@@ -134,7 +135,7 @@ TEST(RoomPoll, TheFloorSoundPlaysOnlyWhenSomeoneTakesAFreeFloor) {
     };
     for (const auto& c : cases) {
         FakeRoom f;
-        f.room->voiceHolderId() = c.before;
+        f.records().voiceHolderId() = c.before;
         f.room->cursorKnown_ = !c.first;
         f.poll(200, std::string(R"({"voice":{"holderId":")") + c.after + R"(","holderName":"Sara"}})");
         EXPECT_EQ(f.sounds == std::vector<std::string>{"TALK"}, c.talk) << c.before << " -> " << c.after;
@@ -160,7 +161,7 @@ TEST(RoomPoll, VoiceMembersAreReadOrCleared) {
     EXPECT_TRUE(r.voiceQueue().empty());
     EXPECT_EQ(r.voiceHolderName(), L"");
     r.voiceOpen_ = false;
-    r.voiceQueue() = {"u9"};
+    app::OpenRoomRecords(r).voiceQueue() = {"u9"};
     f.poll(200, "{}");
     EXPECT_FALSE(r.voiceOpen());
     EXPECT_TRUE(r.voiceQueue().empty());
@@ -169,7 +170,7 @@ TEST(RoomPoll, VoiceMembersAreReadOrCleared) {
 
 TEST(RoomPoll, TheWelcomeLineIsShownOnce) {
     FakeRoom f;
-    f.room->session().username = "Nour %name%";
+    f.records().session().username = "Nour %name%";
     f.poll(200, R"({"room":{"settings":{"welcome":"Hi %NAME%|and %Name%!"}}})");
     ASSERT_EQ(f.room->publicLines().size(), 1u);
     const app::ChatMsg& line = f.room->publicLines()[0];
@@ -216,8 +217,8 @@ TEST(RoomPoll, EveryStateHandsItsRoomObjectToTheTheme) {
 TEST(RoomPoll, TheSessionMemberUpdatesTheOwnRecord) {
     FakeRoom f;
     roomtest::RecordingSession& r = *f.room;
-    r.session().role = "member";
-    r.session().color = 0x123456;
+    app::OpenRoomRecords(r).session().role = "member";
+    app::OpenRoomRecords(r).session().color = 0x123456;
     f.poll(200, R"({"session":{"role":"member","color":"blue","avatar":99}})");
     EXPECT_EQ(r.session().color, 0x123456u);
     EXPECT_EQ(r.session().avatar, 54);
@@ -226,7 +227,7 @@ TEST(RoomPoll, TheSessionMemberUpdatesTheOwnRecord) {
     EXPECT_EQ(r.session().role, "admin");
     EXPECT_EQ(r.session().color, 255u);
     EXPECT_EQ(f.composerUpdates, 1);
-    r.session().identityKind = "premium";
+    app::OpenRoomRecords(r).session().identityKind = "premium";
     f.poll(200, R"({"session":{"identity":"x","permissions":{"sendCamera":false,"clearText":true}}})");
     EXPECT_EQ(r.session().identityKind, "");
     EXPECT_FALSE(r.session().permissions.sendCamera);
@@ -252,7 +253,7 @@ TEST(RoomPoll, UsersAreListedByRankInReplyOrder) {
     EXPECT_TRUE(f.room->users().empty());
     EXPECT_EQ(f.room->usersById().size(), 3u);
     f.poll(200, R"({"users":[)" + user("a", "Renamed") + "]}");
-    EXPECT_EQ(f.room->usersById()["a"].displayName, L"Renamed");
+    EXPECT_EQ(f.records().usersById()["a"].displayName, L"Renamed");
 }
 
 TEST(RoomPoll, PhotosAreFetchedOnceWithoutTheSession) {
@@ -281,9 +282,9 @@ TEST(RoomPoll, PhotosAreFetchedOnceWithoutTheSession) {
     f.answer("/uploads/b.png", 200, "PNG");
     f.tick += app::kPhotoTimeoutMs + 1;
     f.answer("https://cdn.example/d.png", 200, "PNG");
-    ASSERT_TRUE(f.room->imageCache()["/uploads/b.png"]);
-    EXPECT_EQ(f.room->imageCache()["/uploads/b.png"]->bytes, "PNG");
-    EXPECT_FALSE(f.room->imageCache()["https://cdn.example/d.png"]);
+    ASSERT_TRUE(f.records().imageCache()["/uploads/b.png"]);
+    EXPECT_EQ(f.records().imageCache()["/uploads/b.png"]->bytes, "PNG");
+    EXPECT_FALSE(f.records().imageCache()["https://cdn.example/d.png"]);
     EXPECT_TRUE(f.room->pendingImages().empty());
     f.poll(200, list);
     EXPECT_TRUE(f.open("/uploads").empty());
@@ -307,7 +308,7 @@ TEST(RoomPoll, PhotoRepliesThatAreNoPictureAreNull) {
         f.poll(200, R"({"users":[)" + user("a", "A", R"("profilePhotoUrl":"/uploads/a.png")") + "]}");
         f.answer("/uploads/a.png", c.status, c.body);
         ASSERT_EQ(f.room->imageCache().count("/uploads/a.png"), 1u);
-        EXPECT_EQ(f.room->imageCache()["/uploads/a.png"] != nullptr, c.kept)
+        EXPECT_EQ(f.records().imageCache()["/uploads/a.png"] != nullptr, c.kept)
             << c.status << " " << c.body.size();
     }
 }
@@ -364,13 +365,13 @@ TEST(RoomPoll, AGuestsTabIsNeverHandedToAnotherGuestOfThatName) {
 
 TEST(RoomPoll, JoinRequestsPromptMastersOnly) {
     FakeRoom member;
-    member.room->session().role = "member";
+    member.records().session().role = "member";
     member.poll(200, R"({"gateRequests":[{"id":"g1"}]})");
     EXPECT_EQ(member.room->pendingGateCount(), 0);
     EXPECT_TRUE(member.tasks.empty());
 
     FakeRoom f;
-    f.room->session().role = "master";
+    f.records().session().role = "master";
     f.poll(200, R"({"gateRequests":[{"id":"g1"},{"id":""},{"x":1}]})");
     EXPECT_EQ(f.room->pendingGateCount(), 1);
     EXPECT_TRUE(f.room->gatePromptPosted());
@@ -384,11 +385,11 @@ TEST(RoomPoll, JoinRequestsPromptMastersOnly) {
     f.poll(200, R"({"gateRequests":[]})");
     EXPECT_TRUE(f.room->seenGateRequests().empty());
 
-    f.room->modalDepth() = 1;
+    f.records().modalDepth() = 1;
     f.poll(200, R"({"gateRequests":[{"id":"g2"}]})");
     EXPECT_TRUE(f.tasks.empty());
-    f.room->modalDepth() = 0;
-    f.room->joinRequestsOpen() = true;
+    f.records().modalDepth() = 0;
+    f.records().joinRequestsOpen() = true;
     f.poll(200, R"({"gateRequests":[{"id":"g2"}]})");
     EXPECT_TRUE(f.tasks.empty());
     EXPECT_EQ(f.room->seenGateRequests(), (std::set<std::string>{"g2"}));

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 
 #include "core/login_body.h"
+#include "room/open_room_records.h"
 #include "tests/unit/lang_test_util.h"
 #include "tests/unit/room_test_util.h"
 
@@ -21,10 +22,10 @@ protected:
     langtest::PackedTable table{langtest::shippedTable()};
     FakeRoom f;
     void SetUp() override {
-        f.room->session().roomSecret = "room \"pw\"";
-        f.room->session().nameSecret = "name\\pw";
-        f.room->session().loginMode = 2;
-        f.room->session().avatar = 7;
+        f.records().session().roomSecret = "room \"pw\"";
+        f.records().session().nameSecret = "name\\pw";
+        f.records().session().loginMode = 2;
+        f.records().session().avatar = 7;
         f.enter();
     }
     std::string newSession(const std::string& id) {
@@ -107,8 +108,8 @@ TEST_F(RoomRelogin, ARefusedReloginEndsWithItsText) {
 }
 
 TEST_F(RoomRelogin, ANewSessionStartsAgainWithoutHistory) {
-    f.room->voiceHolderId() = "u2";
-    f.room->voiceQueue() = {"u3"};
+    f.records().voiceHolderId() = "u2";
+    f.records().voiceQueue() = {"u3"};
     f.room->failureCount_ = 4;
     f.poll(401, "");
     f.answer(kLogin, 200, newSession("fresh"));
@@ -132,8 +133,8 @@ TEST_F(RoomRelogin, ANewSessionStartsAgainWithoutHistory) {
 }
 
 TEST_F(RoomRelogin, QueuedLinesGoToTheNotSentPath) {
-    f.room->outbox() = {{"hello", ""}, {"psst", "u2"}};
-    f.room->typingUntil() = {{"u2", 1}};
+    f.records().outbox() = {{"hello", ""}, {"psst", "u2"}};
+    f.records().typingUntil() = {{"u2", 1}};
     f.room->typing_ = true;
     f.poll(401, "");
     EXPECT_TRUE(f.room->outbox().empty());
@@ -233,14 +234,14 @@ TEST_F(RoomRelogin, ErrorsGoToTheShownConversation) {
     app::UserRecord sara;
     sara.id = "u2";
     sara.displayName = L"Sara";
-    f.room->activeConversation() = f.room->openConversation(sara, true);
+    f.records().activeConversation() = f.room->openConversation(sara, true);
     f.room->reportError("network-error");
     EXPECT_TRUE(f.room->publicLines().empty());
     EXPECT_EQ(f.room->activeConversation()->lines.size(), 1u);
 }
 
 TEST_F(RoomRelogin, NoReloginWithoutRoomOrNameOrClient) {
-    f.room->session().username.clear();
+    f.records().session().username.clear();
     f.poll(401, "");
     EXPECT_EQ(f.count(kLogin), 0u);
     FakeRoom offline;

@@ -19,6 +19,7 @@
 #include "core/json.h"
 #include "core/net.h"
 #include "core/settings.h"
+#include "room/open_room_records.h"
 #include "room/room_session.h"
 
 // Natively no picture is decoded: a "bitmap" keeps the bytes it came from.
@@ -136,9 +137,11 @@ public:
         s.clientId = "0123456789abcdef0123456789abcdef";
         s.roomDisplayName = L"Coffee Corner";
         room->setSession(s);
-        room->shown() = true;
+        room->markShown();
     }
     ~FakeRoom() { app::g_settings = saved_; }
+    // The session's records, for the tests to stage a room.
+    app::OpenRoomRecords records() { return app::OpenRoomRecords(*room); }
     FakeRoom(const FakeRoom&) = delete;
     FakeRoom& operator=(const FakeRoom&) = delete;
 

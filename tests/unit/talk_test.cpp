@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "media/media_services.h"
+#include "room/open_room_records.h"
 #include "room/talk.h"
 #include "room/talk_services.h"
 #include "room_test_util.h"
@@ -38,11 +39,11 @@ struct TalkRoom : roomtest::FakeRoom {
     std::shared_ptr<FakeOutput> output = std::make_shared<FakeOutput>();
 
     TalkRoom() {
-        room->services().talk.makeOutput = [this] { return output; };
-        room->talk() = std::make_unique<app::Talk>(*room);
+        app::OpenRoomRecords(*room).services().talk.makeOutput = [this] { return output; };
+        app::OpenRoomRecords(*room).talk() = std::make_unique<app::Talk>(*room);
     }
     ~TalkRoom() {
-        room->talk().reset();
+        app::OpenRoomRecords(*room).talk().reset();
         waitForClosers();
     }
     app::Talk& talk() { return *room->talk(); }
@@ -126,7 +127,7 @@ TEST(Talk, OnlyASecureMediaServerIsGivenTheCaBundle) {
     for (const Case& c : cases) {
         TalkRoom r;
         int calls = 0;
-        r.room->services().talk.caBundle = [&calls] {
+        r.records().services().talk.caBundle = [&calls] {
             ++calls;
             return std::string("roots.pem");
         };

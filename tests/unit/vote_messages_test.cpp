@@ -8,6 +8,7 @@
 #include "admin/admin_services.h"
 #include "admin/vote_packets.h"
 #include "core/json.h"
+#include "room/open_room_records.h"
 #include "room/room_session.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST(VoteMessages, EachEventGoesWhereItBelongs) {
     };
     for (const Case& c : cases) {
         VoteRoom room;
-        room.session().role = c.ownRole;
+        app::OpenRoomRecords(room).session().role = c.ownRole;
         app::onVoteMessage(room, c.event);
         EXPECT_EQ(room.answers.size(), c.where == Collectors ? 1u : 0u) << c.name;
         EXPECT_EQ(room.packets.size(), c.where == Windows ? 1u : 0u) << c.name;
@@ -86,7 +87,7 @@ TEST(VoteMessages, EachEventGoesWhereItBelongs) {
 
 TEST(VoteMessages, APacketArrivesReadAndItsSenderIsKnown) {
     VoteRoom room;
-    room.session().role = "admin";
+    app::OpenRoomRecords(room).session().role = "admin";
     app::onVoteMessage(room, voteEvent("42", "admin", "VTMG42%AO%^;Which?^;Red^;Green^;Blue"));
     app::onVoteMessage(room, voteEvent("7", "member", "VTRTC", kOwn));
     ASSERT_EQ(room.packets.size(), 1u);

@@ -19,6 +19,7 @@
 #include "forms/controls/list_view.h"
 #include "forms/menus/menu.h"
 #include "forms/pack/form_texts.h"
+#include "room/open_room_records.h"
 #include "room/room_rules.h"
 #include "room/room_window.h"
 #include "tests/win/modal_driver.h"
@@ -57,10 +58,11 @@ protected:
         session.role = role;
         session.roomKey = "us1002";
         buildRoom(session);
-        room->services().get = [this](const std::string& path, net::ReplyHandler handler, net::AliveToken) {
+        app::OpenRoomRecords(*room).services().get = [this](const std::string& path,
+                                                            net::ReplyHandler handler, net::AliveToken) {
             gets.push_back({path, std::move(handler)});
         };
-        room->services().environment = [this](const char* name) {
+        app::OpenRoomRecords(*room).services().environment = [this](const char* name) {
             const auto found = env.find(name);
             return found == env.end() ? std::wstring() : found->second;
         };
@@ -104,7 +106,7 @@ private:
 
 TEST_F(JoinRequestsTest, PollsListsAndSendsTheWeekLongAddressBan) {
     open("master");
-    room->pendingGateCount() = 2;
+    app::OpenRoomRecords(*room).pendingGateCount() = 2;
     room->updateJoinRequestIndicator();
     ASSERT_TRUE(room->joinBlinkOn());
     SendMessageW(room->hwnd, WM_TIMER, app::kJoinBlinkTimer, 0);
@@ -244,7 +246,7 @@ TEST_F(JoinRequestsTest, ALostRoleClosesTheDialogAtTheNextTick) {
     {
         ModalDriver driver("TFRMJOINREQUESTS", [&](vcl::Form& form) {
             answerPoll(200, kTwoRequests);
-            room->session().role = "admin";
+            app::OpenRoomRecords(*room).session().role = "admin";
             SendMessageW(form.hwnd, WM_TIMER, app::kJoinPollTimer, 0);
             EXPECT_TRUE(gets.empty());
         });
@@ -267,7 +269,7 @@ TEST_F(JoinRequestsTest, TheIndicatorBlinksOnlyForAGateKeeperOfAGatedRoom) {
     open("master");
     vcl::GlossyBtn* button = room->controls().btnQ[app::kQuickButtons - 1];
     ASSERT_NE(button, nullptr);
-    room->pendingGateCount() = 2;
+    app::OpenRoomRecords(*room).pendingGateCount() = 2;
     room->updateJoinRequestIndicator();
     EXPECT_TRUE(button->enabled);
     EXPECT_TRUE(room->joinBlinkOn());
@@ -276,13 +278,13 @@ TEST_F(JoinRequestsTest, TheIndicatorBlinksOnlyForAGateKeeperOfAGatedRoom) {
     SendMessageW(room->hwnd, WM_TIMER, app::kJoinBlinkTimer, 0);
     EXPECT_EQ(button->imageIdx, app::kJoinImageIdle);
     SendMessageW(room->hwnd, WM_TIMER, app::kJoinBlinkTimer, 0);
-    room->roomLockMode() = "open";
+    app::OpenRoomRecords(*room).roomLockMode() = "open";
     room->updateJoinRequestIndicator();
     EXPECT_FALSE(button->enabled);
     EXPECT_FALSE(room->joinBlinkOn());
     EXPECT_EQ(button->imageIdx, app::kJoinImageIdle);
-    room->roomLockMode() = "gate";
-    room->pendingGateCount() = 0;
+    app::OpenRoomRecords(*room).roomLockMode() = "gate";
+    app::OpenRoomRecords(*room).pendingGateCount() = 0;
     room->updateJoinRequestIndicator();
     EXPECT_TRUE(button->enabled);
     EXPECT_FALSE(room->joinBlinkOn());

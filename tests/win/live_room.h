@@ -22,6 +22,7 @@
 #include "core/text.h"
 #include "forms/lang/translate.h"
 #include "lobby/login_logic.h"
+#include "room/open_room_records.h"
 #include "room/room_session.h"
 #include "tests/win/live_client.h"
 #include "tests/win/service_util.h"
@@ -92,8 +93,8 @@ protected:
         s.loginMode = mode;
         s.roomDisplayName = L"Coffee Corner";
         room->setSession(s);
-        room->aliveToken() = net::makeAliveToken();
-        room->shown() = true;
+        room->openSession();
+        room->markShown();
         own = s.sessionId;
         room->pollState();
         ASSERT_TRUE(runUntil([&] { return room->cursorKnown(); }));

@@ -22,6 +22,7 @@
 #include "forms/controls/list_view.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/dialogs.h"
+#include "room/open_room_records.h"
 #include "room/room_window.h"
 #include "tests/win/live_client.h"
 #include "tests/win/modal_driver.h"
@@ -76,7 +77,7 @@ protected:
         session.loginMode = 1;
         room = std::make_unique<app::RoomWindow>();
         room->setSession(session);
-        room->aliveToken() = net::makeAliveToken();
+        room->openSession();
         ASSERT_TRUE(room->build());
     }
     void TearDown() override {

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "core/endpoints.h"
-#include "core/login_body.h"
 #include "core/json.h"
+#include "core/login_body.h"
 #include "core/net.h"
 #include "core/settings.h"
 #include "forms/controls/combo.h"
@@ -23,6 +23,7 @@
 #include "forms/lang/translate.h"
 #include "forms/menus/menu.h"
 #include "forms/pack/form_texts.h"
+#include "room/open_room_records.h"
 #include "room/room_api.h"
 #include "room/room_window.h"
 #include "tests/win/live_client.h"
@@ -70,7 +71,7 @@ protected:
         EXPECT_FALSE(session.sessionId.empty()) << loginBody;
         auto room = std::make_unique<Window>();
         room->setSession(session);
-        room->aliveToken() = net::makeAliveToken();
+        room->openSession();
         EXPECT_TRUE(room->build());
         return room;
     }

@@ -18,6 +18,7 @@
 #include "forms/controls/image_ctl.h"
 #include "forms/draw/image.h"
 #include "profile/profile_windows.h"
+#include "room/open_room_records.h"
 #include "room/room_session.h"
 #include "room/room_window.h"
 #include "tests/win/modal_driver.h"
@@ -47,19 +48,18 @@ protected:
         session.roomKey = "us1002";
         session.identityKind = "registered";
         buildRoom(session);
-        room->services().environment = [this](const char* name) {
+        app::OpenRoomRecords(*room).services().environment = [this](const char* name) {
             const auto at = env.find(name);
             return at == env.end() ? std::wstring() : at->second;
         };
-        room->services().startRequest = [this](const std::string& method, const std::string& path,
-                                             const std::string& body, const net::RequestOptions& options,
-                                             net::ReplyHandler handler, net::AliveToken alive) {
-            EXPECT_EQ(method, "POST");
-            uploads.push_back({path, body, options, std::move(handler), std::move(alive)});
-        };
-        room->services().get = [this](const std::string& path, net::ReplyHandler, net::AliveToken) {
-            gets.push_back(path);
-        };
+        app::OpenRoomRecords(*room).services().startRequest =
+            [this](const std::string& method, const std::string& path, const std::string& body,
+                   const net::RequestOptions& options, net::ReplyHandler handler, net::AliveToken alive) {
+                EXPECT_EQ(method, "POST");
+                uploads.push_back({path, body, options, std::move(handler), std::move(alive)});
+            };
+        app::OpenRoomRecords(*room).services().get = [this](const std::string& path, net::ReplyHandler,
+                                                            net::AliveToken) { gets.push_back(path); };
         wchar_t current[MAX_PATH];
         GetCurrentDirectoryW(MAX_PATH, current);
         savedDirectory_ = current;

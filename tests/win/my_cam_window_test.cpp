@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "room/camera_windows.h"
 #include "room/my_cam_window.h"
+#include "room/open_room_records.h"
 #include "tests/win/room_fixture.h"
 
 namespace {
@@ -28,7 +29,7 @@ protected:
         s.username = "Alice";
         s.permissions.sendCamera = true;
         buildRoom(s);
-        room->services().environment = [acceptAll](const char* name) {
+        app::OpenRoomRecords(*room).services().environment = [acceptAll](const char* name) {
             return std::string(name) == "ZUNA_CAM_ACCEPT_ALL" ? app::utf8ToWide(acceptAll) : std::wstring();
         };
         app::openMyCamWindow(*room);
@@ -124,7 +125,7 @@ TEST_F(MyCamWindowTest, WatchersLeaveOutTheOwnUserAndKeepTheirOrder) {
 
 TEST_F(MyCamWindowTest, LosingTheCameraPermissionClosesWithAnError) {
     open();
-    room->session().permissions.sendCamera = false;
+    app::OpenRoomRecords(*room).session().permissions.sendCamera = false;
     window->tick();
     EXPECT_TRUE(window->closed());
     const std::vector<std::wstring> texts = publicTexts();

@@ -19,6 +19,7 @@
 #include "forms/menus/dialogs.h"
 #include "profile/general_profile.h"
 #include "profile/profile_windows.h"
+#include "room/open_room_records.h"
 #include "room/room_window.h"
 #include "tests/win/modal_driver.h"
 #include "tests/win/room_fixture.h"
@@ -63,10 +64,11 @@ protected:
         session.nameSecret = "nour123";
         ASSERT_TRUE(net::init());
         buildRoom(session);
-        room->services().get = [this](const std::string& path, net::ReplyHandler handler, net::AliveToken) {
+        app::OpenRoomRecords(*room).services().get = [this](const std::string& path,
+                                                            net::ReplyHandler handler, net::AliveToken) {
             gets.push_back({path, std::string(), std::move(handler)});
         };
-        room->services().environment = [this](const char* name) {
+        app::OpenRoomRecords(*room).services().environment = [this](const char* name) {
             const std::string key = name;
             return key == "ZUNA_PROFILE_TEST" ? testCode : key == "ZUNA_PROFILE_TEST_CODE" ? accountCode : std::wstring();
         };
@@ -320,8 +322,8 @@ class MeDialogTest : public ProfileEditorTest {};
 
 TEST_F(MeDialogTest, AvatarWrapsLevelsConvertAndTravelStatusShows) {
     open("member", "admin");
-    room->users().push_back(user("own-session", L"Nour", 2));
-    room->users().back().status = 6;
+    app::OpenRoomRecords(*room).users().push_back(user("own-session", L"Nour", 2));
+    app::OpenRoomRecords(*room).users().back().status = 6;
     app::g_settings.avatar = 0;
     app::openProfileEditor(*room, 0);
     ASSERT_EQ(app::generalProfiles().count(room.get()), 1u);

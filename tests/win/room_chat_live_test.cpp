@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "profile/profile_services.h"
 #include "room/chat_sender.h"
+#include "room/open_room_records.h"
 #include "room/room_api.h"
 #include "room/room_rules.h"
 #include "tests/win/live_room.h"
@@ -41,7 +42,7 @@ protected:
     // Enters the room as Tester; the welcome line is taken away.
     void enterQuiet() {
         ASSERT_NO_FATAL_FAILURE(enter("Tester"));
-        room->publicLines().clear();
+        app::OpenRoomRecords(*room).publicLines().clear();
     }
     void type(const std::wstring& text) {
         composer = text;

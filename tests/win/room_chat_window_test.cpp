@@ -22,6 +22,7 @@
 #include "forms/lang/translate.h"
 #include "room/chat_view.h"
 #include "room/composer_rules.h"
+#include "room/open_room_records.h"
 #include "room/room_window.h"
 #include "room/user_rows.h"
 #include "tests/win/room_fixture.h"
@@ -119,7 +120,7 @@ TEST_F(RoomChatWindow, CodePointLimitsCountTheMarkers) {
         {emoji300, false, true},
     };
     for (const Case& c : cases) {
-        room->publicLines().clear();
+        app::OpenRoomRecords(*room).publicLines().clear();
         room->chatSender().state().recentSends.clear();
         app::g_settings.msgItalic = c.italic;
         typeAndEnter(c.text);
@@ -156,7 +157,7 @@ TEST_F(RoomChatWindow, WhoCanBeActedOn) {
         {"root", user("own-1", L"Tester", 0), false},
     };
     for (const Case& c : cases) {
-        room->session().role = c.ownRole;
+        app::OpenRoomRecords(*room).session().role = c.ownRole;
         EXPECT_EQ(room->canModerate(&c.target), c.allowed) << c.ownRole << " on " << c.target.id;
     }
     EXPECT_FALSE(room->canModerate(nullptr));
@@ -209,8 +210,8 @@ TEST_F(RoomChatWindow, WhoCanStartPrivate) {
     int n = 0;
     for (const Case& c : cases) {
         boxes.clear();
-        room->whoCanStartPrivate() = c.setting;
-        room->session().role = c.role;
+        app::OpenRoomRecords(*room).whoCanStartPrivate() = c.setting;
+        app::OpenRoomRecords(*room).session().role = c.role;
         const std::string id = "u-" + std::to_string(++n);
         room->startPrivateChat(user(id, L"Peer " + std::to_wstring(n)));
         if (c.refusal) {
@@ -298,7 +299,7 @@ TEST_F(RoomChatWindow, ARejectedPrivateLineShowsItsBoxAndComesBack) {
 }
 
 TEST_F(RoomChatWindow, ASenderWhoLeftSelectsNobody) {
-    room->users() = {user("u-10", L"Sam")};
+    app::OpenRoomRecords(*room).users() = {user("u-10", L"Sam")};
     room->refreshUserList();
     app::ChatMsg line;
     line.senderId = "u-9";  // the Sam who wrote it has left; another Sam came
@@ -339,10 +340,10 @@ TEST_F(RoomChatWindow, RowGlyphsByPixels) {
         u.sourceFlags = c.flags;
         u.sourceFlag2 = c.flags.size() >= 2 && c.flags[1] == '2';
         u.status = c.status;
-        room->users() = {u};
-        room->voiceHolderId() = c.holds ? "user" : "";
-        room->voiceQueue().clear();
-        if (c.queued) room->voiceQueue().insert("user");
+        app::OpenRoomRecords(*room).users() = {u};
+        app::OpenRoomRecords(*room).voiceHolderId() = c.holds ? "user" : "";
+        app::OpenRoomRecords(*room).voiceQueue().clear();
+        if (c.queued) app::OpenRoomRecords(*room).voiceQueue().insert("user");
         wintest::Canvas row(400, 40);
         room->paintUserRow(row.dc(), RECT{0, 0, 400, 40}, 0, false, false);
         wintest::Canvas reference(400, 40);
@@ -353,9 +354,9 @@ TEST_F(RoomChatWindow, RowGlyphsByPixels) {
     // The registered badge in the identity column.
     app::UserRecord reg = user("user", L"Fixture");
     reg.sourceFlags = "00r";
-    room->users() = {reg};
-    room->voiceHolderId().clear();
-    room->voiceQueue().clear();
+    app::OpenRoomRecords(*room).users() = {reg};
+    app::OpenRoomRecords(*room).voiceHolderId().clear();
+    app::OpenRoomRecords(*room).voiceQueue().clear();
     wintest::Canvas row(400, 40);
     room->paintUserRow(row.dc(), RECT{0, 0, 400, 40}, 0, false, false);
     wintest::Canvas reference(400, 40);

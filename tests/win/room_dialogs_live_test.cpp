@@ -20,6 +20,7 @@
 #include "forms/lang/translate.h"
 #include "forms/menus/dialogs.h"
 #include "lobby/login_logic.h"
+#include "room/open_room_records.h"
 #include "room/room_window.h"
 #include "tests/win/live_client.h"
 #include "tests/win/modal_driver.h"
@@ -48,7 +49,7 @@ protected:
         session.loginMode = 2;
         room = std::make_unique<app::RoomWindow>();
         room->setSession(session);
-        room->aliveToken() = net::makeAliveToken();
+        room->openSession();
         ASSERT_TRUE(room->build());
     }
     void TearDown() override {

@@ -23,6 +23,7 @@
 #include "forms/menus/dialogs.h"
 #include "forms/menus/menu.h"
 #include "media/audio_devices.h"
+#include "room/open_room_records.h"
 #include "room/room_form_selftests.h"
 #include "room/room_session.h"
 #include "room/room_window.h"
@@ -195,7 +196,8 @@ TEST_F(RoomDialogsTest, PasswordExpiredSessionResyncsWithoutToast) {
 TEST_F(RoomDialogsTest, FavouritesNameRowsDeleteAndRefuseJoins) {
     app::g_settings.fav = {"us1002", "zz9999", "zz9999"};
     net::ReplyHandler roomsReply;
-    room->services().get = [&roomsReply](const std::string& path, net::ReplyHandler handler, net::AliveToken) {
+    app::OpenRoomRecords(*room).services().get = [&roomsReply](const std::string& path,
+                                                               net::ReplyHandler handler, net::AliveToken) {
         if (path == app::kRoomsPath) roomsReply = std::move(handler);
     };
     {

@@ -16,6 +16,7 @@
 
 #include "core/settings.h"
 #include "forms/lang/translate.h"
+#include "room/open_room_records.h"
 #include "room/room_window.h"
 #include "tests/win/program_pack.h"
 
@@ -49,7 +50,7 @@ protected:
         app::setLanguage(language);
         app::g_settings = app::Settings();
         room = std::make_unique<Window>(*this);
-        app::RoomServices& s = room->services();
+        app::RoomServices& s = app::OpenRoomRecords(*room).services();
         s.post = [this](const std::string& path, const std::string& body, net::ReplyHandler handler,
                         net::AliveToken) {
             sent.push_back({path, body, std::move(handler)});
@@ -61,7 +62,7 @@ protected:
         s.postToUi = [this](app::Task task) { tasks.push_back(std::move(task)); };
         s.tickCount = [this] { return tick; };
         room->setSession(session);
-        room->aliveToken() = net::makeAliveToken();
+        room->openSession();
         ASSERT_TRUE(room->build());
     }
     void TearDown() override {

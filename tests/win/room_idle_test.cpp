@@ -11,6 +11,7 @@
 #include "forms/controls/glossy_btn.h"
 #include "forms/controls/panel.h"
 #include "forms/controls/vlist.h"
+#include "room/open_room_records.h"
 #include "room/room_window.h"
 #include "tests/win/room_fixture.h"
 #include "tests/win/win_test_util.h"
@@ -101,7 +102,7 @@ TEST_F(RoomIdle, WhatTheUserListShowsRepaintsIt) {
 }
 
 TEST_F(RoomIdle, ATypingMarkThatRunsOutIsTakenOffAtTheNextPoll) {
-    room->typingUntil()["u2"] = tick + 1000;
+    app::OpenRoomRecords(*room).typingUntil()["u2"] = tick + 1000;
     poll(snapshot(kUsers));
     EXPECT_TRUE(pending(room->controls().userList)) << "the mark appears";
     settle();
@@ -115,7 +116,7 @@ TEST_F(RoomIdle, ATypingMarkThatRunsOutIsTakenOffAtTheNextPoll) {
 TEST_F(RoomIdle, ASelectionThatGoesRepaintsTheList) {
     int row = 0;
     while (row < static_cast<int>(room->users().size()) &&
-           room->users()[static_cast<std::size_t>(row)].id != "u2")
+           app::OpenRoomRecords(*room).users()[static_cast<std::size_t>(row)].id != "u2")
         ++row;
     room->controls().userList->setSelected(row, true);
     ASSERT_EQ(room->selectedUserId(), "u2");

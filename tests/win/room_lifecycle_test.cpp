@@ -26,6 +26,7 @@
 #include "lobby/lobby_window.h"
 #include "lobby/login.h"
 #include "room/chat_msg.h"
+#include "room/open_room_records.h"
 #include "room/room_window.h"
 #include "tests/win/form_test_util.h"
 #include "tests/win/modal_driver.h"
@@ -134,17 +135,18 @@ TEST_F(RoomLifecycle, SavingWritesTheShownConversationOnly) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        room->publicLines() = c.publicChat;
-        room->activeConversation() = nullptr;
+        app::OpenRoomRecords(*room).publicLines() = c.publicChat;
+        app::OpenRoomRecords(*room).activeConversation() = nullptr;
         if (c.privateShown) {
-            room->activeConversation() = room->openConversation(user("u-1", L"Sara"), true);
-            room->activeConversation()->lines = privateLines;
+            app::OpenRoomRecords(*room).activeConversation() =
+                room->openConversation(user("u-1", L"Sara"), true);
+            app::OpenRoomRecords(*room).activeConversation()->lines = privateLines;
         }
         const std::wstring path = folder.path() + L"chat" + std::to_wstring(++n) + L".txt";
         EXPECT_TRUE(room->saveChatTo(path)) << c.what;
         EXPECT_EQ(wintest::readFile(path), c.bytes) << c.what;
     }
-    room->activeConversation() = nullptr;
+    app::OpenRoomRecords(*room).activeConversation() = nullptr;
 }
 
 // Any path the save dialog can return (up to 259 characters) saves, and a
@@ -161,7 +163,7 @@ TEST_F(RoomLifecycle, SavingFitsWhereverTheChosenPathFitsAndSparesTheUsersFiles)
         bool ownTemporary;
     } cases[] = {{top.path() + L"chat.txt", true}, {pathOf(256), false}, {pathOf(257), false},
                  {pathOf(258), false},             {pathOf(259), false}};
-    room->publicLines() = {line(L"Sara", L"hello")};
+    app::OpenRoomRecords(*room).publicLines() = {line(L"Sara", L"hello")};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.size());
         const std::wstring own = c.path + L".tmp";
@@ -311,9 +313,9 @@ TEST_F(RoomLifecycle, AFavouriteIsStoredOnceWithTheNoticeEachTime) {
 }
 
 TEST_F(RoomLifecycle, AboutTheRoomShowsTheNameAndAnyWelcome) {
-    room->roomName() = L"Coffee Corner";
+    app::OpenRoomRecords(*room).roomName() = L"Coffee Corner";
     room->showAboutRoom();
-    room->welcomeText() = L"Welcome!";
+    app::OpenRoomRecords(*room).welcomeText() = L"Welcome!";
     room->showAboutRoom();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].first, L"Coffee Corner");
@@ -332,7 +334,7 @@ TEST_F(RoomLifecycle, TheLeaveByItsCloseAndItsEnds) {
         SetUp();
         sent.clear();
         tasks.clear();
-        room->ended() = c.ended;
+        app::OpenRoomRecords(*room).ended() = c.ended;
         room->show(SW_SHOWNOACTIVATE);
         for (int i = 0; i < c.closes; ++i) SendMessageW(room->hwnd, WM_CLOSE, 0, 0);
         EXPECT_EQ(requestsTo(kLeavePath), c.leaves) << c.what;
@@ -348,7 +350,8 @@ TEST_F(RoomLifecycle, NothingReachesALeftWindow) {
     int polls = 0;
     int ticks = 0;
     net::AliveToken pollToken;
-    room->services().get = [&](const std::string&, net::ReplyHandler, net::AliveToken token) {
+    app::OpenRoomRecords(*room).services().get = [&](const std::string&, net::ReplyHandler,
+                                                     net::AliveToken token) {
         ++polls;
         pollToken = token;
     };
@@ -358,7 +361,7 @@ TEST_F(RoomLifecycle, NothingReachesALeftWindow) {
     room->setTimer(app::kStatePollTimer, 10);
     room->setTimer(app::kRoomTickTimer, 10);
     room->leaveRoom();
-    room->services().tickCount = [&] {
+    app::OpenRoomRecords(*room).services().tickCount = [&] {
         ++ticks;
         return tick;
     };

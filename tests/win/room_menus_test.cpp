@@ -15,6 +15,7 @@
 #include "forms/draw/image.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/menu.h"
+#include "room/open_room_records.h"
 #include "room/room_window.h"
 #include "tests/win/room_fixture.h"
 #include "tests/win/win_test_util.h"
@@ -50,9 +51,9 @@ protected:
         session.roomKey = "us1002";
         session.roomDisplayName = L"us1002";
         buildRoom(session, language);
-        room->users() = {user(kOwnId, L"Tester", app::roleRank(role)), user("u-guest", L"Omar", 0),
-                       user("u-master", L"Sara", 4)};
-        room->users()[2].role = "master";
+        app::OpenRoomRecords(*room).users() = {user(kOwnId, L"Tester", app::roleRank(role)),
+                                               user("u-guest", L"Omar", 0), user("u-master", L"Sara", 4)};
+        app::OpenRoomRecords(*room).users()[2].role = "master";
         room->refreshUserList();
     }
     // The user menu as it opens on that user.
@@ -102,31 +103,31 @@ TEST_F(RoomMenus, WhoSeesWhatInTheUserMenu) {
 
 TEST_F(RoomMenus, LowerAllHandsButMeNeedsAnotherVoice) {
     open("master");
-    room->voiceAvailable() = room->voiceCanManage() = true;
-    room->voiceHolderId() = kOwnId;
+    app::OpenRoomRecords(*room).voiceAvailable() = app::OpenRoomRecords(*room).voiceCanManage() = true;
+    app::OpenRoomRecords(*room).voiceHolderId() = kOwnId;
     EXPECT_FALSE(shows(userMenuOn("u-guest"), "LowerAllHandsButMe1")) << "alone on the floor";
-    room->voiceQueue() = {"u-guest"};
+    app::OpenRoomRecords(*room).voiceQueue() = {"u-guest"};
     const std::set<std::string> items = userMenuOn("u-guest");
     EXPECT_TRUE(shows(items, "LowerAllHandsButMe1"));
     EXPECT_TRUE(shows(items, "GiveMicToSelectedUser1"));
-    room->voiceTransition() = true;
+    app::OpenRoomRecords(*room).voiceTransition() = true;
     EXPECT_FALSE(shows(userMenuOn("u-guest"), "LowerAllHandsButMe1")) << "during a transition";
 }
 
 TEST_F(RoomMenus, ChatMenuInThePublicAndAPrivateChat) {
     open("member");
-    room->session().permissions.clearText = true;
+    app::OpenRoomRecords(*room).session().permissions.clearText = true;
     room->controls().ChatMenu->onPopup();
     std::set<std::string> items = shownIn(room->controls().ChatMenu);
     EXPECT_TRUE(shows(items, "mnuClearTAll"));
     EXPECT_FALSE(shows(items, "CloseConversation1"));
-    room->activeConversation() = room->openConversation(user("u-guest", L"Omar"), true);
+    app::OpenRoomRecords(*room).activeConversation() = room->openConversation(user("u-guest", L"Omar"), true);
     room->controls().ChatMenu->onPopup();
     items = shownIn(room->controls().ChatMenu);
     EXPECT_FALSE(shows(items, "mnuClearTAll"));
     EXPECT_TRUE(shows(items, "CloseConversation1"));
     EXPECT_FALSE(shows(items, "Closeotherconversations1")) << "only one conversation";
-    room->activeConversation() = nullptr;
+    app::OpenRoomRecords(*room).activeConversation() = nullptr;
 }
 
 TEST_F(RoomMenus, TheChatAndTabMenusPauseAndCloseConversations) {
@@ -217,17 +218,17 @@ TEST_F(RoomMenus, ActionsOnAUserAreTasksThatCheckAgain) {
     } cases[] = {{"the user stays", false, 1}, {"the user left meanwhile", true, 0}};
     for (const Case& c : cases) {
         BanDialogCounter counter;
-        room->users().push_back(user("u-target", L"Badr"));
+        app::OpenRoomRecords(*room).users().push_back(user("u-target", L"Badr"));
         room->setSelectedUserId("u-target");
         ban->onClick(ban);
         EXPECT_EQ(BanDialogCounter::shown, 0) << c.what << ": nothing before the menu has closed";
         if (c.leaves) {
-            room->users().pop_back();
+            app::OpenRoomRecords(*room).users().pop_back();
             room->refreshUserList();
         }
         runTasks();
         EXPECT_EQ(BanDialogCounter::shown, c.dialogs) << c.what;
-        if (!c.leaves) room->users().pop_back();
+        if (!c.leaves) app::OpenRoomRecords(*room).users().pop_back();
     }
     room->setSelectedUserId("u-master");
     ban->onClick(ban);
@@ -251,7 +252,7 @@ TEST_F(RoomMenus, TheLogoMenuCopiesTheShownItems) {
     }
     vcl::MenuItem* about = room->logoMenu()->items[3]->items.front().get();
     EXPECT_EQ(about->caption, L"About The Room");
-    room->roomName() = L"Coffee Corner";
+    app::OpenRoomRecords(*room).roomName() = L"Coffee Corner";
     about->onClick(about);
     runTasks();
     ASSERT_EQ(boxes.size(), 1u);
@@ -342,9 +343,10 @@ TEST_F(RoomMenus, PicturesOfTheMenusInBothLanguages) {
         room->setSelectedUserId(kOwnId);
         MenuPicture::take(*room->controls().ULMenu, room->hwnd, L"room-menu-user-self" + suffix,
                           {VK_DOWN, VK_RIGHT});
-        room->activeConversation() = room->openConversation(user("u-guest", L"Omar"), true);
+        app::OpenRoomRecords(*room).activeConversation() =
+            room->openConversation(user("u-guest", L"Omar"), true);
         MenuPicture::take(*room->controls().ChatMenu, room->hwnd, L"room-menu-chat-private" + suffix, {});
-        room->activeConversation() = nullptr;
+        app::OpenRoomRecords(*room).activeConversation() = nullptr;
         room->fillLogoMenu();
         MenuPicture::take(*room->logoMenu(), room->hwnd, L"room-menu-logo" + suffix, {VK_DOWN, VK_RIGHT});
         TearDown();

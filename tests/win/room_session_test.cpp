@@ -24,6 +24,7 @@
 #include "forms/lang/translate.h"
 #include "forms/pack/pack.h"
 #include "lobby/login_logic.h"
+#include "room/open_room_records.h"
 #include "tests/win/live_room.h"
 #include "tests/win/program_pack.h"
 #include "tests/win/service_util.h"
@@ -74,7 +75,7 @@ TEST_F(LiveRoom, ChatLinesTypingAndPresenceLand) {
     EXPECT_EQ(hello.kind, app::kChatMessage);
     EXPECT_EQ(hello.senderName, L"Sara");
     EXPECT_EQ(hello.senderId, sara);
-    EXPECT_EQ(hello.color, room->usersById()[sara].color);
+    EXPECT_EQ(hello.color, app::OpenRoomRecords(*room).usersById()[sara].color);
     EXPECT_NE(hello.color, 0u);
     EXPECT_TRUE(hello.hasTextColor);
     EXPECT_EQ(hello.textColor, 0x1000FFu);
@@ -85,7 +86,7 @@ TEST_F(LiveRoom, ChatLinesTypingAndPresenceLand) {
     control(url, "POST", "/api/v1/room/message",
             R"({"sessionId":)" + jsonText(sara) + R"(,"text":"psst","toUserId":)" + jsonText(own) + "}");
     ASSERT_TRUE(runUntil([&] { return !room->conversations().empty(); }));
-    app::Conversation* c = room->conversations()[0].get();
+    app::Conversation* c = app::OpenRoomRecords(*room).conversations()[0].get();
     EXPECT_EQ(c->title, L"Sara");
     ASSERT_EQ(c->lines.size(), 1u);
     EXPECT_EQ(c->lines[0].text, L"psst");
@@ -139,13 +140,14 @@ TEST_F(LiveRoom, APictureIsFetchedWithTheSessionHeader) {
     ASSERT_NE(sent.find(R"("ok":true)"), std::string::npos) << sent;
     ASSERT_TRUE(runUntil(
         [&] { return !room->publicLines().empty() && room->publicLines().back().kind == app::kChatPicture; }));
-    app::ChatMsg& picture = room->publicLines().back();
+    app::ChatMsg& picture = app::OpenRoomRecords(*room).publicLines().back();
     EXPECT_EQ(picture.senderName, L"Sami");
     const std::string path = picture.picturePath;
     room->fetchChatImage(picture);
     ASSERT_TRUE(runUntil([&] { return room->imageCache().count(path) == 1; }));
-    ASSERT_NE(room->imageCache()[path], nullptr);
-    EXPECT_EQ(room->publicLines().back().picture, room->imageCache()[path].get());
+    ASSERT_NE(app::OpenRoomRecords(*room).imageCache()[path], nullptr);
+    EXPECT_EQ(app::OpenRoomRecords(*room).publicLines().back().picture,
+              app::OpenRoomRecords(*room).imageCache()[path].get());
     const std::vector<app::JsonValue> gets = requests(url, "GET", path);
     ASSERT_EQ(gets.size(), 1u);
     EXPECT_EQ(header(gets[0], "x-zuna-session-id"), own);
@@ -162,8 +164,9 @@ TEST_F(LiveRoom, SessionIdsStayWithTheService) {
     inject(
         R"x({"type":"image","from":{"id":"someone","username":"Far"},"imagePath":"javascript:alert(1)"})x");
     ASSERT_TRUE(runUntil([&] { return room->publicLines().size() >= 2; }));
-    room->fetchChatImage(room->publicLines()[room->publicLines().size() - 2]);
-    room->fetchChatImage(room->publicLines().back());
+    app::OpenRoomRecords records(*room);
+    room->fetchChatImage(records.publicLines()[records.publicLines().size() - 2]);
+    room->fetchChatImage(records.publicLines().back());
     EXPECT_TRUE(room->publicLines().back().pictureRequested);
     ASSERT_TRUE(runUntil([&] { return room->imageCache().count(picturePath) == 1; }));
 
@@ -219,14 +222,14 @@ TEST_F(LiveRoom, AnExpiryMakesOneReloginAndANewSessionWithoutHistory) {
             R"({"sessionId":)" + jsonText(sara) + R"(,"text":"before the gap"})");
     ASSERT_TRUE(waitForLine(L"before the gap"));
     const std::string old = own;
-    room->outbox() = {{"queued line", ""}};
+    app::OpenRoomRecords(*room).outbox() = {{"queued line", ""}};
     // When the client sends each relogin, by its own clock.
     std::vector<ULONGLONG> sent;
     std::vector<int> attemptAtSend;
     std::vector<std::string> answers;
     const auto post = room->services().post;
-    room->services().post = [&](const std::string& path, const std::string& body, net::ReplyHandler handler,
-                              net::AliveToken alive) {
+    app::OpenRoomRecords(*room).services().post = [&](const std::string& path, const std::string& body,
+                                                      net::ReplyHandler handler, net::AliveToken alive) {
         if (path != app::kRoomLoginPath) return post(path, body, std::move(handler), std::move(alive));
         sent.push_back(GetTickCount64());
         attemptAtSend.push_back(attempts.empty() ? 0 : attempts.back());

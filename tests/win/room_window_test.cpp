@@ -1,8 +1,9 @@
 // The room window built from the program's pack without a service: its
 // strips, countdowns, quick bar, dialogs and leave, driven through an
 // injected clock and recorded requests.
-#include "room/camera_windows.h"
 #include "room/room_window.h"
+#include "room/camera_windows.h"
+#include "room/open_room_records.h"
 
 #include <windows.h>
 
@@ -77,10 +78,10 @@ TEST_F(RoomWindowTest, AFloodPauseCountsDownInTheTickAndHidesOnItsEnd) {
 }
 
 TEST_F(RoomWindowTest, TheTalkStripShowsTheFloorTimeAndNeverANegativeOne) {
-    room->voiceHolderId() = "speaker";
-    room->voiceHolderName() = L"Sami";
-    room->voiceRemainingSeconds() = 75;
-    room->voiceStateTick() = static_cast<std::uint32_t>(tick - 10000);
+    app::OpenRoomRecords(*room).voiceHolderId() = "speaker";
+    app::OpenRoomRecords(*room).voiceHolderName() = L"Sami";
+    app::OpenRoomRecords(*room).voiceRemainingSeconds() = 75;
+    app::OpenRoomRecords(*room).voiceStateTick() = static_cast<std::uint32_t>(tick - 10000);
     room->tick();
     EXPECT_TRUE(room->controls().PnlReconnect->visible);
     EXPECT_TRUE(room->controls().btnTalking->visible);
@@ -90,11 +91,11 @@ TEST_F(RoomWindowTest, TheTalkStripShowsTheFloorTimeAndNeverANegativeOne) {
     tick += 80000;
     room->tick();
     EXPECT_EQ(caption(room->controls().btnTalking), L"00:00");
-    room->voiceUnlimited() = true;
+    app::OpenRoomRecords(*room).voiceUnlimited() = true;
     room->updateTalkTimer();
     EXPECT_EQ(caption(room->controls().btnTalking), L"Unlimited");
     EXPECT_EQ(caption(room->controls().lblTTimeF), L"00:00");
-    room->voiceHolderId().clear();
+    app::OpenRoomRecords(*room).voiceHolderId().clear();
     room->updateTalkTimer();
     EXPECT_FALSE(room->controls().PnlReconnect->visible);
     EXPECT_FALSE(room->controls().btnTalking->visible);
@@ -102,9 +103,9 @@ TEST_F(RoomWindowTest, TheTalkStripShowsTheFloorTimeAndNeverANegativeOne) {
 
 TEST_F(RoomWindowTest, TheRightsStripTakes38PixelsOfTheListAndGivesThemBack) {
     const int height = room->controls().userList->height;
-    room->session().permissions.sendVoice = false;
-    room->ownMute().muted = true;
-    room->ownMute().endTick = tick + 65000;
+    app::OpenRoomRecords(*room).session().permissions.sendVoice = false;
+    app::OpenRoomRecords(*room).ownMute().muted = true;
+    app::OpenRoomRecords(*room).ownMute().endTick = tick + 65000;
     room->updateLegendIcons();
     EXPECT_TRUE(room->controls().pnlMute->visible);
     EXPECT_TRUE(room->findChild("imgxMic")->visible);
@@ -114,7 +115,7 @@ TEST_F(RoomWindowTest, TheRightsStripTakes38PixelsOfTheListAndGivesThemBack) {
     EXPECT_EQ(room->controls().userList->height, height - 38);
     room->updateLegendIcons();
     EXPECT_EQ(room->controls().userList->height, height - 38);
-    room->session().permissions.sendVoice = true;
+    app::OpenRoomRecords(*room).session().permissions.sendVoice = true;
     room->updateLegendIcons();
     EXPECT_FALSE(room->controls().pnlMute->visible);
     EXPECT_EQ(room->controls().userList->height, height);
@@ -123,12 +124,12 @@ TEST_F(RoomWindowTest, TheRightsStripTakes38PixelsOfTheListAndGivesThemBack) {
 }
 
 TEST_F(RoomWindowTest, APrivateMuteShowsOnlyWithoutThePrivateRight) {
-    room->ownMute().flags = app::kMutePrivate;
-    room->ownMute().muted = true;
+    app::OpenRoomRecords(*room).ownMute().flags = app::kMutePrivate;
+    app::OpenRoomRecords(*room).ownMute().muted = true;
     room->updateLegendIcons();
     EXPECT_FALSE(room->controls().pnlMute->visible);
-    room->ownMute() = {0, app::kMutePrivate, true, true};
-    room->session().permissions.sendPrivate = false;
+    app::OpenRoomRecords(*room).ownMute() = {0, app::kMutePrivate, true, true};
+    app::OpenRoomRecords(*room).session().permissions.sendPrivate = false;
     room->updateLegendIcons();
     EXPECT_TRUE(room->findChild("ImgxPVT")->visible);
     EXPECT_EQ(caption(room->controls().lblMuteTF), app::translateText(L"Forever"));
@@ -140,8 +141,8 @@ TEST_F(RoomWindowTest, AComposerWithoutTheRightIsGreyAndReadOnly) {
         COLORREF colour;
     } cases[] = {{true, true, 0xFFFFFF}, {false, true, 0xC0C0C0}, {true, false, 0xC0C0C0}};
     for (const Case& c : cases) {
-        room->session().permissions.sendText = c.text;
-        room->session().permissions.sendPublic = c.publicChat;
+        app::OpenRoomRecords(*room).session().permissions.sendText = c.text;
+        app::OpenRoomRecords(*room).session().permissions.sendPublic = c.publicChat;
         room->updateComposer();
         EXPECT_EQ(room->controls().txtMessage->color, c.colour);
         EXPECT_EQ(room->controls().txtMessage->readOnly, c.colour != 0xFFFFFF);
@@ -152,9 +153,9 @@ TEST_F(RoomWindowTest, AComposerWithoutTheRightIsGreyAndReadOnly) {
 TEST_F(RoomWindowTest, TheJoinButtonBlinksOnlyForAGateKeeperWithWaitingRequests) {
     vcl::GlossyBtn* join = room->controls().btnQ[5];
     ASSERT_NE(join, nullptr);
-    room->session().role = "master";
-    room->roomLockMode() = "gate";
-    room->pendingGateCount() = 2;
+    app::OpenRoomRecords(*room).session().role = "master";
+    app::OpenRoomRecords(*room).roomLockMode() = "gate";
+    app::OpenRoomRecords(*room).pendingGateCount() = 2;
     room->updateQuickBar();
     EXPECT_TRUE(join->visible);
     EXPECT_TRUE(join->enabled);
@@ -169,11 +170,11 @@ TEST_F(RoomWindowTest, TheJoinButtonBlinksOnlyForAGateKeeperWithWaitingRequests)
     room->onTimer(WM_TIMER, app::kJoinBlinkTimer, 0, result);
     EXPECT_EQ(join->imageIdx, 17);
     room->onTimer(WM_TIMER, app::kJoinBlinkTimer, 0, result);
-    room->joinRequestsOpen() = true;
+    app::OpenRoomRecords(*room).joinRequestsOpen() = true;
     room->updateQuickBar();
     EXPECT_FALSE(room->joinBlinkOn());
     EXPECT_EQ(join->imageIdx, 17);
-    room->roomLockMode() = "open";
+    app::OpenRoomRecords(*room).roomLockMode() = "open";
     room->updateQuickBar();
     EXPECT_FALSE(join->enabled);
     EXPECT_FALSE(room->onTimer(WM_PAINT, 0, 0, result));
@@ -189,8 +190,8 @@ TEST_F(RoomWindowTest, TheQuickBarFollowsTheRankAndTheRights) {
                  {"admin", false, true, false},
                  {"master", false, true, true}};
     for (const Case& c : cases) {
-        room->session().role = c.role;
-        room->session().permissions.manageRoom = c.manageRoom;
+        app::OpenRoomRecords(*room).session().role = c.role;
+        app::OpenRoomRecords(*room).session().permissions.manageRoom = c.manageRoom;
         room->updateQuickBar();
         EXPECT_EQ(room->controls().btnQ[0]->visible, c.quickBar) << c.role;
         EXPECT_EQ(room->controls().btnSettings->visible, c.settings) << c.role;
@@ -199,25 +200,25 @@ TEST_F(RoomWindowTest, TheQuickBarFollowsTheRankAndTheRights) {
     app::UserRecord user;
     user.id = "u1";
     user.displayName = L"Sara";
-    room->users() = {user};
+    app::OpenRoomRecords(*room).users() = {user};
     room->setSelectedUserId("u1");
     room->updateQuickBar();
     EXPECT_TRUE(room->controls().btnQ[2]->enabled);
-    room->users().clear();
+    app::OpenRoomRecords(*room).users().clear();
     room->refreshUserList();
     EXPECT_TRUE(room->selectedUserId().empty());
     EXPECT_FALSE(room->controls().btnQ[2]->enabled);
 }
 
 TEST_F(RoomWindowTest, TheTitleNamesTheRoomAndCountsTheUsers) {
-    room->session().roomDisplayName = L"us1002";
-    room->users().resize(3);
+    app::OpenRoomRecords(*room).session().roomDisplayName = L"us1002";
+    app::OpenRoomRecords(*room).users().resize(3);
     room->updateTitle();
     EXPECT_EQ(caption(room->controls().btnRoomName), L"us1002");
     EXPECT_EQ(caption(room->controls().btnCount), L"3");
     EXPECT_EQ(room->caption, L"Zuna - us1002");
-    room->roomName() = L"Coffee Corner";
-    room->roomTitle() = L"Coffee and conversation";
+    app::OpenRoomRecords(*room).roomName() = L"Coffee Corner";
+    app::OpenRoomRecords(*room).roomTitle() = L"Coffee and conversation";
     room->updateTitle();
     EXPECT_EQ(caption(room->controls().btnRoomName), L"Coffee Corner");
     EXPECT_EQ(caption(room->controls().lblTitle), L"Coffee and conversation");
@@ -237,7 +238,7 @@ TEST_F(RoomWindowTest, TheBuildGivesTheDesignedPanesAndTheAllTab) {
     ASSERT_NE(room->controls().pictureButton, nullptr);
     EXPECT_EQ(room->controls().pictureButton->left, room->controls().btnCam->left - 40);
     EXPECT_EQ(room->controls().pictureButton->alpha, 80);
-    room->session().identityKind = "premium";
+    app::OpenRoomRecords(*room).session().identityKind = "premium";
     room->updatePictureButton();
     EXPECT_EQ(room->controls().pictureButton->alpha, 255);
 }
@@ -305,13 +306,13 @@ TEST_F(RoomWindowTest, ErrorsGoToTheShownConversationWithTheErrorSound) {
     peer.id = "peer";
     peer.displayName = L"Sara";
     app::Conversation* conversation = room->openConversation(peer, true);
-    room->activeConversation() = conversation;
+    app::OpenRoomRecords(*room).activeConversation() = conversation;
     room->reportError("network-error");
     ASSERT_EQ(conversation->lines.size(), 1u);
     EXPECT_EQ(conversation->lines[0].noticeKind, app::kNoticeAlert);
     EXPECT_TRUE(room->publicLines().empty());
     EXPECT_EQ(sounds, std::vector<std::string>{"ERROR"});
-    room->activeConversation() = nullptr;
+    app::OpenRoomRecords(*room).activeConversation() = nullptr;
 }
 
 TEST_F(RoomWindowTest, SoundsWithoutADeviceFailQuietly) {
@@ -324,7 +325,7 @@ TEST_F(RoomWindowTest, SoundsWithoutADeviceFailQuietly) {
 TEST_F(RoomWindowTest, StatusAndMuteBodiesAreExact) {
     room->togglePlaybackMute();
     EXPECT_TRUE(sent.empty());
-    room->talk() = std::make_unique<app::Talk>(*room);
+    app::OpenRoomRecords(*room).talk() = std::make_unique<app::Talk>(*room);
     room->sendStatus(3);
     room->togglePlaybackMute();
     ASSERT_EQ(sent.size(), 2u);
@@ -339,18 +340,19 @@ TEST_F(RoomWindowTest, StatusAndMuteBodiesAreExact) {
 
 TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheCameraWithoutPermissionReportWhyNothingOpens) {
     room->controls().btnTalk->setCaption(L"stale");
-    room->talk() = std::make_unique<app::Talk>(*room);
+    app::OpenRoomRecords(*room).talk() = std::make_unique<app::Talk>(*room);
     room->talk()->togglePlaybackMute();
     EXPECT_EQ(caption(room->controls().btnTalk), L"Talk");
     room->controls().btnTalk->onClick(room->controls().btnTalk);
     room->controls().btnCam->onClick(room->controls().btnCam);
     EXPECT_NE(room->cameras().myCamWindow, nullptr) << "the camera button opens the own-camera window";
     app::closeCameraWindows(room->cameras());
-    room->session().permissions.sendCamera = false;
+    app::OpenRoomRecords(*room).session().permissions.sendCamera = false;
     room->controls().btnCam->onClick(room->controls().btnCam);
     EXPECT_EQ(room->cameras().myCamWindow, nullptr);
     std::string asked;
-    room->services().get = [&asked](const std::string& path, net::ReplyHandler, net::AliveToken) { asked = path; };
+    app::OpenRoomRecords(*room).services().get = [&asked](const std::string& path, net::ReplyHandler,
+                                                          net::AliveToken) { asked = path; };
     room->controls().btnSettings->onClick(room->controls().btnSettings);
     std::vector<std::wstring> texts;
     for (const app::ChatMsg& line : room->publicLines()) texts.push_back(line.text);
@@ -366,7 +368,7 @@ TEST_F(RoomWindowTest, TalkBeforeTheVoiceConnectionAndTheCameraWithoutPermission
 TEST_F(RoomWindowTest, ATalkPressWhileTheTokenOrTheConnectionIsPendingWaits) {
     constexpr char kToken[] = "/api/v1/room/voice/token";
     const std::wstring notReady = L"The voice connection is not ready yet. Try again in a moment.";
-    room->talk() = std::make_unique<app::Talk>(*room);
+    app::OpenRoomRecords(*room).talk() = std::make_unique<app::Talk>(*room);
     room->talk()->start();
     ASSERT_EQ(requestsTo(kToken), 1u);
     room->controls().btnTalk->onClick(room->controls().btnTalk);
@@ -418,7 +420,7 @@ TEST_F(RoomWindowTest, TheLeaveRunsOnceTellsTheServiceAndHandsBack) {
 }
 
 TEST_F(RoomWindowTest, AnEndedSessionLeavesWithoutARequest) {
-    room->ended() = true;
+    app::OpenRoomRecords(*room).ended() = true;
     room->leaveRoom();
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(room->closed());

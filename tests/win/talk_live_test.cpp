@@ -25,6 +25,7 @@
 #include "forms/controls/progress_marquee.h"
 #include "forms/lang/translate.h"
 #include "lobby/login_logic.h"
+#include "room/open_room_records.h"
 #include "room/room_window.h"
 #include "room/talk.h"
 #include "room/talk_services.h"
@@ -76,7 +77,9 @@ protected:
         app::RoomWindow* room = app::openRoom(login("Guest1"), [this] { closed = true; });
         EXPECT_NE(room, nullptr);
         if (!room) return nullptr;
-        room->services().talk.makeInput = [] { return std::make_shared<SteadyMicrophone>(); };
+        app::OpenRoomRecords(*room).services().talk.makeInput = [] {
+            return std::make_shared<SteadyMicrophone>();
+        };
         const bool joined = wintest::pumpUntil(
             [&] { return room->talk() && room->talk()->connState() == app::VoiceConnState::Joined; }, kJoinWaitMs);
         EXPECT_TRUE(joined) << "the voice connection never joined";
@@ -150,9 +153,10 @@ TEST_P(TalkLive, AClosedMicrophoneShowsWhoMayTalk) {
     if (!room) return;
     ASSERT_TRUE(room->voiceOpen());
     int requests = 0;
-    room->services().post = [&requests, room, post = room->services().post](
-                              const std::string& path, const std::string& body, net::ReplyHandler handler,
-                              net::AliveToken alive) {
+    app::OpenRoomRecords(*room).services().post = [&requests, room,
+                                                   post = app::OpenRoomRecords(*room).services().post](
+                                                      const std::string& path, const std::string& body,
+                                                      net::ReplyHandler handler, net::AliveToken alive) {
         if (path != kRequestPath) {
             post(path, body, std::move(handler), std::move(alive));
             return;

@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "lobby/login_logic.h"
 #include "profile/user_profile_view.h"
+#include "room/open_room_records.h"
 #include "room/room_window.h"
 #include "tests/win/live_client.h"
 #include "tests/win/modal_driver.h"
@@ -46,7 +47,7 @@ protected:
         ASSERT_FALSE(session.sessionId.empty());
         room = std::make_unique<app::RoomWindow>();
         room->setSession(session);
-        room->aliveToken() = net::makeAliveToken();
+        room->openSession();
         ASSERT_TRUE(room->build());
     }
     void TearDown() override {

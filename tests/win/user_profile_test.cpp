@@ -45,7 +45,7 @@ protected:
         session.sessionId = kOwnId;
         session.username = "Nour";
         buildRoom(session);
-        app::RoomServices& s = room->services();
+        app::RoomServices& s = app::OpenRoomRecords(*room).services();
         s.get = [this](const std::string& path, net::ReplyHandler handler, net::AliveToken) {
             gets.push_back({path, std::string(), std::move(handler)});
         };

@@ -19,6 +19,7 @@
 #include "forms/controls/edit.h"
 #include "forms/controls/glossy_btn.h"
 #include "forms/controls/progress_marquee.h"
+#include "room/open_room_records.h"
 #include "room/room_session.h"
 #include "room/room_window.h"
 #include "tests/win/room_fixture.h"
@@ -69,7 +70,7 @@ protected:
         session.role = "admin";
         session.roomKey = "us1002";
         buildRoom(session);
-        room->services().environment = [this](const char* name) {
+        app::OpenRoomRecords(*room).services().environment = [this](const char* name) {
             const auto found = env.find(name);
             return found == env.end() ? std::wstring() : found->second;
         };
@@ -395,7 +396,7 @@ TEST_F(VoteWindowsTest, TheSelfTestPagesShowTheSamples) {
 }
 
 TEST_F(VoteWindowsTest, BelowAdministratorNoComposeWindowOpens) {
-    room->session().role = "member";
+    app::OpenRoomRecords(*room).session().role = "member";
     app::openVoteCompose(*room);
     EXPECT_TRUE(room->voteWindows().empty());
 }
