@@ -105,8 +105,9 @@ describe('media double SFU', { timeout: 120000 }, () => {
                 Buffer.from([0x90, 0x80, 0x80, seq & 0xff, 0x10, 0x02, 0x00])));
         }, 20);
         try {
-            // Two werift peers handshake in JavaScript: slow on a loaded machine.
-            await until('forwarded media', () => got.audio > 5 && got.video > 5, 30000);
+            // Two werift peers handshake in JavaScript: slow on a loaded machine (30 s
+            // was outlasted at a load of 30 on eight cores).
+            await until('forwarded media', () => got.audio > 5 && got.video > 5, 60000);
             // Like a real server: the first offer of a kind carries red and rtx too.
             assert.ok(offers.some((o) => /a=rtpmap:\d+ red\/48000\/2/.test(o.sdp)));
             assert.ok(offers.some((o) => /a=rtpmap:\d+ rtx\/90000/.test(o.sdp)));
