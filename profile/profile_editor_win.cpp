@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "admin/test_hooks.h"
 #include "core/automation.h"
 #include "core/json.h"
-#include "core/net_policy.h"
+#include "core/net.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "forms/controls/check_box.h"
@@ -279,8 +280,7 @@ void openProfileEditor(RoomWindow& room, int page) {
     if (!e.form.load("TFRMPROFILE", room.hwnd)) return;
     initDialogTitleBar(&e.form, "Image2", "Image1");
     e.testCode = wideToUtf8(e.room.environment("ZUNA_PROFILE_TEST"));
-    net::Endpoint local;
-    e.testServer = net::localHttpEndpoint(net::serverUrl(), local);
+    e.testServer = localTestServer();
     for (const char* name : kLegacyControls)
         if (vcl::Ctl* control = e.form.findChild(name)) control->setVisible(false);
     e.registered = !room.session().identityKind.empty();
