@@ -125,10 +125,10 @@ void RoomWindow::leaveRoom() {
     killTimer(kRoomTickTimer);
     if (!ended_) api_.leave();
     hide();
-    if (restartAfterLeave_ && restart) restart();
+    if (restartAfterLeave_ && restart_) restart_();
     if (!services_.postToUi) return;
     services_.postToUi(
-        [this, done = onClosed, switching = switchRoom_, next = pendingSession_, open = openNextRoom] {
+        [this, done = closedTask_, switching = switchRoom_, next = pendingSession_, open = nextRoomOpener_] {
             const bool automated = Automation::roomWindow == this;
             if (deletesItself_) delete this;
             RoomWindow* opened = switching && open ? open(next, done) : nullptr;

@@ -113,13 +113,9 @@ struct RoomControls {
 
 class RoomWindow : public vcl::Form, public RoomSession {
 public:
-    Task onClosed;  // once, when the room is left for good
-    // Opens the room of a room switch (openRoom unless replaced); null when
-    // its window cannot be built.
-    std::function<RoomWindow*(const Session&, const Task&)> openNextRoom;
-    // Ends the process and starts it again (the program's restart unless
-    // replaced); the language switch calls it after the leave.
-    std::function<void()> restart;
+    // Opens the room of a room switch, which calls the task once it is left;
+    // null when its window cannot be built.
+    using NextRoomOpener = std::function<RoomWindow*(const Session&, const Task&)>;
 
     // The program's services and a new video route; nothing is loaded or
     // shown yet.
@@ -183,7 +179,7 @@ public:
     bool chooseFile(const std::wstring& filter, std::wstring& path, HWND owner = nullptr);
     // Leaves the room once: timers, talk and dependent windows stop, the
     // service hears of it, the window hides and a posted task deletes it and
-    // calls onClosed.
+    // calls the closed task.
     void leaveRoom() override;
     // After the leave, the room to open instead of returning (a room switch).
     void switchToRoom(const Session& next);
@@ -302,6 +298,13 @@ public:
     // Set by openRoom: the leave deletes the window. Windows built offline
     // belong to whoever made them.
     void setDeletesItself() { deletesItself_ = true; }
+    // Runs once when the room is left for good; none unless set.
+    void setClosedTask(Task task) { closedTask_ = std::move(task); }
+    // Replaces openRoom as the opener of a room switch.
+    void setNextRoomOpener(NextRoomOpener opener) { nextRoomOpener_ = std::move(opener); }
+    // Replaces the program's restart, which ends the process and starts it
+    // again; the language switch calls it after the leave.
+    void setRestart(std::function<void()> restart) { restart_ = std::move(restart); }
 
 private:
     // The session's hooks that are no operation of the window. None acts
@@ -415,6 +418,9 @@ private:
     Session pendingSession_;                    // the room to open after leaving
     bool switchRoom_ = false;
     bool deletesItself_ = false;
+    Task closedTask_;
+    NextRoomOpener nextRoomOpener_;  // openRoom unless replaced
+    std::function<void()> restart_;  // the program's restart unless replaced
     // The language switch: the leave restarts the program once it is sent.
     bool restartAfterLeave_ = false;
     bool hooksLive_ = false;  // between the build's binding and the destructor

@@ -133,15 +133,16 @@ bool isKeyHeld(int key) {
     return (GetKeyState(key) & 0x8000) != 0;
 }
 
+// The program's restart, once the leave request has gone or its wait is over.
+void restartAfterLeaveRequest() {
+    net::waitForRequests(kLeaveWaitMs);
+    restartProgram();
+}
+
 }  // namespace
 
-RoomWindow::RoomWindow() : RoomSession(programRoomServices()) {
-    restart = [] {
-        net::waitForRequests(kLeaveWaitMs);
-        restartProgram();
-    };
-    openNextRoom = openRoom;
-}
+RoomWindow::RoomWindow()
+    : RoomSession(programRoomServices()), nextRoomOpener_(openRoom), restart_(restartAfterLeaveRequest) {}
 
 RoomWindow::~RoomWindow() {
     closed_ = true;
@@ -533,7 +534,7 @@ void RoomWindow::refreshUserList() {
 RoomWindow* openRoom(const Session& session, const Task& onClosed) {
     auto room = std::make_unique<RoomWindow>();
     room->setSession(session);
-    room->onClosed = onClosed;
+    room->setClosedTask(onClosed);
     room->openSession();
     if (!room->build()) return nullptr;
     room->setDeletesItself();

@@ -109,8 +109,8 @@ protected:
         session.roomKey = "us1002";
         session.roomDisplayName = L"us1002";
         buildRoom(session);
-        room->onClosed = [this] { ++closedCalls; };
-        room->restart = [this] { restartedAfter.push_back(requestsTo(kLeavePath)); };
+        room->setClosedTask([this] { ++closedCalls; });
+        room->setRestart([this] { restartedAfter.push_back(requestsTo(kLeavePath)); });
     }
     wintest::ScratchDir data_;
     wintest::EnvVar dataDir_;
@@ -396,22 +396,24 @@ TEST_F(RoomLifecycle, TheDeletingTaskSwitchesRoomsOrHandsBack) {
         if (c.switching) leaving->switchToRoom(next);
         std::unique_ptr<app::RoomWindow> opened;
         std::string openedFor;
-        leaving->openNextRoom = [&](const app::Session& session, const app::Task& done) -> app::RoomWindow* {
-            openedFor = session.roomKey;
-            EXPECT_EQ(closedCalls, 0) << c.what << ": the new window opens first";
-            if (!c.opens) return nullptr;
-            opened = std::make_unique<app::RoomWindow>();
-            opened->onClosed = done;
-            return opened.get();
-        };
+        app::Task openedClosedTask;  // the task handed to the opener for the new window
+        leaving->setNextRoomOpener(
+            [&](const app::Session& session, const app::Task& done) -> app::RoomWindow* {
+                openedFor = session.roomKey;
+                EXPECT_EQ(closedCalls, 0) << c.what << ": the new window opens first";
+                if (!c.opens) return nullptr;
+                opened = std::make_unique<app::RoomWindow>();
+                openedClosedTask = done;
+                return opened.get();
+            });
         leaving->leaveRoom();
         runTasks();
         EXPECT_EQ(openedFor, c.switching ? "us1003" : "") << c.what;
         EXPECT_EQ(closedCalls, c.closedCalls) << c.what;
         EXPECT_EQ(app::Automation::roomWindow, opened.get()) << c.what << ": the automation follows";
         if (opened) {
-            ASSERT_TRUE(opened->onClosed);
-            opened->onClosed();
+            ASSERT_TRUE(openedClosedTask);
+            openedClosedTask();
             EXPECT_EQ(closedCalls, 1) << c.what << ": the new window hands back in the end";
         }
         app::Automation::roomWindow = nullptr;

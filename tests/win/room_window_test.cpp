@@ -400,7 +400,7 @@ TEST_F(RoomWindowTest, SavedTextsFillTheirItems) {
 
 TEST_F(RoomWindowTest, TheLeaveRunsOnceTellsTheServiceAndHandsBack) {
     int closedCalls = 0;
-    room->onClosed = [&] { ++closedCalls; };
+    room->setClosedTask([&] { ++closedCalls; });
     room->setTimer(app::kStatePollTimer, app::kStatePollMs);
     room->leaveRoom();
     room->leaveRoom();
@@ -431,7 +431,7 @@ TEST_F(RoomWindowTest, AnEndedSessionLeavesWithoutARequest) {
 TEST_F(RoomWindowTest, ALeaveDuringADialogWaitsForIt) {
     room->show(SW_SHOWNOACTIVATE);
     int closedCalls = 0;
-    room->onClosed = [&] { ++closedCalls; };
+    room->setClosedTask([&] { ++closedCalls; });
     static app::RoomWindow* target = nullptr;
     target = room.get();
     const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
