@@ -6,6 +6,11 @@ set(ZUNA_SANITIZE OFF CACHE STRING
 option(ZUNA_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 option(ZUNA_BENCH "Build the benchmarks" OFF)
 
+# LLVM's linker: the test programs with their debug information link several
+# times faster than with ld.bfd, and they are linked in four builds.
+find_program(ZUNA_LLD ld.lld REQUIRED)
+add_link_options(-fuse-ld=lld)
+
 set(ZUNA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 target_compile_options(zuna_pure PRIVATE ${ZUNA_WARNINGS})
 
