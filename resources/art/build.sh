@@ -56,6 +56,17 @@ if [ -f "$out/entries.txt" ] && [ "$(cat "$out/.stamp" 2>/dev/null)" = "$stamp" 
     exit 0
 fi
 
+# A copy of the art of each of the last few stamps is kept in the setup
+# cache, with its entries relative to its folder: a new clone (CI) copies it.
+kept=${ZUNA_ART_CACHE:-$HOME/.cache/zuna/art}
+if [ -f "$kept/$stamp/entries.txt" ]; then
+    cp -R "$kept/$stamp/." "$out/"
+    sed "s#=#=$out/#" "$kept/$stamp/entries.txt" >"$out/entries.txt"
+    echo "$stamp" >"$out/.stamp"
+    echo "art: copied from $kept/$stamp"
+    exit 0
+fi
+
 modules=$(bash "$here/npm.sh") || fail "the npm packages could not be installed"
 
 started=$(date +%s)
@@ -72,3 +83,13 @@ bash "$resources/sounds/build.sh" "$out"
 mv "$out/entries.txt.new" "$out/entries.txt"
 echo "$stamp" >"$out/.stamp"
 echo "art: $(wc -l <"$out/entries.txt") entries in $out ($(($(date +%s) - started)) s)"
+
+mkdir -p "$kept"
+copy=$(mktemp -d "$kept/.new.XXXXXX")
+cp -R "$out/." "$copy/"
+rm -f "$copy/.lock"
+sed "s#=$out/#=#" "$out/entries.txt" >"$copy/entries.txt"
+rm -rf "${kept:?}/$stamp"
+mv "$copy" "$kept/$stamp"
+# shellcheck disable=SC2012
+ls -1t "$kept" | tail -n +4 | while read -r old; do rm -rf "${kept:?}/$old"; done
