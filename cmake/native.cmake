@@ -6,6 +6,11 @@ set(ZUNA_SANITIZE OFF CACHE STRING
 option(ZUNA_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 option(ZUNA_BENCH "Build the benchmarks" OFF)
 
+# LLVM's linker: the test programs with their debug information link several
+# times faster than with ld.bfd, and they are linked in four builds.
+find_program(ZUNA_LLD ld.lld REQUIRED)
+add_link_options(-fuse-ld=lld)
+
 set(ZUNA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 target_compile_options(zuna_pure PRIVATE ${ZUNA_WARNINGS})
 
@@ -90,11 +95,19 @@ if(ZUNA_UNIT_TESTS AND NOT ZUNA_FUZZ)
   # that builds tested at the same time never share a file.
   set(ZUNA_TEST_TMPDIR ${CMAKE_BINARY_DIR}/test-tmp/)
   file(MAKE_DIRECTORY ${ZUNA_TEST_TMPDIR})
-  add_executable(zuna_unit_tests ${ZUNA_UNIT_TESTS} ${CMAKE_SOURCE_DIR}/tests/unit/io_thread_environment.cpp)
+  # The tree's and the tools' paths live in one written source
+  # (tests/unit/build_paths.h), so that the other objects are the same in
+  # every clone and a compiler cache serves them.
+  set(build_paths ${CMAKE_BINARY_DIR}/build_paths.cpp)
+  file(CONFIGURE OUTPUT ${build_paths} CONTENT [[#include "tests/unit/build_paths.h"
+
+const char* const buildpaths::kSourceDir = "${CMAKE_SOURCE_DIR}";
+const char* const buildpaths::kToolsDir = "${CMAKE_BINARY_DIR}/tools";
+]])
+  add_executable(zuna_unit_tests ${ZUNA_UNIT_TESTS} ${CMAKE_SOURCE_DIR}/tests/unit/io_thread_environment.cpp
+    ${build_paths})
   target_link_libraries(zuna_unit_tests PRIVATE zuna_pure zuna_rtc GTest::gtest_main GTest::gmock)
   target_compile_options(zuna_unit_tests PRIVATE ${ZUNA_WARNINGS})
-  target_compile_definitions(zuna_unit_tests PRIVATE
-    ZUNA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZUNA_TOOLS_DIR="${CMAKE_BINARY_DIR}/tools")
   if(ZUNA_M32)
     # One emulated process for the whole suite: qemu start-up is the slow part.
     add_test(NAME unit32 COMMAND qemu-i386-static $<TARGET_FILE:zuna_unit_tests>)

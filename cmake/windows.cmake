@@ -57,10 +57,16 @@ if(ZUNA_WIN_TESTS)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-exec)
   file(GLOB ZUNA_WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*_test.cpp)
   if(ZUNA_WIN_TEST_SOURCES)
-    add_executable(zuna_win_tests ${ZUNA_WIN_TEST_SOURCES})
+    # The program's path lives in one written source (tests/win/program_path.h),
+    # so that the other objects are the same in every clone.
+    set(program_path ${CMAKE_BINARY_DIR}/program_path.cpp)
+    file(GENERATE OUTPUT ${program_path} CONTENT [[#include "tests/win/program_path.h"
+
+const char* const wintest::kProgramPath = "$<TARGET_FILE:zuna>";
+]])
+    add_executable(zuna_win_tests ${ZUNA_WIN_TEST_SOURCES} ${program_path})
     target_compile_options(zuna_win_tests PRIVATE ${ZUNA_WARNINGS})
     target_link_libraries(zuna_win_tests PRIVATE zuna_win zuna_dep::gtest_main)
-    target_compile_definitions(zuna_win_tests PRIVATE ZUNA_PROGRAM="$<TARGET_FILE:zuna>")
     add_dependencies(zuna_win_tests zuna)
     include(GoogleTest)
     # The tests are found in the sources, not by running the program: listing

@@ -1,14 +1,17 @@
 # The generated pictures and sounds of the resource pack (resources/art and
 # resources/sounds), made at build time by resources/art/build.sh.
 # Defines:
-#   ZUNA_ART_DIR       where the pictures, sounds and manifest are written
+#   ZUNA_ART_DIR       where the pictures, sounds and manifest are written; a
+#                      cache variable, so that builds of one tree (win32 and
+#                      win64, set by scripts/build) share one folder and make
+#                      the art once
 #   ZUNA_ART_MANIFEST  the manifest: one "P:NAME=/path" or "W:NAME=/path" line
 #                      per pack entry, ready to be passed to zpack
 #   ZUNA_ART_STAMP     a file that is renewed whenever the art is made; depend
 #                      on it (or on the manifest) to follow changes
 #   zuna_art           the target that makes them
 
-set(ZUNA_ART_DIR ${CMAKE_BINARY_DIR}/art)
+set(ZUNA_ART_DIR ${CMAKE_BINARY_DIR}/art CACHE PATH "Folder of the generated art")
 set(ZUNA_ART_MANIFEST ${ZUNA_ART_DIR}/entries.txt)
 set(ZUNA_ART_STAMP ${ZUNA_ART_DIR}/.stamp)
 

@@ -3,7 +3,7 @@
 # and writes the manifest OUTDIR/entries.txt, one "KIND:NAME=/absolute/path"
 # line per entry; the pictures that the form texts name ("@flags/sa.png") go
 # to OUTDIR/forms. Nothing is done when the sources and tools are unchanged
-# since the last run (OUTDIR/.stamp).
+# since the last run (OUTDIR/.stamp). Builds that share OUTDIR take turns.
 # Usage: build.sh OUTDIR
 # Needs: node and npm, rsvg-convert (librsvg2-bin), ImageMagick's
 # /usr/bin/convert (imagemagick), sox. The icon and emoji packages come from
@@ -43,9 +43,27 @@ inputs() {
     $magick -version | head -1
     sox --version
 }
+exec 9>"$out/.lock"
+flock 9
 stamp=$(inputs | sha256sum | cut -d' ' -f1)
 if [ -f "$out/entries.txt" ] && [ "$(cat "$out/.stamp" 2>/dev/null)" = "$stamp" ]; then
-    touch "$out/entries.txt" "$out/.stamp"
+    # A source touched but unchanged: the output is made newer, so that the
+    # build stops asking. Otherwise it stays as it is, so that another build
+    # sharing the folder sees no change.
+    newer=$(cd "$resources" && find art sounds icon/app-icon.svg -name node_modules -prune -o \
+        -type f -newer "$out/.stamp" -print -quit)
+    [ -z "$newer" ] || touch "$out/entries.txt" "$out/.stamp"
+    exit 0
+fi
+
+# A copy of the art of each of the last few stamps is kept in the setup
+# cache, with its entries relative to its folder: a new clone (CI) copies it.
+kept=${ZUNA_ART_CACHE:-$HOME/.cache/zuna/art}
+if [ -f "$kept/$stamp/entries.txt" ]; then
+    cp -R "$kept/$stamp/." "$out/"
+    sed "s#=#=$out/#" "$kept/$stamp/entries.txt" >"$out/entries.txt"
+    echo "$stamp" >"$out/.stamp"
+    echo "art: copied from $kept/$stamp"
     exit 0
 fi
 
@@ -65,3 +83,13 @@ bash "$resources/sounds/build.sh" "$out"
 mv "$out/entries.txt.new" "$out/entries.txt"
 echo "$stamp" >"$out/.stamp"
 echo "art: $(wc -l <"$out/entries.txt") entries in $out ($(($(date +%s) - started)) s)"
+
+mkdir -p "$kept"
+copy=$(mktemp -d "$kept/.new.XXXXXX")
+cp -R "$out/." "$copy/"
+rm -f "$copy/.lock"
+sed "s#=$out/#=#" "$out/entries.txt" >"$copy/entries.txt"
+rm -rf "${kept:?}/$stamp"
+mv "$copy" "$kept/$stamp"
+# shellcheck disable=SC2012
+ls -1t "$kept" | tail -n +4 | while read -r old; do rm -rf "${kept:?}/$old"; done

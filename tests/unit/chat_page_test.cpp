@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/build_paths.h"
+
 namespace {
 
 std::string sourceFile(const char* relative) {
-    std::ifstream in(std::string(ZUNA_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ifstream in(std::string(buildpaths::kSourceDir) + "/" + relative, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "forms/pack/form_stream.h"
+#include "tests/unit/build_paths.h"
 
 namespace {
 
@@ -292,7 +293,7 @@ TEST(FormTextTest, ChildClassNamesThatLookLikeFlagsStillReadBack) {
 }
 
 std::string toolPath(const char* name) {
-    return std::string(ZUNA_TOOLS_DIR) + "/" + name;
+    return std::string(buildpaths::kToolsDir) + "/" + name;
 }
 
 std::string readAll(const std::string& path) {

@@ -12,11 +12,12 @@
 
 #include "core/text.h"
 #include "forms/pack/form_text.h"
+#include "tests/unit/build_paths.h"
 
 namespace formtext {
 
 inline vcl::ParsedForm loadForm(const char* file) {
-    std::ifstream in(std::filesystem::path(ZUNA_SOURCE_DIR) / "resources" / "forms" / file, std::ios::binary);
+    std::ifstream in(std::filesystem::path(buildpaths::kSourceDir) / "resources" / "forms" / file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     // The pictures are made at build time; a named PNG reads as its signature.

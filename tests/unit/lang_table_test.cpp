@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "forms/lang/translate.h"
 #include "forms/pack/form_stream.h"
+#include "tests/unit/build_paths.h"
 #include "tests/unit/lang_test_util.h"
 
 namespace {
@@ -85,7 +86,7 @@ void addResourceKeys(const std::string& source, std::set<std::string>* keys) {
 std::set<std::string> resourceKeysInSources() {
     std::set<std::string> keys;
     for (const char* dir : {"core", "forms", "lobby", "room", "media", "admin", "profile"}) {
-        const std::filesystem::path root = std::filesystem::path(ZUNA_SOURCE_DIR) / dir;
+        const std::filesystem::path root = std::filesystem::path(buildpaths::kSourceDir) / dir;
         if (!std::filesystem::is_directory(root)) continue;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
             const std::string ext = entry.path().extension().string();

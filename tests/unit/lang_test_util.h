@@ -11,12 +11,13 @@
 
 #include "forms/lang/translate.h"
 #include "forms/pack/pack.h"
+#include "tests/unit/build_paths.h"
 
 namespace langtest {
 
 // The shipped table's text (resources/lang/lang.tsv).
 inline std::string shippedTable() {
-    std::ifstream in(std::string(ZUNA_SOURCE_DIR) + "/resources/lang/lang.tsv", std::ios::binary);
+    std::ifstream in(std::string(buildpaths::kSourceDir) + "/resources/lang/lang.tsv", std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/build_paths.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -203,7 +205,7 @@ TEST(PackBuildTest, RefusesBadAndRepeatedNames) {
 }
 
 std::string toolPath(const char* name) {
-    return std::string(ZUNA_TOOLS_DIR) + "/" + name;
+    return std::string(buildpaths::kToolsDir) + "/" + name;
 }
 
 bool toolBuilt(const char* name) {

@@ -10,6 +10,7 @@
 
 #include "admin/room_theme.h"
 #include "forms/lang/translate.h"
+#include "tests/unit/build_paths.h"
 #include "tests/unit/form_text_util.h"
 
 namespace {
@@ -315,7 +316,7 @@ TEST_F(RoomForm, TheJoinButtonsTwoImagesAreTheDoor) {
 }
 
 TEST_F(RoomForm, TranslationRowsNameRealTexts) {
-    std::ifstream in(std::filesystem::path(ZUNA_SOURCE_DIR) / "resources" / "lang" / "lang.tsv",
+    std::ifstream in(std::filesystem::path(buildpaths::kSourceDir) / "resources" / "lang" / "lang.tsv",
                      std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/win/program_path.h"
 #include "tests/win/win_test_util.h"
 
 namespace {
@@ -38,7 +39,7 @@ BOOL CALLBACK firstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD lang, LONG_PTR param
 // A copy of the program whose pack is replaced by `pack`.
 std::wstring damagedCopy(const wintest::ScratchDir& dir, const std::vector<std::uint8_t>& pack) {
     std::wstring copy = dir.path() + L"zuna.exe";
-    if (!CopyFileW(wintest::hostPath(ZUNA_PROGRAM).c_str(), copy.c_str(), FALSE)) return {};
+    if (!CopyFileW(wintest::hostPath(wintest::kProgramPath).c_str(), copy.c_str(), FALSE)) return {};
     WORD lang = 0;
     HMODULE image = LoadLibraryExW(copy.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!image) return {};
@@ -118,7 +119,7 @@ TEST(Entry, DamagedPackReportsResourcesMissing) {
 }
 
 TEST(Entry, ManifestAsksForCommonControls6) {
-    HMODULE image = LoadLibraryExW(wintest::hostPath(ZUNA_PROGRAM).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE image = LoadLibraryExW(wintest::hostPath(wintest::kProgramPath).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(image, nullptr);
     HRSRC res = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     ASSERT_NE(res, nullptr);

@@ -33,6 +33,7 @@
 #include "forms/lang/translate.h"
 #include "forms/pack/form_text.h"
 #include "forms/pack/pack.h"
+#include "tests/win/program_path.h"
 #include "tests/win/win_test_util.h"
 
 namespace {
@@ -44,7 +45,7 @@ std::string testFile(const char* name) {
 }
 
 std::wstring besideProgram(const wchar_t* name) {
-    std::wstring path = wintest::hostPath(ZUNA_PROGRAM);
+    std::wstring path = wintest::hostPath(wintest::kProgramPath);
     path.resize(path.find_last_of(L'\\') + 1);
     return path + name;
 }

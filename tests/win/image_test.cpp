@@ -22,6 +22,7 @@
 #include "forms/draw/image.h"
 #include "forms/pack/form_stream.h"
 #include "forms/pack/pack.h"
+#include "tests/win/program_path.h"
 #include "tests/win/win_test_util.h"
 
 namespace {
@@ -34,7 +35,7 @@ const CLSID kPngEncoder = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 
 bool indexProgramPack() {
     static const bool indexed = [] {
         HMODULE exe =
-            LoadLibraryExW(wintest::hostPath(ZUNA_PROGRAM).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+            LoadLibraryExW(wintest::hostPath(wintest::kProgramPath).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         if (!exe) return false;
         HRSRC found = FindResourceW(exe, MAKEINTRESOURCEW(100), MAKEINTRESOURCEW(10));
         HGLOBAL loaded = found ? LoadResource(exe, found) : nullptr;

@@ -8,6 +8,7 @@
 
 #include "forms/lang/translate.h"
 #include "forms/pack/pack.h"
+#include "tests/win/program_path.h"
 #include "tests/win/win_test_util.h"
 
 namespace wintest {
@@ -15,7 +16,7 @@ namespace wintest {
 // Indexes the program's pack (read as a data file) and rereads the
 // translation table; called by each test, since other tests index other packs.
 inline bool indexProgramPack() {
-    static HMODULE exe = LoadLibraryExW(hostPath(ZUNA_PROGRAM).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    static HMODULE exe = LoadLibraryExW(hostPath(kProgramPath).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!exe) return false;
     HRSRC found = FindResourceW(exe, MAKEINTRESOURCEW(100), MAKEINTRESOURCEW(10));
     HGLOBAL loaded = found ? LoadResource(exe, found) : nullptr;
