@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "media/voice/log.h"
 #include "room/camera_events.h"
+#include "room/open_room_records.h"
 #include "room/room_session.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST(CameraEvents, EachEventReachesTheHookItBelongsTo) {
         app::UserRecord alice;
         alice.id = kAlice;
         alice.displayName = L"Alice L.";
-        room.usersById()[kAlice] = alice;
+        app::OpenRoomRecords(room).usersById()[kAlice] = alice;
         app::onCameraEvent(room, event(c.json));
         EXPECT_EQ(room.requests, c.requests) << c.name;
         EXPECT_EQ(room.results, c.results) << c.name;

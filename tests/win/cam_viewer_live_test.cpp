@@ -24,6 +24,7 @@
 #include "forms/lang/translate.h"
 #include "media/video_route.h"
 #include "room/cam_viewer.h"
+#include "room/open_room_records.h"
 #include "room/room_window.h"
 #include "room/view_cam_window.h"
 #include "tests/unit/vp8_rtp_stream.h"
@@ -65,7 +66,7 @@ protected:
         if (bob) bob->closeSession();
         bob = std::make_unique<app::RoomWindow>();
         bob->setSession(session);
-        bob->aliveToken() = net::makeAliveToken();
+        bob->openSession();
         ASSERT_TRUE(bob->build());
         ASSERT_TRUE(pollUntil([&] { return bob->findUser(alice) != nullptr; }));
     }
@@ -297,7 +298,7 @@ TEST_P(LiveCamViewer, LeavingTheRoomClosesTheViewerFirstAndItsWatchOnce) {
         std::vector<std::string> posted;
         bool viewerGoneAtLeave = false;
         const auto post = bob->services().post;
-        bob->services().post = [&, post](const std::string& path, const std::string& body, net::ReplyHandler done,
+        app::OpenRoomRecords(*bob).services().post = [&, post](const std::string& path, const std::string& body, net::ReplyHandler done,
                                          net::AliveToken alive) {
             posted.push_back(path);
             if (path == app::kRoomLeavePath) viewerGoneAtLeave = bob->cameras().camViewers.empty() && !IsWindow(window);
