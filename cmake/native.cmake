@@ -25,6 +25,13 @@ if(ZUNA_SANITIZE STREQUAL "thread")
 elseif(ZUNA_SANITIZE OR ZUNA_FUZZ)
   list(APPEND ZUNA_NATIVE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Every check carries pointers to its source place: a position-independent
+  # test program spent two thirds of its start (about 0.6 s of CPU, paid by
+  # each test) relocating two million of them, so these programs are linked
+  # at a fixed address.
+  if(NOT ZUNA_FUZZ)
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
+  endif()
 endif()
 add_compile_options(${ZUNA_NATIVE_FLAGS})
 # zuna_pure was created before these options, so it takes them explicitly; the
