@@ -45,13 +45,6 @@ std::wstring joinRequestLocation(const JoinRequest& request) {
     return shown.empty() ? repairMojibake(request.country) : shown;
 }
 
-std::string gateRespondBody(const std::string& sessionId, const std::string& requestId,
-                            const std::string& decision, std::int32_t minutes) {
-    return "{\"sessionId\":" + quoteJson(sessionId) + ",\"requestId\":" + quoteJson(requestId) +
-           ",\"decision\":" + quoteJson(decision) + ",\"accept\":" + (decision == kGateAccept ? "true" : "false") +
-           ",\"durationMinutes\":" + std::to_string(minutes) + "}";
-}
-
 bool isGateKeeper(const std::string& role) {
     return role == "master" || role == "root";
 }

@@ -66,11 +66,6 @@ constexpr BanDuration kBanDurations[] = {
 // location, else the country text (names repaired when mis-decoded).
 std::wstring joinRequestLocation(const JoinRequest& request);
 
-// POST "/api/v1/room/gate/respond": sessionId, requestId, decision, accept
-// (true only for "accept") and durationMinutes, in that order.
-std::string gateRespondBody(const std::string& sessionId, const std::string& requestId,
-                            const std::string& decision, std::int32_t minutes);
-
 // The session roles that answer join requests: "master" and "root".
 bool isGateKeeper(const std::string& role);
 

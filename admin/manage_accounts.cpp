@@ -61,13 +61,4 @@ std::string checkAccountSave(const AccountSave& save) {
     return std::string();
 }
 
-std::string accountSaveBody(const std::string& sessionId, const AccountSave& save) {
-    std::string body = "{\"sessionId\":" + quoteJson(sessionId) + ",\"action\":\"" +
-                       (save.edit ? "edit" : "add") + "\",\"username\":" + quoteJson(wideToUtf8(save.username));
-    if (!save.password.empty()) body += ",\"password\":" + quoteJson(wideToUtf8(save.password));
-    body += ",\"roleCode\":" + std::to_string(save.roleCode) + ",\"flags\":" + quoteJson(save.flags) +
-            ",\"machineLock\":" + (save.machineLock ? "true" : "false") + "}";
-    return body;
-}
-
 }  // namespace app

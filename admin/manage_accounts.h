@@ -1,5 +1,5 @@
 // The room's accounts as the manage reply lists them, and the account
-// editor's checks and save body.
+// editor's save and its checks.
 #pragma once
 
 #include <cstdint>
@@ -53,9 +53,5 @@ struct AccountSave {
 // wrong: "short-username" (under 2 UTF-16 units), "invalid-username" (over
 // 30), "short-password" (under 4; empty is allowed when editing).
 std::string checkAccountSave(const AccountSave& save);
-
-// POST body of /api/v1/room/manage/accounts for an add or edit, members in
-// the service's order; "password" only when one was typed.
-std::string accountSaveBody(const std::string& sessionId, const AccountSave& save);
 
 }  // namespace app

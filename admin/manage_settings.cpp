@@ -10,8 +10,6 @@ namespace {
 
 constexpr const char* kWhoCanValues[] = {"all", "members", "admins", "none"};
 constexpr const char* kLockValues[] = {"open", "locked", "gate"};
-constexpr const char* kDurationKeys[] = {"guestDuration", "memberDuration", "adminDuration",
-                                         "superAdminDuration", "masterDuration"};
 constexpr int kMaxDuration = 9999;
 constexpr std::uint32_t kNoPhoneTheme = 0xB0B0B0;
 
@@ -73,17 +71,6 @@ std::string choiceValue(const ChoiceGroup& group, const char* const (&values)[N]
     return group.index >= 0 && group.index < static_cast<int>(N) ? values[group.index] : values[0];
 }
 
-// A duration edit's value: all digits, capped at 9999; else 0.
-std::string durationValue(const std::wstring& text) {
-    if (text.empty()) return "0";
-    long value = 0;
-    for (wchar_t c : text) {
-        if (c < L'0' || c > L'9') return "0";
-        if (value <= kMaxDuration) value = value * 10 + (c - L'0');
-    }
-    return std::to_string(value > kMaxDuration ? kMaxDuration : value);
-}
-
 std::wstring withCrLf(const std::wstring& text) {
     std::wstring out;
     for (wchar_t c : text) {
@@ -92,19 +79,6 @@ std::wstring withCrLf(const std::wstring& text) {
         out += c;
     }
     return out;
-}
-
-std::string withoutCr(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c != '\r') out += c;
-    return out;
-}
-
-// Appends one member to an object being written.
-void member(std::string& body, const char* key, const std::string& rawValue) {
-    if (body.back() != '{') body += ',';
-    body += quoteJson(key) + ":" + rawValue;
 }
 
 }  // namespace
@@ -174,39 +148,14 @@ std::string colorText(std::uint32_t color) {
     return text;
 }
 
-std::string settingsBody(const std::string& sessionId, const SettingsSave& save) {
-    const SettingsValues& v = save.values;
-    const std::string title = wideToUtf8(v.title);
-    if (title.empty()) return std::string();
-    std::string body = "{\"sessionId\":" + quoteJson(sessionId);
-    if (save.phoneColor) body += ",\"color\":" + quoteJson(colorText(*save.phoneColor));
-    body += ",\"settings\":{";
-    if (save.desktopTheme) {
-        std::string colors = "[";
-        for (int i = 0; i < kDesktopSlots; ++i) {
-            if (i) colors += ',';
-            colors += quoteJson(colorText((*save.desktopTheme)[i]));
-        }
-        member(body, "desktopTheme", colors + "]");
+std::string durationValue(const std::wstring& text) {
+    if (text.empty()) return "0";
+    long value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return "0";
+        if (value <= kMaxDuration) value = value * 10 + (c - L'0');
     }
-    if (save.flat) member(body, "desktopThemeFlat", *save.flat ? "true" : "false");
-    if (save.textStyleIndex) member(body, "desktopTextStyle", quoteJson(*save.textStyleIndex == 1 ? "classic" : "modern"));
-    member(body, "title", quoteJson(title));
-    member(body, "welcome", quoteJson(withoutCr(wideToUtf8(v.welcome))));
-    member(body, "whoCanTalk", quoteJson(whoCanValue(v.whoCanTalk)));
-    member(body, "whoCanStartCamera", quoteJson(whoCanValue(v.whoCanStartCamera)));
-    member(body, "whoCanStartPrivate", quoteJson(whoCanValue(v.whoCanStartPrivate)));
-    for (int i = 0; i < 5; ++i) member(body, kDurationKeys[i], durationValue(v.durations[i]));
-    const std::string lock = roomLockValue(v.roomLock);
-    member(body, "roomLockMode", quoteJson(lock));
-    if (lock == "locked") member(body, "roomLockReason", quoteJson(wideToUtf8(v.lockReason)));
-    if (save.primaryMaster) {
-        member(body, "allowAddMaster", v.allowAddMaster ? "true" : "false");
-        member(body, "allowEditSettings", v.allowEditSettings ? "true" : "false");
-    }
-    if (save.designTheme) member(body, "designTheme", quoteJson(std::to_string(*save.designTheme)));
-    if (save.mobileTheme) member(body, "mobileTheme", quoteJson(std::to_string(*save.mobileTheme)));
-    return body + "}}";
+    return std::to_string(value > kMaxDuration ? kMaxDuration : value);
 }
 
 }  // namespace app

@@ -1,6 +1,6 @@
 // The room settings page's values: what a manage reply's "room" -> "settings"
-// loads into the page, the design presets and phone themes, and the save
-// body, which sends back what the page cannot show as it was loaded.
+// loads into the page, the design presets and phone themes, and what a save
+// sends, which gives back what the page cannot show as it was loaded.
 #pragma once
 
 #include <array>
@@ -78,8 +78,10 @@ struct SettingsSave {
 // "#RRGGBB" of a COLORREF.
 std::string colorText(std::uint32_t color);
 
-// POST body of /api/v1/room/settings, written in the service's order; empty
-// when the title is empty (nothing may be sent).
-std::string settingsBody(const std::string& sessionId, const SettingsSave& save);
+// The members of the durations in a "settings" object, guest to master.
+inline constexpr const char* kDurationKeys[5] = {"guestDuration", "memberDuration", "adminDuration",
+                                                 "superAdminDuration", "masterDuration"};
+// A duration edit's value as sent: all digits, capped at 9999; else "0".
+std::string durationValue(const std::wstring& text);
 
 }  // namespace app

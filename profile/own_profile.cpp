@@ -12,19 +12,12 @@ constexpr char kFacebookVideo[] = "https://fb.watch";
 constexpr char kFacebookVideoMark[] = "FBWX";
 constexpr char kYoutubeShort[] = "https://youtu.be";
 
-constexpr const char* kProfileKeys[kOwnProfileFields] = {"realName", "gender", "birthdate", "birthPlace",
-                                                         "livesIn", "relationship", "work"};
-
 constexpr int kMinHtmlHeight = 500;
 constexpr int kMaxHtmlHeight = 820;
 constexpr int kScreenMargin = 100;
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
-}
-
-const char* boolText(bool value) {
-    return value ? "true" : "false";
 }
 
 }  // namespace
@@ -100,7 +93,7 @@ std::wstring formatExpiry(const std::string& text) {
 
 OwnProfile readOwnProfile(const JsonValue& profile) {
     OwnProfile out;
-    for (int i = 0; i < kOwnProfileFields; ++i) out.fields[i] = utf8ToWide(profile.getString(kProfileKeys[i]));
+    for (int i = 0; i < kOwnProfileFields; ++i) out.fields[i] = utf8ToWide(profile.getString(kOwnProfileKeys[i]));
     out.about = aboutTextForEdit(profile.getString("aboutMe"));
     out.mood = utf8ToWide(profile.getString("mood"));
     out.style = profile.getInt("style");
@@ -142,20 +135,6 @@ int profileMeasure(const OwnProfile& record) {
     }
     text += L"^;-^;" + record.mood + L"\u00bb" + std::to_wstring(record.style) + L"\u00bb";
     return static_cast<int>(text.size());
-}
-
-std::string ownProfileBody(const std::string& sessionId, const OwnProfile& record) {
-    std::string body = "{\"sessionId\":" + quoteJson(sessionId) + ",\"profile\":{";
-    for (int i = 0; i < kOwnProfileFields; ++i)
-        body += '"' + std::string(kProfileKeys[i]) + "\":" + quoteJson(wideToUtf8(record.fields[i])) + ',';
-    body += "\"aboutMe\":" + quoteJson(wideToUtf8(record.about)) + ",\"mood\":" + quoteJson(wideToUtf8(record.mood)) +
-            ",\"style\":" + std::to_string(record.style) + ",\"social\":[";
-    for (int i = 0; i < kSocialLinks; ++i) {
-        if (i > 0) body += ',';
-        body += std::string("{\"enabled\":") + boolText(record.enabled[i]) + ",\"value\":" + quoteJson(record.links[i]) +
-                '}';
-    }
-    return body + "]}}";
 }
 
 OwnProfile profileTestFixture(int style) {

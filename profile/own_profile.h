@@ -17,6 +17,9 @@ namespace app {
 struct Capabilities;
 
 inline constexpr int kOwnProfileFields = 7;
+// The members of the fields in the service's "profile" object, in its order.
+inline constexpr const char* kOwnProfileKeys[kOwnProfileFields] = {
+    "realName", "gender", "birthdate", "birthPlace", "livesIn", "relationship", "work"};
 inline constexpr int kSocialLinks = 5;
 // The longest profile the service takes, in UTF-16 units of its measure.
 inline constexpr int kMaxProfileMeasure = 700;
@@ -74,9 +77,6 @@ OwnProfile profileToSave(const OwnProfile& typed, bool premium);
 // send (38 + every text, an about line break counting 3, + the style's
 // digits); above kMaxProfileMeasure the service refuses it.
 int profileMeasure(const OwnProfile& record);
-
-// POST "/api/v1/room/profile" of a record to send.
-std::string ownProfileBody(const std::string& sessionId, const OwnProfile& record);
 
 // The record that the test code "profile" saves.
 OwnProfile profileTestFixture(int style);

@@ -3,16 +3,17 @@
 #include <cstdio>
 
 #include "core/text.h"
+#include "profile/own_profile.h"
 
 namespace app {
 
 namespace {
 
-// The profile's members behind the page's field keys, in the page's order.
+// The page's field keys, in the page's order: one for each of the profile's
+// members in kOwnProfileKeys.
 constexpr const char* kFieldKeys[kProfileFieldCount] = {"realName", "gender", "birthDate", "nationality",
                                                         "location", "relationship", "work"};
-constexpr const char* kProfileKeys[kProfileFieldCount] = {"realName", "gender", "birthdate", "birthPlace",
-                                                          "livesIn", "relationship", "work"};
+static_assert(kProfileFieldCount == kOwnProfileFields, "the page shows the profile's fields");
 
 struct SocialSite {
     const char* base;  // the site's address; a value that is a path goes after it
@@ -93,7 +94,7 @@ ProfileReplyData readProfileReply(const JsonValue* body) {
 
     std::vector<std::pair<std::string, std::string>> fields;
     for (int i = 0; i < kProfileFieldCount; ++i) {
-        const std::string value = profile ? profile->getString(kProfileKeys[i]) : std::string();
+        const std::string value = profile ? profile->getString(kOwnProfileKeys[i]) : std::string();
         const std::string trimmed = trimWhitespace(value);
         data.labels[i] = trimmed.empty() ? "-" : trimmed;
         fields.emplace_back(kFieldKeys[i], value);

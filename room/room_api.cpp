@@ -3,9 +3,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "admin/join_requests.h"
-#include "admin/manage_accounts.h"
-#include "admin/manage_settings.h"
 #include "core/endpoints.h"
 #include "core/json.h"
 #include "core/login_body.h"
@@ -373,70 +370,6 @@ void RoomApi::cameraReport(const std::string& targetUserId, const std::string& s
                                      {"targetUserId", targetUserId},
                                      {"snapshotBase64", snapshotBase64}}),
                     done);
-}
-
-void RoomApi::gateState(std::int64_t cursor, net::ReplyHandler handler, net::AliveToken alive) const {
-    if (!services_.get) return;
-    services_.get(kRoomStatePath + net::urlEncode(session_.sessionId) + "&after=" + std::to_string(cursor),
-                  std::move(handler), alive);
-}
-
-void RoomApi::gateRespond(const std::string& requestId, const std::string& decision, std::int32_t minutes,
-                          net::ReplyHandler handler, net::AliveToken alive) const {
-    post(kRoomGateRespondPath, gateRespondBody(session_.sessionId, requestId, decision, minutes),
-         std::move(handler), alive);
-}
-
-void RoomApi::manage(int loginPage, int adminPage, net::ReplyHandler handler, net::AliveToken alive) const {
-    if (!services_.get) return;
-    services_.get(std::string(kRoomManagePath) + net::urlEncode(session_.sessionId) + "&loginPage=" +
-                      std::to_string(loginPage) + "&adminPage=" + std::to_string(adminPage),
-                  std::move(handler), alive);
-}
-
-void RoomApi::saveAccount(const AccountSave& save, net::ReplyHandler handler, net::AliveToken alive) const {
-    post(kRoomManageAccountsPath, accountSaveBody(session_.sessionId, save), std::move(handler), alive);
-}
-
-void RoomApi::deleteAccount(const std::string& username, net::ReplyHandler handler, net::AliveToken alive) const {
-    post(kRoomManageAccountsPath,
-         writeJsonObject({{"sessionId", session_.sessionId}, {"action", "delete"}, {"username", username}}),
-         std::move(handler), alive);
-}
-
-void RoomApi::manageBan(const std::string& action, const std::string& kind, const std::string& value,
-                        net::ReplyHandler handler, net::AliveToken alive) const {
-    post(kRoomManageBanPath,
-         writeJsonObject(
-             {{"sessionId", session_.sessionId}, {"action", action}, {"kind", kind}, {"value", value}}),
-         std::move(handler), alive);
-}
-
-void RoomApi::unbanUser(const std::string& username, net::ReplyHandler handler, net::AliveToken alive) const {
-    post(kRoomUserActionPath,
-         writeJsonObject({{"sessionId", session_.sessionId}, {"action", "unban"}, {"username", username}}),
-         std::move(handler), alive);
-}
-
-void RoomApi::backups(const std::string& action, const std::string& member, const std::string& value,
-                      net::ReplyHandler handler, net::AliveToken alive) const {
-    JsonFields fields{{"sessionId", session_.sessionId}, {"action", action}};
-    if (!member.empty()) fields.emplace_back(member, value);
-    post(kRoomManageBackupsPath, writeJsonObject(fields), std::move(handler), alive);
-}
-
-void RoomApi::clearLoginLog(net::ReplyHandler handler, net::AliveToken alive) const {
-    post(kRoomManageLogsPath, writeJsonObject({{"sessionId", session_.sessionId}, {"action", "clear"}}),
-         std::move(handler), alive);
-}
-
-void RoomApi::saveRoomSettings(const SettingsSave& save, net::ReplyHandler handler, net::AliveToken alive) const {
-    const std::string body = roomSettingsBody(save);
-    if (!body.empty()) post(kRoomSettingsPath, body, std::move(handler), alive);
-}
-
-std::string RoomApi::roomSettingsBody(const SettingsSave& save) const {
-    return settingsBody(session_.sessionId, save);
 }
 
 std::string RoomApi::reloginBody() const {

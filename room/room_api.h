@@ -268,6 +268,19 @@ std::string photoCommentBody(const std::string& sessionId, const PhotoCommentCha
 // POST "/api/v1/room/report": "sessionId", "type", "targetUserId",
 // "targetUsername", then "photoId" when there is one.
 std::string reportBody(const std::string& sessionId, const ReportTarget& target);
+// POST "/api/v1/room/settings": "sessionId", "color" when a phone colour is
+// given, then the "settings" object in the service's order; empty when the
+// title is empty (nothing may be sent).
+std::string settingsBody(const std::string& sessionId, const SettingsSave& save);
+// POST "/api/v1/room/manage/accounts" for an add or edit, members in the
+// service's order; "password" only when one was typed.
+std::string accountSaveBody(const std::string& sessionId, const AccountSave& save);
+// POST "/api/v1/room/gate/respond": "sessionId", "requestId", "decision",
+// "accept" (true only for "accept") and "durationMinutes", in that order.
+std::string gateRespondBody(const std::string& sessionId, const std::string& requestId,
+                            const std::string& decision, std::int32_t minutes);
+// POST "/api/v1/room/profile" of a record to send (see profileToSave).
+std::string ownProfileBody(const std::string& sessionId, const OwnProfile& record);
 // POST "/api/v1/room/gate/cancel".
 std::string gateCancelBody(const std::string& gateRequestId, const std::string& roomKey,
                            const std::string& clientId);

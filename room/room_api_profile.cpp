@@ -3,6 +3,7 @@
 
 #include "core/endpoints.h"
 #include "core/json.h"
+#include "core/text.h"
 #include "profile/own_profile.h"
 #include "room/room_api.h"
 #include "room/room_session.h"
@@ -24,6 +25,21 @@ std::string reportBody(const std::string& sessionId, const ReportTarget& target)
                          {"targetUsername", target.username}};
     if (!target.photoId.empty()) fields.emplace_back("photoId", target.photoId);
     return writeJsonObject(fields);
+}
+
+std::string ownProfileBody(const std::string& sessionId, const OwnProfile& record) {
+    std::string body = "{\"sessionId\":" + quoteJson(sessionId) + ",\"profile\":{";
+    for (int i = 0; i < kOwnProfileFields; ++i)
+        body += '"' + std::string(kOwnProfileKeys[i]) + "\":" + quoteJson(wideToUtf8(record.fields[i])) + ',';
+    body += "\"aboutMe\":" + quoteJson(wideToUtf8(record.about)) +
+            ",\"mood\":" + quoteJson(wideToUtf8(record.mood)) + ",\"style\":" + std::to_string(record.style) +
+            ",\"social\":[";
+    for (int i = 0; i < kSocialLinks; ++i) {
+        if (i > 0) body += ',';
+        body += std::string("{\"enabled\":") + (record.enabled[i] ? "true" : "false") +
+                ",\"value\":" + quoteJson(record.links[i]) + '}';
+    }
+    return body + "]}}";
 }
 
 void RoomApi::userProfile(const std::string& userId, net::ReplyHandler handler, net::AliveToken alive) const {

@@ -106,13 +106,6 @@ TEST(JoinRequests, BanMenusCarryEightDurations) {
     EXPECT_EQ(app::kBanDurations[7].minutes, 0);
 }
 
-TEST(JoinRequests, RespondBodyKeepsItsMemberOrder) {
-    EXPECT_EQ(app::gateRespondBody("s1", "r1", "reject", 0),
-              R"({"sessionId":"s1","requestId":"r1","decision":"reject","accept":false,"durationMinutes":0})");
-    EXPECT_EQ(app::gateRespondBody("s1", "r1", "ban-device", 525600),
-              R"({"sessionId":"s1","requestId":"r1","decision":"ban-device","accept":false,"durationMinutes":525600})");
-}
-
 TEST(JoinRequests, OnlyMastersAndRootAnswer) {
     for (const char* role : {"master", "root"}) EXPECT_TRUE(app::isGateKeeper(role)) << role;
     for (const char* role : {"superadmin", "admin", "member", "guest", "Master", ""})

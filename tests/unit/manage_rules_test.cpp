@@ -152,7 +152,7 @@ TEST(ManageAccounts, ParsesSortsAndFindsThePrimaryMaster) {
     EXPECT_EQ(app::parseAccounts(reply, "x", lowerAscii, false).accounts.front().username, "omar");
 }
 
-TEST(AccountSave, ChecksAndBody) {
+TEST(AccountSave, Checks) {
     app::AccountSave save;
     save.username = L"Ab";
     save.password = L"abcd";
@@ -176,22 +176,6 @@ TEST(AccountSave, ChecksAndBody) {
         save.password = c.password;
         EXPECT_EQ(app::checkAccountSave(save), c.error) << app::wideToUtf8(c.name) << " " << c.edit;
     }
-
-    save = {};
-    save.edit = true;
-    save.username = L"Layla";
-    save.roleCode = 2;
-    save.flags = "ab";
-    save.machineLock = true;
-    EXPECT_EQ(app::accountSaveBody("s\"1", save),
-              R"({"sessionId":"s\"1","action":"edit","username":"Layla","roleCode":2,"flags":"ab","machineLock":true})")
-        << "an edit with an empty password sends no password";
-    save.edit = false;
-    save.password = L"pässword";
-    save.machineLock = false;
-    EXPECT_EQ(app::accountSaveBody("s", save),
-              "{\"sessionId\":\"s\",\"action\":\"add\",\"username\":\"Layla\",\"password\":\"p\xC3\xA4ssword\","
-              "\"roleCode\":2,\"flags\":\"ab\",\"machineLock\":false}");
 }
 
 TEST(ServerTime, ParsesFormatsInLocalTimeAndCountsDown) {

@@ -84,17 +84,6 @@ TEST(OwnProfile, MeasureCountsEveryTextAndTheStyle) {
     EXPECT_EQ(app::profileMeasure(app::profileToSave(typed, false)), 700);
 }
 
-TEST(OwnProfile, BodyOfTheFixture) {
-    const app::OwnProfile saved = app::profileToSave(app::profileTestFixture(3), true);
-    EXPECT_EQ(app::ownProfileBody("s1", saved),
-              "{\"sessionId\":\"s1\",\"profile\":{\"realName\":\"Test Name\",\"gender\":\"Male\","
-              "\"birthdate\":\"01/01/2000\",\"birthPlace\":\"Syria\",\"livesIn\":\"Damascus\","
-              "\"relationship\":\"Single\",\"work\":\"Developer\",\"aboutMe\":\"Line one\\nLine two\","
-              "\"mood\":\"Feeling good\",\"style\":3,\"social\":[{\"enabled\":true,\"value\":\"/prof.test\"},"
-              "{\"enabled\":true,\"value\":\"/proftest\"},{\"enabled\":true,\"value\":\"watch?v=abc123\"},"
-              "{\"enabled\":false,\"value\":\"/proftest\"},{\"enabled\":true,\"value\":\"/@proftest\"}]}}");
-}
-
 TEST(OwnProfile, ReadsTheReply) {
     app::JsonValue reply;
     ASSERT_TRUE(app::parseJson(

@@ -14,11 +14,14 @@
 #include "core/json.h"
 #include "profile/own_profile.h"
 #include "room/room_session.h"
+#include "tests/unit/json_test_util.h"
 #include "tests/unit/room_test_util.h"
 
 namespace {
 
 constexpr char kOwn[] = "s\"1 2";
+
+using jsontest::parsed;
 
 using Sent = roomtest::Request;
 
@@ -140,6 +143,9 @@ TEST_F(Api, EachCallSendsItsMethodPathAndBody) {
          R"({"sessionId":"s\"1 2","action":"list"})", Token::Given},
         {"backup restore", [&] { api.backups("restore", "id", "b1", ignore, given); }, "POST",
          "/api/v1/room/manage/backups", R"({"sessionId":"s\"1 2","action":"restore","id":"b1"})", Token::Given},
+        {"backup create", [&] { api.backups("create", "description", "before \"b\"", ignore, given); }, "POST",
+         "/api/v1/room/manage/backups",
+         R"({"sessionId":"s\"1 2","action":"create","description":"before \"b\""})", Token::Given},
         {"log clear", [&] { api.clearLoginLog(ignore, given); }, "POST", "/api/v1/room/manage/logs",
          R"({"sessionId":"s\"1 2","action":"clear"})", Token::Given},
         {"room settings", [&] {
@@ -151,6 +157,31 @@ TEST_F(Api, EachCallSendsItsMethodPathAndBody) {
          R"({"sessionId":"s\"1 2","settings":{"title":"T","welcome":"","whoCanTalk":"all","whoCanStartCamera":"all",)"
          R"("whoCanStartPrivate":"all","guestDuration":0,"memberDuration":0,"adminDuration":0,"superAdminDuration":0,)"
          R"("masterDuration":0,"roomLockMode":"open"}})",
+         Token::Given},
+        {"user profile", [&] { api.userProfile("u&5", ignore, given); }, "GET",
+         "/api/v1/room/user/profile?sessionId=s%221%202&userId=u%265&recordView=1", "", Token::Given},
+        {"user album", [&] { api.userAlbum("u&5", ignore, given); }, "GET",
+         "/api/v1/room/user/album?sessionId=s%221%202&userId=u%265", "", Token::Given},
+        {"photo comments", [&] { api.photoComments("Nour Z", "p/1", ignore, given); }, "GET",
+         "/api/v1/room/profile/photo/comments?sessionId=s%221%202&username=Nour%20Z&photoId=p%2F1", "",
+         Token::Given},
+        {"comment post", [&] { api.changePhotoComment(false, {"Nour", "p1", "nice \"one\"", ""}, ignore, given); },
+         "POST", "/api/v1/room/profile/photo/comments",
+         R"({"sessionId":"s\"1 2","username":"Nour","photoId":"p1","text":"nice \"one\"","commentId":""})",
+         Token::Given},
+        {"comment delete", [&] { api.changePhotoComment(true, {"Nour", "p1", "", "c9"}, ignore, given); }, "POST",
+         "/api/v1/room/profile/photo/comments/delete",
+         R"({"sessionId":"s\"1 2","username":"Nour","photoId":"p1","text":"","commentId":"c9"})", Token::Given},
+        {"profile photo set", [&] { api.ownPhoto(true, "p1", ignore, given); }, "POST",
+         "/api/v1/room/profile/photo/set", R"({"sessionId":"s\"1 2","photoId":"p1"})", Token::Given},
+        {"own photo delete", [&] { api.ownPhoto(false, "p1", ignore, given); }, "POST",
+         "/api/v1/room/profile/photo/delete", R"({"sessionId":"s\"1 2","photoId":"p1"})", Token::Given},
+        {"user report", [&] { api.report({"user", "u-5", "Nour", ""}, ignore, given); }, "POST",
+         "/api/v1/room/report",
+         R"({"sessionId":"s\"1 2","type":"user","targetUserId":"u-5","targetUsername":"Nour"})", Token::Given},
+        {"photo report", [&] { api.report({"photo", "u-5", "Nour", "p1"}, ignore, given); }, "POST",
+         "/api/v1/room/report",
+         R"({"sessionId":"s\"1 2","type":"photo","targetUserId":"u-5","targetUsername":"Nour","photoId":"p1"})",
          Token::Given},
         {"own profile", [&] { api.ownProfile(ignore, given); }, "GET",
          "/api/v1/room/user/profile?sessionId=s%221%202&userId=s%221%202", "", Token::Given},
@@ -198,6 +229,28 @@ TEST_F(Api, EachCallSendsItsMethodPathAndBody) {
          R"({"sessionId":"s\"1 2"})", Token::None},
         {"voice token", [&] { api.voiceToken(ignore, given); }, "POST", "/api/v1/room/voice/token",
          R"({"sessionId":"s\"1 2","roomKey":"us1002"})", Token::Given},
+        {"video token", [&] { api.videoToken(ignore, given); }, "POST", "/api/v1/room/video/token",
+         R"({"sessionId":"s\"1 2"})", Token::Given},
+        {"video ready", [&] { api.videoReady(ignore, given); }, "POST", "/api/v1/room/video/ready",
+         R"({"sessionId":"s\"1 2"})", Token::Given},
+        {"video state", [&] { api.videoState(ignore, given); }, "GET",
+         "/api/v1/room/video/state?sessionId=s%221%202", "", Token::Given},
+        {"video stop", [&] { api.videoStop(false); }, "POST", "/api/v1/room/video/stop", R"({"sessionId":"s\"1 2"})",
+         Token::None},
+        {"video pause", [&] { api.videoStop(true); }, "POST", "/api/v1/room/video/stop",
+         R"({"sessionId":"s\"1 2","paused":true})", Token::None},
+        {"view request answer", [&] { api.cameraRespond("q\"1", "ignore", ignore, given); }, "POST",
+         "/api/v1/room/camera/respond", R"({"sessionId":"s\"1 2","requestId":"q\"1","action":"ignore"})",
+         Token::Given},
+        {"watcher remove", [&] { api.watcherRemove("u\"3", ignore); }, "POST", "/api/v1/room/camera/watcher-remove",
+         R"({"sessionId":"s\"1 2","userId":"u\"3"})", Token::Room},
+        {"camera request", [&] { api.cameraRequest("u-4", ignore, given); }, "POST", "/api/v1/room/camera/request",
+         R"({"sessionId":"s\"1 2","targetUserId":"u-4"})", Token::Given},
+        {"camera view close", [&] { api.cameraViewClose("u-4"); }, "POST", "/api/v1/room/camera/view-close",
+         R"({"sessionId":"s\"1 2","targetUserId":"u-4"})", Token::None},
+        {"camera report", [&] { api.cameraReport("u-4", "/9j/4A+=", ignore); }, "POST",
+         "/api/v1/room/camera/report", R"({"sessionId":"s\"1 2","targetUserId":"u-4","snapshotBase64":"/9j/4A+="})",
+         Token::Room},
         {"vote question", [&] { api.vote(L"VTMGs^;Qu\u00e9?^;a^;b^;c", "", ignore, given); }, "POST",
          "/api/v1/room/vote",
          R"({"sessionId":"s\"1 2","packet":"VTMGs^;Qu)"
@@ -218,6 +271,8 @@ TEST_F(Api, EachCallSendsItsMethodPathAndBody) {
          "/api/v1/room/gate/respond",
          R"({"sessionId":"s\"1 2","requestId":"r2","decision":"ban-ip","accept":false,"durationMinutes":10080})",
          Token::Given},
+        {"room request", [&] { api.postRoomRequest("/api/v1/room/status", R"({"x":1})", ignore); }, "POST",
+         "/api/v1/room/status", R"({"x":1})", Token::Room},
         {"relogin", [&] { api.relogin(ignore); }, "POST", "/api/v1/room/login",
          R"({"username":"Tester","roomKey":"us1002","clientId":"0123456789abcdef0123456789abcdef",)"
          R"("password":"room","password2":"name","networkCountry":"SA","mode":2,"avatar":7})",
@@ -418,6 +473,117 @@ TEST(RoomBodies, GateRequestIdIsTheLastMember) {
     EXPECT_EQ(app::withGateRequestId("{}", "g"), "{\"gateRequestId\":\"g\"}");
     EXPECT_EQ(app::gateCancelBody("g", "us1002", "c"),
               "{\"gateRequestId\":\"g\",\"roomKey\":\"us1002\",\"clientId\":\"c\"}");
+}
+
+// The "settings" object of a save body.
+app::JsonValue sentSettings(const std::string& body) {
+    const app::JsonValue sent = parsed(body);
+    const app::JsonValue* settings = sent.find("settings");
+    return settings ? *settings : app::JsonValue();
+}
+
+app::SettingsSave loaded(const std::string& settings) {
+    app::SettingsSave save;
+    save.values = app::readRoomSettings(parsed(settings));
+    return save;
+}
+
+// A save keeps what the page cannot show: a who-can value or lock mode that
+// the page has no choice for goes back as it came unless its group changed.
+TEST(RoomBodies, SettingsSaveSendsBackTheValuesThePageCannotShow) {
+    app::SettingsSave save =
+        loaded(R"({"title":"Old","whoCanTalk":"registered","roomLockMode":"password","videoQuality":"hd"})");
+    save.values.title = L"New title";
+    app::JsonValue sent = sentSettings(app::settingsBody("s", save));
+    EXPECT_EQ(sent.getString("title"), "New title");
+    EXPECT_EQ(sent.getString("whoCanTalk"), "registered");
+    EXPECT_EQ(sent.getString("roomLockMode"), "password");
+    EXPECT_EQ(sent.find("roomLockReason"), nullptr);
+    EXPECT_EQ(sent.find("videoQuality"), nullptr) << "a key the page never shows is left to the service";
+    EXPECT_EQ(sent.getString("whoCanStartCamera"), "all");
+
+    save.values.whoCanTalk.index = 1;
+    save.values.roomLock.index = 2;
+    sent = sentSettings(app::settingsBody("s", save));
+    EXPECT_EQ(sent.getString("whoCanTalk"), "members") << "a changed group sends its choice";
+    EXPECT_EQ(sent.getString("roomLockMode"), "gate");
+
+    save.values.roomLock.index = 0;
+    save.values.whoCanTalk.index = 0;
+    sent = sentSettings(app::settingsBody("s", save));
+    EXPECT_EQ(sent.getString("whoCanTalk"), "registered") << "back on the loaded choice: as loaded";
+    EXPECT_EQ(sent.getString("roomLockMode"), "open");
+}
+
+TEST(RoomBodies, SettingsBodyInTheServicesOrder) {
+    app::SettingsSave save = loaded(R"({"title":"T","welcome":"a\nb","roomLockMode":"locked",
+        "roomLockReason":"closed","guestDuration":5})");
+    save.values.durations = {L"12a", L"0420", L"", L"9999", L"7"};
+    EXPECT_EQ(app::settingsBody("s1", save),
+              R"({"sessionId":"s1","settings":{"title":"T","welcome":"a\nb","whoCanTalk":"all",)"
+              R"("whoCanStartCamera":"all","whoCanStartPrivate":"all","guestDuration":0,"memberDuration":420,)"
+              R"("adminDuration":0,"superAdminDuration":9999,"masterDuration":7,"roomLockMode":"locked",)"
+              R"("roomLockReason":"closed"}})");
+
+    save.phoneColor = app::phoneThemeColor(3);
+    save.desktopTheme = app::designPreset(1);
+    save.flat = false;
+    save.textStyleIndex = 0;
+    save.primaryMaster = true;
+    save.values.allowAddMaster = true;
+    save.designTheme = 1;
+    save.mobileTheme = 3;
+    const std::string body = app::settingsBody("s1", save);
+    const std::string start =
+        R"({"sessionId":"s1","color":"#E2A944","settings":{"desktopTheme":["#F0F0F0","#E4E4E4",)";
+    EXPECT_EQ(body.substr(0, start.size()), start);
+    const app::JsonValue sent = sentSettings(body);
+    EXPECT_FALSE(sent.getBool("desktopThemeFlat"));
+    ASSERT_NE(sent.find("desktopThemeFlat"), nullptr);
+    EXPECT_EQ(sent.getString("desktopTextStyle"), "modern");
+    EXPECT_TRUE(sent.getBool("allowAddMaster"));
+    ASSERT_NE(sent.find("allowEditSettings"), nullptr);
+    EXPECT_EQ(sent.getString("designTheme"), "1");
+    EXPECT_EQ(sent.getString("mobileTheme"), "3");
+
+    save.values.title.clear();
+    EXPECT_EQ(app::settingsBody("s1", save), "") << "no title, nothing sent";
+}
+
+TEST(RoomBodies, AccountSaveBody) {
+    app::AccountSave save;
+    save.edit = true;
+    save.username = L"Layla";
+    save.roleCode = 2;
+    save.flags = "ab";
+    save.machineLock = true;
+    EXPECT_EQ(app::accountSaveBody("s\"1", save),
+              R"({"sessionId":"s\"1","action":"edit","username":"Layla","roleCode":2,"flags":"ab","machineLock":true})")
+        << "an edit with an empty password sends no password";
+    save.edit = false;
+    save.password = L"pässword";
+    save.machineLock = false;
+    EXPECT_EQ(app::accountSaveBody("s", save),
+              "{\"sessionId\":\"s\",\"action\":\"add\",\"username\":\"Layla\",\"password\":\"p\xC3\xA4ssword\","
+              "\"roleCode\":2,\"flags\":\"ab\",\"machineLock\":false}");
+}
+
+TEST(RoomBodies, JoinRequestRespondBodyKeepsItsMemberOrder) {
+    EXPECT_EQ(app::gateRespondBody("s1", "r1", "reject", 0),
+              R"({"sessionId":"s1","requestId":"r1","decision":"reject","accept":false,"durationMinutes":0})");
+    EXPECT_EQ(app::gateRespondBody("s1", "r1", "ban-device", 525600),
+              R"({"sessionId":"s1","requestId":"r1","decision":"ban-device","accept":false,"durationMinutes":525600})");
+}
+
+TEST(RoomBodies, OwnProfileBodyOfTheFixture) {
+    const app::OwnProfile saved = app::profileToSave(app::profileTestFixture(3), true);
+    EXPECT_EQ(app::ownProfileBody("s1", saved),
+              "{\"sessionId\":\"s1\",\"profile\":{\"realName\":\"Test Name\",\"gender\":\"Male\","
+              "\"birthdate\":\"01/01/2000\",\"birthPlace\":\"Syria\",\"livesIn\":\"Damascus\","
+              "\"relationship\":\"Single\",\"work\":\"Developer\",\"aboutMe\":\"Line one\\nLine two\","
+              "\"mood\":\"Feeling good\",\"style\":3,\"social\":[{\"enabled\":true,\"value\":\"/prof.test\"},"
+              "{\"enabled\":true,\"value\":\"/proftest\"},{\"enabled\":true,\"value\":\"watch?v=abc123\"},"
+              "{\"enabled\":false,\"value\":\"/proftest\"},{\"enabled\":true,\"value\":\"/@proftest\"}]}}");
 }
 
 }  // namespace

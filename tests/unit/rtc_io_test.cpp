@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -216,6 +218,77 @@ TEST(RtcIoLoop, CleanupStopsTheSharedLoopAndANewOneStartsOnUse) {
     EXPECT_NE(first, second);
     EXPECT_TRUE(second->running());
     ASSERT_EQ(rtc::Cleanup().wait_for(5s), std::future_status::ready);
+}
+
+// A stop that is held up holds up the stops after it: each future completes
+// only once every loop stopped before it has ended.
+TEST(RtcIoLoop, CleanupsInARowCompleteInTheirOrder) {
+    auto first = IoLoop::shared();
+    ASSERT_TRUE(first);
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_TRUE(first->post([&entered, released] {
+        entered.set_value();
+        released.wait_for(5s);
+    }));
+    ASSERT_EQ(entered.get_future().wait_for(5s), std::future_status::ready);
+    std::future<void> firstStopped = rtc::Cleanup();  // waits for the task above
+    auto second = IoLoop::shared();
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    std::future<void> secondStopped = rtc::Cleanup();
+    std::future<void> nothingRunning = rtc::Cleanup();
+    EXPECT_EQ(secondStopped.wait_for(100ms), std::future_status::timeout) << "the first stop is still held up";
+    EXPECT_EQ(nothingRunning.wait_for(0s), std::future_status::timeout) << "a loop is still stopping";
+    release.set_value();
+    ASSERT_EQ(secondStopped.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(firstStopped.wait_for(0s), std::future_status::ready);
+    ASSERT_EQ(nothingRunning.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(first->running());
+    EXPECT_FALSE(second->running());
+    EXPECT_EQ(rtc::Cleanup().wait_for(0s), std::future_status::ready) << "nothing running or stopping";
+}
+
+// The threads of this process; 0 when unknown.
+int threadsInProcess() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        int threads = 0;
+        if (std::sscanf(line.c_str(), "Threads: %d", &threads) == 1) return threads;
+    }
+    return 0;
+}
+
+// Starts the shared loop with its resolver thread and stops it twice.
+void startAndStopTheSharedLoop(std::vector<std::future<void>>& stopped) {
+    auto loop = IoLoop::shared();
+    ASSERT_TRUE(loop);
+    std::promise<void> resolved;
+    ASSERT_TRUE(loop->resolve("localhost", 5000, Transport::Udp,
+                              [&resolved](std::vector<SocketAddress>, std::string) { resolved.set_value(); }));
+    ASSERT_EQ(resolved.get_future().wait_for(5s), std::future_status::ready);
+    stopped.push_back(rtc::Cleanup());
+    stopped.push_back(rtc::Cleanup());
+}
+
+TEST(RtcIoLoop, CleanupsLeaveNoThreadBehind) {
+    // Once first, so that threads the runtime starts with the first thread
+    // (the thread sanitizer's) are counted before.
+    std::vector<std::future<void>> stopped;
+    startAndStopTheSharedLoop(stopped);
+    for (std::future<void>& f : stopped) ASSERT_EQ(f.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(rtc::Cleanup().wait_for(0s), std::future_status::ready);  // joins the last stop
+    const int before = threadsInProcess();
+    if (before == 0) GTEST_SKIP() << "no thread count here";
+    stopped.clear();
+    for (int round = 0; round < 3; ++round) startAndStopTheSharedLoop(stopped);
+    for (std::future<void>& f : stopped) ASSERT_EQ(f.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(rtc::Cleanup().wait_for(0s), std::future_status::ready);
+    // A joined thread may still be counted for a moment while it leaves.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (threadsInProcess() > before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_LE(threadsInProcess(), before);
 }
 
 TEST(RtcUdpSocket, DatagramsCrossLoopbackBothWays) {

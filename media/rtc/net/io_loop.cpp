@@ -12,6 +12,65 @@ namespace {
 std::mutex gSharedMutex;
 std::shared_ptr<IoLoop> gShared;
 
+// The owner of the thread that stops the process-wide loop. Each stop's
+// thread first joins the one before it, so a stop's future completes only
+// once every earlier stop has ended too. A thread whose future is complete
+// has nothing left but to return: the next stop joins it, and so does the
+// program's end; one still stopping then (its future was waited on with a
+// deadline that passed) is left to finish on its own.
+class SharedStopper {
+public:
+    ~SharedStopper();
+    // Stops loop (none: nothing to stop) on the stopping thread; the future
+    // completes once it and every earlier stop have ended, at once when
+    // there is nothing to wait for.
+    std::future<void> stop(std::shared_ptr<IoLoop> loop);
+
+private:
+    std::mutex mutex_;
+    std::thread thread_;
+    std::shared_ptr<std::atomic<bool>> settled_;  // thread_'s future is complete
+};
+
+SharedStopper gStopper;
+
+SharedStopper::~SharedStopper() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!thread_.joinable()) return;
+    if (*settled_) {
+        thread_.join();
+    } else {
+        thread_.detach();
+    }
+}
+
+std::future<void> SharedStopper::stop(std::shared_ptr<IoLoop> loop) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> result = done->get_future();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (thread_.joinable() && *settled_) thread_.join();
+    if (!loop && !thread_.joinable()) {
+        done->set_value();
+        return result;
+    }
+    auto earlier = std::make_shared<std::thread>(std::move(thread_));
+    auto settled = std::make_shared<std::atomic<bool>>(false);
+    auto work = [loop, earlier, done, settled]() mutable {
+        if (earlier->joinable()) earlier->join();
+        if (loop) loop->stop();
+        loop.reset();
+        *settled = true;
+        done->set_value();
+    };
+    try {
+        thread_ = std::thread(work);
+        settled_ = std::move(settled);
+    } catch (const std::system_error&) {
+        work();
+    }
+    return result;
+}
+
 }  // namespace
 
 struct IoLoop::Core {
@@ -80,23 +139,7 @@ std::future<void> IoLoop::stopShared() {
         std::lock_guard<std::mutex> lock(gSharedMutex);
         loop.swap(gShared);
     }
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> result = done->get_future();
-    if (!loop) {
-        done->set_value();
-        return result;
-    }
-    auto finish = [loop, done]() mutable {
-        loop->stop();
-        loop.reset();
-        done->set_value();
-    };
-    try {
-        std::thread(finish).detach();
-    } catch (const std::system_error&) {
-        finish();
-    }
-    return result;
+    return gStopper.stop(std::move(loop));
 }
 
 bool IoLoop::start() {

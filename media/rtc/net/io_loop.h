@@ -34,8 +34,10 @@ public:
     // The process-wide loop, started on first use (again after stopShared).
     // Nothing when its thread cannot start.
     static std::shared_ptr<IoLoop> shared();
-    // Stops the process-wide loop; the future completes once its thread has
-    // ended (at once when it was not running).
+    // Stops the process-wide loop on a stopping thread that the layer owns
+    // and joins; the future completes once the loop's thread has ended, and
+    // with it any loop an earlier call was still stopping (at once when none
+    // was running or stopping).
     static std::future<void> stopShared();
 
     // Starts the thread; false when the wake-up pipe or the thread cannot be made.
