@@ -218,6 +218,7 @@ Capture::~Capture() {
 
 bool Capture::start(const std::wstring& id, int maxFps, FrameHandler onFrame) {
     if (!impl_->finished && !impl_->stopRequested) return false;
+    releaseThread();
     if (!impl_->finished) {
         log("starting a new capture while the previous thread is still stuck");
         impl_ = std::make_shared<Impl>();
@@ -236,7 +237,7 @@ bool Capture::start(const std::wstring& id, int maxFps, FrameHandler onFrame) {
     impl_->finished = false;
     impl_->state = Starting;
     try {
-        std::thread(runCapture, impl_, id, maxFps, makeReader_).detach();
+        thread_ = std::thread(runCapture, impl_, id, maxFps, makeReader_);
     } catch (...) {
         impl_->finished = true;
         impl_->fail("camera-open-failed");
@@ -254,6 +255,19 @@ void Capture::stop() {
         impl_->onFrame = nullptr;
     }
     if (impl_->finished) impl_->state = Idle;
+    releaseThread();
+}
+
+void Capture::releaseThread() {
+    if (!thread_.joinable()) return;
+    // A thread that has set `finished` is past its last use of the state, so
+    // the join returns at once; one still stuck in the platform's reader
+    // holds its own state and ends by itself.
+    if (impl_->finished) {
+        thread_.join();
+    } else {
+        thread_.detach();
+    }
 }
 
 std::int32_t Capture::state() const {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/video/sample_reader.h"
@@ -74,8 +75,13 @@ public:
     struct Impl;
 
 private:
+    // Joins the capture thread once it has finished; lets go of one that
+    // stop gave up on.
+    void releaseThread();
+
     std::shared_ptr<Impl> impl_;
     ReaderFactory makeReader_;
+    std::thread thread_;
 };
 
 // The cameras of the platform (ZUNA_CAM_TEST not considered).

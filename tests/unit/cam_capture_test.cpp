@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -318,6 +320,63 @@ TEST_F(CamCapture, FailuresEndTheRunWithTheirCode) {
         EXPECT_EQ(capture.state(), cam::Capture::Idle) << c.name << ": stop after the thread ended";
         EXPECT_EQ(capture.lastError(), c.error) << c.name;
     }
+}
+
+// A camera whose first open hangs (as a driver may) until the test lets it
+// go: stop gives that run up, and the next start runs on its own.
+TEST_F(CamCapture, ARunStuckInTheDriverIsLeftToEndByItselfAndTheNextStartRuns) {
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool open = false;
+        int readers = 0;
+        bool firstGone = false;
+    };
+    class HangingReader : public camtest::ScriptedReader {
+    public:
+        HangingReader(std::shared_ptr<CameraScript> script, std::shared_ptr<Gate> gate, bool hangs)
+            : ScriptedReader(std::move(script)), gate_(std::move(gate)), hangs_(hangs) {}
+        ~HangingReader() override {
+            if (!hangs_) return;
+            std::lock_guard<std::mutex> lock(gate_->lock);
+            gate_->firstGone = true;
+            gate_->changed.notify_all();
+        }
+        std::string open(const std::wstring& id, std::string& deviceName) override {
+            if (hangs_) {
+                std::unique_lock<std::mutex> lock(gate_->lock);
+                gate_->changed.wait(lock, [this] { return gate_->open; });
+            }
+            return ScriptedReader::open(id, deviceName);
+        }
+
+    private:
+        std::shared_ptr<Gate> gate_;
+        bool hangs_;
+    };
+    auto script = std::make_shared<CameraScript>();
+    script->openError = "camera-not-found";
+    auto gate = std::make_shared<Gate>();
+    {
+        cam::Capture capture([script, gate] {
+            std::lock_guard<std::mutex> lock(gate->lock);
+            const bool hangs = gate->readers++ == 0;
+            return std::unique_ptr<cam::SampleReader>(new HangingReader(script, gate, hangs));
+        });
+        ASSERT_TRUE(capture.start(L"", 1000, nullptr));
+        capture.stop();
+        EXPECT_EQ(capture.state(), cam::Capture::Starting) << "the stuck run is not over";
+        ASSERT_TRUE(capture.start(L"", 1000, nullptr)) << "a new run after the stuck one";
+        EXPECT_TRUE(waitFor([&] { return capture.state() == cam::Capture::Failed; }));
+        EXPECT_EQ(capture.lastError(), "camera-not-found");
+        capture.stop();
+        EXPECT_EQ(capture.state(), cam::Capture::Idle);
+    }
+    std::unique_lock<std::mutex> lock(gate->lock);
+    gate->open = true;
+    gate->changed.notify_all();
+    EXPECT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(5), [&] { return gate->firstGone; }))
+        << "the stuck run ends once its driver call returns";
 }
 
 TEST_F(CamCapture, TheRunIsWrittenToTheCameraLog) {
