@@ -1,5 +1,4 @@
-// What the room window calls of the room-administration windows and of the
-// mute indicator they drive.
+// What the room window calls of the room-administration windows.
 #pragma once
 
 #include <string>
@@ -48,9 +47,5 @@ void showVotePacket(RoomWindow& room, const UserRecord& asker, const VotePacket&
 // ZUNA_VOTE_AUTOSEND against a local test server), "got" the sample question
 // and "result" the sample result; any other mode nothing.
 void runVoteSelfTest(RoomWindow& room, const std::string& mode);
-
-// Shows the own mute's remaining time ("Forever" for a permanent one) in
-// lblMuteTF while the rights strip is shown and the mute is set.
-void formatRemaining(RoomWindow& room);
 
 }  // namespace app

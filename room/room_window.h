@@ -389,6 +389,9 @@ private:
     // The click of the logo: the file, options, favourites and help menus
     // copied into logoMenu, shown below the logo.
     void showLogoMenu();
+    // The own mute's remaining time ("Forever" for a permanent one) in
+    // lblMuteTF while the rights strip is shown and the mute is set.
+    void showMuteRemaining();
     void handleTabFlashTimer();
     void handleJoinBlinkTimer();
     void handleLeaveTestTimer();
