@@ -22,6 +22,7 @@
 #include "forms/menus/menu.h"
 #include "media/audio_devices.h"
 #include "room/dialog_rules.h"
+#include "room/format_strip.h"
 #include "room/room_window.h"
 #include "room/talk.h"
 

@@ -12,6 +12,7 @@
 #include "forms/controls/panel.h"
 #include "profile/profile_windows.h"
 #include "room/dialog_rules.h"
+#include "room/format_strip.h"
 #include "room/room_window.h"
 
 namespace app {

@@ -445,10 +445,6 @@ void refreshFrequentEmoticons(vcl::Form& popup);
 // Shows the group's panel (0 to 5) and the tab pictures that mark it.
 void selectEmoticonGroup(vcl::Form& popup, int group);
 
-// Binds btnFS3 (-2), btnFS2 (back to 10) and btnFS1 (+2) found under the
-// control to the size; onChanged runs after every click.
-void bindFontSizeButtons(vcl::Ctl* root, int* size, Task onChanged);
-
 // Plays the pack's sound "W:" + name from memory, asynchronously, without a
 // default sound; false when there is no such sound or it cannot play.
 bool playPackSound(const std::string& name);
