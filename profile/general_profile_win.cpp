@@ -124,7 +124,7 @@ void GeneralProfile::commit(bool save) {
     if (closed_) return;
     const bool rejectChanged = page_.writeSettings();
     if (save) saveSettings();
-    applyChatFont(room_);
+    room_.applyChatFont();
     room_.refreshAudioPanel();
     if (room_.talk()) room_.talk()->applyVolumes();
     if (room_.api().hasSession()) {

@@ -222,7 +222,7 @@ void commitGeneral(ProfileEditor& e) {
     const int outputBefore = g_settings.outputDevice;
     const bool rejectChanged = e.general->writeSettings();
     saveSettings();
-    applyChatFont(e.room);
+    e.room.applyChatFont();
     e.room.refreshAudioPanel();
     if (e.room.talk()) {
         e.room.talk()->applyVolumes();

@@ -6,6 +6,10 @@
 
 #include "core/session.h"
 
+namespace vcl {
+struct Edit;
+}
+
 namespace app {
 
 class RoomSession;
@@ -31,7 +35,7 @@ void openGeneralProfile(RoomWindow& room);
 // Closes the "Me" dialog when it is open.
 void closeGeneralProfile(RoomWindow& room);
 // Gives the composer the font of the settings (size, colour or the
-// composer's first colour, bold, italic, underline); nothing without it.
-void applyChatFont(RoomWindow& room);
+// composer's first colour, bold, italic, underline).
+void setComposerFont(vcl::Edit& composer);
 
 }  // namespace app

@@ -215,6 +215,10 @@ public:
     void selectAudioDevice(bool input, int setting);
     // "Default Device", then the devices present now, the current one checked.
     void fillAudioDeviceMenu(vcl::PopupMenu* menu, bool input);
+    // Gives the composer the font of the settings (size, colour or the
+    // composer's first colour, bold, italic, underline) and lays it out;
+    // nothing without it.
+    void applyChatFont();
     // The font tools Panel6 shown or hidden.
     void toggleFontPanel();
     // The emoticon popup that openEmoticonPicker built; hidden.
