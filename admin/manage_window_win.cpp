@@ -77,7 +77,7 @@ void createManageWindow(RoomWindow& room, const net::Reply& reply) {
     window->manage->setReply(reply.json);
     window->manage->parseReply();
     window->manage->build();
-    applyManageTheme(room, form);
+    applyManageTheme(room.palette(), form);
     ManageWindow* raw = window.get();
     if (auto* close = form.findChild("Image5")) {
         close->setVisible(true);

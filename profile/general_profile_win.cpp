@@ -51,7 +51,7 @@ GeneralProfile::GeneralProfile(RoomWindow& room)
 bool GeneralProfile::build() {
     if (!form_.load("TFRMPROFILE", room_.hwnd)) return false;
     form_.setClientSize(kClientWidth, kDesignHeight);
-    applyManageTheme(room_, form_);
+    applyManageTheme(room_.palette(), form_);
     for (const char* name : kHiddenControls)
         if (vcl::Ctl* control = form_.findChild(name)) control->setVisible(false);
     bindTabs();
@@ -60,7 +60,7 @@ bool GeneralProfile::build() {
     form_.relayoutTree();
     bindButtons();
     form_.onActivate = [this] { page_.syncVolumeBars(); };
-    applyManageTheme(room_, form_);
+    applyManageTheme(room_.palette(), form_);
     armDialogSnapshot(&form_, false);
     return true;
 }
