@@ -16,12 +16,12 @@ struct Form;
 
 namespace app {
 
-class RoomWindow;
+class RoomHost;
 
 // Runs the editor modally over `owner` for the account (null: a new account
 // with the name prefilled); true when it saved. `sessionExpired` is set when
 // the save found the session expired.
-bool showAccountEditor(RoomWindow& room, HWND owner, const Capabilities& caps, const ManageAccount* account,
+bool showAccountEditor(RoomHost& host, HWND owner, const Capabilities& caps, const ManageAccount* account,
                        const std::wstring& prefill, bool& sessionExpired);
 
 // The permission boxes of the editor for the role and the letters switched

@@ -20,7 +20,8 @@
 #include "forms/lang/translate.h"
 #include "forms/menus/dialog_frame.h"
 #include "forms/menus/dialogs.h"
-#include "room/room_window.h"
+#include "room/room_host.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {
@@ -40,7 +41,7 @@ std::wstring resourceOr(const char* key, const wchar_t* english) {
 
 // What the editor's handlers share; lives while the editor runs.
 struct Editor {
-    RoomWindow& room;
+    RoomSession& room;
     Capabilities caps;
     bool edit = false;
     int role = kRoleMember;
@@ -52,7 +53,7 @@ struct Editor {
     // Last, so that it goes first: its controls' handlers read the members above.
     vcl::Form form;
 
-    explicit Editor(RoomWindow& r) : room(r) {}
+    explicit Editor(RoomSession& r) : room(r) {}
 };
 
 // The roles the manager may give, in order; an edited account's own role is
@@ -231,8 +232,9 @@ void updatePermissionBoxes(vcl::Form& editor, int roleCode, const std::string& f
         }
 }
 
-bool showAccountEditor(RoomWindow& room, HWND owner, const Capabilities& caps, const ManageAccount* account,
+bool showAccountEditor(RoomHost& host, HWND owner, const Capabilities& caps, const ManageAccount* account,
                        const std::wstring& prefill, bool& sessionExpired) {
+    RoomSession& room = host.roomSession();
     if (room.closed()) return false;
     auto editor = std::make_unique<Editor>(room);
     Editor& e = *editor;
@@ -286,20 +288,20 @@ bool showAccountEditor(RoomWindow& room, HWND owner, const Capabilities& caps, c
     e.form.findChild("btnCancel")->onClick = [ed](vcl::Ctl*) { ed->form.endModal(0); };
     e.form.onShow = [ed, name, password] { (ed->edit ? password : name)->setFocus(); };
     armDialogSnapshot(&e.form, true);
-    const int result = room.runModalDialog(e.form, owner);
+    const int result = host.runModalDialog(e.form, owner);
     *e.alive = false;
     e.alive.reset();
     if (e.expired) sessionExpired = true;
     return result == 1;
 }
 
-void reloadManageAccounts(RoomWindow& room, bool editFirst) {
+void reloadManageAccounts(RoomHost& host, bool editFirst, const std::wstring& shownName) {
+    RoomSession& room = host.roomSession();
     if (room.closed()) return;
-    const UserRecord* selected = room.selectedUser();
-    const std::wstring shownName = selected ? selected->displayName : std::wstring();
-    RoomWindow* roomPtr = &room;
-    room.api().manage(1, 1, [roomPtr, editFirst, shownName](const net::Reply& reply) {
-        RoomWindow& r = *roomPtr;
+    RoomHost* hostPtr = &host;
+    RoomSession* roomPtr = &room;
+    room.api().manage(1, 1, [hostPtr, roomPtr, editFirst, shownName](const net::Reply& reply) {
+        RoomSession& r = *roomPtr;
         if (r.closed()) return;
         if (!reply.ok()) {
             if (reply.status == 401)
@@ -334,9 +336,9 @@ void reloadManageAccounts(RoomWindow& room, bool editFirst) {
         // The editor's modal loop runs from a task of its own, not inside the reply.
         std::optional<ManageAccount> account;
         if (target) account = *target;
-        r.api().later([roomPtr, caps, account, shownName] {
+        r.api().later([hostPtr, roomPtr, caps, account, shownName] {
             bool expired = false;
-            showAccountEditor(*roomPtr, roomPtr->hwnd, caps, account ? &*account : nullptr,
+            showAccountEditor(*hostPtr, hostPtr->window().hwnd, caps, account ? &*account : nullptr,
                               account ? std::wstring() : shownName, expired);
             if (expired && !roomPtr->closed()) roomPtr->resync();
         });

@@ -1,5 +1,4 @@
-// What the room window calls of the room-administration windows and of the
-// mute indicator they drive.
+// What the room window calls of the room-administration windows.
 #pragma once
 
 #include <string>
@@ -8,49 +7,45 @@
 
 namespace app {
 
-class RoomSession;
-class RoomWindow;
+class RoomHost;
 struct VotePacket;
 
 // Opens the room's manage window from a fresh manage reply, or shows and
 // reloads the one already open.
-void openRoomManage(RoomWindow& room);
+void openRoomManage(RoomHost& host);
 // Hides and destroys the room's manage window when there is one; the room
 // window calls it as it leaves and as it goes, never from the manage
 // window's own handlers.
-void closeManageWindow(RoomWindow& room);
+void closeManageWindow(RoomHost& host);
 // The account editor of the dialog automation: with `editFirst` the first
-// account that is not protected, else the account of the user selected in
-// the room's list (a new one for that name when there is none).
-void reloadManageAccounts(RoomWindow& room, bool editFirst);
+// account that is not protected, else the account shown under that name
+// (the user selected in the room's list; a new one for that name when there
+// is none).
+void reloadManageAccounts(RoomHost& host, bool editFirst, const std::wstring& shownName);
 // Empties the room window's vote-window list; each window goes with its
 // last holder.
-void closeVoteWindows(RoomWindow& room);
+void closeVoteWindows(RoomHost& host);
 // The modal ban, mute and broadcast dialogs over the room window.
-void showBanUser(RoomWindow& room, UserRecord user);
-void showMuteUser(RoomWindow& room, UserRecord user);
-void showBroadcast(RoomWindow& room);
+void showBanUser(RoomHost& host, UserRecord user);
+void showMuteUser(RoomHost& host, UserRecord user);
+void showBroadcast(RoomHost& host);
 // Asks the service about the user and shows the answer in a box.
-void requestUserInfo(RoomWindow& room, UserRecord user);
+void requestUserInfo(RoomHost& host, UserRecord user);
 // Asks for a warning text and sends it to the user; a sent warning is noted
 // in the public chat.
-void sendWarning(RoomWindow& room, UserRecord user);
+void sendWarning(RoomHost& host, UserRecord user);
 // Opens the vote compose window or brings the open one forward; nothing
 // below role rank 2 or once the room is closed or its session ended.
-void openVoteCompose(RoomWindow& room);
+void openVoteCompose(RoomHost& host);
 // An answer addressed to the own user, counted by the open collectors.
-void takeVoteAnswer(RoomWindow& room, const UserRecord& sender, const std::wstring& text);
+void takeVoteAnswer(RoomHost& host, const UserRecord& sender, const std::wstring& text);
 // A question or a result from its asker: the open windows of its kind close
 // and a new one shows it.
-void showVotePacket(RoomWindow& room, const UserRecord& asker, const VotePacket& packet);
+void showVotePacket(RoomHost& host, const UserRecord& asker, const VotePacket& packet);
 // The dialog automation's vote pages: mode "compose" opens the compose
 // window (filled in with ZUNA_VOTE_FILL, sent by itself with
 // ZUNA_VOTE_AUTOSEND against a local test server), "got" the sample question
 // and "result" the sample result; any other mode nothing.
-void runVoteSelfTest(RoomWindow& room, const std::string& mode);
-
-// Shows the own mute's remaining time ("Forever" for a permanent one) in
-// lblMuteTF while the rights strip is shown and the mute is set.
-void formatRemaining(RoomWindow& room);
+void runVoteSelfTest(RoomHost& host, const std::string& mode);
 
 }  // namespace app

@@ -11,7 +11,7 @@ namespace app {
 
 class BanUserDialog : public RoomDialog {
 public:
-    BanUserDialog(RoomWindow& room, UserRecord user) : RoomDialog(room), user_(std::move(user)) {}
+    BanUserDialog(RoomHost& host, UserRecord user) : RoomDialog(host), user_(std::move(user)) {}
     void run() override;
 
 private:

@@ -7,7 +7,7 @@
 #include "forms/controls/check_box.h"
 #include "forms/controls/combo.h"
 #include "forms/menus/dialog_frame.h"
-#include "room/room_window.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {
@@ -19,7 +19,7 @@ constexpr char kRootRole[] = "root";
 void BanUserDialog::run() {
     if (room_.closed()) return;
     vcl::Form form;
-    if (!form.load("TFRMBANUSER", room_.hwnd)) return;
+    if (!form.load("TFRMBANUSER", host_.window().hwnd)) return;
     initDialogTitleBar(&form, "Image2", "Image3");
     showUserHeader(form, user_);
     vcl::Form* f = &form;
@@ -38,7 +38,7 @@ void BanUserDialog::run() {
     endModalOnClick(form, "btnBan", 1);
     endModalOnClick(form, "btnCancel", 0);
     armDialogSnapshot(&form, true);
-    const int result = room_.runModalDialog(form, nullptr);
+    const int result = host_.runModalDialog(form, nullptr);
     if (result != 1 || room_.closed()) return;
     const bool server = serverBan && serverBan->visible && serverBan->checked;
     const UserCommand command = banCommand(server, durationChoiceOf(form));

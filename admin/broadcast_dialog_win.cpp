@@ -8,7 +8,7 @@
 #include "forms/controls/check_box.h"
 #include "forms/controls/edit.h"
 #include "forms/menus/dialog_frame.h"
-#include "room/room_window.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {
@@ -20,7 +20,7 @@ constexpr int kMaxBroadcastChars = 300;
 void BroadcastDialog::run() {
     if (room_.closed()) return;
     vcl::Form form;
-    if (!form.load("TFRMBROADCAST", room_.hwnd)) return;
+    if (!form.load("TFRMBROADCAST", host_.window().hwnd)) return;
     initDialogTitleBar(&form, "Image2", "Image3");
     if (auto* popup = form.findChildAs<vcl::CheckBox>("CheckBox1")) {
         popup->setVisible(true);
@@ -41,7 +41,7 @@ void BroadcastDialog::run() {
         form.onShow = [memo] { memo->setFocus(); };
     }
     armDialogSnapshot(&form, true);
-    const int result = room_.runModalDialog(form, nullptr);
+    const int result = host_.runModalDialog(form, nullptr);
     if (result != 1 || room_.closed() || !memo) return;
     const std::string text = broadcastText(memo->getText());
     if (text.empty()) return;

@@ -30,7 +30,7 @@ constexpr std::int32_t kGateTestMinutes = 15;
 
 class JoinRequestDialog : public RoomDialog {
 public:
-    explicit JoinRequestDialog(RoomWindow& room);
+    explicit JoinRequestDialog(RoomHost& host);
     // Teardown: the alive token dropped, the timer killed, the form's hooks
     // emptied.
     ~JoinRequestDialog() override;

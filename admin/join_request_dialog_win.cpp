@@ -12,7 +12,7 @@
 #include "forms/controls/list_view.h"
 #include "forms/menus/dialog_frame.h"
 #include "forms/menus/menu.h"
-#include "room/room_window.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {
@@ -28,7 +28,7 @@ constexpr int kIdColumn = 4;
 
 }  // namespace
 
-JoinRequestDialog::JoinRequestDialog(RoomWindow& room) : RoomDialog(room), roomAlive_(room.aliveToken()) {}
+JoinRequestDialog::JoinRequestDialog(RoomHost& host) : RoomDialog(host), roomAlive_(room_.aliveToken()) {}
 
 JoinRequestDialog::~JoinRequestDialog() {
     *alive_ = false;
@@ -41,10 +41,10 @@ JoinRequestDialog::~JoinRequestDialog() {
 
 void JoinRequestDialog::run() {
     if (room_.closed() || room_.ended() || room_.joinRequestsOpen() || !canRespond()) return;
-    if (!form_.load(kFormName, room_.hwnd)) return;
+    if (!form_.load(kFormName, host_.window().hwnd)) return;
     list_ = form_.findChildAs<vcl::ListView>("UL");
     if (list_) {
-        vcl::ImageList* avatars = room_.findImageList(kAvatarList);
+        vcl::ImageList* avatars = host_.window().findImageList(kAvatarList);
         list_->setImageLists(avatars, avatars);
         initDialogTitleBar(&form_, "Image2", "Image3");
         if (vcl::Ctl* close = form_.findChild("btnCancel")) close->onClick = [this](vcl::Ctl*) { endModal(0); };
@@ -70,7 +70,7 @@ void JoinRequestDialog::run() {
     room_.setJoinRequestsOpen(true);
     room_.updateJoinRequestIndicator();
     armDialogSnapshot(&form_, true);
-    room_.runModalDialog(form_, nullptr);
+    host_.runModalDialog(form_, nullptr);
     *alive_ = false;
     room_.setJoinRequestsOpen(false);
     room_.updateJoinRequestIndicator();
@@ -190,7 +190,7 @@ void JoinRequestDialog::onRespondReply(const net::Reply& reply) {
     responding_ = false;
     if (closedByReply(reply)) return;
     if (!reply.ok() && reply.errorCode() != kGateRequestNotFound)
-        room_.showMessageBox(errorText(reply.errorCode()), L"", form_.hwnd);
+        host_.showMessageBox(errorText(reply.errorCode()), L"", form_.hwnd);
     if (!isAlive()) {
         endModal(0);
         return;

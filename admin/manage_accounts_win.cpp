@@ -11,7 +11,8 @@
 #include "forms/menus/dialog_frame.h"
 #include "forms/menus/dialogs.h"
 #include "forms/menus/menu.h"
-#include "room/room_window.h"
+#include "room/room_host.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {
@@ -26,7 +27,7 @@ constexpr int kLetterOnImages[kPermissionCount] = {18, 19, 20, 21, 22, 23, 24, 2
 constexpr const char* kFilterBoxes[] = {"chkF1", "chkF2", "chkF3", "chkF4"};
 constexpr const char* kCountLabels[] = {"lblT1C", "lblT2C", "lblT3C", "lblT4C"};
 
-std::wstring lowerOf(RoomWindow& room, const std::wstring& text) {
+std::wstring lowerOf(const RoomSession& room, const std::wstring& text) {
     return room.services().lowerCase ? room.services().lowerCase(text) : asciiLower(text);
 }
 
@@ -181,7 +182,7 @@ void RoomManage::editAccount(const ManageAccount* account) {
     if (!caps_.canAccounts) return;
     std::unique_ptr<ManageAccount> copy = account ? std::make_unique<ManageAccount>(*account) : nullptr;
     bool expired = false;
-    const bool saved = showAccountEditor(room_, form_.hwnd, caps_, copy.get(), std::wstring(), expired);
+    const bool saved = showAccountEditor(host_, form_.hwnd, caps_, copy.get(), std::wstring(), expired);
     if (room_.closed()) return;
     if (expired)
         endForExpiry();
@@ -197,7 +198,7 @@ void RoomManage::deleteAccount() {
     if (title.empty()) title = translateText(L"Delete Account");
     std::wstring sure = resourceString("UnitManage_rsAUSR");
     if (sure.empty()) sure = translateText(L"Are you sure?");
-    if (!room_.askConfirm(title + L" : " + utf8ToWide(username) + L"\r\n" + sure, form_.hwnd)) return;
+    if (!host_.askConfirm(title + L" : " + utf8ToWide(username) + L"\r\n" + sure, form_.hwnd)) return;
     postManage([this, username](net::ReplyHandler handler,
                                 net::AliveToken alive) { room_.api().deleteAccount(username, std::move(handler), alive); },
                [this] {

@@ -10,7 +10,8 @@
 #include "forms/lang/translate.h"
 #include "forms/menus/dialog_frame.h"
 #include "forms/menus/dialogs.h"
-#include "room/room_window.h"
+#include "room/room_host.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {
@@ -128,7 +129,7 @@ void RoomManage::restoreBackup() {
     const int row = list ? list->selectedIndex() : -1;
     if (row < 0 || row >= static_cast<int>(backupIds_.size())) return;
     const std::string id = backupIds_[row];
-    if (!room_.askConfirm(restoreQuestion(list->itemText(row, 0), list->itemText(row, kDateColumn)), form_.hwnd))
+    if (!host_.askConfirm(restoreQuestion(list->itemText(row, 0), list->itemText(row, kDateColumn)), form_.hwnd))
         return;
     postBackups(
         [this, id](net::ReplyHandler handler, net::AliveToken alive) {

@@ -7,7 +7,8 @@
 #include "forms/lang/translate.h"
 #include "forms/menus/dialogs.h"
 #include "forms/menus/menu.h"
-#include "room/room_window.h"
+#include "room/room_host.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {
@@ -126,7 +127,7 @@ void RoomManage::unbanSelected() {
 
 void RoomManage::banValue(const std::string& kind, const std::string& value, const std::wstring& shownName) {
     if (value.empty()) return;
-    if (!room_.askConfirm(banQuestion(kind, value, shownName), form_.hwnd)) return;
+    if (!host_.askConfirm(banQuestion(kind, value, shownName), form_.hwnd)) return;
     postManage(
         [this, kind, value](net::ReplyHandler handler, net::AliveToken alive) {
             room_.api().manageBan("ban", kind, value, std::move(handler), alive);

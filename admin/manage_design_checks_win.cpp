@@ -209,7 +209,7 @@ void checkAccountEditor(RoomWindow& room, Report& report) {
         report.check(false, "Account editor: TFRMADDUSER loads");
         return;
     }
-    applyManageTheme(room, editor);
+    applyManageTheme(room.palette(), editor);
     report.check(
         namedControlColor(editor, "pnlTT") == kFrame && namedControlColor(editor, "TLine3") == kLines,
         "Account editor: pnlTT has the frame colour and TLine3 the lines colour");

@@ -7,7 +7,8 @@
 #include "forms/lang/translate.h"
 #include "forms/menus/dialogs.h"
 #include "forms/menus/menu.h"
-#include "room/room_window.h"
+#include "room/room_host.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {
@@ -145,7 +146,7 @@ void RoomManage::clearLoginLog() {
     if (!caps_.canClearLoginHistory) return;
     std::wstring question = resourceString("UnitManage_rsCLRLG");
     if (question.empty()) question = translateText(L"Clear Log History");
-    if (!room_.askConfirm(question, form_.hwnd)) return;
+    if (!host_.askConfirm(question, form_.hwnd)) return;
     postManage([this](net::ReplyHandler handler,
                       net::AliveToken alive) { room_.api().clearLoginLog(std::move(handler), alive); },
                [this] {

@@ -20,7 +20,9 @@
 #include "forms/draw/image.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/dialogs.h"
-#include "room/room_window.h"
+#include "room/room_host.h"
+#include "room/room_palette.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {
@@ -176,7 +178,7 @@ void RoomManage::fillSettings() {
     if (roomObject) phoneColor_ = parseHtmlColor(roomObject->getString("color"), phoneColor_);
     phoneColorChanged_ = false;
     showPhoneTheme(phoneIndex_);
-    const RoomPalette& shown = room_.palette();
+    const RoomPalette& shown = host_.palette();
     for (int slot = 0; slot < kDesktopSlots; ++slot) {
         vcl::Ctl* swatch = form_.findChild(kSwatches[slot]);
         desktopColors_[slot] = !shown.signature.empty() ? shown.colours[slot] : swatch ? swatch->color : 0;

@@ -31,7 +31,8 @@ struct Panel;
 
 namespace app {
 
-class RoomWindow;
+class RoomHost;
+class RoomSession;
 
 constexpr int kManagePages = 7;
 constexpr int kManageWidth = 912;
@@ -51,7 +52,7 @@ public:
     using Send = std::function<void(net::ReplyHandler handler, net::AliveToken alive)>;
 
     // Not owned: the room window and the TFRMMANAGE form.
-    RoomManage(RoomWindow& room, vcl::Form& form);
+    RoomManage(RoomHost& host, vcl::Form& form);
     // Drops the alive token: replies still on their way are not looked at.
     ~RoomManage();
     RoomManage(const RoomManage&) = delete;
@@ -96,7 +97,6 @@ public:
     const BanLists& bans() const { return bans_; }
     const std::vector<std::string>& backupIds() const { return backupIds_; }
     vcl::Form& form() { return form_; }
-    RoomWindow& room() { return room_; }
 
     // General page.
     void fillGeneral();
@@ -160,8 +160,9 @@ private:
     void showPhoneTheme(int index);
     void paintSwatches();
 
-    RoomWindow& room_;  // not owned
-    vcl::Form& form_;   // not owned
+    RoomHost& host_;     // not owned
+    RoomSession& room_;  // not owned: the host's session
+    vcl::Form& form_;    // not owned
     net::AliveToken alive_;
     Capabilities caps_;
     JsonValue reply_;
@@ -209,12 +210,12 @@ struct ManageWindow {
     ~ManageWindow();
 };
 
-using ManageWindowMap = std::map<RoomWindow*, std::unique_ptr<ManageWindow>>;
+using ManageWindowMap = std::map<RoomHost*, std::unique_ptr<ManageWindow>>;
 // The open manage windows by room window; erasing an entry destroys it.
 ManageWindowMap& manageWindows();
 
 // The close path: the token dropped, the entry erased by a posted task, and
 // the room resynchronised when a request found the session expired.
-void onManageWindowClosed(RoomWindow& room);
+void onManageWindowClosed(RoomHost& host);
 
 }  // namespace app

@@ -19,7 +19,8 @@
 #include "forms/lang/translate.h"
 #include "forms/menus/dialog_frame.h"
 #include "forms/menus/dialogs.h"
-#include "room/room_window.h"
+#include "room/room_host.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {
@@ -48,7 +49,7 @@ constexpr int kButtonOrder[kManagePages] = {kPageGeneral, kPageBackups,  kPageAc
                                             kPageBans,    kPageLoginLog, kPageAdminLog};
 
 // The start page: ZUNA_DLG_PAGE when it names an allowed page, else General.
-int startPage(const RoomWindow& room, const std::array<bool, kManagePages>& allowed) {
+int startPage(const RoomSession& room, const std::array<bool, kManagePages>& allowed) {
     const std::wstring text = room.environment("ZUNA_DLG_PAGE");
     if (text.empty()) return kPageGeneral;
     wchar_t* end = nullptr;
@@ -62,22 +63,22 @@ void setLabel(vcl::Form& form, const char* name, const std::wstring& text) {
 }
 
 // The room window's manage window, or null.
-ManageWindow* entryOf(RoomWindow& room) {
-    auto found = manageWindows().find(&room);
+ManageWindow* entryOf(RoomHost& host) {
+    auto found = manageWindows().find(&host);
     return found == manageWindows().end() ? nullptr : found->second.get();
 }
 
 // A new window for the reply: built, shown and entered in the map.
-void createManageWindow(RoomWindow& room, const net::Reply& reply) {
+void createManageWindow(RoomHost& host, const net::Reply& reply) {
     auto window = std::make_unique<ManageWindow>();
     window->form = std::make_unique<vcl::Form>();
-    if (!window->form->load("TFRMMANAGE", room.hwnd)) return;
+    if (!window->form->load("TFRMMANAGE", host.window().hwnd)) return;
     vcl::Form& form = *window->form;
-    window->manage = std::make_unique<RoomManage>(room, form);
+    window->manage = std::make_unique<RoomManage>(host, form);
     window->manage->setReply(reply.json);
     window->manage->parseReply();
     window->manage->build();
-    applyManageTheme(room, form);
+    applyManageTheme(host.palette(), form);
     ManageWindow* raw = window.get();
     if (auto* close = form.findChild("Image5")) {
         close->setVisible(true);
@@ -87,15 +88,15 @@ void createManageWindow(RoomWindow& room, const net::Reply& reply) {
             raw->hiding = false;
         };
     }
-    RoomWindow* roomPtr = &room;
-    form.onMessage = [raw, roomPtr](UINT message, WPARAM wParam, LPARAM, LRESULT&) {
-        if (message == WM_SHOWWINDOW && wParam == 0 && !raw->hiding) onManageWindowClosed(*roomPtr);
+    RoomHost* hostPtr = &host;
+    form.onMessage = [raw, hostPtr](UINT message, WPARAM wParam, LPARAM, LRESULT&) {
+        if (message == WM_SHOWWINDOW && wParam == 0 && !raw->hiding) onManageWindowClosed(*hostPtr);
         return false;
     };
-    form.onClose = [roomPtr] { onManageWindowClosed(*roomPtr); };
+    form.onClose = [hostPtr] { onManageWindowClosed(*hostPtr); };
     // The backups page is pictured once its list has come.
     if (window->manage->panel() != kPageBackups) armDialogSnapshot(&form, false);
-    manageWindows()[&room] = std::move(window);
+    manageWindows()[&host] = std::move(window);
     form.show(SW_SHOW);
     SetForegroundWindow(form.hwnd);
 }
@@ -112,20 +113,21 @@ ManageWindowMap& manageWindows() {
     return windows;
 }
 
-void openRoomManage(RoomWindow& room) {
+void openRoomManage(RoomHost& host) {
+    RoomSession& room = host.roomSession();
     if (room.closed()) return;
-    if (ManageWindow* open = entryOf(room); open && !open->closing) {
+    if (ManageWindow* open = entryOf(host); open && !open->closing) {
         open->form->show(SW_SHOW);
         SetForegroundWindow(open->form->hwnd);
         if (open->manage) open->manage->reload();
         return;
     }
-    RoomWindow* roomPtr = &room;
-    room.api().manage(1, 1, [roomPtr](const net::Reply& reply) {
-        RoomWindow& r = *roomPtr;
+    RoomHost* hostPtr = &host;
+    room.api().manage(1, 1, [hostPtr](const net::Reply& reply) {
+        RoomSession& r = hostPtr->roomSession();
         if (r.closed()) return;
         if (reply.ok()) {
-            if (!entryOf(r)) createManageWindow(r, reply);
+            if (!entryOf(*hostPtr)) createManageWindow(*hostPtr, reply);
         } else if (reply.status == 401) {
             r.resync();
         } else {
@@ -134,8 +136,8 @@ void openRoomManage(RoomWindow& room) {
     }, room.aliveToken());
 }
 
-void closeManageWindow(RoomWindow& room) {
-    auto found = manageWindows().find(&room);
+void closeManageWindow(RoomHost& host) {
+    auto found = manageWindows().find(&host);
     if (found == manageWindows().end() || found->second->closing) return;
     ManageWindow& open = *found->second;
     open.hiding = true;
@@ -145,22 +147,23 @@ void closeManageWindow(RoomWindow& room) {
     manageWindows().erase(found);
 }
 
-void onManageWindowClosed(RoomWindow& room) {
-    ManageWindow* open = entryOf(room);
+void onManageWindowClosed(RoomHost& host) {
+    ManageWindow* open = entryOf(host);
     if (!open || open->closing) return;
     open->closing = true;
     const bool expired = open->manage && open->manage->sessionExpired();
     if (open->manage) open->manage->dropAliveToken();
-    RoomWindow* roomPtr = &room;
-    net::postToUi([roomPtr, open] {
-        auto found = manageWindows().find(roomPtr);
+    RoomHost* hostPtr = &host;
+    net::postToUi([hostPtr, open] {
+        auto found = manageWindows().find(hostPtr);
         if (found != manageWindows().end() && found->second.get() == open) manageWindows().erase(found);
     });
+    RoomSession& room = host.roomSession();
     if (expired && !room.closed()) room.resync();
 }
 
-RoomManage::RoomManage(RoomWindow& room, vcl::Form& form)
-    : room_(room), form_(form), alive_(net::makeAliveToken()) {}
+RoomManage::RoomManage(RoomHost& host, vcl::Form& form)
+    : host_(host), room_(host.roomSession()), form_(form), alive_(net::makeAliveToken()) {}
 
 RoomManage::~RoomManage() {
     dropAliveToken();

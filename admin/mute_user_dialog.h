@@ -11,7 +11,7 @@ namespace app {
 
 class MuteUserDialog : public RoomDialog {
 public:
-    MuteUserDialog(RoomWindow& room, UserRecord user) : RoomDialog(room), user_(std::move(user)) {}
+    MuteUserDialog(RoomHost& host, UserRecord user) : RoomDialog(host), user_(std::move(user)) {}
     void run() override;
 
 private:

@@ -7,14 +7,14 @@
 #include "forms/controls/check_box.h"
 #include "forms/controls/combo.h"
 #include "forms/menus/dialog_frame.h"
-#include "room/room_window.h"
+#include "room/room_session.h"
 
 namespace app {
 
 void MuteUserDialog::run() {
     if (room_.closed()) return;
     vcl::Form form;
-    if (!form.load("TFRMMUTEUSER", room_.hwnd)) return;
+    if (!form.load("TFRMMUTEUSER", host_.window().hwnd)) return;
     initDialogTitleBar(&form, "Image8", "Image7");
     showUserHeader(form, user_);
     if (auto* time = form.findChildAs<vcl::Combo>("cmbTime")) time->setItemIndex(0);
@@ -29,7 +29,7 @@ void MuteUserDialog::run() {
     endModalOnClick(form, "btnBan", 1);
     endModalOnClick(form, "btnCancel", 0);
     armDialogSnapshot(&form, true);
-    const int result = room_.runModalDialog(form, nullptr);
+    const int result = host_.runModalDialog(form, nullptr);
     if (result != 1 || room_.closed()) return;
     const std::string code = muteCode(muteKindsOf(form));
     if (code.empty()) return;

@@ -169,14 +169,13 @@ void applyRoomTheme(RoomWindow& room, const JsonValue& roomObject) {
             setFontColour(*control, c[kPaletteText]);
             control->invalidate();
         }
-    applyManageTheme(room, room);
+    applyManageTheme(palette, room);
     paintBarsAndTabs(room, c, look.flat);
     EnumThreadWindows(GetCurrentThreadId(), applyThemeToOwnedWindow, reinterpret_cast<LPARAM>(&room));
     room.invalidate();
 }
 
-void applyManageTheme(RoomWindow& room, vcl::Form& form) {
-    const RoomPalette& palette = room.palette();
+void applyManageTheme(const RoomPalette& palette, vcl::Form& form) {
     if (!palette.captured) return;
     form.menuHighlightColor = palette.colours[kPaletteBars];
     std::size_t count = 0;
@@ -203,7 +202,7 @@ BOOL CALLBACK applyThemeToOwnedWindow(HWND window, LPARAM roomWindow) {
     HWND owner = GetWindow(window, GW_OWNER);
     for (int step = 0; owner && step < kOwnerSteps; ++step) {
         if (owner == room->hwnd) {
-            if (vcl::Form* form = vcl::Form::fromHwnd(window)) applyManageTheme(*room, *form);
+            if (vcl::Form* form = vcl::Form::fromHwnd(window)) applyManageTheme(room->palette(), *form);
             break;
         }
         owner = GetWindow(owner, GW_OWNER);

@@ -15,14 +15,15 @@ namespace app {
 
 class RoomWindow;
 struct JsonValue;
+struct RoomPalette;
 
 // A state's "room" object applied to the room window: on first use the
 // designed colours become the palette; the chat text style follows at every
 // call; a new look repaints the room form and every open window it owns.
 void applyRoomTheme(RoomWindow& room, const JsonValue& roomObject);
 // The form's rows of the dialog palette in the room's colours; nothing
-// before the room's first look was applied.
-void applyManageTheme(RoomWindow& room, vcl::Form& form);
+// before the room's first look was applied (the palette is not captured).
+void applyManageTheme(const RoomPalette& palette, vcl::Form& form);
 // EnumThreadWindows callback (lParam: the RoomWindow*): a top-level window
 // owned, within 16 steps, by the room window takes the room's palette.
 // Always continues.

@@ -16,7 +16,7 @@ struct Form;
 
 namespace app {
 
-class RoomWindow;
+class RoomHost;
 struct JsonValue;
 
 // The user strip of the ban and mute dialogs: "Avatar" shows the pack picture
@@ -40,9 +40,9 @@ void updateMuteButton(vcl::Form& form);
 void selectBanType(vcl::Form& form, bool machineId);
 // An ok reply of the user-information query about `asked`: its lines shown by
 // a posted task, or "invalid-user-action" in the room without "userInfo".
-void onUserInfoReply(RoomWindow& room, const JsonValue& reply, const UserRecord& asked);
+void onUserInfoReply(RoomHost& host, const JsonValue& reply, const UserRecord& asked);
 // The information box over the room window, with a button that copies the
 // text.
-void showUserInfoBox(RoomWindow& room, const std::wstring& text);
+void showUserInfoBox(RoomHost& host, const std::wstring& text);
 
 }  // namespace app

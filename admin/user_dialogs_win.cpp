@@ -17,7 +17,8 @@
 #include "forms/draw/image.h"
 #include "forms/lang/translate.h"
 #include "room/chat_msg.h"
-#include "room/room_window.h"
+#include "room/room_host.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {
@@ -74,27 +75,28 @@ void selectBanType(vcl::Form& form, bool machineId) {
     showPictureOf(form, "chkMember", machineId ? "I1" : "I2");
 }
 
-void showBanUser(RoomWindow& room, UserRecord user) {
-    BanUserDialog(room, std::move(user)).run();
+void showBanUser(RoomHost& host, UserRecord user) {
+    BanUserDialog(host, std::move(user)).run();
 }
 
-void showMuteUser(RoomWindow& room, UserRecord user) {
-    MuteUserDialog(room, std::move(user)).run();
+void showMuteUser(RoomHost& host, UserRecord user) {
+    MuteUserDialog(host, std::move(user)).run();
 }
 
-void showBroadcast(RoomWindow& room) {
-    BroadcastDialog(room).run();
+void showBroadcast(RoomHost& host) {
+    BroadcastDialog(host).run();
 }
 
-void showUserInfoBox(RoomWindow& room, const std::wstring& text) {
-    UserInfoBox(room, text).run();
+void showUserInfoBox(RoomHost& host, const std::wstring& text) {
+    UserInfoBox(host, text).run();
 }
 
-void sendWarning(RoomWindow& room, UserRecord user) {
+void sendWarning(RoomHost& host, UserRecord user) {
+    RoomSession& room = host.roomSession();
     if (room.closed()) return;
     std::wstring answer;
     const std::wstring prompt = translateText(L"Warning message") + L" (" + user.displayName + L")";
-    if (!room.promptText(resourceString("UnitMain_rsWarnTitle"), prompt, answer, false, kMaxWarningChars) ||
+    if (!host.promptText(resourceString("UnitMain_rsWarnTitle"), prompt, answer, false, kMaxWarningChars) ||
         room.closed())
         return;
     const std::string text = trimWhitespace(wideToUtf8(answer));
@@ -105,20 +107,22 @@ void sendWarning(RoomWindow& room, UserRecord user) {
     });
 }
 
-void requestUserInfo(RoomWindow& room, UserRecord user) {
+void requestUserInfo(RoomHost& host, UserRecord user) {
+    RoomSession& room = host.roomSession();
     if (room.closed()) return;
     room.api().userCommand(kUserInfoCode, user.id, 0,
-                         [&room, user](const net::Reply& reply) { onUserInfoReply(room, reply.json, user); });
+                           [&host, user](const net::Reply& reply) { onUserInfoReply(host, reply.json, user); });
 }
 
-void onUserInfoReply(RoomWindow& room, const JsonValue& reply, const UserRecord& asked) {
+void onUserInfoReply(RoomHost& host, const JsonValue& reply, const UserRecord& asked) {
+    RoomSession& room = host.roomSession();
     const JsonValue* info = reply.find("userInfo");
     if (!info || info->kind != JsonKind::Object) {
         room.reportError(kInvalidUserAction);
         return;
     }
     const std::wstring text = userInfoText(*info, asked.displayName, room.session().role == kRootRole);
-    room.api().later([&room, text] { showUserInfoBox(room, text); });
+    room.api().later([&host, text] { showUserInfoBox(host, text); });
 }
 
 }  // namespace app

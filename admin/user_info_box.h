@@ -11,7 +11,7 @@ namespace app {
 
 class UserInfoBox : public RoomDialog {
 public:
-    UserInfoBox(RoomWindow& room, std::wstring text) : RoomDialog(room), text_(std::move(text)) {}
+    UserInfoBox(RoomHost& host, std::wstring text) : RoomDialog(host), text_(std::move(text)) {}
     void run() override;
 
 private:

@@ -6,7 +6,7 @@
 #include "forms/controls/glossy_btn.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/dialog_frame.h"
-#include "room/room_window.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {
@@ -21,7 +21,7 @@ constexpr char kShownIcon[] = "I2";
 void UserInfoBox::run() {
     if (room_.closed()) return;
     vcl::Form form;
-    if (!form.load("TFRMALERT", room_.hwnd)) return;
+    if (!form.load("TFRMALERT", host_.window().hwnd)) return;
     initDialogTitleBar(&form, "Image2", "Image3");
     if (vcl::Ctl* title = form.findChild("lblTitle")) title->setCaption(kProductName);
     for (const char* name : kAlertIcons)
@@ -39,7 +39,7 @@ void UserInfoBox::run() {
         copy->onClick = [f, text = text_](vcl::Ctl*) { setClipboardText(f->hwnd, text); };
     }
     armDialogSnapshot(&form, true);
-    room_.runModalDialog(form, nullptr);
+    host_.runModalDialog(form, nullptr);
 }
 
 }  // namespace app

@@ -26,7 +26,8 @@ struct ProgressMarquee;
 
 namespace app {
 
-class RoomWindow;
+class RoomHost;
+class RoomSession;
 
 enum class VoteKind : std::int32_t {
     Compose = 0,  // the own question; after sending, the answer collector
@@ -47,7 +48,7 @@ class VoteWin : public std::enable_shared_from_this<VoteWin> {
 public:
     // Nothing is loaded yet: showCompose and initCompose, showQuestion or
     // showResult set the window up.
-    VoteWin(RoomWindow& room, VoteKind kind);
+    VoteWin(RoomHost& host, VoteKind kind);
     // The alive token drops late replies, the form's hooks are emptied and
     // the self-test timer stops before the form goes.
     ~VoteWin();
@@ -129,7 +130,8 @@ private:
     // Shows the asker's display name after "Requested by : ".
     void showAsker(vcl::Ctl* control, const UserRecord& asker);
 
-    RoomWindow& room_;  // not owned
+    RoomHost& host_;     // not owned
+    RoomSession& room_;  // not owned: the host's session
     VoteKind kind_;
     vcl::Form form_;
     std::shared_ptr<bool> open_ = std::make_shared<bool>(true);
@@ -154,6 +156,6 @@ private:
     vcl::Ctl* requestedBy_ = nullptr;
 };
 
-std::shared_ptr<VoteWin> makeVoteWin(RoomWindow& room, VoteKind kind);
+std::shared_ptr<VoteWin> makeVoteWin(RoomHost& host, VoteKind kind);
 
 }  // namespace app

@@ -15,7 +15,8 @@
 #include "forms/lang/translate.h"
 #include "forms/menus/dialog_frame.h"
 #include "room/chat_msg.h"
-#include "room/room_window.h"
+#include "room/room_host.h"
+#include "room/room_session.h"
 
 namespace app {
 
@@ -49,15 +50,15 @@ constexpr char kSampleAskerName[] = "TestAdmin";
 constexpr char kSampleAskerRole[] = "admin";
 constexpr int kSampleAskerAvatar = 3;
 
-bool environmentSet(const RoomWindow& room, const char* name) {
+bool environmentSet(const RoomSession& room, const char* name) {
     return !hookValue(room, name).empty();
 }
 
-bool sendingHookSet(const RoomWindow& room, const char* name) {
+bool sendingHookSet(const RoomSession& room, const char* name) {
     return environmentSet(room, name) && localTestServer();
 }
 
-void post(RoomWindow& room, Task task) {
+void post(const RoomSession& room, Task task) {
     if (room.services().postToUi) room.services().postToUi(std::move(task));
 }
 
@@ -79,23 +80,23 @@ UserRecord sampleAsker() {
 }
 
 // Closes every window of the kind in the list that is still open.
-void closeKind(RoomWindow& room, VoteKind kind) {
-    const std::vector<std::shared_ptr<VoteWin>> windows = room.voteWindows();
+void closeKind(RoomHost& host, VoteKind kind) {
+    const std::vector<std::shared_ptr<VoteWin>> windows = host.voteWindows();
     for (const std::shared_ptr<VoteWin>& window : windows)
         if (window->kind() == kind && !window->closed()) window->close();
 }
 
 // A window of kind 1 or 2 that was set up: listed, its picture armed unless
 // `armSnapshot` is false, and shown.
-void listAndShow(RoomWindow& room, const std::shared_ptr<VoteWin>& window, bool armSnapshot) {
-    room.voteWindows().push_back(window);
+void listAndShow(RoomHost& host, const std::shared_ptr<VoteWin>& window, bool armSnapshot) {
+    host.voteWindows().push_back(window);
     if (armSnapshot) armDialogSnapshot(&window->form(), false);
     window->show();
 }
 
 // The self-test's answer: the first character of ZUNA_VOTE_AUTOANSWER
 // minus "A", clamped to 0..2, checked and sent by a posted task.
-void answerByItself(RoomWindow& room, const std::shared_ptr<VoteWin>& window) {
+void answerByItself(const RoomSession& room, const std::shared_ptr<VoteWin>& window) {
     const std::wstring answer = hookValue(room, kAutoAnswerVar);
     if (answer.empty() || !localTestServer()) return;
     const int choice = std::clamp(static_cast<int>(answer[0]) - static_cast<int>(L'A'), 0, 2);
@@ -113,7 +114,7 @@ void answerByItself(RoomWindow& room, const std::shared_ptr<VoteWin>& window) {
 
 }  // namespace
 
-VoteWin::VoteWin(RoomWindow& room, VoteKind kind) : room_(room), kind_(kind) {}
+VoteWin::VoteWin(RoomHost& host, VoteKind kind) : host_(host), room_(host.roomSession()), kind_(kind) {}
 
 VoteWin::~VoteWin() {
     *open_ = false;
@@ -126,8 +127,8 @@ VoteWin::~VoteWin() {
     if (form_.hwnd) form_.killTimer(kVoteTimer);
 }
 
-std::shared_ptr<VoteWin> makeVoteWin(RoomWindow& room, VoteKind kind) {
-    return std::make_shared<VoteWin>(room, kind);
+std::shared_ptr<VoteWin> makeVoteWin(RoomHost& host, VoteKind kind) {
+    return std::make_shared<VoteWin>(host, kind);
 }
 
 void VoteWin::initFrame() {
@@ -159,7 +160,7 @@ void VoteWin::handleVoteTimer() {
 }
 
 bool VoteWin::showCompose() {
-    if (!form_.load(kSendForm, room_.hwnd)) return false;
+    if (!form_.load(kSendForm, host_.window().hwnd)) return false;
     initFrame();
     question_ = form_.findChildAs<vcl::Edit>("txtMessage");
     const char* optionNames[] = {"txto1", "txtO2", "txtO3"};
@@ -236,7 +237,7 @@ void VoteWin::fillSample() {
 }
 
 void VoteWin::showMessage(const std::wstring& text) {
-    room_.showMessageBox(text, L"", form_.hwnd);
+    host_.showMessageBox(text, L"", form_.hwnd);
 }
 
 void VoteWin::buildPacket() {
@@ -380,7 +381,7 @@ void VoteWin::showAsker(vcl::Ctl* control, const UserRecord& asker) {
 
 bool VoteWin::showQuestion(const UserRecord& asker, const std::wstring& question,
                            const VoteOptions& options) {
-    if (!form_.load(kGotForm, room_.hwnd)) return false;
+    if (!form_.load(kGotForm, host_.window().hwnd)) return false;
     initFrame();
     askerId_ = asker.id;
     question_ = form_.findChildAs<vcl::Edit>("mmoQ");
@@ -439,7 +440,7 @@ bool VoteWin::showResult(const UserRecord& asker, const std::wstring& question, 
 }
 
 void VoteWin::show() {
-    form_.centerOver(room_.hwnd);
+    form_.centerOver(host_.window().hwnd);
     form_.show(SW_SHOW);
     if (kind_ == VoteKind::Compose && !collecting_) question_->setFocus();
 }
@@ -455,28 +456,29 @@ void VoteWin::close() {
     if (closed_) return;
     closed_ = true;
     form_.hide();
-    RoomWindow* room = &room_;
-    post(room_, [room, open = open_, self = this] {
+    RoomHost* host = &host_;
+    post(room_, [host, open = open_, self = this] {
         if (!*open) return;
-        auto& list = room->voteWindows();
+        auto& list = host->voteWindows();
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [self](const std::shared_ptr<VoteWin>& w) { return w.get() == self; }),
                    list.end());
     });
 }
 
-void openVoteCompose(RoomWindow& room) {
+void openVoteCompose(RoomHost& host) {
+    RoomSession& room = host.roomSession();
     if (room.closed() || room.ended() || roleRank(room.session().role) < 2) return;
-    for (const std::shared_ptr<VoteWin>& window : room.voteWindows()) {
+    for (const std::shared_ptr<VoteWin>& window : host.voteWindows()) {
         if (window->kind() == VoteKind::Compose && !window->closed()) {
             window->activate();
             return;
         }
     }
-    std::shared_ptr<VoteWin> window = makeVoteWin(room, VoteKind::Compose);
+    std::shared_ptr<VoteWin> window = makeVoteWin(host, VoteKind::Compose);
     if (!window->showCompose()) return;
     window->initCompose();
-    room.voteWindows().push_back(window);
+    host.voteWindows().push_back(window);
     const int mode = voteSelfTestMode;
     if (mode == 1 || mode == 2) window->fillSample();
     if (mode == 2)
@@ -490,37 +492,39 @@ void openVoteCompose(RoomWindow& room) {
         });
 }
 
-void closeVoteWindows(RoomWindow& room) {
+void closeVoteWindows(RoomHost& host) {
     std::vector<std::shared_ptr<VoteWin>> windows;
-    windows.swap(room.voteWindows());
+    windows.swap(host.voteWindows());
 }
 
-void takeVoteAnswer(RoomWindow& room, const UserRecord& sender, const std::wstring& text) {
-    const std::vector<std::shared_ptr<VoteWin>> windows = room.voteWindows();
+void takeVoteAnswer(RoomHost& host, const UserRecord& sender, const std::wstring& text) {
+    const std::vector<std::shared_ptr<VoteWin>> windows = host.voteWindows();
     for (const std::shared_ptr<VoteWin>& window : windows)
         if (window->kind() == VoteKind::Compose) window->countAnswer(sender, text);
 }
 
-void showVotePacket(RoomWindow& room, const UserRecord& asker, const VotePacket& packet) {
+void showVotePacket(RoomHost& host, const UserRecord& asker, const VotePacket& packet) {
+    const RoomSession& room = host.roomSession();
     if (packet.kind == VotePacket::Kind::Question) {
-        closeKind(room, VoteKind::Answer);
-        std::shared_ptr<VoteWin> window = makeVoteWin(room, VoteKind::Answer);
+        closeKind(host, VoteKind::Answer);
+        std::shared_ptr<VoteWin> window = makeVoteWin(host, VoteKind::Answer);
         if (!window->showQuestion(asker, packet.question, packet.options)) return;
-        listAndShow(room, window, !environmentSet(room, kSnapResultVar));
+        listAndShow(host, window, !environmentSet(room, kSnapResultVar));
         answerByItself(room, window);
     } else if (packet.kind == VotePacket::Kind::Result) {
-        closeKind(room, VoteKind::Result);
-        std::shared_ptr<VoteWin> window = makeVoteWin(room, VoteKind::Result);
+        closeKind(host, VoteKind::Result);
+        std::shared_ptr<VoteWin> window = makeVoteWin(host, VoteKind::Result);
         if (!window->showResult(asker, packet.question, packet.options, packet.counts)) return;
-        listAndShow(room, window, true);
+        listAndShow(host, window, true);
     }
 }
 
-void runVoteSelfTest(RoomWindow& room, const std::string& mode) {
+void runVoteSelfTest(RoomHost& host, const std::string& mode) {
+    const RoomSession& room = host.roomSession();
     if (room.closed()) return;
     if (mode == "compose") {
         voteSelfTestMode = sendingHookSet(room, kAutoSendVar) ? 2 : environmentSet(room, kFillVar) ? 1 : 0;
-        openVoteCompose(room);
+        openVoteCompose(host);
         voteSelfTestMode = 0;
         return;
     }
@@ -528,13 +532,13 @@ void runVoteSelfTest(RoomWindow& room, const std::string& mode) {
     VoteOptions options;
     if (mode == "got") {
         sampleTexts(kAnswerSample, question, options);
-        std::shared_ptr<VoteWin> window = makeVoteWin(room, VoteKind::Answer);
-        if (window->showQuestion(sampleAsker(), question, options)) listAndShow(room, window, true);
+        std::shared_ptr<VoteWin> window = makeVoteWin(host, VoteKind::Answer);
+        if (window->showQuestion(sampleAsker(), question, options)) listAndShow(host, window, true);
     } else if (mode == "result") {
         sampleTexts(kComposeSample, question, options);
-        std::shared_ptr<VoteWin> window = makeVoteWin(room, VoteKind::Result);
+        std::shared_ptr<VoteWin> window = makeVoteWin(host, VoteKind::Result);
         if (window->showResult(sampleAsker(), question, options, kResultSampleCounts))
-            listAndShow(room, window, true);
+            listAndShow(host, window, true);
     }
 }
 

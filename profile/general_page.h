@@ -22,7 +22,8 @@ struct TrackBar;
 
 namespace app {
 
-class RoomWindow;
+class RoomHost;
+class RoomSession;
 
 inline constexpr int kAvatarChoices = 45;
 inline constexpr int kStatusChoices = 8;  // six statuses, car and plane
@@ -36,7 +37,7 @@ public:
     // devices as drafts, no italic button, the pack's avatar pictures).
     enum class Variant { Me, Editor };
 
-    GeneralPage(RoomWindow& room, vcl::Form& form, Variant variant);
+    GeneralPage(RoomHost& host, vcl::Form& form, Variant variant);
     GeneralPage(const GeneralPage&) = delete;
     GeneralPage& operator=(const GeneralPage&) = delete;
 
@@ -86,8 +87,9 @@ private:
     void onLevelChanged();
     void refreshDeviceCaption(bool input);
 
-    RoomWindow& room_;  // not owned
-    vcl::Form& form_;   // not owned
+    RoomHost& host_;     // not owned
+    RoomSession& room_;  // not owned: the host's session
+    vcl::Form& form_;    // not owned
     Variant variant_;
     int status_ = 0;
     int avatar_ = 0;

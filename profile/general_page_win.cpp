@@ -22,7 +22,9 @@
 #include "forms/menus/menu.h"
 #include "media/audio_devices.h"
 #include "room/dialog_rules.h"
-#include "room/room_window.h"
+#include "room/format_strip.h"
+#include "room/room_host.h"
+#include "room/room_session.h"
 #include "room/talk.h"
 
 namespace app {
@@ -71,8 +73,8 @@ vcl::Bitmap* avatarPicture(int index, bool packOnly) {
 
 }  // namespace
 
-GeneralPage::GeneralPage(RoomWindow& room, vcl::Form& form, Variant variant)
-    : room_(room), form_(form), variant_(variant) {}
+GeneralPage::GeneralPage(RoomHost& host, vcl::Form& form, Variant variant)
+    : host_(host), room_(host.roomSession()), form_(form), variant_(variant) {}
 
 void GeneralPage::bind() {
     const UserRecord* own = room_.findUser(room_.api().ownId());
@@ -119,7 +121,7 @@ void GeneralPage::bindStatus(int status, const char* imageName, const char* labe
         if (variant_ == Variant::Editor) {
             if (status == status_) return;
             setStatus(status);
-            room_.sendStatus(status);
+            if (!room_.closed()) room_.api().status(status);
             return;
         }
         setStatus(status);
@@ -348,9 +350,9 @@ void GeneralPage::pickColour() {
     dialog.rgbResult = colour_ < 0 ? fallback : static_cast<COLORREF>(colour_);
     dialog.lpCustColors = g_customColours;
     dialog.Flags = CC_RGBINIT | CC_FULLOPEN;
-    room_.beginModal();
+    host_.beginModal();
     const bool chosen = ChooseColorW(&dialog) != FALSE;
-    if (room_.endModal() || !chosen) return;
+    if (host_.endModal() || !chosen) return;
     colour_ = static_cast<int>(dialog.rgbResult);
     updateFontPreview();
 }

@@ -18,8 +18,8 @@ namespace app {
 class GeneralProfile {
 public:
     // A controller that knows its own shared pointer (self()).
-    static std::shared_ptr<GeneralProfile> make(RoomWindow& room);
-    explicit GeneralProfile(RoomWindow& room);
+    static std::shared_ptr<GeneralProfile> make(RoomHost& host);
+    explicit GeneralProfile(RoomHost& host);
     GeneralProfile(const GeneralProfile&) = delete;
     GeneralProfile& operator=(const GeneralProfile&) = delete;
 
@@ -49,7 +49,8 @@ private:
     void bindButtons();
     void runEditorPage(int page);
 
-    RoomWindow& room_;  // not owned
+    RoomHost& host_;     // not owned
+    RoomSession& room_;  // not owned: the host's session
     vcl::Form form_;
     GeneralPage page_;
     net::AliveToken alive_ = net::makeAliveToken();
@@ -60,7 +61,7 @@ private:
 };
 
 // The open dialog of each room window.
-std::map<RoomWindow*, std::shared_ptr<GeneralProfile>>& generalProfiles();
+std::map<RoomHost*, std::shared_ptr<GeneralProfile>>& generalProfiles();
 
 // --general-profile-selftest: the checks of the dialog on an offline room
 // window, their lines and a picture at path + ".general.png"; 0 when all

@@ -13,7 +13,8 @@
 #include "profile/permissions_page.h"
 #include "profile/profile_services.h"
 #include "profile/profile_windows.h"
-#include "room/room_window.h"
+#include "room/room_host.h"
+#include "room/room_session.h"
 #include "room/talk.h"
 
 namespace app {
@@ -34,24 +35,24 @@ constexpr const char* kHiddenControls[] = {"o1", "o2",    "o3",       "o4",     
 
 }  // namespace
 
-std::map<RoomWindow*, std::shared_ptr<GeneralProfile>>& generalProfiles() {
-    static std::map<RoomWindow*, std::shared_ptr<GeneralProfile>> profiles;
+std::map<RoomHost*, std::shared_ptr<GeneralProfile>>& generalProfiles() {
+    static std::map<RoomHost*, std::shared_ptr<GeneralProfile>> profiles;
     return profiles;
 }
 
-std::shared_ptr<GeneralProfile> GeneralProfile::make(RoomWindow& room) {
-    auto profile = std::make_shared<GeneralProfile>(room);
+std::shared_ptr<GeneralProfile> GeneralProfile::make(RoomHost& host) {
+    auto profile = std::make_shared<GeneralProfile>(host);
     profile->weakSelf_ = profile;
     return profile;
 }
 
-GeneralProfile::GeneralProfile(RoomWindow& room)
-    : room_(room), page_(room, form_, GeneralPage::Variant::Me) {}
+GeneralProfile::GeneralProfile(RoomHost& host)
+    : host_(host), room_(host.roomSession()), page_(host, form_, GeneralPage::Variant::Me) {}
 
 bool GeneralProfile::build() {
-    if (!form_.load("TFRMPROFILE", room_.hwnd)) return false;
+    if (!form_.load("TFRMPROFILE", host_.window().hwnd)) return false;
     form_.setClientSize(kClientWidth, kDesignHeight);
-    applyManageTheme(room_, form_);
+    applyManageTheme(host_.palette(), form_);
     for (const char* name : kHiddenControls)
         if (vcl::Ctl* control = form_.findChild(name)) control->setVisible(false);
     bindTabs();
@@ -60,7 +61,7 @@ bool GeneralProfile::build() {
     form_.relayoutTree();
     bindButtons();
     form_.onActivate = [this] { page_.syncVolumeBars(); };
-    applyManageTheme(room_, form_);
+    applyManageTheme(host_.palette(), form_);
     armDialogSnapshot(&form_, false);
     return true;
 }
@@ -88,7 +89,7 @@ void GeneralProfile::bindTabs() {
 void GeneralProfile::runEditorPage(int page) {
     const std::shared_ptr<GeneralProfile> keep = self();
     form_.hide();
-    openProfileEditor(room_, page);
+    openProfileEditor(host_, page);
     if (closed_) return;
     form_.show(SW_SHOW);
     SetForegroundWindow(form_.hwnd);
@@ -124,8 +125,8 @@ void GeneralProfile::commit(bool save) {
     if (closed_) return;
     const bool rejectChanged = page_.writeSettings();
     if (save) saveSettings();
-    applyChatFont(room_);
-    room_.refreshAudioPanel();
+    host_.applyChatFont();
+    host_.refreshAudioPanel();
     if (room_.talk()) room_.talk()->applyVolumes();
     if (room_.api().hasSession()) {
         room_.api().statusAndAvatar(page_.status(), page_.avatar());
@@ -143,9 +144,9 @@ void GeneralProfile::cancel() {
     *alive_ = false;
     alive_.reset();
     form_.hide();
-    net::postToUi([held = self(), room = &room_] {
+    net::postToUi([held = self(), host = &host_] {
         auto& profiles = generalProfiles();
-        const auto found = profiles.find(room);
+        const auto found = profiles.find(host);
         if (found != profiles.end() && found->second == held) profiles.erase(found);
     });
 }
@@ -184,26 +185,26 @@ void GeneralProfile::onPermissionsReply(const net::Reply& reply) {
     showCountedRights(form_, repliedRights(reply), permissionBoxCount(roleRank(room_.session().role)));
 }
 
-void openGeneralProfile(RoomWindow& room) {
-    if (room.closed()) return;
+void openGeneralProfile(RoomHost& host) {
+    if (host.roomSession().closed()) return;
     auto& profiles = generalProfiles();
-    const auto found = profiles.find(&room);
+    const auto found = profiles.find(&host);
     if (found != profiles.end() && !found->second->closed()) {
         vcl::Form& form = found->second->form();
         form.show(SW_SHOW);
         SetForegroundWindow(form.hwnd);
         return;
     }
-    std::shared_ptr<GeneralProfile> profile = GeneralProfile::make(room);
+    std::shared_ptr<GeneralProfile> profile = GeneralProfile::make(host);
     if (!profile->build()) return;
-    profiles[&room] = profile;
+    profiles[&host] = profile;
     profile->form().show(SW_SHOW);
     SetForegroundWindow(profile->form().hwnd);
 }
 
-void closeGeneralProfile(RoomWindow& room) {
+void closeGeneralProfile(RoomHost& host) {
     auto& profiles = generalProfiles();
-    const auto found = profiles.find(&room);
+    const auto found = profiles.find(&host);
     if (found != profiles.end()) found->second->cancel();
 }
 

@@ -22,11 +22,12 @@ struct Image;
 
 namespace app {
 
-class RoomWindow;
+class RoomHost;
+class RoomSession;
 
 class MyAlbumWindow {
 public:
-    explicit MyAlbumWindow(RoomWindow& room);  // not owned
+    explicit MyAlbumWindow(RoomHost& host);  // not owned
     ~MyAlbumWindow();
     MyAlbumWindow(const MyAlbumWindow&) = delete;
     MyAlbumWindow& operator=(const MyAlbumWindow&) = delete;
@@ -51,7 +52,8 @@ private:
     // Runs the task later on the UI thread while the window is open.
     void later(std::function<void()> task);
 
-    RoomWindow& room_;
+    RoomHost& host_;     // not owned
+    RoomSession& room_;  // not owned: the host's session
     vcl::Form form_;
     vcl::Image* preview_ = nullptr;       // owned by the form
     vcl::Ctl* browseButton_ = nullptr;    // owned by the form

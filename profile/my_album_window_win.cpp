@@ -14,7 +14,8 @@
 #include "forms/menus/dialog_frame.h"
 #include "profile/my_album_rules.h"
 #include "profile/profile_windows.h"
-#include "room/room_window.h"
+#include "room/room_host.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {
@@ -43,12 +44,13 @@ std::wstring pictureFilter() {
 
 }  // namespace
 
-MyAlbumWindow::MyAlbumWindow(RoomWindow& room) : room_(room) {}
+MyAlbumWindow::MyAlbumWindow(RoomHost& host) : host_(host), room_(host.roomSession()) {}
 
 MyAlbumWindow::~MyAlbumWindow() = default;
 
 bool MyAlbumWindow::run(HWND owner) {
-    if (room_.closed() || room_.ended() || !form_.load(kFormName, owner ? owner : room_.hwnd)) return false;
+    if (room_.closed() || room_.ended() || !form_.load(kFormName, owner ? owner : host_.window().hwnd))
+        return false;
     initDialogTitleBar(&form_, kCloseImage, kIconImage);
     preview_ = form_.findChildAs<vcl::Image>(kPreviewImage);
     if (preview_) {
@@ -68,7 +70,7 @@ bool MyAlbumWindow::run(HWND owner) {
                 localTestServer();
     if (testMode_) form_.onShow = [this] { runTest(); };
     armDialogSnapshot(&form_, true);
-    room_.runModalDialog(form_, owner);
+    host_.runModalDialog(form_, owner);
     *alive_ = false;
     if (preview_) preview_->setPicture(nullptr);
     previewBitmap_.reset();
@@ -85,8 +87,8 @@ bool MyAlbumWindow::run(HWND owner) {
 void MyAlbumWindow::browse() {
     if (busy_) return;
     std::wstring path;
-    if (!room_.chooseFile(pictureFilter(), path, form_.hwnd) || !*alive_) return;
-    if (!loadPicture(path)) room_.showMessageBox(translateText(L"The image could not be opened."), L"", form_.hwnd);
+    if (!host_.chooseFile(pictureFilter(), path, form_.hwnd) || !*alive_) return;
+    if (!loadPicture(path)) host_.showMessageBox(translateText(L"The image could not be opened."), L"", form_.hwnd);
 }
 
 bool MyAlbumWindow::loadPicture(const std::wstring& path) {
@@ -108,7 +110,7 @@ bool MyAlbumWindow::loadPicture(const std::wstring& path) {
 void MyAlbumWindow::askCaption() {
     if (busy_ || jpeg_.empty()) return;
     std::wstring caption;
-    if (room_.promptText(translateText(L"Upload photo"), translateText(L"Caption"), caption, false,
+    if (host_.promptText(translateText(L"Upload photo"), translateText(L"Caption"), caption, false,
                          kMaxCaptionChars, form_.hwnd) &&
         *alive_)
         upload(caption);
@@ -136,7 +138,7 @@ void MyAlbumWindow::onUploadReply(const net::Reply& reply) {
             form_.endModal(0);
             return;
         }
-        room_.showMessageBox(code == kRegisteredOnly
+        host_.showMessageBox(code == kRegisteredOnly
                                  ? translateText(L"This feature is available for registered accounts only.")
                                  : errorText(code),
                              L"", form_.hwnd);
@@ -171,8 +173,8 @@ void MyAlbumWindow::later(std::function<void()> task) {
     });
 }
 
-bool openMyAlbum(RoomWindow& room, HWND owner) {
-    return MyAlbumWindow(room).run(owner);
+bool openMyAlbum(RoomHost& host, HWND owner) {
+    return MyAlbumWindow(host).run(owner);
 }
 
 }  // namespace app

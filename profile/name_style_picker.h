@@ -16,14 +16,15 @@ struct VList;
 
 namespace app {
 
-class RoomWindow;
+class RoomHost;
+class RoomSession;
 struct PreviewCtl;
 
 class NameStylePicker {
 public:
     // Not owned: the room window; the picker starts at the style clamped to
     // 0..100.
-    NameStylePicker(RoomWindow& room, int style);
+    NameStylePicker(RoomHost& host, int style);
     NameStylePicker(const NameStylePicker&) = delete;
     NameStylePicker& operator=(const NameStylePicker&) = delete;
 
@@ -39,7 +40,8 @@ private:
     // The row of style i: the name row inset, framed blue when selected.
     void paintRow(HDC dc, const RECT& rect, int style, bool selected) const;
 
-    RoomWindow& room_;
+    RoomHost& host_;     // not owned
+    RoomSession& room_;  // not owned: the host's session
     UserRecord own_;
     int chosen_;
     vcl::Form form_;

@@ -8,7 +8,8 @@
 #include "profile/preview_ctl.h"
 #include "profile/profile_services.h"
 #include "profile/profile_windows.h"
-#include "room/room_window.h"
+#include "room/room_host.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {
@@ -31,11 +32,11 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 
 }  // namespace
 
-NameStylePicker::NameStylePicker(RoomWindow& room, int style)
-    : room_(room), own_(ownUserRecord(room)), chosen_(clampNameStyle(style)) {}
+NameStylePicker::NameStylePicker(RoomHost& host, int style)
+    : host_(host), room_(host.roomSession()), own_(ownUserRecord(room_)), chosen_(clampNameStyle(style)) {}
 
 bool NameStylePicker::run(HWND owner) {
-    if (room_.closed() || !form_.load(kFormName, owner ? owner : room_.hwnd)) return false;
+    if (room_.closed() || !form_.load(kFormName, owner ? owner : host_.window().hwnd)) return false;
     initDialogTitleBar(&form_, kCloseImage, kIconImage);
     if (vcl::Ctl* icon = form_.findChild(kIconImage)) icon->onDblClick = [this](vcl::Ctl*) { form_.endModal(0); };
     vcl::Ctl* panel = form_.findChild(kListPanel);
@@ -55,7 +56,7 @@ bool NameStylePicker::run(HWND owner) {
         if (!overList) list_->mouseWheel(delta);
     };
     armDialogSnapshot(&form_, true);
-    room_.runModalDialog(form_, owner);
+    host_.runModalDialog(form_, owner);
     return true;
 }
 
@@ -89,8 +90,8 @@ void NameStylePicker::paintRow(HDC dc, const RECT& rect, int style, bool selecte
         vcl::frameRect(dc, inner.left + 1, inner.top + 1, inner.right - 1, inner.bottom - 1, kSelectedFrame);
 }
 
-bool showNameStylePicker(RoomWindow& room, HWND owner, int& style) {
-    NameStylePicker picker(room, style);
+bool showNameStylePicker(RoomHost& host, HWND owner, int& style) {
+    NameStylePicker picker(host, style);
     if (!picker.run(owner)) return false;
     const bool changed = picker.chosen() != clampNameStyle(style);
     style = picker.chosen();

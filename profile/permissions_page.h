@@ -14,10 +14,10 @@ struct Form;
 
 namespace app {
 
-class RoomWindow;
+class RoomSession;
 
 // GET of the room-manage reply that carries the rights.
-void requestMyPermissions(RoomWindow& room, net::ReplyHandler handler, net::AliveToken alive);
+void requestMyPermissions(const RoomSession& room, net::ReplyHandler handler, net::AliveToken alive);
 
 // The rights of a reply: those of its "capabilities" when it is ok and
 // parsed, else none.

@@ -5,7 +5,7 @@
 #include "admin/capabilities.h"
 #include "forms/base/form.h"
 #include "forms/controls/check_box.h"
-#include "room/room_window.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {
@@ -26,7 +26,7 @@ void setPanelHeight(vcl::Form& form, int height) {
 
 }  // namespace
 
-void requestMyPermissions(RoomWindow& room, net::ReplyHandler handler, net::AliveToken alive) {
+void requestMyPermissions(const RoomSession& room, net::ReplyHandler handler, net::AliveToken alive) {
     room.api().ownRights(std::move(handler), std::move(alive));
 }
 

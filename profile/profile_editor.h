@@ -25,7 +25,8 @@ struct TabSet;
 
 namespace app {
 
-class RoomWindow;
+class RoomHost;
+class RoomSession;
 struct HtmlView;
 
 inline constexpr int kProfileEditorWidth = 322;
@@ -33,9 +34,10 @@ inline constexpr char kProfileTestFile[] = "tmp/profile_test.out";
 
 // One open editor; it lives while openProfileEditor runs its modal loop.
 struct ProfileEditor {
-    explicit ProfileEditor(RoomWindow& owner);
+    explicit ProfileEditor(RoomHost& owner);
 
-    RoomWindow& room;  // not owned
+    RoomHost& host;     // not owned
+    RoomSession& room;  // not owned: the host's session
     vcl::Form form;
     HtmlView* view = nullptr;  // owned by the form; null without the HTML page
     net::AliveToken alive = net::makeAliveToken();

@@ -18,7 +18,7 @@
 #include "profile/profile_editor.h"
 #include "room/change_password_dialog.h"
 #include "room/dialog_rules.h"
-#include "room/room_window.h"
+#include "room/room_session.h"
 
 namespace app {
 namespace {

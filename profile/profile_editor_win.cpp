@@ -23,7 +23,8 @@
 #include "forms/pack/pack.h"
 #include "profile/profile_services.h"
 #include "profile/profile_windows.h"
-#include "room/room_window.h"
+#include "room/room_host.h"
+#include "room/room_session.h"
 #include "room/talk.h"
 
 namespace app {
@@ -112,13 +113,13 @@ void endIfRoomGone(ProfileEditor& editor) {
 }
 
 void openOwnPhotos(ProfileEditor& editor) {
-    openUserProfile(editor.room, ownUserRecord(editor.room), 1, editor.form.hwnd);
+    openUserProfile(editor.host, ownUserRecord(editor.room), 1, editor.form.hwnd);
     endIfRoomGone(editor);
 }
 
 void pickNameStyle(ProfileEditor& editor) {
     if (!editor.premium) return;
-    showNameStylePicker(editor.room, editor.form.hwnd, editor.style);
+    showNameStylePicker(editor.host, editor.form.hwnd, editor.style);
     endIfRoomGone(editor);
 }
 
@@ -167,7 +168,7 @@ void bindButtons(ProfileEditor& e) {
     }
     if (vcl::Ctl* upload = f.findChild("btnUpload")) {
         upload->onClick = [&e](vcl::Ctl*) {
-            openMyAlbum(e.room, e.form.hwnd);
+            openMyAlbum(e.host, e.form.hwnd);
             endIfRoomGone(e);
         };
     }
@@ -206,7 +207,7 @@ bool startHtmlView(ProfileEditor& e) {
     return true;
 }
 
-std::string accentText(const RoomWindow& room) {
+std::string accentText(const RoomSession& room) {
     const COLORREF colour = room.roomColor().empty() ? kDefaultAccent : parseHtmlColor(room.roomColor(), kDefaultAccent);
     char text[8];
     std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(colour), GetGValue(colour), GetBValue(colour));
@@ -222,8 +223,8 @@ void commitGeneral(ProfileEditor& e) {
     const int outputBefore = g_settings.outputDevice;
     const bool rejectChanged = e.general->writeSettings();
     saveSettings();
-    applyChatFont(e.room);
-    e.room.refreshAudioPanel();
+    e.host.applyChatFont();
+    e.host.refreshAudioPanel();
     if (e.room.talk()) {
         e.room.talk()->applyVolumes();
         if (g_settings.outputDevice != outputBefore) e.room.talk()->applyOutputDevice();
@@ -239,7 +240,7 @@ void savedToast(const ProfileEditor& e) {
 }
 
 void closeOutcome(ProfileEditor& e, int result) {
-    RoomWindow& room = e.room;
+    RoomSession& room = e.room;
     if (room.closed()) return;
     if (e.resync) {
         room.resync();
@@ -262,22 +263,23 @@ void closeOutcome(ProfileEditor& e, int result) {
         return;
     }
     e.general->restoreOpenLevels();
-    room.refreshAudioPanel();
+    e.host.refreshAudioPanel();
 }
 
 }  // namespace
 
-ProfileEditor::ProfileEditor(RoomWindow& owner) : room(owner) {}
+ProfileEditor::ProfileEditor(RoomHost& owner) : host(owner), room(owner.roomSession()) {}
 
-void openProfileEditor(RoomWindow& room, int page) {
+void openProfileEditor(RoomHost& host, int page) {
+    const RoomSession& room = host.roomSession();
     if (room.closed()) return;
     if (page == 0) {
-        openGeneralProfile(room);
+        openGeneralProfile(host);
         return;
     }
-    ProfileEditor e(room);
+    ProfileEditor e(host);
     e.requestedPage = page;
-    if (!e.form.load("TFRMPROFILE", room.hwnd)) return;
+    if (!e.form.load("TFRMPROFILE", host.window().hwnd)) return;
     initDialogTitleBar(&e.form, "Image2", "Image1");
     e.testCode = wideToUtf8(e.room.environment("ZUNA_PROFILE_TEST"));
     e.testServer = localTestServer();
@@ -288,7 +290,7 @@ void openProfileEditor(RoomWindow& room, int page) {
     e.registeredOnly = translateText(L"This feature is available for registered accounts only.");
     findControls(e);
 
-    e.general = std::make_unique<GeneralPage>(room, e.form, GeneralPage::Variant::Editor);
+    e.general = std::make_unique<GeneralPage>(host, e.form, GeneralPage::Variant::Editor);
     e.general->bind();
     for (vcl::Edit* field : e.fields) decorateProfileField(field);
     if (e.expiryLabel) e.expiryLabel->setCaption(L"-");
@@ -305,7 +307,7 @@ void openProfileEditor(RoomWindow& room, int page) {
         });
     if (e.registered && (start == 1 || start == 2) && startHtmlView(e) && start == 2) loadOwnProfile(e);
 
-    const int result = room.runModalDialog(e.form, nullptr);
+    const int result = host.runModalDialog(e.form, nullptr);
     if (e.view) {
         e.view->onReady = nullptr;
         e.view->onMessage = nullptr;

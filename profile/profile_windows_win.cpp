@@ -3,7 +3,6 @@
 #include "core/settings.h"
 #include "forms/controls/edit.h"
 #include "profile/general_page.h"
-#include "room/room_window.h"
 
 namespace app {
 namespace {
@@ -28,27 +27,24 @@ COLORREF defaultChatTextColour() {
     return defaultChatColour().colour;
 }
 
-void applyChatFont(RoomWindow& room) {
-    vcl::Edit* composer = room.controls().txtMessage;
-    if (!composer) return;
+void setComposerFont(vcl::Edit& composer) {
     DefaultChatColour& first = defaultChatColour();
     if (!first.recorded) {
-        first.colour = composer->effectiveFont().color;
+        first.colour = composer.effectiveFont().color;
         first.recorded = true;
     }
-    if (!composer->ownFont) {
-        composer->font = composer->effectiveFont();
-        composer->ownFont = true;
+    if (!composer.ownFont) {
+        composer.font = composer.effectiveFont();
+        composer.ownFont = true;
     }
     const Settings& s = g_settings;
-    composer->font.height = -MulDiv(s.chatFontSize, kScreenDpi, kPointsPerInch);
-    composer->font.color = s.msgColor < 0 ? first.colour : static_cast<COLORREF>(s.msgColor);
-    composer->font.bold = s.msgBold;
-    composer->font.italic = s.msgItalic;
-    composer->font.underline = s.msgUnderline;
-    composer->applyFont();
-    composer->invalidate();
-    room.layoutComposer();
+    composer.font.height = -MulDiv(s.chatFontSize, kScreenDpi, kPointsPerInch);
+    composer.font.color = s.msgColor < 0 ? first.colour : static_cast<COLORREF>(s.msgColor);
+    composer.font.bold = s.msgBold;
+    composer.font.italic = s.msgItalic;
+    composer.font.underline = s.msgUnderline;
+    composer.applyFont();
+    composer.invalidate();
 }
 
 }  // namespace app

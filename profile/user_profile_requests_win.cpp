@@ -15,7 +15,7 @@
 #include "profile/profile_images.h"
 #include "profile/up_grid.h"
 #include "profile/user_profile_view.h"
-#include "room/room_window.h"
+#include "room/room_session.h"
 
 namespace app {
 

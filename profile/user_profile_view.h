@@ -31,7 +31,8 @@ struct Panel;
 namespace app {
 
 struct HtmlView;
-class RoomWindow;
+class RoomHost;
+class RoomSession;
 class UpGrid;
 
 // The native view's modes.
@@ -45,7 +46,7 @@ public:
     // Not owned: the room window, which outlives the view. Page 0 opens the
     // profile, any other page the photos, and page 2 then the first photo
     // as soon as the album arrives.
-    UserProfileView(RoomWindow& room, UserRecord user, int page, HWND owner);
+    UserProfileView(RoomHost& host, UserRecord user, int page, HWND owner);
     ~UserProfileView();
     UserProfileView(const UserProfileView&) = delete;
     UserProfileView& operator=(const UserProfileView&) = delete;
@@ -144,7 +145,8 @@ private:
     void tell(const std::wstring& text);
     void startRawGet(const std::string& address, net::ReplyHandler handler);
 
-    RoomWindow& room_;
+    RoomHost& host_;     // not owned
+    RoomSession& room_;  // not owned: the host's session
     UserRecord user_;
     bool openPhotos_ = false;
     bool openFirstPhoto_ = false;

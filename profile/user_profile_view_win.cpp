@@ -26,7 +26,8 @@
 #include "profile/profile_images.h"
 #include "profile/profile_windows.h"
 #include "profile/up_grid.h"
-#include "room/room_window.h"
+#include "room/room_host.h"
+#include "room/room_session.h"
 
 namespace app {
 
@@ -126,21 +127,22 @@ vcl::Label* makeLabel(vcl::Ctl* parent, int top, int height, int fontHeight, COL
     return label;
 }
 
-std::string accentOf(RoomWindow& room) {
-    const vcl::Ctl* bar = room.findChild("pnlTT");
-    const COLORREF colour = bar ? bar->color : room.color;
+std::string accentOf(vcl::Form& roomForm) {
+    const vcl::Ctl* bar = roomForm.findChild("pnlTT");
+    const COLORREF colour = bar ? bar->color : roomForm.color;
     return profilePagePrefix(languageId() == kLanguageArabic, GetRValue(colour), GetGValue(colour),
                              GetBValue(colour));
 }
 
 }  // namespace
 
-UserProfileView::UserProfileView(RoomWindow& room, UserRecord user, int page, HWND owner)
-    : room_(room),
+UserProfileView::UserProfileView(RoomHost& host, UserRecord user, int page, HWND owner)
+    : host_(host),
+      room_(host.roomSession()),
       user_(std::move(user)),
       openPhotos_(page != 0),
       openFirstPhoto_(page == kFirstPhotoPage),
-      owner_(owner ? owner : room.hwnd) {}
+      owner_(owner ? owner : host.window().hwnd) {}
 
 UserProfileView::~UserProfileView() {
     if (alive_) *alive_ = false;
@@ -159,7 +161,7 @@ bool UserProfileView::build() {
     own_ = room_.api().isOwn(user_.id);
     createNativeControls();
     createButtons();
-    prefix_ = accentOf(room_);
+    prefix_ = accentOf(host_.window());
     vcl::Ctl* placeholder = form_->findChild("WB");
     view_ = createHtmlView(form_.get(), kViewLeft, kViewTop,
                            placeholder ? placeholder->width : form_->width - 17,
@@ -268,7 +270,7 @@ void UserProfileView::bindHandlers() {
 }
 
 void UserProfileView::run() {
-    room_.runModalDialog(*form_, owner_);
+    host_.runModalDialog(*form_, owner_);
     closed_ = true;
     view_->onReady = nullptr;
     view_->onMessage = nullptr;
@@ -374,7 +376,7 @@ bool UserProfileView::onKey(int key) {
 }
 
 void UserProfileView::uploadPhoto(bool fromPage) {
-    const bool uploaded = openMyAlbum(room_, form_->hwnd);
+    const bool uploaded = openMyAlbum(host_, form_->hwnd);
     if (room_.closed() || room_.ended()) {
         endWindow();
         return;
@@ -639,19 +641,19 @@ void UserProfileView::finishRequest() {
 }
 
 bool UserProfileView::ask(const std::wstring& question) {
-    return room_.askConfirm(question, form_->hwnd);
+    return host_.askConfirm(question, form_->hwnd);
 }
 
 void UserProfileView::tell(const std::wstring& text) {
-    room_.showMessageBox(text, L"", form_->hwnd);
+    host_.showMessageBox(text, L"", form_->hwnd);
 }
 
 void UserProfileView::showError(const std::string& code) {
     tell(errorText(code));
 }
 
-void openUserProfile(RoomWindow& room, UserRecord user, int openPhotos, HWND owner) {
-    UserProfileView view(room, std::move(user), openPhotos, owner);
+void openUserProfile(RoomHost& host, UserRecord user, int openPhotos, HWND owner) {
+    UserProfileView view(host, std::move(user), openPhotos, owner);
     if (view.build()) view.run();
 }
 

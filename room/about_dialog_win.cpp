@@ -28,7 +28,7 @@ void RoomWindow::openAboutDialog() {
 void AboutDialog::run() {
     if (room_.closed()) return;
     vcl::Form dialog;
-    if (!dialog.load("TFRMABOUT", room_.hwnd)) return;
+    if (!dialog.load("TFRMABOUT", host_.window().hwnd)) return;
     if (auto* icon = dialog.findChildAs<vcl::Image>("Image1")) icon->setPicture(vcl::getPackImage("APPICON"));
     if (auto* label = dialog.findChildAs<vcl::Label>("Label1"))
         label->setCaption(kAboutProduct + translateText(L"Audio/Video Chat Rooms"));
@@ -45,7 +45,7 @@ void AboutDialog::run() {
         return true;
     };
     armDialogSnapshot(&dialog, true);
-    room_.runModalDialog(dialog, nullptr);
+    host_.runModalDialog(dialog, nullptr);
 }
 
 }  // namespace app

@@ -85,7 +85,7 @@ void ChangePasswordDialog::run() {
     if (room_.closed()) return;
     auto dialog = std::make_shared<PasswordForm>();
     vcl::Form& form = dialog->form;
-    if (!form.load("TFRMCHANGEPW", room_.hwnd)) return;
+    if (!form.load("TFRMCHANGEPW", host_.window().hwnd)) return;
     dialog->current = form.findChildAs<vcl::Edit>("txtcPass");
     dialog->fresh = form.findChildAs<vcl::Edit>("txtnPass");
     dialog->confirmation = form.findChildAs<vcl::Edit>("txtnPass2");
@@ -116,7 +116,7 @@ void ChangePasswordDialog::run() {
         const std::wstring code = d->code->getText();
         const std::string error = passwordCheckError(current, code, fresh, confirmation);
         if (!error.empty()) {
-            room_.showMessageBox(errorText(error), L"", d->form.hwnd);
+            host_.showMessageBox(errorText(error), L"", d->form.hwnd);
             return;
         }
         d->busy = true;
@@ -133,7 +133,7 @@ void ChangePasswordDialog::run() {
                 d->form.endModal(0);
             } else {
                 const std::string code = r.errorCode();
-                room_.showMessageBox(
+                host_.showMessageBox(
                     code == kChangeFailed ? resourceString("UnitChangePW_rsErrPW") : errorText(code), L"",
                     d->form.hwnd);
             }
@@ -152,7 +152,7 @@ void ChangePasswordDialog::run() {
     };
     form.onShow = [d] { d->current->setFocus(); };
     armDialogSnapshot(&form, true);
-    const int result = room_.runModalDialog(form, nullptr);
+    const int result = host_.runModalDialog(form, nullptr);
     *dialog->alive = false;
     if (room_.closed()) return;
     if (dialog->expired)

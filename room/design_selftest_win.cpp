@@ -73,7 +73,7 @@ void checkDialogPalettes(RoomWindow& room, SelfTestLog& log) {
         vcl::Form form;
         bool themed = form.load(dialog.form, room.hwnd);
         if (themed) {
-            applyManageTheme(room, form);
+            applyManageTheme(room.palette(), form);
             themed = namedControlColor(form, "pnlTT") == kFrame &&
                      namedControlColor(form, "TLine1") == kLines &&
                      gradientRuns(form, dialog.bar, kWhite, kBars);

@@ -97,7 +97,8 @@ void RoomWindow::openDialogPage(const std::string& page) {
     } else if (page == "manage") {
         openRoomManage(*this);
     } else if (page == "account" || page == "accedit") {
-        reloadManageAccounts(*this, page == "accedit");
+        const UserRecord* selected = selectedUser();
+        reloadManageAccounts(*this, page == "accedit", selected ? selected->displayName : std::wstring());
     } else if (page == "ban") {
         showBanUser(*this, fixtureUser());
     } else if (page == "mute") {

@@ -7,10 +7,15 @@
 
 namespace app {
 
+class RoomWindow;
+
 class FavouritesDialog : public RoomDialog {
 public:
-    using RoomDialog::RoomDialog;
+    explicit FavouritesDialog(RoomWindow& window);
     void run() override;
+
+private:
+    RoomWindow& window_;  // not owned
 };
 
 }  // namespace app

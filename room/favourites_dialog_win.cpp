@@ -81,11 +81,13 @@ void RoomWindow::openFavouritesDialog() {
     FavouritesDialog(*this).run();
 }
 
+FavouritesDialog::FavouritesDialog(RoomWindow& window) : RoomDialog(window), window_(window) {}
+
 void FavouritesDialog::run() {
     if (room_.closed()) return;
     auto dialog = std::make_shared<FavouritesForm>();
     FavouritesForm* d = dialog.get();
-    if (!d->form.load("TFRMFAVMANAGE", room_.hwnd)) return;
+    if (!d->form.load("TFRMFAVMANAGE", host_.window().hwnd)) return;
     d->list = d->form.findChildAs<vcl::ListView>("LV");
     d->join = d->form.findChild("btnOK");
     d->remove = d->form.findChild("btnDelete");
@@ -115,20 +117,20 @@ void FavouritesDialog::run() {
         if (row < 0) return;
         const std::string& key = d->keys[static_cast<std::size_t>(row)];
         if (key == room_.session().roomKey) {
-            room_.showMessageBox(resourceString("UnitFavManage_rsCnJSR"), L"", d->form.hwnd);
+            host_.showMessageBox(resourceString("UnitFavManage_rsCnJSR"), L"", d->form.hwnd);
             return;
         }
         const RoomInfo* room = d->findRoom(key);
         if (!room) {
-            room_.showMessageBox(errorText(d->loaded ? "room-not-found" : "network-error"), L"",
+            host_.showMessageBox(errorText(d->loaded ? "room-not-found" : "network-error"), L"",
                                  d->form.hwnd);
             return;
         }
         Session next;
-        room_.beginModal();
+        host_.beginModal();
         const bool loggedIn = openLoginDialog(*room, d->form.hwnd, next);
-        if (room_.endModal() || !loggedIn) return;
-        room_.switchToRoom(next);
+        if (host_.endModal() || !loggedIn) return;
+        window_.switchToRoom(next);
         d->form.endModal(kSwitchResult);
     };
     auto removeSelected = [this, d] {
@@ -154,9 +156,9 @@ void FavouritesDialog::run() {
         d->form.endModal(0);
         return true;
     };
-    const int result = room_.runModalDialog(d->form, nullptr);
+    const int result = host_.runModalDialog(d->form, nullptr);
     *d->alive = false;
-    if (result == kSwitchResult && !room_.closed()) room_.close();
+    if (result == kSwitchResult && !room_.closed()) window_.close();
 }
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "forms/controls/edit.h"
 #include "forms/controls/panel.h"
+#include "room/format_strip.h"
 #include "room/room_form_selftests.h"
 #include "room/room_window.h"
 

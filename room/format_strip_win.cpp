@@ -8,10 +8,12 @@
 #include <algorithm>
 
 #include "core/settings.h"
+#include "forms/controls/edit.h"
 #include "forms/controls/glossy_btn.h"
 #include "forms/controls/panel.h"
 #include "profile/profile_windows.h"
 #include "room/dialog_rules.h"
+#include "room/format_strip.h"
 #include "room/room_window.h"
 
 namespace app {
@@ -47,7 +49,7 @@ void RoomWindow::bindStyleToggle(const std::string& buttonName, bool Settings::*
         g_settings.*setting = !(g_settings.*setting);
         button->down = g_settings.*setting;
         button->invalidate();
-        applyChatFont(*this);
+        applyChatFont();
         saveSettings();
     };
 }
@@ -71,7 +73,7 @@ void RoomWindow::bindFormatStrip() {
     bindStyleToggle("btnItalic", &Settings::msgItalic);
     bindStyleToggle("btnUnderLine", &Settings::msgUnderline);
     bindFontSizeButtons(this, &g_settings.chatFontSize, [this] {
-        applyChatFont(*this);
+        applyChatFont();
         saveSettings();
     });
     if (vcl::Ctl* toggle = findChild("btn2")) {
@@ -98,8 +100,14 @@ void RoomWindow::pickMessageColour() {
     const bool chosen = ChooseColorW(&dialog) != FALSE;
     if (endModal() || !chosen) return;
     g_settings.msgColor = static_cast<int>(dialog.rgbResult);
-    applyChatFont(*this);
+    applyChatFont();
     saveSettings();
+}
+
+void RoomWindow::applyChatFont() {
+    if (!controls_.txtMessage) return;
+    setComposerFont(*controls_.txtMessage);
+    layoutComposer();
 }
 
 void RoomWindow::toggleFontPanel() {

@@ -47,7 +47,7 @@ int RoomWindow::runModalDialog(vcl::Form& dialog, HWND owner) {
         if (open->hwnd) SetForegroundWindow(open->hwnd);
         return 0;
     }
-    applyManageTheme(*this, dialog);
+    applyManageTheme(palette_, dialog);
     vcl::setOwnerStaysEnabled(hwnd, true);
     ++modalDepth_;
     const int result = dialog.showModal(owner ? owner : hwnd);

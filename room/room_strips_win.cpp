@@ -5,7 +5,6 @@
 
 #include <mmsystem.h>
 
-#include "admin/admin_windows.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "forms/controls/edit.h"
@@ -28,6 +27,7 @@ namespace {
 constexpr char kReconnectingText[] = "UnitMain_rsReCnkt";
 constexpr char kTalkText[] = "UnitMain_rsTalk";
 constexpr char kStopText[] = "UnitMain_rsStop";
+constexpr char kDaysText[] = "UnitMain_rsDays";
 constexpr int kLevelBarMax = 20;
 constexpr char kTalkingUserText[] = "UnitMain_rsTU";
 constexpr char kUnlimitedText[] = "UnitMain_rsUnlmt";
@@ -127,7 +127,17 @@ void RoomWindow::updateLegendIcons() {
                 controls_.userList->height + (missing ? -kRightsStripHeight : kRightsStripHeight));
         controls_.pnlUsers->invalidate();
     }
-    formatRemaining(*this);
+    showMuteRemaining();
+}
+
+void RoomWindow::showMuteRemaining() {
+    if (!controls_.lblMuteTF || !rightsStripShown_ || !ownMute_.muted) return;
+    if (ownMute_.forever) {
+        controls_.lblMuteTF->setCaption(translateText(L"Forever"));
+        return;
+    }
+    controls_.lblMuteTF->setCaption(
+        muteRemainingText(ownMute_.endTick, services_.tickCount(), resourceString(kDaysText)));
 }
 
 void RoomWindow::updatePictureButton() {

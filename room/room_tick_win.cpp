@@ -2,7 +2,6 @@
 // the join-request blink and the leave test.
 #include <cstdio>
 
-#include "admin/admin_windows.h"
 #include "core/program_win.h"
 #include "forms/controls/glossy_btn.h"
 #include "forms/controls/panel.h"
@@ -56,7 +55,7 @@ void RoomWindow::tick() {
         }
     }
     if (!voiceHolderId_.empty() && !voiceUnlimited_) updateTalkTimer();
-    formatRemaining(*this);
+    showMuteRemaining();
     if (talk_) talk_->tick();
     pruneCameraViewers(*this);
 }

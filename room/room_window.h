@@ -3,8 +3,9 @@
 // voice, lines, conversations, outbox, mute) are the session base's, and the
 // window overrides the session's hooks. Its public methods are its
 // operations; its own state is private behind accessors; build() binds it in
-// named steps. Its dialogs are classes of their own (room/room_dialog.h).
-// UI thread only.
+// named steps. Its dialogs are classes of their own (room/room_dialog.h);
+// they, and the administration and profile windows, see it as a RoomHost
+// (room/room_host.h). UI thread only.
 #pragma once
 
 #include <windows.h>
@@ -21,6 +22,7 @@
 #include "room/camera_windows.h"
 #include "room/chat_sender.h"
 #include "room/open_room.h"
+#include "room/room_host.h"
 #include "room/room_palette.h"
 #include "room/room_session.h"
 #include "room/user_rows.h"
@@ -111,7 +113,7 @@ struct RoomControls {
     vcl::Image* pictureButton = nullptr;
 };
 
-class RoomWindow : public vcl::Form, public RoomSession {
+class RoomWindow : public vcl::Form, public RoomSession, public RoomHost {
 public:
     // Opens the room of a room switch, which calls the task once it is left;
     // null when its window cannot be built.
@@ -168,15 +170,15 @@ public:
     // Modal dialogs over the room window, which stays enabled; nothing and
     // false once the window is closed. The owner is the room window unless
     // another is given.
-    void showMessageBox(const std::wstring& text, const std::wstring& caption, HWND owner = nullptr);
-    bool askConfirm(const std::wstring& question, HWND owner = nullptr);
+    void showMessageBox(const std::wstring& text, const std::wstring& caption, HWND owner = nullptr) override;
+    bool askConfirm(const std::wstring& question, HWND owner = nullptr) override;
     bool promptText(const std::wstring& caption, const std::wstring& prompt, std::wstring& value,
-                    bool password, int maxLength, HWND owner = nullptr);
+                    bool password, int maxLength, HWND owner = nullptr) override;
     // Asks for an existing file over owner (the room window when null) with
     // the filter (name and patterns, each ending with a NUL, after the last
     // pair another NUL); false when none was chosen, when a leave ran
     // meanwhile, or once the window is closed.
-    bool chooseFile(const std::wstring& filter, std::wstring& path, HWND owner = nullptr);
+    bool chooseFile(const std::wstring& filter, std::wstring& path, HWND owner = nullptr) override;
     // Leaves the room once: timers, talk and dependent windows stop, the
     // service hears of it, the window hides and a posted task deletes it and
     // calls the closed task.
@@ -192,21 +194,21 @@ public:
     void openAboutDialog();
     // Runs a loaded dialog modally over the window (or over owner); 0, the
     // cancel result, when the window is closed or the dialog already runs.
-    int runModalDialog(vcl::Form& dialog, HWND owner);
+    int runModalDialog(vcl::Form& dialog, HWND owner) override;
     // A modal loop of a system dialog or the login dialog begins (modalDepth
     // rises); endModal ends it.
-    void beginModal();
+    void beginModal() override;
     // The end of a modal loop that raised modalDepth before it (a system
     // dialog, the login dialog): the depth drops and a leave asked for
     // meanwhile runs; true when it ran.
-    bool endModal();
+    bool endModal() override;
     // Opens the room dialog named by page ("settings", "pw", "emo", "fav",
     // "about", "saved", ...) with fixture data; nothing for an unknown page.
     void openDialogPage(const std::string& page);
 
     // The audio-device panel pnlAudio, refreshed from the clamped settings;
     // shown above the talk strip or hidden (which saves the settings).
-    void refreshAudioPanel();
+    void refreshAudioPanel() override;
     void showAudioPanel(bool show);
     // Shows the audio panel when hidden, else hides it (btnVOL, the File menu).
     void toggleAudioPanel();
@@ -215,6 +217,10 @@ public:
     void selectAudioDevice(bool input, int setting);
     // "Default Device", then the devices present now, the current one checked.
     void fillAudioDeviceMenu(vcl::PopupMenu* menu, bool input);
+    // Gives the composer the font of the settings (size, colour or the
+    // composer's first colour, bold, italic, underline) and lays it out;
+    // nothing without it.
+    void applyChatFont() override;
     // The font tools Panel6 shown or hidden.
     void toggleFontPanel();
     // The emoticon popup that openEmoticonPicker built; hidden.
@@ -281,12 +287,14 @@ public:
     void showAboutRoom();
     void addRoomToFavourites();
 
+    RoomSession& roomSession() override { return *this; }
+    vcl::Form& window() override { return *this; }
     const RoomControls& controls() const { return controls_; }
-    RoomPalette& palette() { return palette_; }
+    RoomPalette& palette() override { return palette_; }
     ChatSender& chatSender() { return chatSender_; }
     RoomCameras& cameras() { return cameras_; }
     // The open vote windows, oldest first.
-    std::vector<std::shared_ptr<VoteWin>>& voteWindows() { return voteWindows_; }
+    std::vector<std::shared_ptr<VoteWin>>& voteWindows() override { return voteWindows_; }
     const std::string& selectedUserId() const { return selectedUserId_; }
     bool rightsStripShown() const { return rightsStripShown_; }  // pnlMute
     bool joinBlinkOn() const { return joinBlinkOn_; }            // timer 7104 runs
@@ -389,6 +397,9 @@ private:
     // The click of the logo: the file, options, favourites and help menus
     // copied into logoMenu, shown below the logo.
     void showLogoMenu();
+    // The own mute's remaining time ("Forever" for a permanent one) in
+    // lblMuteTF while the rights strip is shown and the mute is set.
+    void showMuteRemaining();
     void handleTabFlashTimer();
     void handleJoinBlinkTimer();
     void handleLeaveTestTimer();
@@ -441,10 +452,6 @@ void openEmoticonPicker(RoomWindow& room);
 void refreshFrequentEmoticons(vcl::Form& popup);
 // Shows the group's panel (0 to 5) and the tab pictures that mark it.
 void selectEmoticonGroup(vcl::Form& popup, int group);
-
-// Binds btnFS3 (-2), btnFS2 (back to 10) and btnFS1 (+2) found under the
-// control to the size; onChanged runs after every click.
-void bindFontSizeButtons(vcl::Ctl* root, int* size, Task onChanged);
 
 // Plays the pack's sound "W:" + name from memory, asynchronously, without a
 // default sound; false when there is no such sound or it cannot play.

@@ -205,7 +205,7 @@ bool RoomWindow::build() {
     hooksLive_ = true;
     bindChatHandlers();
     buildMenus();
-    applyChatFont(*this);
+    applyChatFont();
     setupFirstTab();
     roomName_ = session_.roomDisplayName;
     updateTitle();

@@ -6,10 +6,15 @@
 
 namespace app {
 
+class RoomWindow;
+
 class SavedTextsDialog : public RoomDialog {
 public:
-    using RoomDialog::RoomDialog;
+    explicit SavedTextsDialog(RoomWindow& window);
     void run() override;
+
+private:
+    RoomWindow& window_;  // not owned
 };
 
 }  // namespace app

@@ -17,10 +17,12 @@ void RoomWindow::openSavedTextsDialog() {
     SavedTextsDialog(*this).run();
 }
 
+SavedTextsDialog::SavedTextsDialog(RoomWindow& window) : RoomDialog(window), window_(window) {}
+
 void SavedTextsDialog::run() {
     if (room_.closed()) return;
     vcl::Form dialog;
-    if (!dialog.load("TFRMSMESSAGES", room_.hwnd)) return;
+    if (!dialog.load("TFRMSMESSAGES", host_.window().hwnd)) return;
     std::vector<vcl::Edit*> edits;
     Task save = [&dialog] { dialog.endModal(1); };
     Task cancel = [&dialog] { dialog.endModal(0); };
@@ -44,12 +46,12 @@ void SavedTextsDialog::run() {
         if (!edits.empty()) edits.front()->setFocus();
     };
     armDialogSnapshot(&dialog, true);
-    if (room_.runModalDialog(dialog, nullptr) != 1 || room_.closed()) return;
+    if (host_.runModalDialog(dialog, nullptr) != 1 || room_.closed()) return;
     std::vector<std::wstring> texts;
     for (vcl::Edit* edit : edits) texts.push_back(edit->getText());
     g_settings.stJson = mergeSavedTexts(texts, g_settings.stJson);
     saveSettings();
-    room_.fillSavedTexts();
+    window_.fillSavedTexts();
 }
 
 }  // namespace app

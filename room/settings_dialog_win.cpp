@@ -19,7 +19,7 @@ void RoomWindow::openSettingsDialog() {
 void SettingsDialog::run() {
     if (room_.closed()) return;
     vcl::Form dialog;
-    if (!dialog.load("TFRMSETTINGS", room_.hwnd)) return;
+    if (!dialog.load("TFRMSETTINGS", host_.window().hwnd)) return;
     initDialogTitleBar(&dialog, "Image2", "Image3");
     for (const OptionBox& box : kOptionBoxes)
         if (auto* check = dialog.findChildAs<vcl::CheckBox>(box.name))
@@ -28,7 +28,7 @@ void SettingsDialog::run() {
         cancel->onClick = [&dialog](vcl::Ctl*) { dialog.endModal(0); };
     if (vcl::Ctl* ok = dialog.findChild("btnOK")) ok->onClick = [&dialog](vcl::Ctl*) { dialog.endModal(1); };
     armDialogSnapshot(&dialog, true);
-    if (room_.runModalDialog(dialog, nullptr) != 1 || room_.closed()) return;
+    if (host_.runModalDialog(dialog, nullptr) != 1 || room_.closed()) return;
     const bool wasRejecting = g_settings.rejectPrivate;
     for (const OptionBox& box : kOptionBoxes)
         if (auto* check = dialog.findChildAs<vcl::CheckBox>(box.name))

@@ -456,13 +456,13 @@ TEST_F(RoomWindowTest, TheComposerTakesTheMessageFont) {
     app::g_settings.msgBold = true;
     app::g_settings.msgItalic = false;
     app::g_settings.msgColor = 0x0000FF;
-    app::applyChatFont(*room);
+    room->applyChatFont();
     EXPECT_EQ(room->controls().txtMessage->font.height, -13);
     EXPECT_TRUE(room->controls().txtMessage->font.bold);
     EXPECT_FALSE(room->controls().txtMessage->font.italic);
     EXPECT_EQ(room->controls().txtMessage->font.color, 0x0000FFu);
     app::g_settings.chatFontSize = 30;
-    app::applyChatFont(*room);
+    room->applyChatFont();
     EXPECT_EQ(room->controls().txtMessage->font.height, -40);
 }
 
