@@ -121,12 +121,12 @@ app::RoomServices quietServices() {
     return s;
 }
 
-// A room that has seen a first snapshot, so that later ones dispatch events.
+// The own user's room; each reply is applied as one after the first
+// snapshot, so that its events are dispatched.
 std::unique_ptr<app::RoomSession> enteredRoom() {
     auto room = std::make_unique<app::RoomSession>(quietServices());
     app::OpenRoomRecords(*room).session().sessionId = kOwnId;
     app::OpenRoomRecords(*room).session().username = "Tester";
-    room->cursorKnown() = true;
     return room;
 }
 

@@ -99,6 +99,8 @@ private:
     void refreshRequestPanel();
     void updateHeight();
     void setStatus(const std::wstring& text, bool busy);
+    // The camera log's line of the names the watcher list shows.
+    void logWatcherList() const;
     void pollState();
     void paintPreview(HDC dc, const RECT& rect);
     std::uint32_t now() const;

@@ -16,6 +16,7 @@
 #include "forms/controls/progress_marquee.h"
 #include "forms/lang/translate.h"
 #include "forms/menus/menu.h"
+#include "media/voice/log.h"
 #include "room/camera_windows.h"
 #include "room/paint_picture.h"
 #include "room/room_window.h"
@@ -413,6 +414,14 @@ void MyCamWindow::applyWatchers(const JsonValue& body) {
     }
     if (restored >= 0) UL_->selectItem(restored);
     btnKick_->setEnabled(restored >= 0);
+    logWatcherList();
+}
+
+void MyCamWindow::logWatcherList() const {
+    std::string names;
+    for (int row = 0, rows = UL_->itemCount(); row < rows; ++row)
+        names += (row ? ", " : "") + wideToUtf8(UL_->itemText(row, 0));
+    camLog("my camera: watchers listed: " + names);
 }
 
 void MyCamWindow::removeWatcher() {

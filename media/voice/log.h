@@ -1,8 +1,8 @@
 // The voice log: lines of the push-to-talk controller and its media
 // connection, written only when ZUNA_VOICE_LOG names a file. Session ids
 // never reach it in clear. Beside it the camera log: the capture's lines
-// (cam::log) and those of the publisher, the viewers and the route
-// (app::camLog).
+// (cam::log) and those of the publisher, the viewers, the route and the
+// own-camera window's watcher list (app::camLog).
 #pragma once
 
 #include <string>

@@ -14,8 +14,9 @@
 #                the browser.
 #   two-programs Alice publishes the synthetic camera (ZUNA_CAM_TEST=1,
 #                ZUNA_CAM_ACCEPT_ALL=1, --auto-cam 500); Bob (--auto-view 3000
-#                Alice --cam-snap P) logs "viewer first picture 320x240" and
-#                P.view.png shows the moving test picture.
+#                Alice --cam-snap P) logs "viewer first picture 320x240",
+#                P.view.png shows the moving test picture and Alice's
+#                my-camera window lists Bob as a watcher while he watches.
 # Pictures stay in ZUNA_CAMERA_PICTURES when it names a folder.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -127,6 +128,10 @@ two-programs)
     done
     watching "$work/bob-cam.log" "$work/P.view.png"
     grep -q 'app: event cameraRequest requested ' "$work/alice-cam.log" || mark_failed "Alice saw no request"
+    echo "camera: Alice's watcher lists: $(grep -a 'app: my camera: watchers listed:' "$work/alice-cam.log" |
+        sed 's/.*listed: *//; s/\r$//' | awk '{ printf "[%s] ", $0 }')"
+    grep -aqE "app: my camera: watchers listed: (.*, )?Bob(, .*)?"$'\r'"?\$" "$work/alice-cam.log" ||
+        mark_failed "Alice's camera window never listed Bob as a watcher"
     no_session_ids "$work/bob-cam.log" "$work/alice-cam.log"
     ;;
 *)
