@@ -458,7 +458,9 @@ void LobbyWindow::setOpening(bool opening) {
 }
 
 void LobbyWindow::start() {
-    show(SW_SHOW);
+    // A room list that came while the window was built is painted first,
+    // without the loading panel before it.
+    show(SW_SHOW, false);
     edtSearch_->setFocus();
 }
 
