@@ -18,8 +18,10 @@ struct Automation {
     static std::wstring roomSnapshotPath;  // --room-snapshot
     static std::wstring camSnapPrefix;     // --cam-snap
     static std::wstring autoViewUser;
-    static std::string autoDlgPage;      // UTF-8
-    static std::wstring lobbySnapPath;   // --lobby-snap; taken by the lobby
+    static std::string autoDlgPage;  // UTF-8
+    // --lobby-snap; taken by the lobby, which makes an empty PATH.ready once
+    // it is painted after the first room-list reply, then saves the picture.
+    static std::wstring lobbySnapPath;
     static std::wstring dialogSnapPath;  // taken by the dialog automation
     static Task doneAction;              // empty unless --auto-dlg was given
     static RoomWindow* roomWindow;       // not owned; the room window of direct entry

@@ -108,6 +108,12 @@ void showAlert(HWND owner, const std::wstring& text) {
     showMessageDialog(owner, text, L"");
 }
 
+// An empty file at that path, made when the lobby is ready to be used.
+void markReady(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
 }  // namespace
 
 LobbyWindow::LobbyWindow()
@@ -452,7 +458,9 @@ void LobbyWindow::setOpening(bool opening) {
 }
 
 void LobbyWindow::start() {
-    show(SW_SHOW);
+    // A room list that came while the window was built is painted first,
+    // without the loading panel before it.
+    show(SW_SHOW, false);
     edtSearch_->setFocus();
 }
 
@@ -483,6 +491,10 @@ void LobbyWindow::scheduleSnapshot() {
     std::wstring path = std::move(Automation::lobbySnapPath);
     Automation::lobbySnapPath.clear();
     net::postToUi([this, path] {
+        // What a user sees first is painted before the mark; the picture's
+        // own paint and encoding come after it.
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        markReady(path + L".ready");
         saveSnapshot(path);
         PostQuitMessage(0);
     });

@@ -137,7 +137,9 @@ struct Form : Ctl {
     void initBlank(const std::wstring& title, int width, int height, int style, int icons);
     bool createWindow(HWND parentOrOwner);
 
-    void show(int showCommand);
+    // Shows the window; paints it at once unless paintNow is false, when the
+    // paint waits until the messages already queued are handled.
+    void show(int showCommand, bool paintNow = true);
     void centerOver(HWND window);
     void hide();
     // Sends WM_CLOSE.

@@ -277,7 +277,7 @@ bool Form::createWindow(HWND parentOrOwner) {
     return true;
 }
 
-void Form::show(int showCommand) {
+void Form::show(int showCommand, bool paintNow) {
     if (!hwnd) return;
     switch (position) {
         case poScreenCenter:
@@ -294,7 +294,7 @@ void Form::show(int showCommand) {
     }
     syncNatives();
     ShowWindow(hwnd, showCommand);
-    repaintNow();
+    if (paintNow) repaintNow();
     if (onShow) onShow();
 }
 

@@ -33,6 +33,12 @@ struct PictureDataMatch {
 // holding a PNG, JPEG, BMP (offsets up to 20 only) or GIF signature.
 PictureDataMatch findPictureData(const std::uint8_t* data, std::size_t size);
 
+// A PNG's bytes without its background-colour chunks (bKGD), which painting
+// never uses and whose reading makes the first decoding of a run tens of
+// milliseconds slower under Wine; bytes that are not a PNG whose chunks all
+// fit are returned as they are.
+std::vector<std::uint8_t> withoutPngBackground(const std::uint8_t* data, std::size_t size);
+
 // The frame delays in milliseconds of an animation of frameCount frames (at
 // least 1): 100 each, replaced by max(10 x value, 20) for every frame whose
 // 4-byte little-endian value lies inside the frame-delay property bytes.

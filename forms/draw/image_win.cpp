@@ -243,7 +243,8 @@ Bitmap* decodeImage(const std::uint8_t* data, std::uint32_t size, bool useCache)
         if (it != decodeCache().end()) return it->second;
     }
     std::unique_ptr<Bitmap> result;
-    if (IStream* stream = streamOfBytes(data, size)) {
+    const std::vector<std::uint8_t> bytes = withoutPngBackground(data, size);
+    if (IStream* stream = streamOfBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()))) {
         {
             Gdiplus::Bitmap picture(stream, FALSE);
             if (picture.GetLastStatus() == Gdiplus::Ok && picture.GetWidth() > 0)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The lobby against the local chat service: --lobby-snap saves the lobby's
-# picture after the first room-list reply and exits 0, in English and Arabic
-# and after a server error; --lobby-login-selftest passes with an isolated
-# data folder and refuses to run (2) without one.
+# The lobby against the local chat service: --lobby-snap marks PICTURE.ready
+# and then saves the lobby's picture after the first room-list reply and exits
+# 0, in English and Arabic and after a server error; --lobby-login-selftest
+# passes with an isolated data folder and refuses to run (2) without one.
 set -uo pipefail
 exe=$1
 source "$(dirname "$0")/common.bash"
@@ -16,6 +16,7 @@ snap() {
     run --server "$url" --lobby-snap "$name" "$@"
     [ "$rc" -eq 0 ] || fail "$name: exit code $rc"
     [ -s "$name" ] || fail "$name: no picture"
+    [ -e "$name.ready" ] && [ ! "$name.ready" -nt "$name" ] || fail "$name: no ready mark before the picture"
     [ "$(pixel "$name" 220 45)" = "srgb(164,217,227)" ] || fail "$name: the featured category is not selected"
     curl -s "$url/__test/log" | grep -q '"path":"/api/v1/rooms"' || fail "$name: no room-list request"
     curl -s -X POST "$url/__test/reset" >/dev/null

@@ -76,6 +76,53 @@ TEST(ImageRules, PictureDataSignatures) {
     }
 }
 
+// A PNG chunk: its big-endian length and type, then that many payload bytes
+// and four CRC bytes, all the type's first letter (the CRC is never checked).
+std::vector<std::uint8_t> pngChunk(const char* type, std::uint32_t length) {
+    std::vector<std::uint8_t> chunk(12 + length, static_cast<std::uint8_t>(type[0]));
+    for (int i = 0; i < 4; ++i) {
+        chunk[i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+        chunk[4 + i] = static_cast<std::uint8_t>(type[i]);
+    }
+    return chunk;
+}
+
+std::vector<std::uint8_t> joined(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST(ImageRules, PngWithoutBackgroundChunks) {
+    const std::vector<std::uint8_t> signature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const auto header = pngChunk("IHDR", 13);
+    const auto background = pngChunk("bKGD", 6);
+    const auto data = pngChunk("IDAT", 40);
+    const auto end = pngChunk("IEND", 0);
+    const auto plain = joined({signature, header, data, end});
+    auto cut = joined({signature, header, background, data});
+    cut.resize(cut.size() - 5);
+    struct Case {
+        const char* label;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint8_t> expected;
+    } cases[] = {
+        {"background dropped", joined({signature, header, background, data, end}), plain},
+        {"every background dropped", joined({signature, background, header, data, background, end}), plain},
+        {"no background", plain, plain},
+        {"a chunk that runs past the end", cut, cut},
+        {"bytes after the last chunk shorter than a chunk", joined({signature, header, background, {0, 0}}),
+         joined({signature, header, background, {0, 0}})},
+        {"not a png", joined({{0xFF, 0xD8, 0xFF, 0xE0}, background}),
+         joined({{0xFF, 0xD8, 0xFF, 0xE0}, background})},
+        {"signature only", signature, signature},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vcl::withoutPngBackground(c.bytes.data(), c.bytes.size()), c.expected) << c.label;
+    EXPECT_TRUE(vcl::withoutPngBackground(nullptr, 10).empty());
+}
+
 TEST(ImageRules, FrameDelaysAndFrameAt) {
     // No property: 100 ms each; zero delays: 20 ms; values past the property
     // keep 100 ms.
