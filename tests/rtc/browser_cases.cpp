@@ -321,7 +321,9 @@ std::string runCall(const CallOptions& options) {
         return false;
     };
     std::string problem;
-    if (!waitReceived([&] { return received.opus.loudFrames() >= 25 && received.keyFrames >= 1; }, 8s)) {
+    // The browser's fake microphone is loud only in its short beeps: on a
+    // loaded machine 8 s once brought 21 loud frames in 401 packets.
+    if (!waitReceived([&] { return received.opus.loudFrames() >= 25 && received.keyFrames >= 1; }, 20s)) {
         std::lock_guard<std::mutex> lock(received.mutex);
         problem = "from the browser: " + std::to_string(received.opus.packets()) + " Opus packets, " +
                   std::to_string(received.opus.loudFrames()) + " loud, " +
