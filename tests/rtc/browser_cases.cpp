@@ -109,6 +109,8 @@ struct Received {
     OpusMeter opus;
     int videoPackets = 0;
     int keyFrames = 0;
+    // A picture-loss report came: the next VP8 frame sent is a key frame.
+    std::atomic<bool> keyFrameWanted{false};
 };
 
 std::map<std::string, std::string> parseStats(const std::string& body) {
@@ -197,9 +199,9 @@ std::string runCall(const CallOptions& options) {
     start << "]}";
     signal.send("start", start.str());
 
-    Received received;
-    std::atomic<bool> keyFrameWanted{false};
-    std::atomic<int> plis{0};
+    // Shared with the tracks' callbacks: the transport's thread may still be in
+    // one when the connection's close returns.
+    auto received = std::make_shared<Received>();
     std::string audioMid = "a1", videoMid = "v2";
     int audioPt = 111, videoPt = 96;
     std::optional<rtc::Description> offer;
@@ -230,10 +232,8 @@ std::string runCall(const CallOptions& options) {
             s.reporter = std::make_shared<rtc::RtcpSrReporter>(s.config);
             session->addToChain(s.reporter);
             session->addToChain(std::make_shared<rtc::RtcpNackResponder>());
-            session->addToChain(std::make_shared<rtc::PliHandler>([&] {
-                ++plis;
-                keyFrameWanted = true;
-            }));
+            session->addToChain(
+                std::make_shared<rtc::PliHandler>([received] { received->keyFrameWanted = true; }));
             s.track->setMediaHandler(session);
         } else {
             rtc::Description::Audio media(audioMid, rtc::Description::Direction::SendRecv);
@@ -248,16 +248,16 @@ std::string runCall(const CallOptions& options) {
             session->addToChain(s.reporter);
             s.track->setMediaHandler(session);
         }
-        s.track->onMessage([&, video](rtc::binary packet) {
+        s.track->onMessage([received, video, videoPt, audioPt](rtc::binary packet) {
             rtc::impl::RtpHeader h;
             if (!rtc::impl::parseRtpHeader(packet.data(), packet.size(), h)) return;
-            std::lock_guard<std::mutex> lock(received.mutex);
+            std::lock_guard<std::mutex> lock(received->mutex);
             const std::byte* payload = packet.data() + h.payloadOffset;
             if (video && h.payloadType == videoPt) {
-                ++received.videoPackets;
-                if (startsVp8KeyFrame(payload, h.payloadSize)) ++received.keyFrames;
+                ++received->videoPackets;
+                if (startsVp8KeyFrame(payload, h.payloadSize)) ++received->keyFrames;
             } else if (!video && h.payloadType == audioPt) {
-                received.opus.add(payload, h.payloadSize);
+                received->opus.add(payload, h.payloadSize);
             }
         });
         return s;
@@ -299,7 +299,7 @@ std::string runCall(const CallOptions& options) {
                               1000;
             if (tick % 5 == 0 && vp8.ok()) {
                 video.config->timestamp = video.config->startTimestamp + uint32_t(tick * 20 * 90);
-                video.track->send(vp8.next(keyFrameWanted.exchange(false)));
+                video.track->send(vp8.next(received->keyFrameWanted.exchange(false)));
             }
             std::this_thread::sleep_until(begin + std::chrono::milliseconds(20 * (tick + 1)));
         }
@@ -313,7 +313,7 @@ std::string runCall(const CallOptions& options) {
         auto until = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < until) {
             {
-                std::lock_guard<std::mutex> lock(received.mutex);
+                std::lock_guard<std::mutex> lock(received->mutex);
                 if (done()) return true;
             }
             std::this_thread::sleep_for(50ms);
@@ -323,20 +323,20 @@ std::string runCall(const CallOptions& options) {
     std::string problem;
     // The browser's fake microphone is loud only in its short beeps: on a
     // loaded machine 8 s once brought 21 loud frames in 401 packets.
-    if (!waitReceived([&] { return received.opus.loudFrames() >= 25 && received.keyFrames >= 1; }, 20s)) {
-        std::lock_guard<std::mutex> lock(received.mutex);
-        problem = "from the browser: " + std::to_string(received.opus.packets()) + " Opus packets, " +
-                  std::to_string(received.opus.loudFrames()) + " loud, " +
-                  std::to_string(received.videoPackets) + " VP8 packets, " +
-                  std::to_string(received.keyFrames) + " key frames";
+    if (!waitReceived([&] { return received->opus.loudFrames() >= 25 && received->keyFrames >= 1; }, 20s)) {
+        std::lock_guard<std::mutex> lock(received->mutex);
+        problem = "from the browser: " + std::to_string(received->opus.packets()) + " Opus packets, " +
+                  std::to_string(received->opus.loudFrames()) + " loud, " +
+                  std::to_string(received->videoPackets) + " VP8 packets, " +
+                  std::to_string(received->keyFrames) + " key frames";
     }
     int keyFrames = 0;
     {
-        std::lock_guard<std::mutex> lock(received.mutex);
-        keyFrames = received.keyFrames;
+        std::lock_guard<std::mutex> lock(received->mutex);
+        keyFrames = received->keyFrames;
     }
     if (problem.empty() && !video.track->requestKeyframe()) problem = "requestKeyframe sent nothing";
-    if (problem.empty() && !waitReceived([&] { return received.keyFrames > keyFrames; }, 6s))
+    if (problem.empty() && !waitReceived([&] { return received->keyFrames > keyFrames; }, 6s))
         problem = "no key frame after requestKeyframe";
 
     std::map<std::string, std::string> stats;
