@@ -5,12 +5,16 @@
 // every subscriber with picture-loss requests sent back.
 
 const {
-    RTCPeerConnection, RTCRtpCodecParameters, MediaStreamTrack, MediaStream, useNACK, usePLI, useFIR,
+    RTCPeerConnection, RTCRtpCodecParameters, MediaStreamTrack, MediaStream, DtlsClient, useNACK, usePLI, useFIR,
 } = require('werift');
+const { dropRepeatedHelloVerify } = require('./dtls_hello');
 
 const net = require('net');
 
 const LOOPBACK = '127.0.0.1';
+
+// The double's peers take a repeated HelloVerifyRequest (dtls_hello.js).
+dropRepeatedHelloVerify(DtlsClient);
 
 const isLoopback = (address) => address === '::1' || /^127\./.test(address);
 

@@ -9,7 +9,11 @@ const assert = require('node:assert/strict');
 const { startService, mediaLoaded, request, mediaRequire } = require('../../devservice/harness');
 const { SignalClient, lk } = require('../../devservice/media_client');
 
-const { RTCPeerConnection, MediaStreamTrack, RtpPacket, RtpHeader } = mediaRequire('werift');
+const { dropRepeatedHelloVerify } = require('../../devservice/media/dtls_hello');
+
+const { RTCPeerConnection, MediaStreamTrack, RtpPacket, RtpHeader, DtlsClient } = mediaRequire('werift');
+// The subscriber's DTLS client, like the double's, takes a repeated HelloVerifyRequest.
+dropRepeatedHelloVerify(DtlsClient);
 
 const peer = () => new RTCPeerConnection({ iceServers: [], iceAdditionalHostAddresses: ['127.0.0.1'], iceUseIpv6: false });
 const isLoopback = (line) => line.split(/\s+/)[4] === '127.0.0.1';
