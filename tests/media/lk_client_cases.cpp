@@ -74,8 +74,12 @@ void caseCloseRightAfterConnect(Fixture& f) {
         auto start = Clock::now();
         c.close();
         expect(Clock::now() - start < 2s, "close took long");
+        // A loaded machine may let the join through before close(); after it
+        // returns, nothing more comes.
+        const std::string atClose = r.events();
+        expect(r.count("closed") == 0, "close() reported a close: " + atClose);
         std::this_thread::sleep_for(20ms);
-        expect(r.events().empty(), "callback after close: " + r.events());
+        expect(r.events() == atClose, "callback after close: " + atClose + " then " + r.events());
     }
     lk::Client c;
     expect(!c.publishAudio(), "publish without connection");
