@@ -121,7 +121,7 @@ void GeneralPage::bindStatus(int status, const char* imageName, const char* labe
         if (variant_ == Variant::Editor) {
             if (status == status_) return;
             setStatus(status);
-            if (!room_.closed()) room_.api().status(status);
+            room_.sendStatus(status);
             return;
         }
         setStatus(status);

@@ -137,6 +137,11 @@ void RoomSession::startTalk() {
     talk_->start();
 }
 
+void RoomSession::sendStatus(int status) {
+    if (closed_) return;
+    api_.status(status);
+}
+
 void RoomSession::closeSession() {
     closed_ = true;
     if (aliveToken_) *aliveToken_ = false;

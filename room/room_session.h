@@ -306,6 +306,8 @@ public:
     void showReconnectStrip(bool show);
 
     void requestClearText();
+    // Posts the own status code; nothing once the room is closed.
+    void sendStatus(int status);
     // The checks and the upload of a picture file the user chose (the room
     // window's sendPicture asks for the file).
     void sendPictureFile(const std::wstring& path);

@@ -181,11 +181,6 @@ void RoomWindow::togglePlaybackMute() {
     if (controls_.userList) controls_.userList->invalidate();
 }
 
-void RoomWindow::sendStatus(int status) {
-    if (closed_) return;
-    api_.status(status);
-}
-
 void RoomWindow::fillSavedTexts() {
     if (!controls_.STextPP) return;
     const std::vector<std::wstring>& texts = g_settings.stJson;

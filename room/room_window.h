@@ -157,8 +157,6 @@ public:
     void setJoinBlink(bool on);
     // The click of btnMute: the room's voices muted or heard again.
     void togglePlaybackMute();
-    // Posts the own status code.
-    void sendStatus(int status);
     // Refills the saved-text items ST1 to ST12 of STextPP.
     void fillSavedTexts();
     // Explains a refused talk request in the shown conversation.

@@ -90,17 +90,21 @@ PictureDataMatch findPictureData(const std::uint8_t* data, std::size_t size) {
 }
 
 std::vector<std::uint8_t> withoutPngBackground(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> whole(data, data + (data ? size : 0));
+    const auto whole = [data, size] {
+        return data ? std::vector<std::uint8_t>(data, data + size) : std::vector<std::uint8_t>();
+    };
     if (!data || size < sizeof kPngSignature || !startsWith(data, kPngSignature, sizeof kPngSignature))
-        return whole;
+        return whole();
     constexpr std::size_t kChunkFrame = 12;  // length, type and CRC
-    std::vector<std::uint8_t> kept(data, data + sizeof kPngSignature);
+    std::vector<std::uint8_t> kept;
+    kept.reserve(size);
+    kept.assign(data, data + sizeof kPngSignature);
     std::size_t at = sizeof kPngSignature;
     while (at < size) {
-        if (size - at < kChunkFrame) return whole;
+        if (size - at < kChunkFrame) return whole();
         const std::uint64_t length = (static_cast<std::uint64_t>(data[at]) << 24) | (data[at + 1] << 16) |
                                      (data[at + 2] << 8) | data[at + 3];
-        if (length > size - at - kChunkFrame) return whole;
+        if (length > size - at - kChunkFrame) return whole();
         const std::size_t end = at + kChunkFrame + static_cast<std::size_t>(length);
         if (std::memcmp(data + at + 4, "bKGD", 4) != 0) kept.insert(kept.end(), data + at, data + end);
         at = end;
