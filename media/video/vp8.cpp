@@ -1,6 +1,7 @@
 #include "media/video/vp8.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include <vpx/vp8cx.h>
@@ -14,7 +15,13 @@ namespace cam {
 
 namespace {
 
-constexpr int kMaxDecodedSide = 4096;
+constexpr std::size_t kKeyFrameHeaderBytes = 10;
+constexpr std::uint8_t kKeyFrameStartCode[] = {0x9D, 0x01, 0x2A};
+constexpr unsigned kSideMask = 0x3FFF;
+
+bool withinBound(int side) {
+    return side >= 1 && side <= kMaxDecodedSide;
+}
 
 // Destroys an open encoder or decoder context and marks it closed.
 void destroy(vpx_codec_ctx_t& codec, bool& open) {
@@ -25,6 +32,14 @@ void destroy(vpx_codec_ctx_t& codec, bool& open) {
 }
 
 }  // namespace
+
+bool readKeyFrameSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
+    if (!data || size < kKeyFrameHeaderBytes || (data[0] & 1) != 0) return false;
+    if (!std::equal(std::begin(kKeyFrameStartCode), std::end(kKeyFrameStartCode), data + 3)) return false;
+    width = static_cast<int>((data[6] | data[7] << 8) & kSideMask);
+    height = static_cast<int>((data[8] | data[9] << 8) & kSideMask);
+    return true;
+}
 
 Vp8Encoder::Vp8Encoder()
     : codec_(std::make_unique<vpx_codec_ctx_t>()), config_(std::make_unique<vpx_codec_enc_cfg_t>()) {}
@@ -118,6 +133,12 @@ void Vp8Decoder::close() {
 
 bool Vp8Decoder::decode(const std::uint8_t* data, std::size_t size, Picture& picture) {
     if (!open_ || !data || size == 0 || size > std::numeric_limits<unsigned>::max()) return false;
+    const bool keyFrame = (data[0] & 1) == 0;
+    int declaredWidth = 0;
+    int declaredHeight = 0;
+    if (keyFrame && !(readKeyFrameSize(data, size, declaredWidth, declaredHeight) &&
+                      withinBound(declaredWidth) && withinBound(declaredHeight)))
+        return false;
     if (vpx_codec_decode(codec_.get(), data, static_cast<unsigned>(size), nullptr, 0) != VPX_CODEC_OK)
         return false;
     vpx_codec_iter_t iter = nullptr;
@@ -125,7 +146,7 @@ bool Vp8Decoder::decode(const std::uint8_t* data, std::size_t size, Picture& pic
     if (!image || image->fmt != VPX_IMG_FMT_I420) return false;
     const int width = static_cast<int>(image->d_w);
     const int height = static_cast<int>(image->d_h);
-    if (width < 1 || height < 1 || width > kMaxDecodedSide || height > kMaxDecodedSide) return false;
+    if (!withinBound(width) || !withinBound(height)) return false;
     picture.width = width;
     picture.height = height;
     picture.pixels.resize(static_cast<std::size_t>(width) * height * 4);

@@ -46,6 +46,16 @@ private:
     int height_ = 0;
 };
 
+// The largest side of a picture the decoder takes, declared by a key frame or
+// decoded: 4096 x 4096 costs libvpx about 56 MB, a camera sends 320 x 240.
+constexpr int kMaxDecodedSide = 4096;
+
+// The picture size a VP8 key frame declares in its header (RFC 6386 9.1:
+// frame tag, start code 9d 01 2a, 14-bit width and height, the scale bits
+// dropped). False for data that is not a key frame or is too short for it,
+// or whose start code is wrong.
+bool readKeyFrameSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
+
 class Vp8Decoder {
 public:
     Vp8Decoder();
@@ -60,8 +70,10 @@ public:
     bool isOpen() const { return open_; }
 
     // Decodes one frame into `picture` (B, G, R, A rows, top-down). False,
-    // picture untouched, when closed, when libvpx rejects the data or gives
-    // no I420 picture of 1..4096 x 1..4096.
+    // picture untouched, when closed, for a key frame without a valid header
+    // or declaring a side outside 1..kMaxDecodedSide (refused before libvpx
+    // sees it), when libvpx rejects the data or gives no I420 picture of
+    // 1..kMaxDecodedSide x 1..kMaxDecodedSide.
     bool decode(const std::uint8_t* data, std::size_t size, Picture& picture);
 
 private:

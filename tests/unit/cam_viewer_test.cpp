@@ -129,19 +129,33 @@ TEST(CamViewer, AViewerThatGoesLateLeavesANewerOnesRegistration) {
     EXPECT_EQ(v.route->sinks.count(kIdentity), 0u);
 }
 
-TEST(CamViewer, AGarbledKeyFrameCountsAsABadDecode) {
-    Viewer v;
-    std::uint16_t seq = 1;
-    const Bytes garbage(900, 0x10);  // bit 0 clear: a key frame by its header, not by its content
-    v.feed(testvideo::packetize(garbage, seq, 1000, 400));
-    const app::CamViewer::Stats stats = v.viewer->stats();
-    EXPECT_EQ(stats.framesIn, 1u);
-    EXPECT_EQ(stats.badDecodes, 1u);
-    EXPECT_EQ(stats.decoded, 0u);
-    EXPECT_GE(stats.keyFrameRequests, 1u);
-    cam::Picture picture;
-    std::uint32_t serial = 0;
-    EXPECT_FALSE(v.viewer->takePicture(picture, serial));
+TEST(CamViewer, ABadKeyFrameCountsAsABadDecodeAndTheNextKeyFrameShows) {
+    const struct {
+        const char* name;
+        Bytes frame;
+    } cases[] = {
+        {"garbage", Bytes(900, 0x10)},  // bit 0 clear: a key frame by its header, not by its content
+        {"a header declaring 16383 x 16383", testvideo::keyFrameDeclaring(16383, 16383)},
+    };
+    for (const auto& c : cases) {
+        Viewer v;
+        Stream s;
+        const std::size_t piece = 400;
+        // Its packets come just before the stream's first.
+        std::uint16_t seq = static_cast<std::uint16_t>(1000 - (c.frame.size() + piece - 1) / piece);
+        v.feed(testvideo::packetize(c.frame, seq, 1000, piece));
+        const app::CamViewer::Stats stats = v.viewer->stats();
+        EXPECT_EQ(stats.framesIn, 1u) << c.name;
+        EXPECT_EQ(stats.badDecodes, 1u) << c.name;
+        EXPECT_EQ(stats.decoded, 0u) << c.name;
+        EXPECT_EQ(stats.keyFrameRequests, 1u) << c.name;
+        cam::Picture picture;
+        std::uint32_t serial = 0;
+        EXPECT_FALSE(v.viewer->takePicture(picture, serial)) << c.name;
+        v.feed(s.next(true));
+        ASSERT_TRUE(v.viewer->takePicture(picture, serial)) << c.name;
+        EXPECT_EQ(picture.width, kWidth) << c.name;
+    }
 }
 
 }  // namespace

@@ -2,14 +2,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "media/video/convert.h"
 #include "media/video/vp8.h"
+#include "tests/unit/vp8_rtp_stream.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testvideo::keyFrameDeclaring;
 
 constexpr int kW = 320, kH = 240;
 
@@ -43,6 +47,20 @@ double psnr(const Bytes& a, const Bytes& b) {
     double sum = 0;
     for (std::size_t i = 0; i < a.size(); ++i) sum += (a[i] - b[i]) * double(a[i] - b[i]);
     return sum == 0 ? 99.0 : 10 * std::log10(65025.0 * a.size() / sum);
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when absent.
+long statusKb(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
+    return -1;
+}
+
+// Starts the process's resident high-water mark (VmHWM) over from its
+// resident size now.
+void resetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 TEST(VideoVp8, AMovingPictureSurvivesTheRoundTrip) {
@@ -136,3 +154,75 @@ TEST(VideoVp8, DecoderRefusesWhatIsNotAFrameAndKeepsThePicture) {
 }
 
 }  // namespace
+
+TEST(VideoVp8, AKeyFrameTellsItsSize) {
+    cam::Vp8Encoder encoder;
+    ASSERT_TRUE(encoder.open(kW, kH, 15, 250));
+    Bytes key, delta;
+    bool isKey = false;
+    ASSERT_TRUE(encoder.encode(movingPicture(0).data(), cam::i420Bytes(kW, kH), false, 0, key, isKey));
+    ASSERT_TRUE(encoder.encode(movingPicture(1).data(), cam::i420Bytes(kW, kH), false, 66, delta, isKey));
+    Bytes scaled = keyFrameDeclaring(0xC000 | 640, 0x4000 | 480);
+    Bytes badStartCode = keyFrameDeclaring(320, 240);
+    badStartCode[5] = 0x2B;
+    const struct {
+        const char* name;
+        Bytes frame;
+        std::size_t size;
+        bool read;
+        int width, height;
+    } cases[] = {
+        {"the encoder's key frame", key, key.size(), true, kW, kH},
+        {"the scale bits are not part of the size", scaled, scaled.size(), true, 640, 480},
+        {"the largest a header can declare", keyFrameDeclaring(16383, 16383), 64, true, 16383, 16383},
+        {"a delta frame declares nothing", delta, delta.size(), false, 0, 0},
+        {"a wrong start code", badStartCode, badStartCode.size(), false, 0, 0},
+        {"a header cut short", key, 9, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int width = 0, height = 0;
+        EXPECT_EQ(cam::readKeyFrameSize(c.frame.data(), c.size, width, height), c.read) << c.name;
+        if (!c.read) continue;
+        EXPECT_EQ(width, c.width) << c.name;
+        EXPECT_EQ(height, c.height) << c.name;
+    }
+}
+
+TEST(VideoVp8, AKeyFrameDeclaringSidesOutOfBoundIsRefusedAndTheDecoderGoesOn) {
+    cam::Vp8Decoder decoder;
+    ASSERT_TRUE(decoder.open());
+    cam::Picture picture{2, 1, Bytes(8, 7)};
+    const cam::Picture before = picture;
+    for (auto [w, h] : {std::pair{16383, 16383},
+                        {cam::kMaxDecodedSide + 1, kH},
+                        {kW, cam::kMaxDecodedSide + 1},
+                        {0, kH},
+                        {kW, 0}}) {
+        const Bytes frame = keyFrameDeclaring(w, h);
+        EXPECT_FALSE(decoder.decode(frame.data(), frame.size(), picture)) << w << "x" << h;
+        EXPECT_EQ(picture.pixels, before.pixels);
+    }
+    cam::Vp8Encoder encoder;
+    ASSERT_TRUE(encoder.open(kW, kH, 15, 250));
+    Bytes key;
+    bool isKey = false;
+    ASSERT_TRUE(encoder.encode(movingPicture(0).data(), cam::i420Bytes(kW, kH), false, 0, key, isKey));
+    ASSERT_TRUE(decoder.decode(key.data(), key.size(), picture));
+    EXPECT_EQ(picture.width, kW);
+    EXPECT_EQ(picture.height, kH);
+}
+
+// libvpx allocates and clears the frame buffers a key frame declares before
+// it finds the frame corrupt: 16383 x 16383 touches about 850 MB.
+TEST(VideoVp8, AKeyFrameDeclaring16383SquaredCostsNoMemory) {
+    cam::Vp8Decoder decoder;
+    ASSERT_TRUE(decoder.open());
+    const Bytes frame = keyFrameDeclaring(16383, 16383);
+    cam::Picture picture;
+    resetPeakResident();
+    const long residentBefore = statusKb("VmRSS");
+    ASSERT_GT(residentBefore, 0);
+    ASSERT_LE(statusKb("VmHWM"), residentBefore + 1024) << "the high-water mark could not be reset";
+    EXPECT_FALSE(decoder.decode(frame.data(), frame.size(), picture));
+    EXPECT_LT(statusKb("VmHWM") - residentBefore, 64 * 1024) << "kB touched by one refused frame";
+}

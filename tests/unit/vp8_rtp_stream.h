@@ -21,6 +21,23 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
+// A 64-byte key frame whose header declares width x height, zeros after it.
+inline Bytes keyFrameDeclaring(int width, int height) {
+    Bytes frame(64, 0);
+    const unsigned firstPartition = 54;
+    frame[0] = static_cast<std::uint8_t>(0x10 | (firstPartition & 7) << 5);  // key frame, version 0, shown
+    frame[1] = static_cast<std::uint8_t>(firstPartition >> 3);
+    frame[2] = static_cast<std::uint8_t>(firstPartition >> 11);
+    frame[3] = 0x9D;
+    frame[4] = 0x01;
+    frame[5] = 0x2A;
+    frame[6] = static_cast<std::uint8_t>(width);
+    frame[7] = static_cast<std::uint8_t>(width >> 8);
+    frame[8] = static_cast<std::uint8_t>(height);
+    frame[9] = static_cast<std::uint8_t>(height >> 8);
+    return frame;
+}
+
 // The RTP packets of one encoded frame, pieces of at most `piece` bytes.
 inline std::vector<Bytes> packetize(const Bytes& frame, std::uint16_t& seq, std::uint32_t timestamp,
                                     std::size_t piece) {
