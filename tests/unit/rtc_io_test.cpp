@@ -2,9 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -320,6 +325,80 @@ TEST(RtcUdpSocket, DatagramsCrossLoopbackBothWays) {
     // A socket of the other family cannot reach it.
     EXPECT_FALSE(
         b->send(reinterpret_cast<const uint8_t*>("x"), 1, SocketAddress::loopback(AddressFamily::IPv6, 9)));
+}
+
+// What a loop's failing work told its owners and the log, awaited by the test.
+struct Failures {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::string> reasons;  // "owner: reason"
+    std::vector<std::string> logged;
+
+    IoLoop::FailHandler owner(const std::string& name) {
+        return [this, name](const std::string& reason) { add(reasons, name + ": " + reason); };
+    }
+    void add(std::vector<std::string>& list, const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        list.push_back(line);
+        cv.notify_all();
+    }
+    bool waitFor(const std::function<bool()>& pred) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cv.wait_for(lock, 5s, pred);
+    }
+};
+
+TEST(RtcIoLoop, WorkThatThrowsTellsItsOwnerAndTheLoopAndTheOtherSocketsGoOn) {
+    Failures failures;
+    rtc::InitLogger(rtc::LogLevel::Error,
+                    [&](rtc::LogLevel, std::string message) { failures.add(failures.logged, message); });
+    auto loop = std::make_shared<IoLoop>();
+    ASSERT_TRUE(loop->start());
+    std::string error;
+    auto sender = UdpSocket::open(loop, SocketAddress::loopback(AddressFamily::IPv4, 0), &error);
+    auto throwing = UdpSocket::open(loop, SocketAddress::loopback(AddressFamily::IPv4, 0), &error);
+    auto other = UdpSocket::open(loop, SocketAddress::loopback(AddressFamily::IPv4, 0), &error);
+    ASSERT_TRUE(sender && throwing && other) << error;
+    std::atomic<int> throwingCalls{0};
+    std::atomic<int> otherDatagrams{0};
+    throwing->start(
+        [&](const uint8_t*, size_t, const SocketAddress&) {
+            ++throwingCalls;
+            throw std::bad_alloc();
+        },
+        failures.owner("throwing socket"));
+    other->start([&](const uint8_t*, size_t, const SocketAddress&) { ++otherDatagrams; },
+                 failures.owner("other socket"));
+    loop->post([] { throw std::runtime_error("task broke"); }, failures.owner("task"));
+    loop->post([] { throw 7; });  // no owner: only the log hears of it
+    loop->addTimer(
+        5, [] { throw std::logic_error("timer broke"); }, failures.owner("timer"));
+    std::this_thread::sleep_for(20ms);  // the watches in place, the failing work done
+    const uint8_t byte = 1;
+    ASSERT_TRUE(sender->send(&byte, 1, throwing->localAddress()));
+    ASSERT_TRUE(failures.waitFor([&] { return failures.reasons.size() == 3; }));
+    // The throwing socket's watch is gone: later datagrams do not reach its handler.
+    ASSERT_TRUE(sender->send(&byte, 1, throwing->localAddress()));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(sender->send(&byte, 1, other->localAddress()));
+    std::promise<void> ran;
+    loop->addTimer(20, [&] { ran.set_value(); });
+    EXPECT_EQ(ran.get_future().wait_for(5s), std::future_status::ready) << "the loop stopped";
+    EXPECT_TRUE(failures.waitFor([&] { return otherDatagrams == 3; })) << "the other socket stopped";
+    EXPECT_EQ(throwingCalls, 1);
+    rtc::InitLogger(rtc::LogLevel::None, nullptr);
+    std::lock_guard<std::mutex> lock(failures.mutex);
+    EXPECT_EQ(failures.reasons,
+              (std::vector<std::string>{
+                  "task: a task ended by an exception: task broke",
+                  "timer: a timer ended by an exception: timer broke",
+                  "throwing socket: the handler of a socket ended by an exception: std::bad_alloc",
+              }));
+    EXPECT_EQ(failures.logged, (std::vector<std::string>{
+                                   "io: a task ended by an exception: task broke",
+                                   "io: a task ended by an exception: an exception of an unknown type",
+                                   "io: a timer ended by an exception: timer broke",
+                                   "io: the handler of a socket ended by an exception: std::bad_alloc",
+                               }));
 }
 
 TEST(RtcLog, LevelsFilterAndTheCallbackGetsWholeMessages) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -95,7 +97,10 @@ struct Side {
     }
     void listen(const std::shared_ptr<rtc::Track>& t) {
         std::string mid = t->mid();
-        t->onMessage([this, mid](rtc::binary b) { seen.change([&] { seen.packets.emplace_back(mid, b); }); });
+        t->onMessage([this, mid](rtc::binary b) {
+            if (throwOnMedia) throw std::bad_alloc();
+            seen.change([&] { seen.packets.emplace_back(mid, b); });
+        });
     }
     // With seen.mutex held: the packets of this test's shape and filling that reached mid.
     size_t packetsOn(const std::string& mid, uint8_t fill) {
@@ -107,6 +112,8 @@ struct Side {
 
     Seen seen;
     std::unique_ptr<PeerConnection> pc;
+    // The media handler throws, as one that runs out of memory does.
+    std::atomic<bool> throwOnMedia{false};
 };
 
 // Wires the descriptions and the candidates of two sides together.
@@ -303,6 +310,42 @@ TEST_F(PeerConnectionTest, WrongFingerprintFailsTheConnection) {
     EXPECT_TRUE(
         offerer.seen.waitFor([&] { return offerer.seen.reached(PeerConnection::State::Failed); }, 15s));
     EXPECT_FALSE(offerer.seen.reached(PeerConnection::State::Connected));
+}
+
+TEST_F(PeerConnectionTest, AConnectionWhoseMediaHandlerThrowsFailsAndTheOthersGoOn) {
+    std::mutex logMutex;
+    std::vector<std::string> errors;
+    rtc::InitLogger(rtc::LogLevel::Error, [&](rtc::LogLevel, std::string message) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        errors.push_back(message);
+    });
+    Side offerer, answerer, otherOfferer, otherAnswerer;
+    signal(offerer, answerer);
+    signal(otherOfferer, otherAnswerer);
+    answerer.throwOnMedia = true;
+    auto audio = offerer.pc->addTrack(audioSection("a1", 0x1111));
+    auto otherAudio = otherOfferer.pc->addTrack(audioSection("a1", 0x3333));
+    offerer.pc->setLocalDescription(Description::Type::Offer);
+    otherOfferer.pc->setLocalDescription(Description::Type::Offer);
+    for (Side* side : {&answerer, &otherAnswerer})
+        ASSERT_TRUE(side->seen.waitFor([&] { return side->seen.reached(PeerConnection::State::Connected); }));
+    ASSERT_TRUE(eventually([&] { return audio->isOpen() && otherAudio->isOpen(); }));
+
+    EXPECT_TRUE(audio->send(rtpPacket(111, 0x1111, 0, 0xA1)));
+    EXPECT_TRUE(answerer.seen.waitFor([&] { return answerer.seen.reached(PeerConnection::State::Failed); }))
+        << "the connection whose handler threw goes on";
+    for (uint16_t i = 0; i < 20; ++i) EXPECT_TRUE(otherAudio->send(rtpPacket(111, 0x3333, i, 0xC3)));
+    EXPECT_TRUE(otherAnswerer.seen.waitFor([&] { return otherAnswerer.packetsOn("a1", 0xC3) >= 18; }))
+        << "the other connection stopped";
+    {
+        std::lock_guard<std::mutex> lock(otherAnswerer.seen.mutex);
+        EXPECT_FALSE(otherAnswerer.seen.reached(PeerConnection::State::Failed));
+    }
+    rtc::InitLogger(rtc::LogLevel::None, nullptr);
+    std::lock_guard<std::mutex> lock(logMutex);
+    EXPECT_NE(std::find(errors.begin(), errors.end(),
+                        "transport: failed: the handler of a socket ended by an exception: std::bad_alloc"),
+              errors.end());
 }
 
 TEST_F(PeerConnectionTest, CallsOutOfOrderThrow) {

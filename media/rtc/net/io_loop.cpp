@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
+#include <optional>
 
 #include "media/rtc/global.h"
 #include "media/rtc/net/sys.h"
@@ -71,17 +73,43 @@ std::future<void> SharedStopper::stop(std::shared_ptr<IoLoop> loop) {
     return result;
 }
 
+// The text of the exception that call throws; nothing when it returns.
+std::optional<std::string> caught(const std::function<void()>& call) {
+    try {
+        call();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    } catch (...) {
+        return std::string("an exception of an unknown type");
+    }
+}
+
+// Logs that `work` ended by the exception `error` and tells its owner.
+void reportFailure(const std::string& work, const std::string& error, const IoLoop::FailHandler& failed) {
+    const std::string reason = work + " ended by an exception: " + error;
+    log(LogLevel::Error, "io: " + reason);
+    if (!failed) return;
+    if (auto again = caught([&] { failed(reason); }))
+        log(LogLevel::Error, "io: its failure handler too: " + *again);
+}
+
 }  // namespace
 
 struct IoLoop::Core {
+    struct Job {
+        Task task;
+        FailHandler failed;
+    };
     struct Watch {
         unsigned events;
         std::shared_ptr<IoHandler> handler;
+        std::shared_ptr<FailHandler> failed;
     };
 
     std::mutex mutex;
-    std::vector<Task> posted;
-    std::map<std::pair<int64_t, TimerId>, Task> timers;  // by due time
+    std::vector<Job> posted;
+    std::map<std::pair<int64_t, TimerId>, Job> timers;  // by due time
     std::map<TimerId, int64_t> timerDue;
     TimerId nextTimer = 1;
     bool stopping = false;
@@ -99,10 +127,10 @@ struct IoLoop::Core {
         if (wakePair.writeEnd == kInvalidSocket || wakePending.exchange(true)) return;
         sys::wake(wakePair);
     }
-    bool post(Task task) {
+    bool post(Task task, FailHandler failed) {
         std::lock_guard<std::mutex> lock(mutex);
         if (stopping || !running) return false;
-        posted.push_back(std::move(task));
+        posted.push_back(Job{std::move(task), std::move(failed)});
         wake();
         return true;
     }
@@ -183,23 +211,23 @@ bool IoLoop::onLoopThread() const {
     return std::this_thread::get_id() == core_->threadId;
 }
 
-bool IoLoop::post(Task task) {
-    return core_->post(std::move(task));
+bool IoLoop::post(Task task, FailHandler failed) {
+    return core_->post(std::move(task), std::move(failed));
 }
 
-IoLoop::TimerId IoLoop::addTimer(int64_t delayMs, Task task) {
+IoLoop::TimerId IoLoop::addTimer(int64_t delayMs, Task task, FailHandler failed) {
     std::lock_guard<std::mutex> lock(core_->mutex);
     if (core_->stopping || !core_->running) return 0;
     TimerId id = core_->nextTimer++;
     int64_t due = nowMs() + (delayMs > 0 ? delayMs : 0);
-    core_->timers.emplace(std::make_pair(due, id), std::move(task));
+    core_->timers.emplace(std::make_pair(due, id), Core::Job{std::move(task), std::move(failed)});
     core_->timerDue[id] = due;
     core_->wake();
     return id;
 }
 
 void IoLoop::cancelTimer(TimerId id) {
-    Task dropped;  // destroyed after the lock is released
+    Core::Job dropped;  // destroyed after the lock is released
     std::lock_guard<std::mutex> lock(core_->mutex);
     auto it = core_->timerDue.find(id);
     if (it == core_->timerDue.end()) return;
@@ -209,8 +237,9 @@ void IoLoop::cancelTimer(TimerId id) {
     core_->timerDue.erase(it);
 }
 
-void IoLoop::watch(SocketHandle s, unsigned events, IoHandler handler) {
-    core_->watches[s] = Core::Watch{events, std::make_shared<IoHandler>(std::move(handler))};
+void IoLoop::watch(SocketHandle s, unsigned events, IoHandler handler, FailHandler failed) {
+    core_->watches[s] = Core::Watch{events, std::make_shared<IoHandler>(std::move(handler)),
+                                    std::make_shared<FailHandler>(std::move(failed))};
 }
 
 void IoLoop::unwatch(SocketHandle s) {
@@ -247,7 +276,8 @@ bool IoLoop::resolve(std::string host, uint16_t port, Transport transport, Resol
         std::string error;
         std::vector<SocketAddress> found = resolveHost(host, port, transport, &error);
         if (auto core = weak.lock()) {
-            core->post([done, found = std::move(found), error = std::move(error)] { done(found, error); });
+            core->post([done, found = std::move(found), error = std::move(error)] { done(found, error); },
+                       {});
         }
     });
 }
@@ -261,34 +291,34 @@ int64_t IoLoop::nowMs() {
 // (-1 when there is none).
 int64_t IoLoop::Core::runDueTimers() {
     for (;;) {
-        Task task;
+        Job job;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopping || timers.empty()) return -1;
             auto first = timers.begin();
             int64_t wait = first->first.first - nowMs();
             if (wait > 0) return wait;
-            task = std::move(first->second);
+            job = std::move(first->second);
             timerDue.erase(first->first.second);
             timers.erase(first);
         }
-        task();
+        if (auto error = caught(job.task)) reportFailure("a timer", *error, job.failed);
     }
 }
 
 void IoLoop::Core::runPosted() {
-    std::vector<Task> batch;
+    std::vector<Job> batch;
     {
         std::lock_guard<std::mutex> lock(mutex);
         batch.swap(posted);
     }
-    for (auto& task : batch) {
+    for (auto& job : batch) {
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopping) return;
         }
-        task();
-        task = nullptr;  // what it holds goes now, on this thread
+        if (auto error = caught(job.task)) reportFailure("a task", *error, job.failed);
+        job = Job{};  // what it holds goes now, on this thread
     }
 }
 
@@ -296,6 +326,7 @@ void IoLoop::Core::run() {
     { std::lock_guard<std::mutex> lock(mutex); }  // start() has set threadId
     std::vector<sys::PollFd> fds;
     std::vector<std::shared_ptr<IoHandler>> handlers;
+    std::vector<std::shared_ptr<FailHandler>> failures;
     for (;;) {
         // Drained before the flag is cleared: a wake-up after this point writes again.
         sys::drainWake(wakePair);
@@ -309,6 +340,7 @@ void IoLoop::Core::run() {
         }
         fds.clear();
         handlers.clear();
+        failures.clear();
         sys::PollFd wakeFd{};
         wakeFd.fd = sys::toNative(wakePair.readEnd);
         wakeFd.events = POLLIN;
@@ -320,6 +352,7 @@ void IoLoop::Core::run() {
                                           ((w.events & Writable) ? POLLOUT : 0));
             fds.push_back(p);
             handlers.push_back(w.handler);
+            failures.push_back(w.failed);
         }
         int timeout = wait < 0 ? 1000 : static_cast<int>(wait > 1000 ? 1000 : wait);
         int n = sys::poll(fds.data(), static_cast<unsigned long>(fds.size()), timeout);
@@ -344,7 +377,11 @@ void IoLoop::Core::run() {
             auto handler = handlers[i - 1];
             // A closed handle would wake every poll: it is dropped after its last call.
             if (r & POLLNVAL) watches.erase(it);
-            (*handler)(ev);
+            auto error = caught([&] { (*handler)(ev); });
+            if (!error) continue;
+            auto still = watches.find(static_cast<SocketHandle>(fds[i].fd));
+            if (still != watches.end() && still->second.handler == handler) watches.erase(still);
+            reportFailure("the handler of a socket", *error, *failures[i - 1]);
         }
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -352,10 +389,11 @@ void IoLoop::Core::run() {
         }
     }
     handlers.clear();
+    failures.clear();
     auto droppedWatches = std::move(watches);
     watches.clear();
-    std::vector<Task> droppedPosted;
-    std::map<std::pair<int64_t, TimerId>, Task> droppedTimers;
+    std::vector<Job> droppedPosted;
+    std::map<std::pair<int64_t, TimerId>, Job> droppedTimers;
     std::unique_ptr<IoLoop> endedResolver;
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -1,6 +1,9 @@
 #pragma once
 // The layer's one I/O thread: polls sockets, runs timers and tasks posted
-// from any thread. Every socket callback, timer and task runs on it.
+// from any thread. Every socket callback, timer and task runs on it. No
+// exception leaves the loop: one that a task, timer or socket handler throws
+// is logged and handed to that work's FailHandler, whose owner closes the
+// connection the work served; the loop and every other connection go on.
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -25,6 +28,9 @@ public:
     using IoHandler = std::function<void(unsigned events)>;
     // The addresses a name lookup found, or none and the error.
     using ResolveHandler = std::function<void(std::vector<SocketAddress> found, std::string error)>;
+    // Loop thread: the work given with it ended by an exception, for the
+    // reason given (the work's kind and the exception's text).
+    using FailHandler = std::function<void(const std::string& reason)>;
 
     IoLoop();
     ~IoLoop();
@@ -49,15 +55,16 @@ public:
     bool onLoopThread() const;
 
     // Runs task on the loop thread soon; false (task dropped) once stopped.
-    bool post(Task task);
+    bool post(Task task, FailHandler failed = {});
     // Runs task once after delayMs (0: on the next turn); any thread. The id
     // cancels it; 0 when the loop has stopped.
-    TimerId addTimer(int64_t delayMs, Task task);
+    TimerId addTimer(int64_t delayMs, Task task, FailHandler failed = {});
     void cancelTimer(TimerId id);
 
     // Loop thread only: calls handler when one of the events is ready on s
-    // (Failed is always watched). Replaces an earlier watch of s.
-    void watch(SocketHandle s, unsigned events, IoHandler handler);
+    // (Failed is always watched). Replaces an earlier watch of s. A handler
+    // that throws loses its watch before `failed` is told.
+    void watch(SocketHandle s, unsigned events, IoHandler handler, FailHandler failed = {});
     void unwatch(SocketHandle s);
     // Any thread: drops the watch of s and closes s on the loop thread (at
     // once when the loop has stopped).

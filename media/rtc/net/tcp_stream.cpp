@@ -63,13 +63,23 @@ void TcpStream::connectNext() {
             continue;
         }
         log(LogLevel::Debug, "tcp: connecting to " + a.toString());
-        std::weak_ptr<TcpStream> weak = shared_from_this();
-        loop_->watch(socket_, IoLoop::Writable, [weak](unsigned events) {
-            if (auto self = weak.lock()) self->handleEvents(events);
-        });
+        watchSocket(IoLoop::Writable);
         return;
     }
     fail(lastError_.empty() ? "tcp: cannot connect to " + host_ : lastError_);
+}
+
+void TcpStream::watchSocket(unsigned events) {
+    std::weak_ptr<TcpStream> weak = shared_from_this();
+    loop_->watch(
+        socket_, events,
+        [weak](unsigned ready) {
+            if (auto self = weak.lock()) self->handleEvents(ready);
+        },
+        [weak](const std::string& reason) {
+            auto self = weak.lock();
+            if (self && self->socket_ != kInvalidSocket) self->fail("tcp: " + reason);
+        });
 }
 
 void TcpStream::handleEvents(unsigned events) {
@@ -93,11 +103,7 @@ void TcpStream::handleEvents(unsigned events) {
 
 void TcpStream::handleConnected() {
     connected_ = true;
-    std::weak_ptr<TcpStream> weak = shared_from_this();
-    loop_->watch(socket_, IoLoop::Readable | (out_.empty() ? 0u : unsigned(IoLoop::Writable)),
-                 [weak](unsigned events) {
-                     if (auto self = weak.lock()) self->handleEvents(events);
-                 });
+    watchSocket(IoLoop::Readable | (out_.empty() ? 0u : unsigned(IoLoop::Writable)));
     log(LogLevel::Debug, "tcp: connected to " + addresses_[next_ - 1].toString());
     auto handler = onOpen;
     if (handler) handler();
@@ -148,11 +154,7 @@ void TcpStream::flush() {
         closeSocket();
         return;
     }
-    std::weak_ptr<TcpStream> weak = shared_from_this();
-    loop_->watch(socket_, IoLoop::Readable | (out_.empty() ? 0u : unsigned(IoLoop::Writable)),
-                 [weak](unsigned events) {
-                     if (auto self = weak.lock()) self->handleEvents(events);
-                 });
+    watchSocket(IoLoop::Readable | (out_.empty() ? 0u : unsigned(IoLoop::Writable)));
 }
 
 void TcpStream::close() {

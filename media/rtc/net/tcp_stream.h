@@ -23,6 +23,8 @@ public:
 
 private:
     void connectNext();
+    // Watches the socket for `events`; a handler that throws fails the stream.
+    void watchSocket(unsigned events);
     void handleEvents(unsigned events);
     void handleConnected();
     void readAvailable();

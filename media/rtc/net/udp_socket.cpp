@@ -67,9 +67,9 @@ void UdpSocket::release() {
     loop_->releaseSocket(s);
 }
 
-void UdpSocket::start(DatagramHandler handler) {
+void UdpSocket::start(DatagramHandler handler, IoLoop::FailHandler failed) {
     std::weak_ptr<UdpSocket> weak = weak_from_this();
-    loop_->post([weak, handler = std::move(handler)]() mutable {
+    loop_->post([weak, handler = std::move(handler), failed = std::move(failed)]() mutable {
         auto self = weak.lock();
         if (!self) return;
         SocketHandle s;
@@ -79,9 +79,12 @@ void UdpSocket::start(DatagramHandler handler) {
         }
         if (s == kInvalidSocket) return;
         self->handler_ = std::move(handler);
-        self->loop_->watch(s, IoLoop::Readable, [weak, s](unsigned) {
-            if (auto me = weak.lock()) me->readAll(s);
-        });
+        self->loop_->watch(
+            s, IoLoop::Readable,
+            [weak, s](unsigned) {
+                if (auto me = weak.lock()) me->readAll(s);
+            },
+            std::move(failed));
     });
 }
 

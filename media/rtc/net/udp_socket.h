@@ -28,8 +28,9 @@ public:
     // The bound address with its actual port.
     const SocketAddress& localAddress() const { return local_; }
     // Starts delivering datagrams to handler on the loop thread (posted there
-    // when called elsewhere). The handler is dropped at close.
-    void start(DatagramHandler handler);
+    // when called elsewhere). The handler is dropped at close. A handler that
+    // throws ends the delivery, and `failed` gets the reason on the loop thread.
+    void start(DatagramHandler handler, IoLoop::FailHandler failed = {});
     // Sends one datagram at once, from any thread; false when the system
     // refused it (full buffer, unreachable, closed socket).
     bool send(const uint8_t* data, size_t size, const SocketAddress& to);

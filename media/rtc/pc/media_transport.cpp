@@ -106,9 +106,12 @@ void MediaTransport::schedule() {
     if (timer_) loop_->cancelTimer(timer_);
     std::weak_ptr<MediaTransport> weak = shared_from_this();
     timerAt_ = at;
-    timer_ = loop_->addTimer(at - now, [weak] {
-        if (auto self = weak.lock()) self->onTimer();
-    });
+    timer_ = loop_->addTimer(
+        at - now,
+        [weak] {
+            if (auto self = weak.lock()) self->onTimer();
+        },
+        failer());
 }
 
 void MediaTransport::onTimer() {
@@ -123,12 +126,14 @@ void MediaTransport::onTimer() {
 
 void MediaTransport::gather() {
     std::weak_ptr<MediaTransport> weak = shared_from_this();
-    loop_->post([weak] {
-        auto self = weak.lock();
-        if (!self || self->closed_ || self->gathering_) return;
-        self->gathering_ = true;
-        self->resolveServers(0);
-    });
+    loop_->post(
+        [weak] {
+            auto self = weak.lock();
+            if (!self || self->closed_ || self->gathering_) return;
+            self->gathering_ = true;
+            self->resolveServers(0);
+        },
+        failer());
 }
 
 // Loop thread: looks the servers' names up one after another on the loop's
@@ -187,12 +192,14 @@ void MediaTransport::startSockets() {
     if (hosts.empty()) log(LogLevel::Error, "ice: no local address to gather from");
     for (auto& h : hosts) {
         int id = h.first;
-        sockets_.at(id)->start([weak, id](const uint8_t* data, size_t size, const SocketAddress& from) {
-            auto self = weak.lock();
-            if (!self) return;
-            ice::Address source = toIceAddress(from);
-            self->runAgent([&](ice::IceAgent& agent) { agent.receive(id, source, data, size); });
-        });
+        sockets_.at(id)->start(
+            [weak, id](const uint8_t* data, size_t size, const SocketAddress& from) {
+                auto self = weak.lock();
+                if (!self) return;
+                ice::Address source = toIceAddress(from);
+                self->runAgent([&](ice::IceAgent& agent) { agent.receive(id, source, data, size); });
+            },
+            failer());
     }
     runAgent([&](ice::IceAgent& agent) {
         agent.setServers(std::move(servers_));
@@ -204,35 +211,42 @@ void MediaTransport::startSockets() {
 void MediaTransport::setRemote(const std::string& ufrag, const std::string& password,
                                const std::string& fingerprint, DtlsRole localRole) {
     std::weak_ptr<MediaTransport> weak = shared_from_this();
-    loop_->post([weak, ufrag, password, fingerprint, localRole] {
-        auto self = weak.lock();
-        if (!self || self->closed_) return;
-        self->runAgent([&](ice::IceAgent& agent) { agent.setRemoteCredentials(ufrag, password); });
-        if (self->remoteSet_) return;
-        self->remoteSet_ = true;
-        self->remoteFingerprint_ = fingerprint;
-        self->dtlsRole_ = localRole;
-        self->startDtls();
-    });
+    loop_->post(
+        [weak, ufrag, password, fingerprint, localRole] {
+            auto self = weak.lock();
+            if (!self || self->closed_) return;
+            self->runAgent([&](ice::IceAgent& agent) { agent.setRemoteCredentials(ufrag, password); });
+            if (self->remoteSet_) return;
+            self->remoteSet_ = true;
+            self->remoteFingerprint_ = fingerprint;
+            self->dtlsRole_ = localRole;
+            self->startDtls();
+        },
+        failer());
 }
 
 void MediaTransport::addRemoteCandidate(const ice::IceCandidate& candidate) {
     std::weak_ptr<MediaTransport> weak = shared_from_this();
-    loop_->post([weak, candidate] {
-        auto self = weak.lock();
-        if (!self) return;
-        bool used = false;
-        self->runAgent([&](ice::IceAgent& agent) { used = agent.addRemoteCandidate(candidate); });
-        if (!used) log(LogLevel::Debug, "ice: remote candidate not used: " + ice::formatCandidate(candidate));
-    });
+    loop_->post(
+        [weak, candidate] {
+            auto self = weak.lock();
+            if (!self) return;
+            bool used = false;
+            self->runAgent([&](ice::IceAgent& agent) { used = agent.addRemoteCandidate(candidate); });
+            if (!used)
+                log(LogLevel::Debug, "ice: remote candidate not used: " + ice::formatCandidate(candidate));
+        },
+        failer());
 }
 
 void MediaTransport::setRemoteGatheringDone() {
     std::weak_ptr<MediaTransport> weak = shared_from_this();
-    loop_->post([weak] {
-        if (auto self = weak.lock())
-            self->runAgent([](ice::IceAgent& agent) { agent.setRemoteGatheringDone(); });
-    });
+    loop_->post(
+        [weak] {
+            if (auto self = weak.lock())
+                self->runAgent([](ice::IceAgent& agent) { agent.setRemoteGatheringDone(); });
+        },
+        failer());
 }
 
 void MediaTransport::onIceState(ice::IceState s) {
@@ -339,9 +353,11 @@ bool MediaTransport::sendDatagram(const uint8_t* data, size_t size) {
     }
     if (pending) {
         std::weak_ptr<MediaTransport> weak = shared_from_this();
-        loop_->post([weak] {
-            if (auto self = weak.lock()) self->runAgent([](ice::IceAgent&) {});
-        });
+        loop_->post(
+            [weak] {
+                if (auto self = weak.lock()) self->runAgent([](ice::IceAgent&) {});
+            },
+            failer());
     }
     return sent;
 }
@@ -366,6 +382,19 @@ void MediaTransport::setState(State s) {
     if (state_ == s || state_ == State::Closed) return;
     state_ = s;
     if (!closed_ && callbacks_.onStateChange) callbacks_.onStateChange(s);
+}
+
+void MediaTransport::fail(const std::string& reason) {
+    if (closed_) return;
+    log(LogLevel::Error, "transport: failed: " + reason);
+    setState(State::Failed);
+}
+
+IoLoop::FailHandler MediaTransport::failer() {
+    std::weak_ptr<MediaTransport> weak = shared_from_this();
+    return [weak](const std::string& reason) {
+        if (auto self = weak.lock()) self->fail(reason);
+    };
 }
 
 void MediaTransport::close() {

@@ -78,6 +78,11 @@ private:
     void startDtls();
     void onDtlsState(DtlsTransport::State state);
     void setState(State state);
+    // Loop thread: work of the transport ended by an exception; it fails,
+    // with the reason in the log.
+    void fail(const std::string& reason);
+    // The FailHandler of the transport's work on the loop.
+    IoLoop::FailHandler failer();
     bool sendDatagram(const uint8_t* data, size_t size);
 
     const std::shared_ptr<IoLoop> loop_;
