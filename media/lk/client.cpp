@@ -168,11 +168,14 @@ void Client::Impl::run() {
                 queue.pop_front();
             }
         }
+        // A task that throws ends the connection it serves, and the worker goes on.
         if (task) {
             try {
                 task();
             } catch (const std::exception& e) {
-                log(std::string("error: ") + e.what());
+                failByException(e.what());
+            } catch (...) {
+                failByException("an exception of an unknown type");
             }
         }
         checkPing();
@@ -238,6 +241,11 @@ void Client::Impl::fail(const std::string& reason) {
     if (closing || closedReported) return;
     closedReported = true;
     if (callbacks.onClosed) callbacks.onClosed(redact(reason));
+}
+
+void Client::Impl::failByException(const std::string& error) {
+    log("error: a task ended by an exception: " + error);
+    fail("exception: " + error);
 }
 
 void Client::Impl::log(const std::string& line) {

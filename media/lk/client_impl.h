@@ -123,6 +123,8 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     void dispatch(const std::string& message);
     void sendSignal(const std::string& request);
     void fail(const std::string& reason);
+    // A task ended by the exception `error`: logged, and the client fails.
+    void failByException(const std::string& error);
     // The text without the access token, raw or percent-encoded.
     std::string redact(const std::string& text) const;
     void log(const std::string& line);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +75,40 @@ TEST(LkClient, NothingIsQueuedWithoutAConnection) {
     c.unpublish(lk::Kind::Audio);
     c.requestKeyFrame("0");
     c.close();
+}
+
+// A task of the worker that throws ends the connection with the reason
+// (once), and the worker runs the tasks after it.
+TEST(LkClient, AWorkerTaskThatThrowsClosesTheConnectionAndTheWorkerGoesOn) {
+    auto impl = std::make_shared<lk::Client::Impl>();
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::string> closed, logs;
+    int ran = 0;
+    impl->callbacks.onClosed = [&](const std::string& reason) {
+        std::lock_guard<std::mutex> lock(mutex);
+        closed.push_back(reason);
+    };
+    impl->callbacks.onLog = [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        logs.push_back(line);
+    };
+    impl->worker = std::thread([raw = impl.get()] { raw->run(); });
+    impl->queueTask([] { throw std::bad_alloc(); });
+    impl->queueTask([] { throw std::runtime_error("again"); });
+    impl->queueTask([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++ran;
+        cv.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(cv.wait_for(lock, 5s, [&] { return ran == 1; })) << "the worker stopped";
+        EXPECT_EQ(closed, std::vector<std::string>{"exception: std::bad_alloc"});
+        EXPECT_EQ(logs, (std::vector<std::string>{"error: a task ended by an exception: std::bad_alloc",
+                                                  "error: a task ended by an exception: again"}));
+    }
+    impl->shutdown();
 }
 
 // A refused connection reports its end once (error and close both come),
