@@ -67,7 +67,7 @@ int indexOf(const char* const (&values)[N], const std::string& value) {
 
 template <std::size_t N>
 std::string choiceValue(const ChoiceGroup& group, const char* const (&values)[N]) {
-    if (group.index == group.loadedIndex && !group.loaded.empty()) return group.loaded;
+    if (!group.picked && !group.loaded.empty()) return group.loaded;
     return group.index >= 0 && group.index < static_cast<int>(N) ? values[group.index] : values[0];
 }
 

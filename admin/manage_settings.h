@@ -26,12 +26,13 @@ int phoneThemeImage(int index);
 
 // A radio group of the page whose choices stand for texts ("all",
 // "members", "admins", "none"; "open", "locked", "gate"). It remembers the
-// text it loaded: a value it cannot show is sent back as it was unless the
-// user picked another choice.
+// text it loaded: a value it cannot show is sent back as it was until the
+// user clicks a choice of the group, the shown one included.
 struct ChoiceGroup {
     std::string loaded;   // the text as the reply gave it
     int loadedIndex = 0;  // the choice shown for it
     int index = 0;        // the choice shown now
+    bool picked = false;  // a choice of the group was clicked
 };
 
 // Who may talk, publish a camera or open private chats.

@@ -104,8 +104,21 @@ void RoomManage::buildSettings() {
         if (auto* reason = find<vcl::Edit>("edtReason"))
             reason->setReadOnly(checkedIndex(form_, kLockRadios) != kLockLocked);
     };
-    for (const char* name : kLockRadios)
-        if (vcl::Ctl* radio = form_.findChild(name)) radio->onClick = [lockRule](vcl::Ctl*) { lockRule(); };
+    // A click on any choice of a group, the shown one included, sends that
+    // choice's own value instead of the loaded text.
+    auto bindGroup = [this](const auto& radios, ChoiceGroup SettingsValues::*group,
+                            const std::function<void()>& also) {
+        for (const char* name : radios)
+            if (vcl::Ctl* radio = form_.findChild(name))
+                radio->onClick = [this, group, also](vcl::Ctl*) {
+                    (loaded_.*group).picked = true;
+                    if (also) also();
+                };
+    };
+    bindGroup(kTalkRadios, &SettingsValues::whoCanTalk, nullptr);
+    bindGroup(kCameraRadios, &SettingsValues::whoCanStartCamera, nullptr);
+    bindGroup(kPrivateRadios, &SettingsValues::whoCanStartPrivate, nullptr);
+    bindGroup(kLockRadios, &SettingsValues::roomLock, lockRule);
     for (int slot = 0; slot < kDesktopSlots; ++slot)
         if (vcl::Ctl* swatch = form_.findChild(kSwatches[slot]))
             swatch->onClick = [this, slot](vcl::Ctl*) { pickDesktopColor(slot); };
