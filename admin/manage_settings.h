@@ -57,11 +57,14 @@ struct SettingsValues {
     int phoneIndex = 0;
     bool flat = false;
     int textStyleIndex = 0;  // 0 modern, 1 classic
-    std::optional<DesktopColors> desktopTheme;  // five readable colours given
 };
 
 // The page's values of a "settings" object; indices out of range read 0.
 SettingsValues readRoomSettings(const JsonValue& settings);
+// The desktop colours of a "settings" object over the start colours: when
+// "desktopTheme" has exactly five items, each replaces its slot, and an item
+// that does not read as a colour keeps the start value.
+DesktopColors readDesktopTheme(const JsonValue& settings, const DesktopColors& start);
 
 // What a save sends besides the page's values: only what changed of the
 // look, and the masters' privileges only for the primary master.

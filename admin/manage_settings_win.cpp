@@ -192,11 +192,12 @@ void RoomManage::fillSettings() {
     phoneColorChanged_ = false;
     showPhoneTheme(phoneIndex_);
     const RoomPalette& shown = host_.palette();
+    DesktopColors start{};
     for (int slot = 0; slot < kDesktopSlots; ++slot) {
         vcl::Ctl* swatch = form_.findChild(kSwatches[slot]);
-        desktopColors_[slot] = !shown.signature.empty() ? shown.colours[slot] : swatch ? swatch->color : 0;
-        if (v.desktopTheme) desktopColors_[slot] = (*v.desktopTheme)[slot];
+        start[slot] = !shown.signature.empty() ? shown.colours[slot] : swatch ? swatch->color : 0;
     }
+    desktopColors_ = readDesktopTheme(*settings, start);
     paintSwatches();
     updateThemePreview();
 }
