@@ -310,10 +310,24 @@ void RoomManage::postBackups(const Send& send, net::ReplyHandler handler) {
         alive_);
 }
 
+bool RoomManage::runModalStep(const std::function<void()>& step) {
+    const net::AliveToken alive = alive_;
+    if (!alive || !*alive) return false;
+    step();
+    return *alive;
+}
+
+bool RoomManage::confirm(const std::wstring& question) {
+    bool yes = false;
+    return runModalStep([&] { yes = host_.askConfirm(question, form_.hwnd); }) && yes;
+}
+
 void RoomManage::reload() {
     if (!alive_) return;
-    room_.api().manage(loginPage_, adminPage_, [this](const net::Reply& reply) {
+    const int sent = ++reloads_;
+    room_.api().manage(loginPage_, adminPage_, [this, sent](const net::Reply& reply) {
         if (reply.ok()) {
+            if (settingsAwaited_ != 0 && sent >= settingsAwaited_) settingsAwaited_ = 0;
             reply_ = reply.json;
             parseReply();
             refreshPanel();
