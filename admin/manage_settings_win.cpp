@@ -157,7 +157,7 @@ void RoomManage::buildSettings() {
 void RoomManage::fillSettings() {
     const JsonValue* roomObject = reply_.find("room");
     const JsonValue* settings = roomObject ? roomObject->find("settings") : nullptr;
-    if (settingsLoaded_ || !settings) return;
+    if (settingsLoaded_ || settingsAwaited_ != 0 || !settings) return;
     desktopDirty_ = false;
     settingsLoaded_ = true;
     loaded_ = readRoomSettings(*settings);
@@ -264,7 +264,8 @@ void RoomManage::changePhoneTheme() {
 
 void RoomManage::pickDesktopColor(int slot) {
     COLORREF color = desktopColors_[slot];
-    if (!pickColor(form_.hwnd, color, g_desktopCustom)) return;
+    bool picked = false;
+    if (!runModalStep([&] { picked = pickColor(form_.hwnd, color, g_desktopCustom); }) || !picked) return;
     desktopColors_[slot] = color;
     desktopDirty_ = true;
     paintPanel(form_.findChild(kSwatches[slot]), color);
@@ -273,7 +274,8 @@ void RoomManage::pickDesktopColor(int slot) {
 
 void RoomManage::pickPhoneColor() {
     COLORREF color = phoneColor_;
-    if (!pickColor(form_.hwnd, color, g_phoneCustom)) return;
+    bool picked = false;
+    if (!runModalStep([&] { picked = pickColor(form_.hwnd, color, g_phoneCustom); }) || !picked) return;
     phoneColor_ = color;
     phoneColorChanged_ = true;
     paintPanel(phoneSwatch_, color);
@@ -316,15 +318,14 @@ std::string RoomManage::buildSettingsBody() {
 }
 
 void RoomManage::saveSettings() {
-    if (!caps_.canEditSettings) return;
+    if (!caps_.canEditSettings || settingsAwaited_ != 0) return;
     SettingsSave save;
     if (!settingsSave(save)) return;
     postManage([this, save](net::ReplyHandler handler,
                             net::AliveToken alive) { room_.api().saveRoomSettings(save, std::move(handler), alive); },
                [this] {
                    showToast(resourceString("UnitMain_rsRSUpdated"));
-                   settingsLoaded_ = false;
-                   reload();
+                   reloadSettings();
                });
 }
 
