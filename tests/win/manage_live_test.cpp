@@ -41,17 +41,58 @@
 
 namespace {
 
-// While set, memory given back through operator delete is overwritten
-// first, so that a read of a destroyed object's members finds garbage
-// instead of the values it had and faults at once. The LiveManage tests set
-// it: the manage window can go while one of its handlers is still running.
-bool g_scribbleFrees = false;
+// While scribbling is on, memory given back through operator delete is
+// overwritten and held back from the heap for a while (the heap would write
+// its own links into it), so that a read of a destroyed object's members
+// finds garbage instead of the values it had and faults at once. The
+// LiveManage tests turn it on: the manage window can go while one of its
+// handlers is still running. Any thread frees; the lock keeps the ring.
+class FreedBlocks {
+public:
+    void setScribbling(bool on) {
+        AcquireSRWLockExclusive(&lock_);
+        on_ = on;
+        if (!on) drain(0, 0);
+        ReleaseSRWLockExclusive(&lock_);
+    }
+    void release(void* block) {
+        if (!block) return;
+        AcquireSRWLockExclusive(&lock_);
+        if (on_) {
+            const std::size_t size = _msize(block);
+            std::memset(block, 0xDD, size);
+            const std::size_t end = (first_ + count_) % kBlocks;
+            blocks_[end] = block;
+            sizes_[end] = size;
+            ++count_;
+            bytes_ += size;
+            drain(kBlocks - 1, kHeldBytes);
+            block = nullptr;
+        }
+        ReleaseSRWLockExclusive(&lock_);
+        std::free(block);
+    }
 
-void releaseBlock(void* block) noexcept {
-    if (!block) return;
-    if (g_scribbleFrees) std::memset(block, 0xDD, _msize(block));
-    std::free(block);
-}
+private:
+    static constexpr std::size_t kBlocks = 1 << 16;
+    static constexpr std::size_t kHeldBytes = 64u << 20;
+    // Frees the oldest blocks until at most `blocks` and `bytes` are held.
+    void drain(std::size_t blocks, std::size_t bytes) {
+        while (count_ > 0 && (count_ > blocks || bytes_ > bytes)) {
+            std::free(blocks_[first_]);
+            bytes_ -= sizes_[first_];
+            first_ = (first_ + 1) % kBlocks;
+            --count_;
+        }
+    }
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    bool on_ = false;
+    void* blocks_[kBlocks] = {};
+    std::size_t sizes_[kBlocks] = {};
+    std::size_t first_ = 0, count_ = 0, bytes_ = 0;
+};
+
+FreedBlocks g_freed;
 
 }  // namespace
 
@@ -64,16 +105,16 @@ void* operator new[](std::size_t size) {
     return ::operator new(size);
 }
 void operator delete(void* block) noexcept {
-    releaseBlock(block);
+    g_freed.release(block);
 }
 void operator delete[](void* block) noexcept {
-    releaseBlock(block);
+    g_freed.release(block);
 }
 void operator delete(void* block, std::size_t) noexcept {
-    releaseBlock(block);
+    g_freed.release(block);
 }
 void operator delete[](void* block, std::size_t) noexcept {
-    releaseBlock(block);
+    g_freed.release(block);
 }
 
 namespace {
@@ -145,7 +186,7 @@ protected:
     void SetUp() override {
         url = wintest::env("ZUNA_TEST_ROOM_URL");
         if (url.empty()) GTEST_SKIP() << "the local chat service is not running (tests/program/manage_live.sh)";
-        g_scribbleFrees = true;
+        g_freed.setScribbling(true);
         ASSERT_TRUE(wintest::startLiveClient(url, app::kLanguageEnglish));
         control(url, "POST", "/__test/reset");
         app::Session session = wintest::loginThroughClient(
@@ -165,7 +206,7 @@ protected:
         room.reset();
         net::shutdown();
         app::g_settings = saved_;
-        g_scribbleFrees = false;
+        g_freed.setScribbling(false);
     }
 
     void seed(const std::string& roomJson) {
