@@ -181,9 +181,10 @@ void RoomManage::updateAccountButtons() {
 void RoomManage::editAccount(const ManageAccount* account) {
     if (!caps_.canAccounts) return;
     std::unique_ptr<ManageAccount> copy = account ? std::make_unique<ManageAccount>(*account) : nullptr;
-    bool expired = false;
-    const bool saved = showAccountEditor(host_, form_.hwnd, caps_, copy.get(), std::wstring(), expired);
-    if (room_.closed()) return;
+    bool expired = false, saved = false;
+    const bool open = runModalStep(
+        [&] { saved = showAccountEditor(host_, form_.hwnd, caps_, copy.get(), std::wstring(), expired); });
+    if (!open) return;
     if (expired)
         endForExpiry();
     else if (saved)
@@ -198,7 +199,7 @@ void RoomManage::deleteAccount() {
     if (title.empty()) title = translateText(L"Delete Account");
     std::wstring sure = resourceString("UnitManage_rsAUSR");
     if (sure.empty()) sure = translateText(L"Are you sure?");
-    if (!host_.askConfirm(title + L" : " + utf8ToWide(username) + L"\r\n" + sure, form_.hwnd)) return;
+    if (!confirm(title + L" : " + utf8ToWide(username) + L"\r\n" + sure)) return;
     postManage([this, username](net::ReplyHandler handler,
                                 net::AliveToken alive) { room_.api().deleteAccount(username, std::move(handler), alive); },
                [this] {

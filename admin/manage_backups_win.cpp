@@ -129,8 +129,7 @@ void RoomManage::restoreBackup() {
     const int row = list ? list->selectedIndex() : -1;
     if (row < 0 || row >= static_cast<int>(backupIds_.size())) return;
     const std::string id = backupIds_[row];
-    if (!host_.askConfirm(restoreQuestion(list->itemText(row, 0), list->itemText(row, kDateColumn)), form_.hwnd))
-        return;
+    if (!confirm(restoreQuestion(list->itemText(row, 0), list->itemText(row, kDateColumn)))) return;
     postBackups(
         [this, id](net::ReplyHandler handler, net::AliveToken alive) {
             room_.api().backups("restore", "id", id, std::move(handler), alive);
@@ -138,7 +137,7 @@ void RoomManage::restoreBackup() {
         [this](const net::Reply& reply) {
             if (reply.ok()) {
                 showToast(resourceString("UnitMain_rsRBLUOK"));
-                reload();
+                reloadSettings();
                 return;
             }
             const std::string code = reply.errorCode();

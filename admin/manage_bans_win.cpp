@@ -127,7 +127,7 @@ void RoomManage::unbanSelected() {
 
 void RoomManage::banValue(const std::string& kind, const std::string& value, const std::wstring& shownName) {
     if (value.empty()) return;
-    if (!host_.askConfirm(banQuestion(kind, value, shownName), form_.hwnd)) return;
+    if (!confirm(banQuestion(kind, value, shownName))) return;
     postManage(
         [this, kind, value](net::ReplyHandler handler, net::AliveToken alive) {
             room_.api().manageBan("ban", kind, value, std::move(handler), alive);

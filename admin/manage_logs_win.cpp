@@ -146,7 +146,7 @@ void RoomManage::clearLoginLog() {
     if (!caps_.canClearLoginHistory) return;
     std::wstring question = resourceString("UnitManage_rsCLRLG");
     if (question.empty()) question = translateText(L"Clear Log History");
-    if (!host_.askConfirm(question, form_.hwnd)) return;
+    if (!confirm(question)) return;
     postManage([this](net::ReplyHandler handler,
                       net::AliveToken alive) { room_.api().clearLoginLog(std::move(handler), alive); },
                [this] {

@@ -67,7 +67,7 @@ int indexOf(const char* const (&values)[N], const std::string& value) {
 
 template <std::size_t N>
 std::string choiceValue(const ChoiceGroup& group, const char* const (&values)[N]) {
-    if (group.index == group.loadedIndex && !group.loaded.empty()) return group.loaded;
+    if (!group.picked && !group.loaded.empty()) return group.loaded;
     return group.index >= 0 && group.index < static_cast<int>(N) ? values[group.index] : values[0];
 }
 
@@ -132,13 +132,15 @@ SettingsValues readRoomSettings(const JsonValue& settings) {
     v.phoneIndex = indexText(settings.getString("mobileTheme"), kPhoneThemes);
     v.flat = settings.getBool("desktopThemeFlat");
     v.textStyleIndex = settings.getString("desktopTextStyle") == "classic" ? 1 : 0;
-    if (const JsonValue* theme = settings.find("desktopTheme");
-        theme && theme->kind == JsonKind::Array && theme->items.size() == kDesktopSlots) {
-        DesktopColors colors{};
-        for (int i = 0; i < kDesktopSlots; ++i) colors[i] = parseHtmlColor(theme->items[i].text, 0);
-        v.desktopTheme = colors;
-    }
     return v;
+}
+
+DesktopColors readDesktopTheme(const JsonValue& settings, const DesktopColors& start) {
+    DesktopColors colors = start;
+    const JsonValue* theme = settings.find("desktopTheme");
+    if (!theme || theme->kind != JsonKind::Array || theme->items.size() != kDesktopSlots) return colors;
+    for (int i = 0; i < kDesktopSlots; ++i) colors[i] = parseHtmlColor(theme->items[i].text, start[i]);
+    return colors;
 }
 
 std::string colorText(std::uint32_t color) {

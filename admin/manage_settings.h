@@ -26,12 +26,13 @@ int phoneThemeImage(int index);
 
 // A radio group of the page whose choices stand for texts ("all",
 // "members", "admins", "none"; "open", "locked", "gate"). It remembers the
-// text it loaded: a value it cannot show is sent back as it was unless the
-// user picked another choice.
+// text it loaded: a value it cannot show is sent back as it was until the
+// user clicks a choice of the group, the shown one included.
 struct ChoiceGroup {
     std::string loaded;   // the text as the reply gave it
     int loadedIndex = 0;  // the choice shown for it
     int index = 0;        // the choice shown now
+    bool picked = false;  // a choice of the group was clicked
 };
 
 // Who may talk, publish a camera or open private chats.
@@ -56,11 +57,14 @@ struct SettingsValues {
     int phoneIndex = 0;
     bool flat = false;
     int textStyleIndex = 0;  // 0 modern, 1 classic
-    std::optional<DesktopColors> desktopTheme;  // five readable colours given
 };
 
 // The page's values of a "settings" object; indices out of range read 0.
 SettingsValues readRoomSettings(const JsonValue& settings);
+// The desktop colours of a "settings" object over the start colours: when
+// "desktopTheme" has exactly five items, each replaces its slot, and an item
+// that does not read as a colour keeps the start value.
+DesktopColors readDesktopTheme(const JsonValue& settings, const DesktopColors& start);
 
 // What a save sends besides the page's values: only what changed of the
 // look, and the masters' privileges only for the primary master.

@@ -104,8 +104,21 @@ void RoomManage::buildSettings() {
         if (auto* reason = find<vcl::Edit>("edtReason"))
             reason->setReadOnly(checkedIndex(form_, kLockRadios) != kLockLocked);
     };
-    for (const char* name : kLockRadios)
-        if (vcl::Ctl* radio = form_.findChild(name)) radio->onClick = [lockRule](vcl::Ctl*) { lockRule(); };
+    // A click on any choice of a group, the shown one included, sends that
+    // choice's own value instead of the loaded text.
+    auto bindGroup = [this](const auto& radios, ChoiceGroup SettingsValues::*group,
+                            const std::function<void()>& also) {
+        for (const char* name : radios)
+            if (vcl::Ctl* radio = form_.findChild(name))
+                radio->onClick = [this, group, also](vcl::Ctl*) {
+                    (loaded_.*group).picked = true;
+                    if (also) also();
+                };
+    };
+    bindGroup(kTalkRadios, &SettingsValues::whoCanTalk, nullptr);
+    bindGroup(kCameraRadios, &SettingsValues::whoCanStartCamera, nullptr);
+    bindGroup(kPrivateRadios, &SettingsValues::whoCanStartPrivate, nullptr);
+    bindGroup(kLockRadios, &SettingsValues::roomLock, lockRule);
     for (int slot = 0; slot < kDesktopSlots; ++slot)
         if (vcl::Ctl* swatch = form_.findChild(kSwatches[slot]))
             swatch->onClick = [this, slot](vcl::Ctl*) { pickDesktopColor(slot); };
@@ -144,7 +157,7 @@ void RoomManage::buildSettings() {
 void RoomManage::fillSettings() {
     const JsonValue* roomObject = reply_.find("room");
     const JsonValue* settings = roomObject ? roomObject->find("settings") : nullptr;
-    if (settingsLoaded_ || !settings) return;
+    if (settingsLoaded_ || settingsAwaited_ != 0 || !settings) return;
     desktopDirty_ = false;
     settingsLoaded_ = true;
     loaded_ = readRoomSettings(*settings);
@@ -179,11 +192,12 @@ void RoomManage::fillSettings() {
     phoneColorChanged_ = false;
     showPhoneTheme(phoneIndex_);
     const RoomPalette& shown = host_.palette();
+    DesktopColors start{};
     for (int slot = 0; slot < kDesktopSlots; ++slot) {
         vcl::Ctl* swatch = form_.findChild(kSwatches[slot]);
-        desktopColors_[slot] = !shown.signature.empty() ? shown.colours[slot] : swatch ? swatch->color : 0;
-        if (v.desktopTheme) desktopColors_[slot] = (*v.desktopTheme)[slot];
+        start[slot] = !shown.signature.empty() ? shown.colours[slot] : swatch ? swatch->color : 0;
     }
+    desktopColors_ = readDesktopTheme(*settings, start);
     paintSwatches();
     updateThemePreview();
 }
@@ -250,7 +264,8 @@ void RoomManage::changePhoneTheme() {
 
 void RoomManage::pickDesktopColor(int slot) {
     COLORREF color = desktopColors_[slot];
-    if (!pickColor(form_.hwnd, color, g_desktopCustom)) return;
+    bool picked = false;
+    if (!runModalStep([&] { picked = pickColor(form_.hwnd, color, g_desktopCustom); }) || !picked) return;
     desktopColors_[slot] = color;
     desktopDirty_ = true;
     paintPanel(form_.findChild(kSwatches[slot]), color);
@@ -259,7 +274,8 @@ void RoomManage::pickDesktopColor(int slot) {
 
 void RoomManage::pickPhoneColor() {
     COLORREF color = phoneColor_;
-    if (!pickColor(form_.hwnd, color, g_phoneCustom)) return;
+    bool picked = false;
+    if (!runModalStep([&] { picked = pickColor(form_.hwnd, color, g_phoneCustom); }) || !picked) return;
     phoneColor_ = color;
     phoneColorChanged_ = true;
     paintPanel(phoneSwatch_, color);
@@ -302,15 +318,14 @@ std::string RoomManage::buildSettingsBody() {
 }
 
 void RoomManage::saveSettings() {
-    if (!caps_.canEditSettings) return;
+    if (!caps_.canEditSettings || settingsAwaited_ != 0) return;
     SettingsSave save;
     if (!settingsSave(save)) return;
     postManage([this, save](net::ReplyHandler handler,
                             net::AliveToken alive) { room_.api().saveRoomSettings(save, std::move(handler), alive); },
                [this] {
                    showToast(resourceString("UnitMain_rsRSUpdated"));
-                   settingsLoaded_ = false;
-                   reload();
+                   reloadSettings();
                });
 }
 

@@ -67,6 +67,16 @@ public:
     void build();
     // Fetches the reply again with the current log pages and refills.
     void reload();
+    // Reloads, and the Settings page loads afresh from that reply; until it
+    // has come the page neither loads nor saves.
+    void reloadSettings();
+    // Runs a modal step over the window (a question, a dialog, a picker);
+    // false when the window closed while it ran (a leave or an expired
+    // session closes it meanwhile, and may have destroyed this object): the
+    // caller then touches nothing of it.
+    bool runModalStep(const std::function<void()>& step);
+    // Asks over the window: true for Yes with the window still open.
+    bool confirm(const std::wstring& question);
     void selectPanel(int index);
     // Refills the shown page from the reply.
     void refreshPanel();
@@ -176,6 +186,7 @@ private:
     int adminPage_ = 1;
     int loginPages_ = 1;
     int adminPages_ = 1;
+    int reloads_ = 0;  // manage GETs sent by reload
     std::array<bool, kManagePages> allowed_{};
 
     std::vector<ManageAccount> accounts_;
@@ -190,6 +201,7 @@ private:
     DesktopColors desktopColors_{};
     bool desktopDirty_ = false;
     bool settingsLoaded_ = false;
+    int settingsAwaited_ = 0;  // the reload whose reply brings the settings afresh; 0: none
     std::uint32_t phoneColor_ = 0xB0B0B0;
     bool phoneColorChanged_ = false;
     int designIndex_ = -1;

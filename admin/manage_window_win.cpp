@@ -89,8 +89,18 @@ void createManageWindow(RoomHost& host, const net::Reply& reply) {
         };
     }
     RoomHost* hostPtr = &host;
-    form.onMessage = [raw, hostPtr](UINT message, WPARAM wParam, LPARAM, LRESULT&) {
-        if (message == WM_SHOWWINDOW && wParam == 0 && !raw->hiding) onManageWindowClosed(*hostPtr);
+    // Only a hide of the window itself closes it. When its owner is
+    // minimized (SW_PARENTCLOSING), the system's own handling hides it, to
+    // show it again with the owner.
+    form.onMessage = [raw, hostPtr](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+        if (message != WM_SHOWWINDOW || wParam != 0) return false;
+        if (lParam == SW_PARENTCLOSING) {
+            raw->hiding = true;
+            result = DefWindowProcW(raw->form->hwnd, message, wParam, lParam);
+            raw->hiding = false;
+            return true;
+        }
+        if (lParam == 0 && !raw->hiding) onManageWindowClosed(*hostPtr);
         return false;
     };
     form.onClose = [hostPtr] { onManageWindowClosed(*hostPtr); };
@@ -144,6 +154,7 @@ void closeManageWindow(RoomHost& host) {
     open.form->hide();
     open.hiding = false;
     if (open.manage) open.manage->dropAliveToken();
+    vcl::endModalsOwnedBy(open.form->hwnd);
     manageWindows().erase(found);
 }
 
@@ -153,6 +164,8 @@ void onManageWindowClosed(RoomHost& host) {
     open->closing = true;
     const bool expired = open->manage && open->manage->sessionExpired();
     if (open->manage) open->manage->dropAliveToken();
+    // The dialogs and questions over the window end with it.
+    vcl::endModalsOwnedBy(open->form->hwnd);
     RoomHost* hostPtr = &host;
     net::postToUi([hostPtr, open] {
         auto found = manageWindows().find(hostPtr);
@@ -310,10 +323,24 @@ void RoomManage::postBackups(const Send& send, net::ReplyHandler handler) {
         alive_);
 }
 
+bool RoomManage::runModalStep(const std::function<void()>& step) {
+    const net::AliveToken alive = alive_;
+    if (!alive || !*alive) return false;
+    step();
+    return *alive;
+}
+
+bool RoomManage::confirm(const std::wstring& question) {
+    bool yes = false;
+    return runModalStep([&] { yes = host_.askConfirm(question, form_.hwnd); }) && yes;
+}
+
 void RoomManage::reload() {
     if (!alive_) return;
-    room_.api().manage(loginPage_, adminPage_, [this](const net::Reply& reply) {
+    const int sent = ++reloads_;
+    room_.api().manage(loginPage_, adminPage_, [this, sent](const net::Reply& reply) {
         if (reply.ok()) {
+            if (settingsAwaited_ != 0 && sent >= settingsAwaited_) settingsAwaited_ = 0;
             reply_ = reply.json;
             parseReply();
             refreshPanel();
@@ -327,6 +354,12 @@ void RoomManage::reload() {
             showError(reply.errorCode());
         }
     }, alive_);
+}
+
+void RoomManage::reloadSettings() {
+    settingsLoaded_ = false;
+    reload();
+    settingsAwaited_ = reloads_;
 }
 
 void RoomManage::fillGeneral() {

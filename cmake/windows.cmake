@@ -138,6 +138,8 @@ const char* const wintest::kProgramPath = "$<TARGET_FILE:zuna>";
   endforeach()
   # The REST client's cases run one Windows process each.
   set_tests_properties(program.net PROPERTIES TIMEOUT 300)
+  # The Room Manage window's live cases each log in and open the window.
+  set_tests_properties(program.manage_live PROPERTIES TIMEOUT 300)
   set_tests_properties(program.profile_editor PROPERTIES TIMEOUT 300)
   # The emoticon picker hides when another window takes the activation: its
   # flow runs while no other program test shows windows.

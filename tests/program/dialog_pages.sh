@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The dialog pages of --auto-dlg against the local chat service: each room
 # dialog is pictured at its size in English and Arabic and the run exits 0
-# (the user information as Sami, a master);
+# (the user information and the account editor as Sami, a master);
 # with ZUNA_TEST_LEAVE_MS the room is left while the favourites manager
 # waits for a room list that comes 3 s late: the room window stays enabled
 # under the dialog, one leave reaches the service and the run exits 0. Each
@@ -31,6 +31,14 @@ for lang in en ar; do
         --auto-dlg 400 userinfo "userinfo-$lang.png" >>wine.log 2>&1
     rc=$?
     [ "$rc" -eq 0 ] && [ -f "userinfo-$lang.png" ] || fail "userinfo ($lang): exit code $rc"
+    # The account editor: a new account, and the first account that may be edited.
+    for name in account accedit; do
+        run_on_display "$exe" --server "$url" --lang "$lang" --room us1002 --user Sami --mode 1 --pass sami123 \
+            --auto-dlg 400 "$name" "$name-$lang.png" >>wine.log 2>&1
+        rc=$?
+        [ "$rc" -eq 0 ] && [ "$(size "$name-$lang.png")" = 420x470 ] ||
+            fail "$name ($lang): exit code $rc, picture $(size "$name-$lang.png")"
+    done
 done
 
 post /__test/reset '{}' >/dev/null

@@ -29,10 +29,25 @@ TEST(RoomSettings, LoadsThePageValues) {
     EXPECT_EQ(v.phoneIndex, 0) << "18 is past the phone themes";
     EXPECT_TRUE(v.flat);
     EXPECT_EQ(v.textStyleIndex, 1);
-    ASSERT_TRUE(v.desktopTheme);
-    EXPECT_EQ((*v.desktopTheme)[0], 0x332211u);
-    EXPECT_FALSE(app::readRoomSettings(parsed(R"({"desktopTheme":["#112233"]})")).desktopTheme);
     EXPECT_EQ(app::readRoomSettings(parsed(R"({"roomLockMode":"password"})")).roomLock.index, app::kLockLocked);
+}
+
+// Five items replace the start colours; one that is no colour keeps its
+// slot's start value, and anything but five items keeps them all.
+TEST(RoomSettings, DesktopThemeOverTheStartColours) {
+    const app::DesktopColors start = {0x010101, 0x020202, 0x030303, 0x040404, 0x050505};
+    const struct {
+        const char* settings;
+        app::DesktopColors colors;
+    } cases[] = {
+        {R"({"desktopTheme":["#112233","#445566","#778899","#AABBCC","#DDEEFF"]})",
+         {0x332211, 0x665544, 0x998877, 0xCCBBAA, 0xFFEEDD}},
+        {R"({"desktopTheme":["#112233","red",5,"","#DDEEFF"]})", {0x332211, 0x020202, 0x030303, 0x040404, 0xFFEEDD}},
+        {R"({"desktopTheme":["#112233"]})", start},
+        {R"({"desktopTheme":"#112233"})", start},
+        {R"({})", start},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::readDesktopTheme(parsed(c.settings), start), c.colors) << c.settings;
 }
 
 TEST(RoomSettings, PresetsAndPhoneThemes) {

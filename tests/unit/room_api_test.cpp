@@ -489,7 +489,8 @@ app::SettingsSave loaded(const std::string& settings) {
 }
 
 // A save keeps what the page cannot show: a who-can value or lock mode that
-// the page has no choice for goes back as it came unless its group changed.
+// the page has no choice for goes back as it came until a choice of its
+// group is clicked; then the clicked choice goes, the shown one included.
 TEST(RoomBodies, SettingsSaveSendsBackTheValuesThePageCannotShow) {
     app::SettingsSave save =
         loaded(R"({"title":"Old","whoCanTalk":"registered","roomLockMode":"password","videoQuality":"hd"})");
@@ -502,17 +503,22 @@ TEST(RoomBodies, SettingsSaveSendsBackTheValuesThePageCannotShow) {
     EXPECT_EQ(sent.find("videoQuality"), nullptr) << "a key the page never shows is left to the service";
     EXPECT_EQ(sent.getString("whoCanStartCamera"), "all");
 
-    save.values.whoCanTalk.index = 1;
-    save.values.roomLock.index = 2;
-    sent = sentSettings(app::settingsBody("s", save));
-    EXPECT_EQ(sent.getString("whoCanTalk"), "members") << "a changed group sends its choice";
-    EXPECT_EQ(sent.getString("roomLockMode"), "gate");
-
-    save.values.roomLock.index = 0;
-    save.values.whoCanTalk.index = 0;
-    sent = sentSettings(app::settingsBody("s", save));
-    EXPECT_EQ(sent.getString("whoCanTalk"), "registered") << "back on the loaded choice: as loaded";
-    EXPECT_EQ(sent.getString("roomLockMode"), "open");
+    const struct {
+        int talk, lock;
+        const char *talkSent, *lockSent;
+    } clicks[] = {
+        {1, 2, "members", "gate"},
+        {0, app::kLockLocked, "all", "locked"},  // the choices shown for the loaded texts
+    };
+    for (const auto& click : clicks) {
+        save.values.whoCanTalk.index = click.talk;
+        save.values.roomLock.index = click.lock;
+        save.values.whoCanTalk.picked = save.values.roomLock.picked = true;
+        sent = sentSettings(app::settingsBody("s", save));
+        EXPECT_EQ(sent.getString("whoCanTalk"), click.talkSent);
+        EXPECT_EQ(sent.getString("roomLockMode"), click.lockSent);
+        EXPECT_EQ(sent.getString("whoCanStartCamera"), "all") << "a group not clicked";
+    }
 }
 
 TEST(RoomBodies, SettingsBodyInTheServicesOrder) {

@@ -27,6 +27,7 @@ public:
         ran_ = barked_ = false;
         alerts_ = 0;
         lastAlert_.clear();
+        lastAlertTitle_.clear();
         poll_ = SetTimer(nullptr, 0, 40, &ModalDriver::poll);
         watchdog_ = SetTimer(nullptr, 0, wintest::kWatchdogMs, &ModalDriver::bark);
     }
@@ -37,14 +38,16 @@ public:
         EXPECT_FALSE(barked_) << form_ << " did not close";
     }
     static int alerts() { return alerts_; }
-    // The message of the last alert closed, as shown.
+    // The message of the last alert closed, as shown, and its title.
     static const std::wstring& lastAlert() { return lastAlert_; }
+    static const std::wstring& lastAlertTitle() { return lastAlertTitle_; }
 
 private:
     static void CALLBACK poll(HWND, UINT, UINT_PTR, DWORD) {
         if (vcl::Form* alert = vcl::findModalForm("TFRMALERT")) {
             ++alerts_;
             if (auto* message = alert->findChildAs<vcl::Edit>("mmoMsg")) lastAlert_ = message->getText();
+            if (vcl::Ctl* title = alert->findChild("btnTitle")) lastAlertTitle_ = title->caption;
             alert->endModal(0);
             return;
         }
@@ -65,6 +68,7 @@ private:
     static inline bool barked_ = false;
     static inline int alerts_ = 0;
     static inline std::wstring lastAlert_;
+    static inline std::wstring lastAlertTitle_;
     UINT_PTR poll_ = 0;
     UINT_PTR watchdog_ = 0;
 };
