@@ -17,8 +17,9 @@ namespace wintest {
 using Step = std::function<void(vcl::Form& dialog)>;
 
 // Runs `step` once on the modal form of that resource name from inside its
-// loop; alerts shown meanwhile are counted and closed; a watchdog ends every
-// loop after kWatchdogMs and fails the test.
+// loop; alerts shown meanwhile are counted and closed (answered No, or as
+// answerAlertsWith says); a watchdog ends every loop after kWatchdogMs and
+// fails the test.
 class ModalDriver {
 public:
     ModalDriver(const char* formName, Step step) {
@@ -26,6 +27,7 @@ public:
         step_ = std::move(step);
         ran_ = barked_ = false;
         alerts_ = 0;
+        alertResult_ = 0;
         lastAlert_.clear();
         poll_ = SetTimer(nullptr, 0, 40, &ModalDriver::poll);
         watchdog_ = SetTimer(nullptr, 0, wintest::kWatchdogMs, &ModalDriver::bark);
@@ -37,6 +39,8 @@ public:
         EXPECT_FALSE(barked_) << form_ << " did not close";
     }
     static int alerts() { return alerts_; }
+    // The result the alerts from now on close with (1: Yes).
+    static void answerAlertsWith(int result) { alertResult_ = result; }
     // The message of the last alert closed, as shown.
     static const std::wstring& lastAlert() { return lastAlert_; }
 
@@ -45,7 +49,7 @@ private:
         if (vcl::Form* alert = vcl::findModalForm("TFRMALERT")) {
             ++alerts_;
             if (auto* message = alert->findChildAs<vcl::Edit>("mmoMsg")) lastAlert_ = message->getText();
-            alert->endModal(0);
+            alert->endModal(alertResult_);
             return;
         }
         vcl::Form* form = vcl::findModalForm(form_);
@@ -64,6 +68,7 @@ private:
     static inline bool ran_ = false;
     static inline bool barked_ = false;
     static inline int alerts_ = 0;
+    static inline int alertResult_ = 0;
     static inline std::wstring lastAlert_;
     UINT_PTR poll_ = 0;
     UINT_PTR watchdog_ = 0;
