@@ -17,8 +17,10 @@
 #include "forms/base/form.h"
 #include "forms/controls/check_box.h"
 #include "forms/controls/edit.h"
+#include "forms/controls/glossy_btn.h"
 #include "forms/controls/tab_set.h"
 #include "forms/controls/track_bar.h"
+#include "forms/menus/menu.h"
 #include "forms/menus/dialogs.h"
 #include "profile/general_profile.h"
 #include "profile/profile_windows.h"
@@ -456,6 +458,41 @@ TEST_F(MeDialogTest, ALeaveDuringItsMessageWaitsForTheMessage) {
         EXPECT_TRUE(room->closed());
         runTasks();
     }
+}
+
+// The menu's popup hook runs as its loop begins: the leave asked for there
+// waits for the menu; a thread timer ends the menu should it stay up.
+void CALLBACK endMenu(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EndMenu();
+}
+
+TEST_F(MeDialogTest, ALeaveDuringItsDeviceMenuWaitsForTheMenu) {
+    open("member", "member");
+    app::openProfileEditor(*room, 0);
+    const std::shared_ptr<app::GeneralProfile> me = app::generalProfiles()[room.get()];
+    ASSERT_TRUE(me);
+    vcl::PopupMenu* menu = me->form().findMenu("inDevices");
+    auto* button = me->form().findChildAs<vcl::GlossyBtn>("btnInDev");
+    ASSERT_TRUE(menu && button);
+    bool ran = false;
+    bool deferred = false;
+    bool openUnderMenu = false;
+    menu->onPopup = [&] {
+        ran = true;
+        room->leaveRoom();
+        deferred = room->leaveDeferred();
+        openUnderMenu = !me->closed();
+    };
+    SetTimer(nullptr, 0, 300, endMenu);
+    button->click();
+    menu->onPopup = nullptr;
+    ASSERT_TRUE(ran) << "the menu did not open";
+    EXPECT_TRUE(deferred);
+    EXPECT_TRUE(openUnderMenu);
+    EXPECT_TRUE(me->closed()) << "the leave ran after the menu";
+    EXPECT_TRUE(room->closed());
+    runTasks();
 }
 
 }  // namespace
