@@ -56,6 +56,9 @@ public:
     void updateFontPreview();
     // "Default Device" and the devices present now, the current one checked.
     void fillDeviceMenu(vcl::PopupMenu* menu, bool input);
+    // The filled menu under its button, its loop counted as a modal step of
+    // the room window, so that a leave asked for meanwhile waits for it.
+    void showDeviceMenu(vcl::GlossyBtn& button, vcl::PopupMenu& menu, bool input);
     // A menu choice: the "Me" page stores and saves it and re-applies the
     // playback device; the editor keeps it as a draft.
     void selectDevice(bool input, int setting);

@@ -266,8 +266,8 @@ void GeneralPage::bindDevices() {
         auto* button = form_.findChildAs<vcl::GlossyBtn>(input ? "btnInDev" : "btnOutDev");
         if (!button) continue;
         vcl::PopupMenu* menu = form_.findMenu(input ? "inDevices" : "outDevices");
-        button->dropDownMenu = menu;
-        button->onBeforePopup = [this, menu, input](vcl::Ctl*) { fillDeviceMenu(menu, input); };
+        button->dropDownMenu = nullptr;
+        if (menu) button->onClick = [this, button, menu, input](vcl::Ctl*) { showDeviceMenu(*button, *menu, input); };
         refreshDeviceCaption(input);
     }
 }
@@ -293,6 +293,13 @@ void GeneralPage::fillDeviceMenu(vcl::PopupMenu* menu, bool input) {
             menu->addItem(devices[i], [this, input, setting](vcl::MenuItem*) { selectDevice(input, setting); });
         item->checked = current == setting;
     }
+}
+
+void GeneralPage::showDeviceMenu(vcl::GlossyBtn& button, vcl::PopupMenu& menu, bool input) {
+    fillDeviceMenu(&menu, input);
+    host_.beginModal();
+    menu.showAt(&button, 0, button.height);
+    host_.endModal();
 }
 
 void GeneralPage::selectDevice(bool input, int setting) {

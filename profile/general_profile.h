@@ -48,6 +48,9 @@ private:
     void bindTabs();
     void bindButtons();
     void runEditorPage(int page);
+    // A message over the dialog through the room window, so that a leave
+    // asked for meanwhile waits until it has closed; the dialog outlives it.
+    void tell(const std::wstring& text);
 
     RoomHost& host_;     // not owned
     RoomSession& room_;  // not owned: the host's session

@@ -78,8 +78,7 @@ void GeneralProfile::bindTabs() {
         tabs->invalidate();
         if (index != 1 && index != 2) return;
         if (room_.session().identityKind.empty()) {
-            showMessageDialog(form_.hwnd, translateText(L"This feature is available for registered accounts only."),
-                              L"");
+            tell(translateText(L"This feature is available for registered accounts only."));
             return;
         }
         runEditorPage(index);
@@ -93,6 +92,11 @@ void GeneralProfile::runEditorPage(int page) {
     if (closed_) return;
     form_.show(SW_SHOW);
     SetForegroundWindow(form_.hwnd);
+}
+
+void GeneralProfile::tell(const std::wstring& text) {
+    const std::shared_ptr<GeneralProfile> keep = self();
+    host_.showMessageBox(text, L"", form_.hwnd);
 }
 
 void GeneralProfile::bindButtons() {
@@ -179,7 +183,7 @@ void GeneralProfile::onPermissionsReply(const net::Reply& reply) {
         return;
     }
     if (!reply.ok()) {
-        showMessageDialog(form_.hwnd, errorText(reply.errorCode()), L"");
+        tell(errorText(reply.errorCode()));
         return;
     }
     showCountedRights(form_, repliedRights(reply), permissionBoxCount(roleRank(room_.session().role)));

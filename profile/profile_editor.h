@@ -94,8 +94,12 @@ void hideProfileEditorNatives(ProfileEditor& editor);
 // it has the focus.
 void decorateProfileField(vcl::Edit* edit);
 // The view's start: rendered when it loaded, else the native page with all
-// that the view hid.
+// that the view hid. Nothing once the native pages have taken over.
 void onProfileEditorPageReady(ProfileEditor& editor, bool ok);
+// The native page with its buttons and all that the view hid, in place of
+// the HTML page for the rest of the window's life: the view failed, or the
+// profile that the page draws did not load.
+void fallBackToNativePages(ProfileEditor& editor);
 // window.zunaEditorRender with the model of the native values, once the page
 // is ready and the profile loaded.
 void renderProfileEditor(ProfileEditor& editor);

@@ -122,6 +122,7 @@ void onOwnProfileReply(ProfileEditor& e, const net::Reply& reply) {
             e.form.endModal(0);
             return;
         }
+        if (e.view && !e.viewFailed) fallBackToNativePages(e);
         showRefusal(e, code, L"");
         takeDialogSnapshot(&e.form, true);
         return;

@@ -316,8 +316,10 @@ void openProfileEditor(RoomHost& host, int page) {
     closeOutcome(e, result);
 }
 
-void setProfileEditorPage(ProfileEditor& e, int page) {
-    if ((page == 1 || page == 2) && !e.registered) page = 0;
+namespace {
+
+// The native page laid out and the window sized to it, with no request.
+void layOutProfileEditorPage(ProfileEditor& e, int page) {
     e.page = page;
     const auto show = [](vcl::Ctl* control, bool visible) {
         if (control) control->setVisible(visible);
@@ -351,6 +353,13 @@ void setProfileEditorPage(ProfileEditor& e, int page) {
     e.form.setClientSize(kProfileEditorWidth, height);
     e.form.relayoutTree();
     e.form.invalidate();
+}
+
+}  // namespace
+
+void setProfileEditorPage(ProfileEditor& e, int page) {
+    if ((page == 1 || page == 2) && !e.registered) page = 0;
+    layOutProfileEditorPage(e, page);
     if (page == 1) loadOwnProfile(e);
     if (page == 3) loadMyPermissions(e);
 }
@@ -382,6 +391,7 @@ void decorateProfileField(vcl::Edit* edit) {
 }
 
 void onProfileEditorPageReady(ProfileEditor& e, bool ok) {
+    if (e.viewFailed) return;
     e.pageReady = ok;
     if (ok) {
         hideProfileEditorNatives(e);
@@ -389,14 +399,19 @@ void onProfileEditorPageReady(ProfileEditor& e, bool ok) {
         renderProfileEditor(e);
         return;
     }
+    fallBackToNativePages(e);
+    if (e.profileLoaded && e.testCode.empty()) takeDialogSnapshot(&e.form, true);
+}
+
+void fallBackToNativePages(ProfileEditor& e) {
     e.viewFailed = true;
+    e.pageReady = false;
     if (e.view) e.view->setVisible(false);
     for (vcl::Ctl* control : e.hiddenForView) control->setVisible(true);
     e.hiddenForView.clear();
-    setProfileEditorPage(e, e.page);
+    layOutProfileEditorPage(e, e.page);
     if (e.okButton) e.okButton->setVisible(true);
     if (e.cancelButton) e.cancelButton->setVisible(true);
-    if (e.profileLoaded && e.testCode.empty()) takeDialogSnapshot(&e.form, true);
 }
 
 void renderProfileEditor(ProfileEditor& e) {

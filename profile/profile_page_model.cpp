@@ -158,11 +158,12 @@ std::string buildPhotoModel(const std::string& prefix, const PhotoModel& model) 
            ",\"date\":" + quoteJson(model.date) + ",\"own\":" + boolText(model.own) +
            ",\"commentsAllowed\":" + boolText(model.commentsAllowed) + ",\"comments\":" + model.commentsJson +
            ",\"busy\":" + boolText(model.busy) + ",\"capabilities\":{\"deletePhoto\":" + boolText(model.own) +
-           ",\"submitComment\":false,\"legacyFlag\":" + boolText(!model.own) + "}}";
+           ",\"submitComment\":false,\"legacyFlag\":" + boolText(!model.own) +
+           "},\"draftKey\":" + quoteJson(model.draftKey) + '}';
 }
 
-std::string buildCommentsJson(const JsonValue& reply) {
-    const bool own = reply.getBool("own");
+std::string buildCommentsJson(const JsonValue& reply, bool ownAlbum) {
+    const bool all = ownAlbum && reply.getBool("own");
     const JsonValue* comments = reply.find("comments");
     std::string out = "[";
     if (comments && comments->kind == JsonKind::Array) {
@@ -172,7 +173,7 @@ std::string buildCommentsJson(const JsonValue& reply) {
                    ",\"username\":" + quoteJson(comment.getString("username")) +
                    ",\"text\":" + quoteJson(comment.getString("text")) +
                    ",\"createdAt\":" + quoteJson(comment.getString("createdAt")) +
-                   ",\"canDelete\":" + boolText(own || comment.getBool("canDelete")) + '}';
+                   ",\"canDelete\":" + boolText(all || (ownAlbum && comment.getBool("canDelete"))) + '}';
         }
     }
     return out + ']';

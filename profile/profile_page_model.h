@@ -59,13 +59,17 @@ struct PhotoModel {
     bool commentsAllowed = false;
     std::string commentsJson = "[]";
     bool busy = false;
+    // The page keeps the comment being typed while this stays the same.
+    std::string draftKey;
 };
 std::string buildPhotoModel(const std::string& prefix, const PhotoModel& model);
 
 // The comments of a comments reply as the photo model's array: "id",
-// "username", "text", "createdAt" and "canDelete", every comment deletable
-// when the reply says "own".
-std::string buildCommentsJson(const JsonValue& reply);
+// "username", "text", "createdAt" and "canDelete". Only the viewer of the
+// own album deletes comments (the window acts on no other delete): there
+// every comment is deletable when the reply says "own", else as the reply's
+// "canDelete" says; in another user's album none is.
+std::string buildCommentsJson(const JsonValue& reply, bool ownAlbum);
 
 // The actions the page posts that the viewer acts on.
 enum class PageAction {

@@ -174,7 +174,7 @@ void UserProfileView::onCommentsReply(const std::string& photoId, const net::Rep
     if (photoId != selectedPhotoId_) return;
     if (reply.ok() && reply.parsed) {
         commentsAllowed_ = reply.json.getBool("canComment");
-        commentsJson_ = buildCommentsJson(reply.json);
+        commentsJson_ = buildCommentsJson(reply.json, own_);
         render();
     } else if (reply.status == kUnauthorized) {
         expire();
@@ -193,12 +193,14 @@ void UserProfileView::changeComment(bool remove, const std::string& textOrId) {
     busy_ = true;
     render();
     room_.api().changePhotoComment(
-        remove, change, [this](const net::Reply& reply) { onCommentChangeReply(reply); }, alive_);
+        remove, change, [this, remove](const net::Reply& reply) { onCommentChangeReply(remove, reply); }, alive_);
 }
 
-void UserProfileView::onCommentChangeReply(const net::Reply& reply) {
+void UserProfileView::onCommentChangeReply(bool removed, const net::Reply& reply) {
     busy_ = false;
     if (reply.ok()) {
+        if (!removed) ++commentsPosted_;
+        render();
         requestComments();
         return;
     }

@@ -86,7 +86,9 @@ public:
     // A comment posted (remove false, the typed text) or deleted (remove
     // true, the comment's id), after the guards and the question.
     void changeComment(bool remove, const std::string& textOrId);
-    void onCommentChangeReply(const net::Reply& reply);
+    // Any reply makes the page usable again; a comment posted starts a new
+    // draft.
+    void onCommentChangeReply(bool removed, const net::Reply& reply);
     void deletePhoto();
     void onDeletePhotoReply(const net::Reply& reply);
     void setProfilePhoto();
@@ -199,6 +201,7 @@ private:
     std::string commentsJson_ = "[]";
     bool commentsAllowed_ = false;
     bool busy_ = false;
+    int commentsPosted_ = 0;  // part of the page's draft key
 };
 
 }  // namespace app

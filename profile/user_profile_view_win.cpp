@@ -506,6 +506,7 @@ std::string UserProfileView::photoModel() const {
     model.commentsAllowed = commentsAllowed_;
     model.commentsJson = commentsJson_;
     model.busy = busy_;
+    model.draftKey = selectedPhotoId_ + ':' + std::to_string(commentsPosted_);
     return buildPhotoModel(prefix_, model);
 }
 

@@ -58,6 +58,9 @@
   // The editor: the model last rendered, the draft being typed, its tab and
   // whether the password form is shown.
   const editor = { model: null, draft: null, tab: 0, password: false, values: ['', '', '', ''], show: false };
+  // The comment being typed on the photo page, kept across renders while the
+  // model's draftKey stays the same: its text, caret and focus.
+  const commentDraft = { key: null, text: '', start: 0, end: 0, focused: false };
 
   function applyLook(model) {
     texts = kTexts[Z.applyLook(model)];
@@ -281,12 +284,32 @@
     return item;
   }
 
+  // Notes the comment box's text, caret and focus before the page is drawn
+  // again; a new draftKey starts an empty draft.
+  function keepCommentDraft(key) {
+    const box = app.querySelector('.comment-form textarea');
+    if (box) {
+      commentDraft.text = box.value;
+      commentDraft.start = box.selectionStart;
+      commentDraft.end = box.selectionEnd;
+      commentDraft.focused = document.activeElement === box;
+    }
+    if (commentDraft.key !== key) {
+      commentDraft.key = key;
+      commentDraft.text = '';
+      commentDraft.start = commentDraft.end = 0;
+      commentDraft.focused = false;
+    }
+  }
+
   function commentForm() {
     const form = Z.el('form', 'comment-form');
     const box = Z.el('textarea');
     box.maxLength = 500;
     box.rows = 2;
     box.placeholder = texts.comment;
+    box.value = commentDraft.text;
+    box.addEventListener('input', function () { commentDraft.text = box.value; });
     form.appendChild(box);
     const send = Z.el('button', 'primary', null);
     send.type = 'submit';
@@ -301,8 +324,17 @@
     return form;
   }
 
+  // The kept draft's caret and focus back in the box just drawn.
+  function restoreCommentFocus() {
+    const box = app.querySelector('.comment-form textarea');
+    if (!box || !commentDraft.focused) return;
+    box.focus();
+    box.setSelectionRange(commentDraft.start, commentDraft.end);
+  }
+
   window.zunaImageRender = function (model) {
     model = model || {};
+    keepCommentDraft(Z.text(model.draftKey));
     applyLook(model);
     setMode('photo');
     const own = model.own === true;
@@ -348,6 +380,7 @@
     else section.appendChild(Z.el('div', 'note closed', texts.closed));
     page.appendChild(section);
     app.appendChild(page);
+    restoreCommentFocus();
     if (model.busy === true) document.body.classList.add('busy');
   };
 

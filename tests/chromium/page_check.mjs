@@ -3,7 +3,9 @@
 // with the pack's own phase scripts and writes their results as the program
 // does: OUT/android-profile.txt and OUT/photo-page.txt with their captures.
 // Then takes pictures of every view in English and Arabic:
-// OUT/{viewer,info,photos,photo,editor,social,password}-{en,ar}.png.
+// OUT/{viewer,info,photos,photo,editor,social,password}-{en,ar}.png, and
+// checks that the photo page keeps a comment being typed (OUT/photo-draft.txt,
+// OUT/photo-draft-{en,ar}.png).
 //
 //   node --experimental-websocket page_check.mjs PACK OUT
 //
@@ -313,7 +315,7 @@ const kShowcase = {
     message: 'Hello! I host the Friday music room.',
     fields: { realName: 'Layla Haddad', gender: 'Female', birthDate: '14/03/1996', nationality: 'Jordanian',
       location: 'Amman', relationship: '', work: 'Interface designer' },
-    caption: 'Sunset over the hills', date: '2026-11-28 18:42',
+    caption: 'Sunset over the hills', date: '2026-11-28 18:42', draft: 'Those colours are unreal, where',
     comments: [
       { id: 'c1', username: 'Omar', text: 'What a view! Where was this taken?', createdAt: '2026-11-28 19:02', canDelete: false },
       { id: 'c2', username: 'Sara', text: 'Beautiful colours <3', createdAt: '2026-11-29 08:15', canDelete: true }],
@@ -327,7 +329,7 @@ const kShowcase = {
     message: 'مرحباً! أدير غرفة الموسيقى يوم الجمعة.',
     fields: { realName: 'ليلى حداد', gender: 'أنثى', birthDate: '14/03/1996', nationality: 'أردنية',
       location: 'عمّان', relationship: '', work: 'مصممة واجهات' },
-    caption: 'غروب فوق التلال', date: '2026-11-28 18:42',
+    caption: 'غروب فوق التلال', date: '2026-11-28 18:42', draft: 'ألوان رائعة، أين كان',
     comments: [
       { id: 'c1', username: 'عمر', text: 'منظر رائع! أين التقطت هذه الصورة؟', createdAt: '2026-11-28 19:02', canDelete: false },
       { id: 'c2', username: 'سارة', text: 'ألوان جميلة جداً', createdAt: '2026-11-29 08:15', canDelete: true }],
@@ -378,6 +380,54 @@ async function showcase(browser, pack, language) {
   await shot('password');
 }
 
+// The photo page keeps the comment being typed, its caret and its focus
+// while the window draws the page again (as it does for every album picture
+// that arrives and around a comment change), and starts an empty draft when
+// the model's draftKey changes (a comment posted, another photo). Pictures
+// OUT/photo-draft-{en,ar}.png show the kept draft.
+const kDraftBox = "document.querySelector('.comment-form textarea')";
+
+async function photoDraftCheck(browser, pack, log, language) {
+  const page = await openPage(browser, 560, 760);
+  if (!(await page.load(pack.get('H:PHOTO_ANDROID').toString('utf8')))) {
+    log.check(false, `Photo page loads (${language})`);
+    return;
+  }
+  const pictures = await page.run(kShowcasePictures);
+  const s = kShowcase[language];
+  const render = (fields) => page.run(`zunaImageRender(${JSON.stringify({
+    language, accent: '#5B4B8A', dataUrl: pictures.album[1], caption: s.caption, date: s.date, own: true,
+    commentsAllowed: true, comments: s.comments, busy: false, draftKey: 'p1:0',
+    capabilities: { deletePhoto: true, submitComment: false, legacyFlag: false }, ...fields })})`);
+  const box = () => page.run(`(() => { const b = ${kDraftBox};
+    return b ? { text: b.value, start: b.selectionStart, end: b.selectionEnd, focused: document.activeElement === b } : null; })()`);
+  const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+  await render({ dataUrl: '' });
+  await page.run(`${kDraftBox}.focus()`);
+  await page.send('Input.insertText', { text: s.draft });
+  await page.run(`${kDraftBox}.setSelectionRange(2, 5)`);
+  const typed = await box();
+  log.check(!!typed && typed.text === s.draft && typed.focused, `Typed comment reaches the comment box (${language})`);
+  await render({});
+  const afterPicture = await box();
+  await render({ busy: true });
+  await render({});
+  const afterBusy = await box();
+  log.check(same(afterPicture, typed) && same(afterBusy, typed),
+    `Photo page keeps the typed comment, its caret and focus across renders (${language})`);
+  log.check(await page.screenshot(path.join(outDir, `photo-draft-${language}.png`)),
+    `Photo page with a kept draft capture (${language})`);
+  await render({ draftKey: 'p1:1' });
+  const afterPost = await box();
+  await page.run(`${kDraftBox}.focus()`);
+  await page.send('Input.insertText', { text: s.draft });
+  await render({ draftKey: 'p2:1' });
+  const otherPhoto = await box();
+  log.check(!!afterPost && afterPost.text === '' && !!otherPhoto && otherPhoto.text === '',
+    `A posted comment or another photo starts an empty draft (${language})`);
+}
+
 fs.mkdirSync(outDir, { recursive: true });
 const pack = readPack(packFile);
 let hostFailures = 0;
@@ -393,6 +443,9 @@ try {
   await androidSelfTest(browser, pack);
   await photoSelfTest(browser, pack);
   for (const language of ['en', 'ar']) await showcase(browser, pack, language);
+  const draftLog = new SelfTestLog(path.join(outDir, 'photo-draft.txt'));
+  for (const language of ['en', 'ar']) await photoDraftCheck(browser, pack, draftLog, language);
+  draftLog.finish();
 } finally {
   await browser.close();
 }
@@ -400,6 +453,6 @@ try {
 const left = pages.flatMap((page) => page.answered.filter(([url, status]) => !(url === kLocalUrl && status === 200)));
 for (const [url, status] of left) console.error(`request left the page: ${status} ${url}`);
 console.log(`requests refused: ${left.length}`);
-const results = ['android-profile.txt', 'photo-page.txt'].map((name) => fs.readFileSync(path.join(outDir, name), 'utf8'));
+const results = ['android-profile.txt', 'photo-page.txt', 'photo-draft.txt'].map((name) => fs.readFileSync(path.join(outDir, name), 'utf8'));
 const allPassed = results.every((r) => !/^FAIL /m.test(r) && /^SUMMARY passed=\d+ failed=0$/m.test(r));
 process.exit(allPassed && left.length === 0 && hostFailures === 0 ? 0 : 1);

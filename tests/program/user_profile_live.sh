@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The user-profile window against the local chat service (tests/win/user_profile_live_test.cpp).
+# The profile windows against the local chat service (tests/win/user_profile_live_test.cpp).
 set -uo pipefail
 source "$(dirname "$0")/common.bash"
-run_live_tests user_profile_live 'LiveProfile.*' 1 "$1"
+run_live_tests user_profile_live 'LiveProfile.*' 5 "$1"

@@ -134,24 +134,43 @@ TEST(PageModels, ProfileModelKeepsMarkupAsText) {
 TEST(PageModels, PhotoModelCapabilitiesFollowOwnership) {
     app::PhotoModel m;
     m.caption = "<b>caption</b>";
+    m.draftKey = "p1:0";
     m.commentsJson = app::buildCommentsJson(parsed(
         R"({"canComment":true,"own":false,"comments":[{"id":7,"username":"W","text":"<i>","createdAt":"d","canDelete":true},
-            {"id":"c2","username":"V","text":"t"}]})"));
+            {"id":"c2","username":"V","text":"t"}]})"), true);
     const app::JsonValue v = parsed(app::buildPhotoModel(app::profilePagePrefix(false, 1, 2, 3), m));
     EXPECT_EQ(v.getString("accent"), "#010203");
     EXPECT_EQ(v.getString("caption"), "<b>caption</b>");
+    EXPECT_EQ(v.getString("draftKey"), "p1:0");
     const app::JsonValue& comments = *v.find("comments");
     ASSERT_EQ(comments.items.size(), 2u);
     EXPECT_EQ(comments.items[0].getString("id"), "7");
-    EXPECT_TRUE(comments.items[0].getBool("canDelete"));
-    EXPECT_FALSE(comments.items[1].getBool("canDelete"));
     const app::JsonValue* caps = v.find("capabilities");
     EXPECT_FALSE(caps->getBool("deletePhoto"));
     EXPECT_TRUE(caps->getBool("legacyFlag"));
     EXPECT_FALSE(caps->getBool("submitComment"));
-    EXPECT_EQ(parsed(app::buildCommentsJson(parsed(R"({"own":true,"comments":[{"id":"a"}]})"))).items[0].getBool(
-                  "canDelete"),
-              true);
+}
+
+// A comment shows Delete only where the window sends the delete: in the own
+// album, every comment when the reply says "own", else as it says.
+TEST(PageModels, CommentsAreDeletableOnlyInTheOwnAlbum) {
+    struct Case {
+        bool ownAlbum;
+        const char* replyOwn;
+        const char* canDelete;
+        bool deletable;
+    };
+    const Case cases[] = {
+        {true, "true", "false", true},   {true, "false", "true", true},   {true, "false", "false", false},
+        {false, "false", "true", false}, {false, "true", "true", false}, {false, "true", "false", false},
+    };
+    for (const Case& c : cases) {
+        const std::string body = std::string(R"({"own":)") + c.replyOwn + R"(,"comments":[{"id":"a","canDelete":)" +
+                                 c.canDelete + "}]}";
+        const app::JsonValue list = parsed(app::buildCommentsJson(parsed(body), c.ownAlbum));
+        ASSERT_EQ(list.items.size(), 1u);
+        EXPECT_EQ(list.items[0].getBool("canDelete"), c.deletable) << body << " own album " << c.ownAlbum;
+    }
 }
 
 TEST(PageMessages, ReadActionsAndTruncatedNumbers) {

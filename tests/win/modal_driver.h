@@ -17,8 +17,9 @@ namespace wintest {
 using Step = std::function<void(vcl::Form& dialog)>;
 
 // Runs `step` once on the modal form of that resource name from inside its
-// loop; alerts shown meanwhile are counted and closed; a watchdog ends every
-// loop after kWatchdogMs and fails the test.
+// loop; alerts shown meanwhile are counted and closed (answered No, or as
+// answerAlertsWith says); a watchdog ends every loop after kWatchdogMs and
+// fails the test.
 class ModalDriver {
 public:
     ModalDriver(const char* formName, Step step) {
@@ -26,6 +27,7 @@ public:
         step_ = std::move(step);
         ran_ = barked_ = false;
         alerts_ = 0;
+        alertResult_ = 0;
         lastAlert_.clear();
         lastAlertTitle_.clear();
         poll_ = SetTimer(nullptr, 0, 40, &ModalDriver::poll);
@@ -38,6 +40,8 @@ public:
         EXPECT_FALSE(barked_) << form_ << " did not close";
     }
     static int alerts() { return alerts_; }
+    // The result the alerts from now on close with (1: Yes).
+    static void answerAlertsWith(int result) { alertResult_ = result; }
     // The message of the last alert closed, as shown, and its title.
     static const std::wstring& lastAlert() { return lastAlert_; }
     static const std::wstring& lastAlertTitle() { return lastAlertTitle_; }
@@ -48,7 +52,7 @@ private:
             ++alerts_;
             if (auto* message = alert->findChildAs<vcl::Edit>("mmoMsg")) lastAlert_ = message->getText();
             if (vcl::Ctl* title = alert->findChild("btnTitle")) lastAlertTitle_ = title->caption;
-            alert->endModal(0);
+            alert->endModal(alertResult_);
             return;
         }
         vcl::Form* form = vcl::findModalForm(form_);
@@ -67,6 +71,7 @@ private:
     static inline bool ran_ = false;
     static inline bool barked_ = false;
     static inline int alerts_ = 0;
+    static inline int alertResult_ = 0;
     static inline std::wstring lastAlert_;
     static inline std::wstring lastAlertTitle_;
     UINT_PTR poll_ = 0;

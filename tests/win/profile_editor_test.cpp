@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,12 +17,16 @@
 #include "forms/base/form.h"
 #include "forms/controls/check_box.h"
 #include "forms/controls/edit.h"
+#include "forms/controls/glossy_btn.h"
+#include "forms/controls/tab_set.h"
 #include "forms/controls/track_bar.h"
+#include "forms/menus/menu.h"
 #include "forms/menus/dialogs.h"
 #include "profile/general_profile.h"
 #include "profile/profile_windows.h"
 #include "room/open_room_records.h"
 #include "room/room_window.h"
+#include "tests/win/fake_html_engine.h"
 #include "tests/win/modal_driver.h"
 #include "tests/win/room_fixture.h"
 #include "tests/win/win_test_util.h"
@@ -205,6 +211,28 @@ TEST_F(ProfileEditorTest, FailedPageViewShowsTheWholeNativeWindowAndSavesMeasure
     ASSERT_NE(app::currentToast(), nullptr);
 }
 
+// The editor page is up on a browser engine, but the profile it draws does
+// not come: the native page with its title bar and buttons takes over.
+TEST_F(ProfileEditorTest, AProfileThatFailsToLoadLeavesTheNativePageToCloseIt) {
+    open("registered", "guest");
+    htmltest::FakeRuntime runtime;
+    ModalDriver driver("TFRMPROFILE", [&](vcl::Form& form) {
+        htmltest::FakeWebView& web = *runtime.controller->web;
+        runtime.completeAll();
+        ASSERT_TRUE(web.handlers.navigationCompleted);
+        web.handlers.navigationCompleted(true, 0);
+        EXPECT_FALSE(shown(form, "btnCancel")) << "the page covers the window";
+        answerGet(app::kRoomUserProfilePath, 500, R"({"ok":false,"error":"server-error"})");
+        EXPECT_EQ(ModalDriver::alerts(), 1);
+        for (const char* name : {"pnlTT", "Image2", "P2", "btnOK", "btnCancel"}) EXPECT_TRUE(shown(form, name)) << name;
+        EXPECT_EQ(form.width, 322);
+        web.handlers.navigationCompleted(true, 0);
+        EXPECT_TRUE(shown(form, "btnCancel")) << "a later ready of the page hid the native page again";
+        click(form, "btnCancel");
+    });
+    app::openProfileEditor(*room, 1);
+}
+
 TEST_F(ProfileEditorTest, PremiumNameHasTheMoodRowAboveTheFields) {
     open("premium", "guest");
     ModalDriver driver("TFRMPROFILE", [](vcl::Form& form) {
@@ -384,6 +412,87 @@ TEST_F(MeDialogTest, RightsCountFollowsTheRoleAndEachShowAsksOnce) {
         vcl::pumpMessages();
         gets.clear();
     }
+}
+
+// A leave asked for (the room closed, a kick) while the dialog's message is
+// up waits until the message has closed: nothing of the dialog goes away
+// under it.
+TEST_F(MeDialogTest, ALeaveDuringItsMessageWaitsForTheMessage) {
+    struct Case {
+        const char* identityKind;
+        const char* role;
+        std::function<void(app::GeneralProfile& me)> showMessage;
+    };
+    const Case cases[] = {
+        {"", "guest",
+         [](app::GeneralProfile& me) {
+             auto* tabs = me.form().findChildAs<vcl::TabSet>("PTab");
+             ASSERT_TRUE(tabs && tabs->onTabSelected);
+             tabs->onTabSelected(tabs, 1);
+         }},
+        {"member", "admin",
+         [this](app::GeneralProfile& me) {
+             click(me.form(), "btnPerm");
+             answerGet(app::kRoomManagePath, 500, R"({"ok":false,"error":"server-error"})");
+         }},
+    };
+    for (const Case& c : cases) {
+        open(c.identityKind, c.role);
+        app::openProfileEditor(*room, 0);
+        const std::shared_ptr<app::GeneralProfile> me = app::generalProfiles()[room.get()];
+        ASSERT_TRUE(me);
+        bool deferred = false;
+        bool openUnderMessage = false;
+        {
+            wintest::AlertStep leave([&](vcl::Form& alert) {
+                room->leaveRoom();
+                deferred = room->leaveDeferred();
+                openUnderMessage = !me->closed();
+                alert.endModal(0);
+            });
+            c.showMessage(*me);
+        }
+        EXPECT_TRUE(deferred) << c.role;
+        EXPECT_TRUE(openUnderMessage) << c.role;
+        EXPECT_TRUE(me->closed()) << "the leave ran after the message";
+        EXPECT_TRUE(room->closed());
+        runTasks();
+    }
+}
+
+// The menu's popup hook runs as its loop begins: the leave asked for there
+// waits for the menu; a thread timer ends the menu should it stay up.
+void CALLBACK endMenu(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EndMenu();
+}
+
+TEST_F(MeDialogTest, ALeaveDuringItsDeviceMenuWaitsForTheMenu) {
+    open("member", "member");
+    app::openProfileEditor(*room, 0);
+    const std::shared_ptr<app::GeneralProfile> me = app::generalProfiles()[room.get()];
+    ASSERT_TRUE(me);
+    vcl::PopupMenu* menu = me->form().findMenu("inDevices");
+    auto* button = me->form().findChildAs<vcl::GlossyBtn>("btnInDev");
+    ASSERT_TRUE(menu && button);
+    bool ran = false;
+    bool deferred = false;
+    bool openUnderMenu = false;
+    menu->onPopup = [&] {
+        ran = true;
+        room->leaveRoom();
+        deferred = room->leaveDeferred();
+        openUnderMenu = !me->closed();
+    };
+    SetTimer(nullptr, 0, 300, endMenu);
+    button->click();
+    menu->onPopup = nullptr;
+    ASSERT_TRUE(ran) << "the menu did not open";
+    EXPECT_TRUE(deferred);
+    EXPECT_TRUE(openUnderMenu);
+    EXPECT_TRUE(me->closed()) << "the leave ran after the menu";
+    EXPECT_TRUE(room->closed());
+    runTasks();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The user-profile window over a room window without a service: the photo
 // grid's geometry and look, the native view after the page failed to load
 // (a grid click shows the photo, the arrow keys wrap, Escape goes back),
-// picture downloads three at a time, and the comment length rule.
+// picture downloads three at a time, the comment length rule, and the photo
+// page on a browser engine that records every script (the page usable after
+// a comment change, no comment delete shown that the window would drop).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "core/endpoints.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/text.h"
 #include "forms/base/create_ctl.h"
 #include "forms/base/form.h"
 #include "forms/controls/panel.h"
@@ -23,6 +26,7 @@
 #include "profile/up_grid.h"
 #include "profile/up_grid_math.h"
 #include "profile/user_profile_view.h"
+#include "tests/win/fake_html_engine.h"
 #include "tests/win/modal_driver.h"
 #include "tests/win/room_fixture.h"
 #include "tests/win/win_test_util.h"
@@ -265,6 +269,80 @@ TEST_F(UserProfileTest, AGuestProfileShowsEmptyFieldsAndAnExpiredSessionResyncs)
     std::size_t polls = 0;
     for (const wintest::SentRequest& request : gets) polls += request.path.rfind(app::kRoomStatePath, 0) == 0;
     EXPECT_EQ(polls, 1u) << "the room resynchronises";
+}
+
+// The photo page of Sara's album on the fake engine: the profile page and
+// then the photo page load and say they are ready, as the page does.
+class PhotoPageTest : public UserProfileTest {
+protected:
+    htmltest::FakeWebView& web() { return *runtime.controller->web; }
+    void pageReady(bool detail) {
+        ASSERT_TRUE(web().handlers.navigationCompleted);
+        web().handlers.navigationCompleted(true, 0);
+        message(std::string(R"({"action":"viewerDocumentReady","detail":)") + (detail ? "true" : "false") + "}");
+    }
+    void message(const std::string& json) {
+        const std::wstring text = app::utf8ToWide(json);
+        web().handlers.webMessage(&text);
+    }
+    // The model of the last window.zunaImageRender.
+    app::JsonValue lastPhotoModel() {
+        static const std::wstring kCall = L"window.zunaImageRender(";
+        for (auto it = web().scripts.rbegin(); it != web().scripts.rend(); ++it) {
+            if (it->rfind(kCall, 0) != 0) continue;
+            const std::string model = app::wideToUtf8(it->substr(kCall.size(), it->size() - kCall.size() - 2));
+            app::JsonValue value;
+            EXPECT_TRUE(app::parseJson(model, value)) << model;
+            return value;
+        }
+        ADD_FAILURE() << "the photo page was not rendered";
+        return app::JsonValue();
+    }
+    void runPhotoPage(const std::function<void(app::UserProfileView&)>& step) {
+        app::UserRecord user = this->user(kOtherId, L"Sara");
+        user.username = "Sara";
+        app::UserProfileView view(*room, user, 1, nullptr);
+        ASSERT_TRUE(view.build());
+        wintest::ModalDriver driver("TFRMUSERPROFILE", [&](vcl::Form& form) {
+            runtime.completeAll();
+            pageReady(false);
+            answer(app::kRoomUserAlbumPath, 200, albumOf(1));
+            message(R"({"action":"photoOpen","index":0})");
+            pageReady(true);
+            answer(app::kRoomPhotoCommentsQueryPath, 200,
+                   R"({"ok":true,"own":false,"canComment":true,"comments":[)"
+                   R"({"id":"c1","username":"Nour","text":"mine","createdAt":"d","canDelete":true}]})");
+            step(view);
+            form.endModal(0);
+        });
+        view.run();
+    }
+
+    htmltest::FakeRuntime runtime;
+};
+
+TEST_F(PhotoPageTest, ACommentChangeLeavesThePageUsableWhenTheCommentsFailToComeBack) {
+    runPhotoPage([&](app::UserProfileView&) {
+        message(R"({"action":"submitComment","text":"Hello"})");
+        EXPECT_TRUE(lastPhotoModel().getBool("busy"));
+        ASSERT_EQ(requestsTo(app::kRoomPhotoCommentsPath), 1u);
+        const std::string keyBefore = lastPhotoModel().getString("draftKey");
+        sent.back().handler(app::makeTestReply(200, R"({"ok":true})"));
+        answer(app::kRoomPhotoCommentsQueryPath, 500, R"({"ok":false,"error":"server-error"})");
+        EXPECT_FALSE(lastPhotoModel().getBool("busy")) << "the page stays dimmed";
+        EXPECT_NE(lastPhotoModel().getString("draftKey"), keyBefore) << "the posted comment stays in the box";
+    });
+}
+
+TEST_F(PhotoPageTest, AnotherUsersAlbumShowsNoCommentDeleteAndSendsNone) {
+    runPhotoPage([&](app::UserProfileView&) {
+        const app::JsonValue* comments = lastPhotoModel().find("comments");
+        ASSERT_TRUE(comments && comments->items.size() == 1u);
+        EXPECT_FALSE(comments->items[0].getBool("canDelete")) << "a Delete the window drops";
+        message(R"({"action":"deleteComment","commentId":"c1"})");
+        EXPECT_EQ(requestsTo(app::kRoomPhotoCommentsDeletePath), 0u);
+        EXPECT_EQ(wintest::ModalDriver::alerts(), 0);
+    });
 }
 
 }  // namespace
