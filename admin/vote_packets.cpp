@@ -143,8 +143,9 @@ VoteBars voteBars(const VoteCounts& counts) {
     VoteBars bars;
     bars.max = static_cast<std::int32_t>(std::clamp<std::int64_t>(total, 1, INT32_MAX));
     for (std::size_t i = 0; i < counts.size(); ++i)
-        bars.positions[i] = total > INT32_MAX ? static_cast<std::int32_t>(counts[i] * std::int64_t{INT32_MAX} / total)
-                                              : counts[i];
+        bars.positions[i] = total > INT32_MAX
+                                ? static_cast<std::int32_t>(counts[i] * std::int64_t{INT32_MAX} / total)
+                                : counts[i];
     return bars;
 }
 

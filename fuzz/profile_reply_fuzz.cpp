@@ -73,12 +73,15 @@ void checkComments(const app::JsonValue& reply) {
     app::JsonValue comments;
     require(app::parseJson(app::buildCommentsJson(reply), comments) && comments.kind == app::JsonKind::Array);
     const app::JsonValue* given = reply.find("comments");
-    require(comments.items.size() == (given && given->kind == app::JsonKind::Array ? given->items.size() : 0));
+    require(comments.items.size() ==
+            (given && given->kind == app::JsonKind::Array ? given->items.size() : 0));
     app::PhotoModel photo;
     photo.commentsJson = app::buildCommentsJson(reply);
-    require(kindOf(app::buildPhotoModel(app::profilePagePrefix(false, 0, 0, 0), photo)) == app::JsonKind::Object);
+    require(kindOf(app::buildPhotoModel(app::profilePagePrefix(false, 0, 0, 0), photo)) ==
+            app::JsonKind::Object);
     std::string comment;
-    if (app::commentToPost(reply.getString("text"), comment)) require(comment.size() <= app::kMaxCommentBytes);
+    if (app::commentToPost(reply.getString("text"), comment))
+        require(comment.size() <= app::kMaxCommentBytes);
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const app::VotePacket packet = app::parseVotePacket(text);
     if (packet.kind == app::VotePacket::Kind::Question) {
         if (isAscii(packet.askerId))
-            require(app::buildVoteQuestion(packet.askerId, packet.adminsOnly, packet.question, packet.options) ==
-                    text);
+            require(app::buildVoteQuestion(packet.askerId, packet.adminsOnly, packet.question,
+                                           packet.options) == text);
     } else if (packet.kind == app::VotePacket::Kind::Result) {
         for (std::int32_t count : packet.counts) require(count >= 0 && count <= 999999999);
         checkBars(packet.counts);
