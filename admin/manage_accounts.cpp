@@ -20,7 +20,9 @@ std::int32_t accountRole(const JsonValue& account) {
     const JsonValue* role = account.find("roleCode");
     if (!role) return kRoleMember;
     if (role->kind == JsonKind::Number) return jsonToInt(role->number);
-    if (role->kind == JsonKind::String) return static_cast<std::int32_t>(std::strtol(role->text.c_str(), nullptr, 10));
+    if (role->kind == JsonKind::String)
+        return static_cast<std::int32_t>(
+            std::clamp<long>(std::strtol(role->text.c_str(), nullptr, 10), INT32_MIN, INT32_MAX));
     return kRoleMember;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -14,6 +15,17 @@ struct JsonValue;
 // (1 members to 4 masters; the built-in Arabic one in Arabic) with its
 // "%c%" replaced by "count"; none when the index lies outside 1 to 4.
 std::optional<std::wstring> roleLimitMessage(const JsonValue& reply, int language);
+
+// One backup of a list reply as its row shows it.
+struct BackupRow {
+    std::string id;
+    std::wstring description;  // the resource "UnitManage_rsBKT" when the reply gives none
+    std::wstring master;
+    std::wstring createdAt;  // local time; empty when unreadable
+};
+// The rows of the reply's "backups" array in order; none when it is missing
+// or not an array.
+std::vector<BackupRow> readBackups(const JsonValue& reply);
 
 // The question before a restore: the backup's description and date, then
 // "Are you sure ?".

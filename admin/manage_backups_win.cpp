@@ -2,7 +2,6 @@
 // its description, and a restore, which asks first.
 #include "admin/manage_backups.h"
 #include "admin/manage_window.h"
-#include "admin/server_time.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "forms/controls/edit.h"
@@ -86,17 +85,14 @@ void RoomManage::listBackups() {
             }
             if (list) list->clear();
             backupIds_.clear();
-            if (const JsonValue* items = reply.json.find("backups"); items && items->kind == JsonKind::Array)
-                for (const JsonValue& item : items->items) {
-                    std::wstring description = repairMojibake(item.getString("description"));
-                    if (description.empty()) description = resourceString("UnitManage_rsBKT");
-                    backupIds_.push_back(item.getString("id"));
-                    if (!list) continue;
-                    const int row = list->addItem(description, -1);
-                    list->setItemText(row, 1, repairMojibake(item.getString("master")));
-                    list->setItemText(row, kIdColumn, utf8ToWide(item.getString("id")));
-                    list->setItemText(row, kDateColumn, formatServerTime(item.getString("createdAt")));
-                }
+            for (const BackupRow& backup : readBackups(reply.json)) {
+                backupIds_.push_back(backup.id);
+                if (!list) continue;
+                const int row = list->addItem(backup.description, -1);
+                list->setItemText(row, 1, backup.master);
+                list->setItemText(row, kIdColumn, utf8ToWide(backup.id));
+                list->setItemText(row, kDateColumn, backup.createdAt);
+            }
             if (vcl::Ctl* restore = form_.findChild("btnRestoreBackup")) restore->setEnabled(false);
             takeDialogSnapshot(&form_, false);
         });

@@ -1,6 +1,7 @@
 #include "admin/manage_logs.h"
 
-#include <cmath>
+#include <climits>
+#include <cstdint>
 
 #include "admin/capabilities.h"
 #include "admin/server_time.h"
@@ -66,8 +67,9 @@ std::int32_t integerMember(const JsonValue& item, const char* name) {
 }  // namespace
 
 int historyPages(std::int64_t count) {
-    const std::int64_t pages = (count + kHistoryRowsPerPage - 1) / kHistoryRowsPerPage;
-    return pages < 1 ? 1 : static_cast<int>(pages);
+    if (count <= 0) return 1;
+    const std::int64_t pages = count / kHistoryRowsPerPage + (count % kHistoryRowsPerPage != 0);
+    return pages > INT_MAX ? INT_MAX : static_cast<int>(pages);
 }
 
 std::wstring adminActionLabel(const std::string& action) {
@@ -104,7 +106,7 @@ LoginLogRow loginLogRow(const JsonValue& item) {
     row.columns[6] = formatServerTime(item.getString("logoutAt"));
     std::int64_t seconds = -1;
     if (const JsonValue* given = item.find("durationSeconds"); given && given->kind == JsonKind::Number)
-        seconds = static_cast<std::int64_t>(std::trunc(given->number));
+        seconds = jsonInteger(given->number, INT64_MIN, INT64_MAX);
     else
         seconds = parseDuration(item.getString("duration"));
     row.columns[7] = seconds >= 0 ? formatDuration(seconds) : utf8ToWide(item.getString("duration"));

@@ -13,7 +13,7 @@ struct JsonValue;
 
 constexpr int kHistoryRowsPerPage = 100;
 
-// The pages a history of `count` rows fills: at least 1.
+// The pages a history of `count` rows fills: at least 1, at most INT_MAX.
 int historyPages(std::int64_t count);
 
 // The translated label of an admin action code; "Update room" for an unknown

@@ -200,8 +200,8 @@ void RoomManage::parseReply() {
     accounts_ = std::move(list.accounts);
     primaryMaster_ = list.primaryMaster;
     bans_ = parseBans(reply_, nowSecondsSince1601());
-    loginPages_ = historyPages(static_cast<std::int64_t>(reply_.getNumber("loginHistoryCount")));
-    adminPages_ = historyPages(static_cast<std::int64_t>(reply_.getNumber("adminHistoryCount")));
+    loginPages_ = historyPages(reply_.getInt("loginHistoryCount"));
+    adminPages_ = historyPages(reply_.getInt("adminHistoryCount"));
 }
 
 void RoomManage::build() {

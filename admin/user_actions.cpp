@@ -1,8 +1,7 @@
 #include "admin/user_actions.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
+#include <cstdint>
 
 #include "core/json.h"
 #include "core/text.h"
@@ -65,15 +64,15 @@ std::string broadcastText(const std::wstring& memo) {
 }
 
 std::int64_t userInfoSeconds(const JsonValue& info) {
-    if (const JsonValue* seconds = info.find("durationSeconds")) {
-        const double value = seconds->kind == JsonKind::Number ? std::trunc(seconds->number) : 0.0;
-        if (!(value > 0)) return 0;
-        return value >= 9.2e18 ? INT64_MAX : static_cast<std::int64_t>(value);
-    }
-    long long hours = 0, minutes = 0, secs = 0;
-    if (std::sscanf(info.getString("duration").c_str(), "%lld:%lld:%lld", &hours, &minutes, &secs) != 3)
+    if (const JsonValue* seconds = info.find("durationSeconds"))
+        return jsonInteger(seconds->kind == JsonKind::Number ? seconds->number : 0.0, 0, INT64_MAX);
+    long long clock[3] = {};
+    if (!readClockFields(info.getString("duration").c_str(), clock)) return -1;
+    long long total = 0;
+    if (__builtin_mul_overflow(clock[0], 60, &total) || __builtin_add_overflow(total, clock[1], &total) ||
+        __builtin_mul_overflow(total, 60, &total) || __builtin_add_overflow(total, clock[2], &total))
         return -1;
-    return (hours * 60 + minutes) * 60 + secs;
+    return total;
 }
 
 std::wstring userInfoText(const JsonValue& info, const std::wstring& askedName, bool rootSession) {

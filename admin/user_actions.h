@@ -51,8 +51,9 @@ bool isCodeText(const std::string& text, std::size_t length, CodeAlphabet alphab
 // feeds kept), UTF-8, blanks trimmed at both ends.
 std::string broadcastText(const std::wstring& memo);
 
-// The seconds of a "userInfo" object: "durationSeconds" (negative as 0) when
-// present, else "hours:minutes:seconds" of "duration", else -1.
+// The seconds of a "userInfo" object: "durationSeconds" (negative as 0, past
+// the 64-bit range as its end) when present, else "hours:minutes:seconds" of
+// "duration", else -1 (also for a total outside the 64-bit range).
 std::int64_t userInfoSeconds(const JsonValue& info);
 
 // The lines of the user-information box for the "userInfo" object, joined

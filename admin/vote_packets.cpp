@@ -1,6 +1,7 @@
 #include "admin/vote_packets.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace app {
 namespace {
@@ -134,6 +135,18 @@ VotePacket parseVotePacket(const std::wstring& text) {
     }
     packet.kind = VotePacket::Kind::Result;
     return packet;
+}
+
+VoteBars voteBars(const VoteCounts& counts) {
+    std::int64_t total = 0;
+    for (std::int32_t count : counts) total += count;
+    VoteBars bars;
+    bars.max = static_cast<std::int32_t>(std::clamp<std::int64_t>(total, 1, INT32_MAX));
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        bars.positions[i] = total > INT32_MAX
+                                ? static_cast<std::int32_t>(counts[i] * std::int64_t{INT32_MAX} / total)
+                                : counts[i];
+    return bars;
 }
 
 bool countVoteAnswer(VoteTally& tally, const std::string& voterId, int voterRank, const std::wstring& text) {

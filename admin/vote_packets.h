@@ -52,6 +52,15 @@ struct VotePacket {
 // digits); anything else is Ignored.
 VotePacket parseVotePacket(const std::wstring& text);
 
+// What the three bars of a tally show: the maximum is the sum of the counts
+// (at least 1) and each position its count, all scaled down alike when the
+// sum passes INT32_MAX (three counts of nine digits do).
+struct VoteBars {
+    std::int32_t max = 1;
+    VoteCounts positions{};
+};
+VoteBars voteBars(const VoteCounts& counts);
+
 // The answers to the own question, one per voter.
 struct VoteTally {
     bool adminsOnly = false;  // the question asked administrators only

@@ -354,14 +354,12 @@ void VoteWin::makeTextsReadOnly() {
 }
 
 void VoteWin::updateBars() {
-    std::int32_t total = 0;
-    for (std::int32_t count : tally_.counts) total += count;
-    total = std::max(total, 1);
+    const VoteBars shown = voteBars(tally_.counts);
     for (int i = 0; i < 3; ++i) {
         if (vcl::ProgressMarquee* bar = bars_[i]) {
             bar->marquee = false;
-            bar->max = total;
-            bar->position = tally_.counts[i];
+            bar->max = shown.max;
+            bar->position = shown.positions[i];
             bar->invalidate();
         }
         if (countPanels_[i]) countPanels_[i]->setCaption(std::to_wstring(tally_.counts[i]));

@@ -404,11 +404,22 @@ std::string JsonValue::getString(std::string_view name) const {
     }
 }
 
+std::int64_t jsonInteger(double number, std::int64_t lo, std::int64_t hi) {
+    // 2^63: every double below it and above its negation truncates into the
+    // 64-bit range.
+    constexpr double kLimit = 9223372036854775808.0;
+    std::int64_t whole = 0;
+    if (number >= kLimit)
+        whole = INT64_MAX;
+    else if (number <= -kLimit)
+        whole = INT64_MIN;
+    else if (!std::isnan(number))
+        whole = static_cast<std::int64_t>(number);
+    return whole < lo ? lo : whole > hi ? hi : whole;
+}
+
 int jsonToInt(double number) {
-    if (std::isnan(number)) return 0;
-    if (number >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (number <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(number);
+    return static_cast<int>(jsonInteger(number, INT_MIN, INT_MAX));
 }
 
 bool parseJson(std::string_view text, JsonValue& out) {

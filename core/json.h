@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,7 +40,11 @@ struct JsonValue {
 using JsonFields = std::vector<std::pair<std::string, std::string>>;
 using JsonIntFields = std::vector<std::pair<std::string, int>>;
 
-// Truncates toward zero and clamps to INT_MIN..INT_MAX; NaN gives 0.
+// A number as an integer of lo..hi (lo <= hi): truncated toward zero, then
+// clamped; NaN reads as 0 before the clamp. Defined for every double.
+std::int64_t jsonInteger(double number, std::int64_t lo, std::int64_t hi);
+
+// jsonInteger within INT_MIN..INT_MAX.
 int jsonToInt(double number);
 
 // Parses the whole text as one value (at most 64 levels below the root,

@@ -1,5 +1,6 @@
 #include "core/login_body.h"
 
+#include <climits>
 #include <utility>
 
 #include "core/settings.h"
@@ -47,7 +48,7 @@ bool parseRoomInfo(const JsonValue& element, RoomInfo& out) {
     room.rid = element.getInt("rid");
     if (room.rid == 0 && room.rkey.size() > 2) room.rid = parseDecimal(std::string_view(room.rkey).substr(2));
     room.name = repairMojibake(element.getString("name"));
-    room.users = element.getInt("users");
+    room.users = static_cast<int>(jsonInteger(element.getNumber("users"), 0, INT_MAX));
     room.nat = element.getInt("nat");
     room.category = element.getString("category");
     const JsonValue* featured = element.find("featured");

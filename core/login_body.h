@@ -15,7 +15,7 @@ struct RoomInfo {
     int rid = 0;
     std::string rkey;
     std::wstring name;
-    int users = 0;
+    int users = 0;  // never negative
     int nat = 0;  // country code, shown through countryLabel
     int loginMode = 0;
     bool featured = false;

@@ -139,6 +139,11 @@ std::wstring viewKeyOf(const std::wstring& query, bool favouritesView, int kind,
     return L"country:" + decimal(kind) + L":" + decimal(key);
 }
 
+// Adds a room's users (never negative) to a count that stops at INT32_MAX.
+void addUsers(std::int32_t& count, std::int32_t users) {
+    count = users > INT32_MAX - count ? INT32_MAX : count + users;
+}
+
 }  // namespace
 
 const CategoryName& categoryName(int row) {
@@ -258,7 +263,7 @@ bool LobbyModel::takeRoomsReply(const JsonValue& body) {
     for (const JsonValue& element : list->items) {
         RoomInfo room;
         if (!parseRoomInfo(element, room)) continue;
-        totalUsers += room.users;
+        addUsers(totalUsers, room.users);
         rooms.push_back(std::move(room));
     }
     return true;
@@ -275,10 +280,10 @@ int LobbyModel::buildCategories(int language) {
         country.kind = kCategoryCountry;
         country.key = room.nat;
         country.rooms += 1;
-        country.users += room.users;
+        addUsers(country.users, room.users);
         if (room.featured) {
             featured.rooms += 1;
-            featured.users += room.users;
+            addUsers(featured.users, room.users);
         }
     }
     categories.clear();

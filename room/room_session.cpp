@@ -1,8 +1,7 @@
 #include "room/room_session.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
+#include <cstdint>
 
 #include "admin/admin_services.h"
 #include "core/errors.h"
@@ -37,14 +36,6 @@ std::vector<std::string> idsOf(const JsonValue* list) {
         if (!id.empty()) ids.push_back(std::move(id));
     }
     return ids;
-}
-
-// A number truncated toward zero into the 64-bit range; 0 for NaN.
-std::int64_t truncateToInt64(double number) {
-    if (std::isnan(number)) return 0;
-    if (number >= 9223372036854775807.0) return LLONG_MAX;
-    if (number <= -9223372036854775807.0) return LLONG_MIN;
-    return static_cast<std::int64_t>(number);
 }
 
 bool hasControlCharacter(const std::string& text) {
@@ -283,7 +274,7 @@ void RoomSession::applyState(const JsonValue& body, bool first) {
     }
     if (const JsonValue* list = body.find("users")) applyUsers(*list);
     applyVoice(body.find("voice"), first);
-    eventCursor_ = truncateToInt64(body.getNumber("cursor"));
+    eventCursor_ = jsonInteger(body.getNumber("cursor"), INT64_MIN, INT64_MAX);
     cursorKnown_ = true;
     if (first) postPrivateState(*this);
     if (changed) updateComposer();

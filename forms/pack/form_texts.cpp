@@ -72,6 +72,18 @@ std::wstring formatDuration(std::int64_t seconds) {
     return countOf(arabic, seconds / kMinute.seconds, kMinute);
 }
 
+bool readClockFields(const char* text, long long (&fields)[3]) {
+    const char* p = text;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (*p != ':') return false;
+            ++p;
+        }
+        if (!readField(p, fields[i])) return false;
+    }
+    return true;
+}
+
 std::int64_t parseDuration(const std::string& text) {
     long long days = 0;
     std::string rest = text;
@@ -83,14 +95,7 @@ std::int64_t parseDuration(const std::string& text) {
         rest = text.substr(dot + 1);
     }
     long long fields[3] = {};
-    const char* p = rest.c_str();
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0) {
-            if (*p != ':') return -1;
-            ++p;
-        }
-        if (!readField(p, fields[i])) return -1;
-    }
+    if (!readClockFields(rest.c_str(), fields)) return -1;
     // Unsigned arithmetic: absurd inputs wrap instead of overflowing.
     std::uint64_t total = static_cast<std::uint64_t>(days) * 24 + static_cast<std::uint64_t>(fields[0]);
     total = total * 60 + static_cast<std::uint64_t>(fields[1]);

@@ -21,6 +21,11 @@ std::wstring formatCount(bool arabic, std::int64_t count, const wchar_t* arabicO
 // seconds, whichever is the largest unit that fits; negative counts as 0.
 std::wstring formatDuration(std::int64_t seconds);
 
+// The three colon-separated numbers at the start of the text, each read as
+// "%lld" reads it (blanks, a sign, digits; saturated beyond the 64-bit
+// range); false unless all three are read. What follows them is ignored.
+bool readClockFields(const char* text, long long (&fields)[3]);
+
 // Seconds of "[days.]hours:minutes:seconds"; -1 unless three colon-separated
 // numbers are read. Fields are not range-checked.
 std::int64_t parseDuration(const std::string& text);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -328,6 +329,47 @@ TEST(JsonValue, IntegersAreTruncatedAndClamped) {
     EXPECT_EQ(v.getInt("neg"), INT_MIN);
     EXPECT_EQ(v.getInt("id"), 42);
     EXPECT_EQ(v.getInt("missing"), 0);
+}
+
+TEST(JsonValue, IntegersInARangeAreTruncatedAndClamped) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double number;
+        std::int64_t lo, hi, value;
+    };
+    const Case cases[] = {
+        {1e19, INT64_MIN, INT64_MAX, INT64_MAX},
+        {-1e19, INT64_MIN, INT64_MAX, INT64_MIN},
+        {9223372036854775808.0, INT64_MIN, INT64_MAX, INT64_MAX},
+        {9223372036854774784.0, INT64_MIN, INT64_MAX, 9223372036854774784},
+        {-9223372036854775808.0, INT64_MIN, INT64_MAX, INT64_MIN},
+        {-9223372036854774784.0, INT64_MIN, INT64_MAX, -9223372036854774784},
+        {inf, INT64_MIN, INT64_MAX, INT64_MAX},
+        {-inf, INT64_MIN, INT64_MAX, INT64_MIN},
+        {nan, INT64_MIN, INT64_MAX, 0},
+        {nan, 5, 10, 5},
+        {nan, -10, -5, -5},
+        {2.5, 0, 10, 2},
+        {-2.5, -10, 10, -2},
+        {-0.5, 0, 10, 0},
+        {-3, 0, 100, 0},
+        {1e19, 0, 100, 100},
+        {-1e19, 0, 100, 0},
+        {inf, 0, 100, 100},
+        {-inf, 0, 100, 0},
+        {0, 1, 4, 1},
+        {4.0, 1, 4, 4},
+        {4.9, 1, 4, 4},
+        {5.0, 1, 4, 4},
+        {1.0, 1, 4, 1},
+        {7, 3, 3, 3},
+        {4294967297.0, INT32_MIN, INT32_MAX, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.number << " in " << c.lo << ".." << c.hi);
+        EXPECT_EQ(app::jsonInteger(c.number, c.lo, c.hi), c.value);
+    }
 }
 
 TEST(JsonWrite, QuoteJsonEscapes) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "core/text.h"
 
 namespace {
@@ -141,6 +143,22 @@ TEST_F(LobbyModelTest, RoomsReplyKeepsValidRooms) {
     EXPECT_FALSE(model.takeRoomsReply(noRooms));
     EXPECT_EQ(model.rooms.size(), 2u);
     EXPECT_EQ(app::countryLabel(4), L"Chad");
+}
+
+TEST_F(LobbyModelTest, UserCountsStopAtTheIntRange) {
+    app::JsonValue body;
+    ASSERT_TRUE(app::parseJson(
+        R"({"rooms":[{"rkey":"a1","users":2147483647,"nat":5,"featured":true},
+                     {"rkey":"a2","users":1e19,"nat":5,"featured":true},{"rkey":"a3","users":3,"nat":5}]})",
+        body));
+    LobbyModel model;
+    ASSERT_TRUE(model.takeRoomsReply(body));
+    EXPECT_EQ(model.totalUsers, INT32_MAX);
+    model.buildCategories(0);
+    ASSERT_EQ(model.categories.size(), 2u);
+    EXPECT_EQ(model.categories[0].users, INT32_MAX);
+    EXPECT_EQ(model.categories[1].users, INT32_MAX);
+    EXPECT_EQ(model.categories[1].rooms, 3);
 }
 
 TEST_F(LobbyModelTest, CategoriesCountAndSort) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <utility>
+
 namespace {
 
 constexpr char kId[] = "0123456789abcdef0123456789abcdef";
@@ -61,6 +64,18 @@ TEST(RoomInfo, ReadsAnElement) {
     EXPECT_TRUE(r.featured);
     EXPECT_EQ(r.category, "music");
     EXPECT_EQ(r.loginMode, 1);
+}
+
+TEST(RoomInfo, UsersAreACountWithinInt) {
+    const std::pair<const char*, int> cases[] = {
+        {R"({"rkey":"a","users":-5})", 0},
+        {R"({"rkey":"a","users":-1e19})", 0},
+        {R"({"rkey":"a","users":1e19})", INT_MAX},
+        {R"({"rkey":"a","users":1e999})", INT_MAX},
+        {R"({"rkey":"a","users":2147483647.9})", INT_MAX},
+        {R"({"rkey":"a","users":"7"})", 0},
+    };
+    for (const auto& [json, users] : cases) EXPECT_EQ(room(json).users, users) << json;
 }
 
 TEST(RoomInfo, RefusesAnElementWithoutKey) {

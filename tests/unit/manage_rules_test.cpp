@@ -2,9 +2,12 @@
 // accounts, server times, log rows and paging, and the backup texts.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "admin/capabilities.h"
 #include "admin/manage_accounts.h"
@@ -14,6 +17,7 @@
 #include "core/json.h"
 #include "tests/unit/json_test_util.h"
 #include "core/text.h"
+#include "forms/lang/translate.h"
 #include "forms/pack/form_texts.h"
 #include "tests/unit/lang_test_util.h"
 
@@ -150,6 +154,15 @@ TEST(ManageAccounts, ParsesSortsAndFindsThePrimaryMaster) {
 
     EXPECT_FALSE(app::parseAccounts(reply, "Zed", lowerAscii).primaryMaster) << "Zed's account is not protected";
     EXPECT_EQ(app::parseAccounts(reply, "x", lowerAscii, false).accounts.front().username, "omar");
+
+    // A role beyond the 32-bit range, as a number or as text, reads as its end.
+    for (const auto& [json, role] : std::initializer_list<std::pair<const char*, std::int32_t>>{
+             {R"({"roleCode":"4294967297"})", INT32_MAX},
+             {R"({"roleCode":"-4294967295"})", INT32_MIN},
+             {R"({"roleCode":"99999999999999999999"})", INT32_MAX},
+             {R"({"roleCode":1e19})", INT32_MAX},
+             {R"({"roleCode":-1e999})", INT32_MIN}})
+        EXPECT_EQ(app::accountRole(parsed(json)), role) << json;
 }
 
 TEST(AccountSave, Checks) {
@@ -215,9 +228,20 @@ TEST(ServerTime, ParsesFormatsInLocalTimeAndCountsDown) {
 }
 
 TEST(ManageLogs, PagesLabelsAndCategories) {
-    for (const auto& [count, pages] :
-         std::initializer_list<std::pair<std::int64_t, int>>{{0, 1}, {1, 1}, {100, 1}, {101, 2}, {250, 3}, {-5, 1}})
-        EXPECT_EQ(app::historyPages(count), pages) << count;
+    const std::pair<std::int64_t, int> pageCases[] = {
+        {0, 1},
+        {1, 1},
+        {100, 1},
+        {101, 2},
+        {250, 3},
+        {-5, 1},
+        {INT64_MIN, 1},
+        {214748364600, INT_MAX - 1},
+        {214748364601, INT_MAX},
+        {214748364701, INT_MAX},
+        {INT64_MAX, INT_MAX},
+    };
+    for (const auto& [count, pages] : pageCases) EXPECT_EQ(app::historyPages(count), pages) << count;
 
     langtest::PackedTable table(langtest::shippedTable());
     const struct {
@@ -267,6 +291,13 @@ TEST(ManageLogs, LoginAndAdminRows) {
             << display;
     EXPECT_EQ(app::loginLogRow(parsed(R"({"duration":"1.02:00:00"})")).columns[7], app::formatDuration(93600));
     EXPECT_EQ(app::loginLogRow(parsed(R"({"duration":"soon"})")).columns[7], L"soon");
+    // Seconds past the 64-bit range count as its end; below it, as negative.
+    for (const auto& [json, shown] : std::initializer_list<std::pair<const char*, std::wstring>>{
+             {R"({"durationSeconds":1e19,"duration":"x"})", app::formatDuration(INT64_MAX)},
+             {R"({"durationSeconds":1e999,"duration":"x"})", app::formatDuration(INT64_MAX)},
+             {R"({"durationSeconds":-1e19,"duration":"x"})", L"x"},
+             {R"({"durationSeconds":-1e999,"duration":"x"})", L"x"}})
+        EXPECT_EQ(app::loginLogRow(parsed(json)).columns[7], shown) << json;
 
     const app::AdminLogRow admin =
         app::adminLogRow(parsed(R"({"action":"ban-pc","actor":"Sami","target":"Omar","roleCode":1,"at":""})"));
@@ -278,13 +309,37 @@ TEST(ManageLogs, LoginAndAdminRows) {
     EXPECT_EQ(app::copyRowText({L"a", L"", L"c"}), L"a\t\tc");
 }
 
+TEST(ManageBackups, ListRows) {
+    langtest::PackedTable table(langtest::shippedTable());
+    TimeZone utc("UTC0");
+    const std::vector<app::BackupRow> rows = app::readBackups(parsed(R"({"backups":[
+        {"id":"b1","description":"Before the party","master":"Sami","createdAt":"2026-01-01T10:00:00Z"},
+        {"id":7,"createdAt":"soon"}]})"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id, "b1");
+    EXPECT_EQ(rows[0].description, L"Before the party");
+    EXPECT_EQ(rows[0].master, L"Sami");
+    EXPECT_EQ(rows[0].createdAt, L"2026-01-01 10:00:00");
+    EXPECT_EQ(rows[1].id, "7");
+    EXPECT_EQ(rows[1].description, app::resourceString("UnitManage_rsBKT"));
+    EXPECT_FALSE(rows[1].description.empty());
+    EXPECT_EQ(rows[1].createdAt, L"");
+    EXPECT_TRUE(app::readBackups(parsed(R"({"backups":{}})")).empty());
+}
+
 TEST(ManageBackups, RoleLimitMessages) {
     langtest::PackedTable table(langtest::shippedTable());
     EXPECT_EQ(app::roleLimitMessage(parsed(R"({"error":"backup-role-limit","roleIndex":3,"count":12})"), 0),
               L"This backup contain 12 Super Admins thats larger than allowed for this room");
     EXPECT_EQ(app::roleLimitMessage(parsed(R"({"roleIndex":1.7,"count":5})"), 1),
               L"هذه النسخة تحتوي على 5 أعضاء وهذا أكثر من المسموح لهذه الغرفة");
-    for (const char* bad : {R"({"roleIndex":0,"count":1})", R"({"roleIndex":5})", R"({"count":1})"})
+    EXPECT_EQ(app::roleLimitMessage(parsed(R"({"roleIndex":2,"count":1e19})"), 0),
+              L"This backup contain 9223372036854775807 Admins thats larger than allowed for this room");
+    EXPECT_EQ(app::roleLimitMessage(parsed(R"({"roleIndex":2,"count":-1e19})"), 0),
+              L"This backup contain -9223372036854775808 Admins thats larger than allowed for this room");
+    for (const char* bad : {R"({"roleIndex":0,"count":1})", R"({"roleIndex":5})", R"({"count":1})",
+                            R"({"roleIndex":4294967297,"count":1})", R"({"roleIndex":-4294967295,"count":1})",
+                            R"({"roleIndex":1e19,"count":1})", R"({"roleIndex":-1e999,"count":1})"})
         EXPECT_FALSE(app::roleLimitMessage(parsed(bad), 0)) << bad;
     const std::wstring question = app::restoreQuestion(L"Before the party", L"2026-01-01 10:00:00");
     EXPECT_NE(question.find(L"Before the party"), std::wstring::npos);

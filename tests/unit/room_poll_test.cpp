@@ -39,6 +39,13 @@ TEST(RoomPoll, TheCursorDecidesTheAfterParameter) {
     f.poll(200, "{}");
     f.room->pollState();
     EXPECT_EQ(f.lastPath(), "/api/v1/room/state?sessionId=a%20b%2Fc&after=0");
+    // A cursor beyond the 64-bit range is its end.
+    f.poll(200, R"({"cursor":1e19})");
+    f.room->pollState();
+    EXPECT_EQ(f.lastPath(), "/api/v1/room/state?sessionId=a%20b%2Fc&after=9223372036854775807");
+    f.poll(200, R"({"cursor":-1e999})");
+    f.room->pollState();
+    EXPECT_EQ(f.lastPath(), "/api/v1/room/state?sessionId=a%20b%2Fc&after=-9223372036854775808");
 }
 
 TEST(RoomPoll, RepliesAreClassified) {

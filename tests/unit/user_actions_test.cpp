@@ -2,6 +2,7 @@
 // broadcast text and the user-information lines.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "admin/admin_services.h"
@@ -104,10 +105,26 @@ TEST(UserInfo, DurationFromSecondsOrColonText) {
         const char* json;
         long long seconds;
     } cases[] = {
-        {R"({"durationSeconds":-5})", 0},          {R"({"durationSeconds":90.9})", 90},
-        {R"({"duration":"1:02:03"})", 3723},       {R"({"durationSeconds":7,"duration":"1:00:00"})", 7},
-        {R"({"duration":"about an hour"})", -1},   {R"({"duration":"12:30"})", -1},
+        {R"({"durationSeconds":-5})", 0},
+        {R"({"durationSeconds":90.9})", 90},
+        {R"({"duration":"1:02:03"})", 3723},
+        {R"({"durationSeconds":7,"duration":"1:00:00"})", 7},
+        {R"({"duration":"about an hour"})", -1},
+        {R"({"duration":"12:30"})", -1},
         {R"({})", -1},
+        {R"({"durationSeconds":1e19})", INT64_MAX},
+        {R"({"durationSeconds":1e999})", INT64_MAX},
+        {R"({"durationSeconds":-1e999})", 0},
+        {R"({"durationSeconds":"12"})", 0},
+        {R"({"duration":"1.02:00:00"})", -1},
+        {R"({"duration":"0:0:9223372036854775807"})", INT64_MAX},
+        {R"({"duration":"0:153722867280912930:7"})", INT64_MAX},
+        {R"({"duration":"0:153722867280912930:8"})", -1},
+        {R"({"duration":"2562047788015215:30:8"})", -1},
+        {R"({"duration":"99999999999999999999:0:0"})", -1},
+        {R"({"duration":"1:0:99999999999999999999"})", -1},
+        {R"({"duration":"-9223372036854775807:0:0"})", -1},
+        {R"({"duration":"-2562047788015215:-30:-8"})", INT64_MIN},
     };
     for (const Case& c : cases) EXPECT_EQ(app::userInfoSeconds(object(c.json)), c.seconds) << c.json;
 }

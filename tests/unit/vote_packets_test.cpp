@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "admin/vote_packets.h"
 
 namespace {
@@ -91,6 +93,29 @@ TEST(VotePackets, AQuestionToAdministratorsCountsOnlyTheirAnswers) {
     EXPECT_TRUE(app::countVoteAnswer(tally, "admin", 2, L"VTRTA"));
     EXPECT_EQ(tally.counts, (app::VoteCounts{1, 0, 0}));
     EXPECT_EQ(tally.voters.count("member"), 0u) << "a refused member may not block a later count";
+}
+
+TEST(VotePackets, BarsScaleASumPastTheIntRange) {
+    const struct {
+        app::VoteCounts counts;
+        std::int32_t max;
+        app::VoteCounts positions;
+    } cases[] = {
+        {{0, 0, 0}, 1, {0, 0, 0}},
+        {{3, 0, 12}, 15, {3, 0, 12}},
+        {{999999999, 999999999, 147483649}, INT32_MAX, {999999999, 999999999, 147483649}},
+        {{999999999, 999999999, 147483650}, INT32_MAX, {999999998, 999999998, 147483649}},
+        {{999999999, 999999999, 999999999}, INT32_MAX, {715827882, 715827882, 715827882}},
+        {{999999999, 0, 999999999}, 1999999998, {999999999, 0, 999999999}},
+    };
+    for (const auto& c : cases) {
+        const app::VoteBars bars = app::voteBars(c.counts);
+        EXPECT_EQ(bars.max, c.max) << c.counts[2];
+        EXPECT_EQ(bars.positions, c.positions) << c.counts[2];
+    }
+    const VotePacket r = app::parseVotePacket(L"VTMG42^;Q?^;a^;999999999^;b^;999999999^;c^;999999999");
+    ASSERT_EQ(r.kind, VotePacket::Kind::Result);
+    EXPECT_EQ(app::voteBars(r.counts).max, INT32_MAX);
 }
 
 }  // namespace

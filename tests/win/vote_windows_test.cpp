@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -286,6 +287,18 @@ TEST_F(VoteWindowsTest, AResultBoxHasOkWhereCancelWasAndNoCheckBox) {
     ASSERT_EQ(newer.size(), 1u);
     button(*newer.front(), "btnCancel")->click();
     EXPECT_TRUE(newer.front()->closed());
+}
+
+TEST_F(VoteWindowsTest, AResultOfThreeNineDigitCountsShowsItsCountsWithScaledBars) {
+    event(voteEvent("5", "admin", "VTMG5^;Which?^;Red^;999999999^;Green^;999999999^;Blue^;999999999"));
+    const auto boxes = open(app::VoteKind::Result);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(panels(*boxes.front()), (std::vector<std::wstring>{L"999999999", L"999999999", L"999999999"}));
+    for (const char* name : {"barA", "barB", "barC"}) {
+        const auto* bar = boxes.front()->form().findChildAs<vcl::ProgressMarquee>(name);
+        EXPECT_EQ(bar->max, INT32_MAX) << name;
+        EXPECT_EQ(bar->position, 715827882) << name;
+    }
 }
 
 TEST_F(VoteWindowsTest, ASecondQuestionClosesTheFirstAnswerWindow) {
