@@ -69,14 +69,18 @@ void checkAlbum(const app::JsonValue& reply) {
     }
 }
 
-void checkComments(const app::JsonValue& reply) {
+void checkComments(const app::JsonValue& reply, bool ownAlbum) {
     app::JsonValue comments;
-    require(app::parseJson(app::buildCommentsJson(reply), comments) && comments.kind == app::JsonKind::Array);
+    const std::string json = app::buildCommentsJson(reply, ownAlbum);
+    require(app::parseJson(json, comments) && comments.kind == app::JsonKind::Array);
     const app::JsonValue* given = reply.find("comments");
     require(comments.items.size() ==
             (given && given->kind == app::JsonKind::Array ? given->items.size() : 0));
+    // Only the own album's comments can be deleted.
+    if (!ownAlbum)
+        for (const app::JsonValue& c : comments.items) require(!c.getBool("canDelete"));
     app::PhotoModel photo;
-    photo.commentsJson = app::buildCommentsJson(reply);
+    photo.commentsJson = json;
     require(kindOf(app::buildPhotoModel(app::profilePagePrefix(false, 0, 0, 0), photo)) ==
             app::JsonKind::Object);
     std::string comment;
@@ -92,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reply.kind != app::JsonKind::Object) return 0;
     checkProfile(reply);
     checkAlbum(reply);
-    checkComments(reply);
+    checkComments(reply, true);
+    checkComments(reply, false);
     return 0;
 }
