@@ -12,7 +12,7 @@ source "$(dirname "$0")/common.bash"
 start_with_service || exit 1
 
 readonly kGrowthLimitMb=60
-tag=big-pictures-$$
+snapshot=room-big-pictures-$$.png
 
 login() {
     post /api/v1/room/login "{\"roomKey\":\"us1002\",\"username\":\"$1\",\"mode\":${2:-0},\"password\":\"${3:-}\",\"password2\":\"\",\"clientId\":\"c-$1\",\"avatar\":5}" |
@@ -21,14 +21,13 @@ login() {
 requests() { curl -s "$url/__test/log" | jq "[.[] | select(.path==\"$1\")] | length"; }
 rss_mb() { awk '$1 == "VmRSS:" { printf "%d", $2 / 1024 }' "/proc/$1/status" 2>/dev/null; }
 
-# The Linux process of the guest's program (started with ZUNA_PROGRAM_TAG).
+# The Linux process of the guest's program: the Windows process whose command
+# line names the room picture of this run.
 program_process() {
     local p
     for _ in $(seq 1 200); do
-        for p in /proc/[0-9]*; do
-            case $(cat "$p/comm" 2>/dev/null) in *.exe | *.ex) ;; *) continue ;; esac
-            { tr "\0" "\n" <"$p/environ"; } 2>/dev/null | grep -qxF "ZUNA_PROGRAM_TAG=$tag" &&
-                { basename "$p"; return 0; }
+        for p in $(pgrep -f -- "$snapshot"); do
+            case $(cat "/proc/$p/comm" 2>/dev/null) in *.exe) echo "$p"; return 0 ;; esac
         done
         sleep 0.1
     done
@@ -54,8 +53,8 @@ echo "big.png: $(stat -c %s big.png) bytes"
 
 sami=$(login Sami 1 sami123)
 [ -n "$sami" ] && [ "$sami" != null ] || fail "the master could not log in"
-ZUNA_PROGRAM_TAG=$tag run_on_display "$exe" --server "$url" --room us1002 --user Guest1 \
-    --room-snapshot "$(winpath "$work/room.png")" --snap-delay 30000 >>wine.log 2>&1 &
+run_on_display "$exe" --server "$url" --room us1002 --user Guest1 \
+    --room-snapshot "$(winpath "$work/$snapshot")" --snap-delay 40000 >>wine.log 2>&1 &
 program=$!
 pid=$(program_process) || fail "the guest's program did not start"
 for _ in $(seq 1 300); do
@@ -97,17 +96,17 @@ for _ in $(seq 1 16); do
     sleep 0.5
 done
 echo "guest peak after the pictures: $peak MB"
+[ $((peak - before)) -lt $kGrowthLimitMb ] || fail "the guest grew by $((peak - before)) MB (limit $kGrowthLimitMb)"
 wait "$program"
 rc=$?
 [ "$rc" -eq 0 ] || fail "the guest's program: exit code $rc"
-[ $((peak - before)) -lt $kGrowthLimitMb ] || fail "the guest grew by $((peak - before)) MB (limit $kGrowthLimitMb)"
 
-[ -s room.png ] || fail "no room picture"
-green=$(convert room.png -alpha off -fill black +opaque 'rgb(0,170,0)' -fill white -opaque 'rgb(0,170,0)' \
+[ -s "$snapshot" ] || fail "no room picture"
+green=$(convert "$snapshot" -alpha off -fill black +opaque 'rgb(0,170,0)' -fill white -opaque 'rgb(0,170,0)' \
     -format '%[fx:round(mean*w*h)]' info:)
 # 600 x 400 shown 280 x 187: 52360 pixels, less a frame's edge.
 [ "$green" -ge 48000 ] && [ "$green" -le 52360 ] || fail "the ordinary picture shows $green green pixels"
 if [ -n "${ZUNA_ROOM_PICTURES:-}" ]; then
-    mkdir -p "$ZUNA_ROOM_PICTURES" && cp room.png "$ZUNA_ROOM_PICTURES/room-big-pictures.png"
+    mkdir -p "$ZUNA_ROOM_PICTURES" && cp "$snapshot" "$ZUNA_ROOM_PICTURES/room-big-pictures.png"
 fi
 echo "room big pictures ok (grew by $((peak - before)) MB)"
