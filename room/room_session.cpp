@@ -365,7 +365,8 @@ void RoomSession::applyUsers(const JsonValue& list) {
     for (const UserRecord& user : next) {
         const std::string& address = user.profilePhotoUrl;
         imageCache_.touch(address);
-        if (!isPhotoAddress(address) || imageCache_.contains(address) || pendingImages_.count(address)) continue;
+        if (!isPhotoAddress(address) || imageCache_.contains(address) || pendingImages_.count(address))
+            continue;
         pendingImages_.insert(address);
         net::RequestOptions options;
         options.raw = true;

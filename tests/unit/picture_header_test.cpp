@@ -40,20 +40,26 @@ Bytes text(const char* s) {
 }
 
 Bytes png(std::uint32_t width, std::uint32_t height) {
-    return cat({{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, be32(13), text("IHDR"), be32(width), be32(height),
-                {8, 0, 0, 0, 0}, be32(0)});
+    return cat({{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A},
+                be32(13),
+                text("IHDR"),
+                be32(width),
+                be32(height),
+                {8, 0, 0, 0, 0},
+                be32(0)});
 }
 
 // A JPEG segment: marker, length and body.
 Bytes segment(std::uint8_t marker, const Bytes& body) {
     const std::size_t length = body.size() + 2;
-    return cat({{0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)}, body});
+    return cat(
+        {{0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)}, body});
 }
 
 Bytes frame(std::uint8_t marker, std::uint32_t width, std::uint32_t height) {
-    return segment(marker, {8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
-                            static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), 1, 1, 0x11,
-                            0});
+    return segment(marker,
+                   {8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
+                    static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), 1, 1, 0x11, 0});
 }
 
 const Bytes kSoi = {0xFF, 0xD8};
@@ -85,14 +91,12 @@ TEST(PictureHeader, FormatAndDeclaredSize) {
     } cases[] = {
         {"png", png(8000, 8000), PictureFormat::Png, 8000, 8000, 64000000},
         {"png of the largest sides", png(0xFFFFFFFF, 3), PictureFormat::Png, 0xFFFFFFFF, 3, 0x2FFFFFFFDull},
-        {"png cut in its height", prefix(png(10, 10), 23), PictureFormat::Unknown, 0,
-         0, 0},
-        {"png whose first chunk is no header", cat({prefix(png(1, 1), 12), text("IDAT"),
-                                                    be32(5), be32(5)}),
+        {"png cut in its height", prefix(png(10, 10), 23), PictureFormat::Unknown, 0, 0, 0},
+        {"png whose first chunk is no header", cat({prefix(png(1, 1), 12), text("IDAT"), be32(5), be32(5)}),
          PictureFormat::Unknown, 0, 0, 0},
         {"png of width 0", png(0, 10), PictureFormat::Unknown, 0, 0, 0},
-        {"baseline jpeg after app segments", cat({kSoi, segment(0xE0, Bytes(14, 1)), segment(0xDB, Bytes(65, 2)),
-                                                  frame(0xC0, 640, 480)}),
+        {"baseline jpeg after app segments",
+         cat({kSoi, segment(0xE0, Bytes(14, 1)), segment(0xDB, Bytes(65, 2)), frame(0xC0, 640, 480)}),
          PictureFormat::Jpeg, 640, 480, 307200},
         {"progressive jpeg", cat({kSoi, frame(0xC2, 4032, 3024)}), PictureFormat::Jpeg, 4032, 3024, 12192768},
         {"jpeg with fill bytes and stray bytes before its frame",
@@ -102,39 +106,54 @@ TEST(PictureHeader, FormatAndDeclaredSize) {
          PictureFormat::Jpeg, 3, 2, 6},
         {"jpeg scan before any frame", cat({kSoi, segment(0xDA, Bytes(10, 0)), frame(0xC0, 3, 2)}),
          PictureFormat::Unknown, 0, 0, 0},
-        {"jpeg that ends inside a segment", cat({kSoi, {0xFF, 0xE0, 0x40, 0x00, 1, 2}}), PictureFormat::Unknown,
-         0, 0, 0},
+        {"jpeg that ends inside a segment", cat({kSoi, {0xFF, 0xE0, 0x40, 0x00, 1, 2}}),
+         PictureFormat::Unknown, 0, 0, 0},
         {"jpeg segment length below 2", cat({kSoi, {0xFF, 0xE0, 0x00, 0x01}, frame(0xC0, 3, 2)}),
          PictureFormat::Unknown, 0, 0, 0},
-        {"jpeg frame of height 0 (told later)", cat({kSoi, frame(0xC0, 100, 0)}), PictureFormat::Unknown, 0, 0, 0},
-        {"jpeg frame cut short", prefix(cat({kSoi, frame(0xC0, 100, 100)}), 8),
-         PictureFormat::Unknown, 0, 0, 0},
+        {"jpeg frame of height 0 (told later)", cat({kSoi, frame(0xC0, 100, 0)}), PictureFormat::Unknown, 0,
+         0, 0},
+        {"jpeg frame cut short", prefix(cat({kSoi, frame(0xC0, 100, 100)}), 8), PictureFormat::Unknown, 0, 0,
+         0},
         {"gif of one frame", cat({gifScreen(20, 10, 0), kGifControl, gifImage(0, 0, 20, 10), {0x3B}}),
          PictureFormat::Gif, 20, 10, 400},
         {"gif whose second frame overflows the screen",
-         cat({gifScreen(20, 10, 0x81), Bytes(12, 0), gifImage(0, 0, 20, 10), gifImage(65535, 5, 65535, 65535),
+         cat({gifScreen(20, 10, 0x81),
+              Bytes(12, 0),
+              gifImage(0, 0, 20, 10),
+              gifImage(65535, 5, 65535, 65535),
               {0x3B}}),
          PictureFormat::Gif, 131070, 65540, 400 + 4294836225ull},
-        {"gif with a local colour table", cat({gifScreen(2, 2, 0), {0x2C}, le16(0), le16(0), le16(3), le16(4),
-                                               {0x80}, Bytes(6, 0), {2, 1, 0, 0}, {0x3B}}),
+        {"gif with a local colour table",
+         cat({gifScreen(2, 2, 0),
+              {0x2C},
+              le16(0),
+              le16(0),
+              le16(3),
+              le16(4),
+              {0x80},
+              Bytes(6, 0),
+              {2, 1, 0, 0},
+              {0x3B}}),
          PictureFormat::Gif, 3, 4, 16},
         {"gif cut inside its frame data counts the frame", cutGif, PictureFormat::Gif, 20, 10, 400},
         {"gif without a frame", cat({gifScreen(20, 10, 0), {0x3B}}), PictureFormat::Unknown, 0, 0, 0},
-        {"gif whose colour table runs past the end", gifScreen(20, 10, 0x87), PictureFormat::Unknown, 0, 0, 0},
-        {"gif87a", cat({text("GIF87a"), le16(5), le16(6), {0, 0, 0}, gifImage(0, 0, 5, 6)}), PictureFormat::Gif,
-         5, 6, 60},
+        {"gif whose colour table runs past the end", gifScreen(20, 10, 0x87), PictureFormat::Unknown, 0, 0,
+         0},
+        {"gif87a", cat({text("GIF87a"), le16(5), le16(6), {0, 0, 0}, gifImage(0, 0, 5, 6)}),
+         PictureFormat::Gif, 5, 6, 60},
         {"bmp bottom-up", bmp(40, cat({le32(300), le32(200)})), PictureFormat::Bmp, 300, 200, 60000},
-        {"bmp top-down", bmp(124, cat({le32(300), le32(static_cast<std::uint32_t>(-200))})), PictureFormat::Bmp, 300,
-         200, 60000},
+        {"bmp top-down", bmp(124, cat({le32(300), le32(static_cast<std::uint32_t>(-200))})),
+         PictureFormat::Bmp, 300, 200, 60000},
         {"bmp of the most negative height", bmp(40, cat({le32(1), le32(0x80000000u)})), PictureFormat::Bmp, 1,
          0x80000000u, 0x80000000ull},
         {"bmp core header", bmp(12, cat({le16(640), le16(480)})), PictureFormat::Bmp, 640, 480, 307200},
         {"bmp of negative width", bmp(40, cat({le32(static_cast<std::uint32_t>(-5)), le32(5)})),
          PictureFormat::Unknown, 0, 0, 0},
         {"bmp of an unknown header size", bmp(8, cat({le32(5), le32(5)})), PictureFormat::Unknown, 0, 0, 0},
-        {"bmp cut in its height", prefix(bmp(40, cat({le32(5), le32(5)})), 24),
-         PictureFormat::Unknown, 0, 0, 0},
-        {"webp", cat({text("RIFF"), le32(30), text("WEBPVP8 "), Bytes(20, 0)}), PictureFormat::Unknown, 0, 0, 0},
+        {"bmp cut in its height", prefix(bmp(40, cat({le32(5), le32(5)})), 24), PictureFormat::Unknown, 0, 0,
+         0},
+        {"webp", cat({text("RIFF"), le32(30), text("WEBPVP8 "), Bytes(20, 0)}), PictureFormat::Unknown, 0, 0,
+         0},
         {"icon", cat({{0, 0, 1, 0, 1, 0, 16, 16}, Bytes(30, 0)}), PictureFormat::Unknown, 0, 0, 0},
         {"three bytes", {0xFF, 0xD8, 0xFF}, PictureFormat::Unknown, 0, 0, 0},
         {"nothing", {}, PictureFormat::Unknown, 0, 0, 0},
@@ -150,7 +169,9 @@ TEST(PictureHeader, FormatAndDeclaredSize) {
 }
 
 TEST(PictureHeader, OutsideBound) {
-    const auto fits = [](const Bytes& b) { return vcl::outsidePictureFits(vcl::readPictureHeader(b.data(), b.size())); };
+    const auto fits = [](const Bytes& b) {
+        return vcl::outsidePictureFits(vcl::readPictureHeader(b.data(), b.size()));
+    };
     struct Case {
         const char* label;
         Bytes bytes;
@@ -169,8 +190,9 @@ TEST(PictureHeader, OutsideBound) {
              return b;
          }(),
          false},
-        {"a gif of three full frames", cat({gifScreen(4096, 4096, 0), gifImage(0, 0, 4096, 4096),
-                                            gifImage(0, 0, 4096, 4096), gifImage(0, 0, 4096, 4096)}),
+        {"a gif of three full frames",
+         cat({gifScreen(4096, 4096, 0), gifImage(0, 0, 4096, 4096), gifImage(0, 0, 4096, 4096),
+              gifImage(0, 0, 4096, 4096)}),
          true},
         {"not a picture", text("not a picture at all"), false},
     };

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "admin/admin_services.h"
-#include "room/chat_layout.h"
 #include "core/errors.h"
+#include "room/chat_layout.h"
 #include "room/open_room_records.h"
 #include "tests/unit/room_test_util.h"
 
