@@ -41,11 +41,4 @@ std::string imageDataUrl(const std::string& bytes) {
     return url;
 }
 
-FitSize fitWithin(int width, int height, int maxWidth, int maxHeight) {
-    if (width <= 0 || height <= 0) return {};
-    const double scale = std::min({1.0, static_cast<double>(maxWidth) / width,
-                                   static_cast<double>(maxHeight) / height});
-    return {std::max(static_cast<int>(width * scale + 0.5), 1), std::max(static_cast<int>(height * scale + 0.5), 1)};
-}
-
 }  // namespace app

@@ -18,16 +18,9 @@ inline constexpr std::size_t kMaxDataUrlBytes = 8388608;
 // kMaxDataUrlBytes, too few bytes or another type.
 std::string imageDataUrl(const std::string& bytes);
 
-// The size of a width x height picture made no larger than the box, keeping
-// its proportions (rounded, at least 1 x 1).
-struct FitSize {
-    int width = 0;
-    int height = 0;
-};
-FitSize fitWithin(int width, int height, int maxWidth, int maxHeight);
-
 // The picture in the bytes, made to fit the box; null when the bytes hold no
-// picture. The caller owns the result (freeBitmap).
+// picture or one beyond the outside bound (vcl::decodeOutsideImage). The
+// caller owns the result (freeBitmap).
 vcl::Bitmap* decodeThumbnail(const std::string& bytes, int maxWidth, int maxHeight);
 // A new opaque copy of the bitmap made to fit the box (never larger); null for
 // a null or empty bitmap or when the copy cannot be made.

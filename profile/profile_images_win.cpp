@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "forms/draw/image.h"
+#include "forms/draw/image_rules.h"
 #include "profile/profile_images.h"
 
 namespace app {
@@ -16,16 +17,15 @@ constexpr std::uint32_t kOpaque = 0xFF000000u;
 }  // namespace
 
 vcl::Bitmap* decodeThumbnail(const std::string& bytes, int maxWidth, int maxHeight) {
-    if (bytes.empty() || bytes.size() > UINT32_MAX) return nullptr;
-    std::unique_ptr<vcl::Bitmap> decoded(vcl::decodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                                          static_cast<std::uint32_t>(bytes.size()), false));
+    const std::unique_ptr<vcl::Bitmap> decoded = vcl::decodeOutsideImage(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), maxWidth, maxHeight);
     if (!decoded) return nullptr;
     return scaleBitmapToFit(decoded.get(), maxWidth, maxHeight);
 }
 
 vcl::Bitmap* scaleBitmapToFit(const vcl::Bitmap* bitmap, int maxWidth, int maxHeight) {
     if (!bitmap || !bitmap->handle || bitmap->width <= 0 || bitmap->height <= 0) return nullptr;
-    const FitSize size = fitWithin(bitmap->width, bitmap->height, maxWidth, maxHeight);
+    const vcl::FitSize size = vcl::fitWithin(bitmap->width, bitmap->height, maxWidth, maxHeight);
     const vcl::Bitmap* source = bitmap;
     if (size.width != bitmap->width || size.height != bitmap->height)
         source = vcl::scaleBitmap(bitmap, size.width, size.height);

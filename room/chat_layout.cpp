@@ -15,8 +15,6 @@ constexpr int kNamePoints = 10;
 constexpr int kBlockPoints = 11;
 constexpr int kModernTitlePoints = 10;
 constexpr int kMinRowWidth = 60;
-constexpr int kMaxPictureWidth = 280;
-constexpr int kMaxPictureHeight = 240;
 constexpr int kMissingPictureHeight = 20;
 constexpr int kDefaultEmoticonSize = 28;
 
@@ -330,10 +328,10 @@ void mirrorChatLine(std::vector<ChatPart>& parts, std::size_t first, std::size_t
 }
 
 PictureBox chatPictureBox(int width, int height, int layoutWidth) {
-    const int limit = std::min(kMaxPictureWidth, layoutWidth);
-    if (width <= limit && height <= kMaxPictureHeight) return {width, height};
+    const int limit = std::min(kChatPictureMaxWidth, layoutWidth);
+    if (width <= limit && height <= kChatPictureMaxHeight) return {width, height};
     const double scale =
-        std::min(static_cast<double>(kMaxPictureHeight) / height, static_cast<double>(limit) / width);
+        std::min(static_cast<double>(kChatPictureMaxHeight) / height, static_cast<double>(limit) / width);
     return {std::max(1, static_cast<int>(width * scale + 0.5)),
             std::max(1, static_cast<int>(height * scale + 0.5))};
 }

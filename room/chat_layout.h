@@ -50,6 +50,8 @@ struct ChatFont {
 // The shown size of a w x h picture in a chat laid out `layoutWidth` wide:
 // at most 280 (or the layout width when smaller) by 240, scaled evenly,
 // never below 1.
+inline constexpr int kChatPictureMaxWidth = 280;
+inline constexpr int kChatPictureMaxHeight = 240;
 struct PictureBox {
     int width = 0;
     int height = 0;

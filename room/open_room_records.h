@@ -24,7 +24,7 @@ public:
     bool& welcomeShown() { return room_.welcomeShown_; }
     std::vector<UserRecord>& users() { return room_.users_; }
     std::map<std::string, UserRecord>& usersById() { return room_.usersById_; }
-    std::map<std::string, BitmapPtr>& imageCache() { return room_.imageCache_; }
+    PictureCache& imageCache() { return room_.imageCache_; }
     std::wstring& roomTitle() { return room_.roomTitle_; }
     std::wstring& roomName() { return room_.roomName_; }
     std::wstring& welcomeText() { return room_.welcomeText_; }

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "admin/admin_services.h"
+#include "room/chat_layout.h"
 #include "room/room_session.h"
 #include "room/room_session_parts.h"
 
@@ -62,13 +63,14 @@ void RoomSession::fetchChatImage(ChatMsg& line) {
         return;
     }
     const std::string path = line.picturePath;
-    const auto cached = imageCache_.find(path);
-    if (cached != imageCache_.end()) {
-        if (!cached->second) {
+    if (imageCache_.contains(path)) {
+        const BitmapPtr cached = imageCache_.picture(path);
+        if (!cached) {
             line.pictureRequested = true;
             return;
         }
-        line.picture = cached->second.get();
+        imageCache_.touch(path);
+        line.picture = cached.get();
         api_.later([this] { refreshChatImages(); });
         return;
     }
@@ -79,22 +81,41 @@ void RoomSession::fetchChatImage(ChatMsg& line) {
 
 void RoomSession::handlePictureReply(const std::string& path, const net::Reply& reply) {
     pendingImages_.erase(path);
-    BitmapPtr bitmap;
-    if (reply.ok() && !reply.body.empty() && services_.decodeImage) bitmap = services_.decodeImage(reply.body);
-    imageCache_[path] = bitmap;
-    const auto give = [&](ChatMsg& line) {
-        if (line.kind != kChatPicture || line.picturePath != path) return;
-        if (bitmap) {
-            line.picture = bitmap.get();
+    DecodedPicture picture;
+    if (reply.ok() && !reply.body.empty() && services_.decodeImage)
+        picture = services_.decodeImage(reply.body, kChatPictureMaxWidth, kChatPictureMaxHeight);
+    keepPicture(path, picture);
+    forEachPictureLine(path, [&](ChatMsg& line) {
+        if (picture.bitmap) {
+            line.picture = picture.bitmap.get();
         } else {
             line.pictureRequested = true;
         }
-    };
-    for (ChatMsg& line : publicLines_) give(line);
-    for (const std::unique_ptr<Conversation>& conversation : conversations_)
-        for (ChatMsg& line : conversation->lines) give(line);
-    for (auto& held : heldLines_) give(held.second);
+    });
     refreshChatImages();
+}
+
+void RoomSession::keepPicture(const std::string& address, const DecodedPicture& picture) {
+    bool shownGone = false;
+    for (const PictureCache::Entry& gone : imageCache_.put(address, picture.bitmap, picture.bytes)) {
+        forEachPictureLine(gone.first, [&](ChatMsg& line) {
+            if (line.picture != gone.second.get()) return;
+            line.picture = nullptr;
+            line.pictureRequested = true;
+            shownGone = true;
+        });
+    }
+    if (shownGone) refreshChatImages();
+}
+
+void RoomSession::forEachPictureLine(const std::string& path, const std::function<void(ChatMsg&)>& visit) {
+    const auto each = [&](ChatMsg& line) {
+        if (line.kind == kChatPicture && line.picturePath == path) visit(line);
+    };
+    for (ChatMsg& line : publicLines_) each(line);
+    for (const std::unique_ptr<Conversation>& conversation : conversations_)
+        for (ChatMsg& line : conversation->lines) each(line);
+    for (auto& held : heldLines_) each(held.second);
 }
 
 void RoomSession::sendVoiceCommand(const std::string& code, const std::string* userId) {

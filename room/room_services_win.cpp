@@ -24,10 +24,13 @@ RoomServices programRoomServices() {
     s.isReady = [] { return net::isReady(); };
     s.postToUi = [](Task task) { net::postToUi(std::move(task)); };
     s.tickCount = [] { return static_cast<std::uint64_t>(GetTickCount64()); };
-    s.decodeImage = [](const std::string& bytes) {
-        vcl::Bitmap* bitmap = vcl::decodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                               static_cast<std::uint32_t>(bytes.size()), false);
-        return BitmapPtr(bitmap);
+    s.decodeImage = [](const std::string& bytes, int maxWidth, int maxHeight) {
+        DecodedPicture picture;
+        picture.bitmap = vcl::decodeOutsideImage(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                 bytes.size(), maxWidth, maxHeight);
+        if (picture.bitmap)
+            picture.bytes = static_cast<std::size_t>(picture.bitmap->width) * picture.bitmap->height * 4;
+        return picture;
     };
     s.readFile = [](const std::wstring& path, std::size_t maxBytes, std::string& out) {
         return readFileLimited(path, maxBytes, out);

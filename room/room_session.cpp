@@ -355,7 +355,9 @@ void RoomSession::applyUsers(const JsonValue& list) {
     }
     for (const UserRecord& user : next) {
         const std::string& address = user.profilePhotoUrl;
-        if (!isPhotoAddress(address) || imageCache_.count(address) || pendingImages_.count(address)) continue;
+        imageCache_.touch(address);
+        if (!isPhotoAddress(address) || imageCache_.contains(address) || pendingImages_.count(address))
+            continue;
         pendingImages_.insert(address);
         net::RequestOptions options;
         options.raw = true;
@@ -398,12 +400,12 @@ void RoomSession::applyUsers(const JsonValue& list) {
 void RoomSession::handlePhotoReply(const std::string& address, std::uint64_t startTick,
                                    const net::Reply& reply) {
     pendingImages_.erase(address);
-    BitmapPtr bitmap;
+    DecodedPicture photo;
     const bool inTime = now() - startTick <= static_cast<std::uint64_t>(kPhotoTimeoutMs);
     if (reply.ok() && inTime && !reply.body.empty() && reply.body.size() <= kMaxPhotoBytes &&
         services_.decodeImage)
-        bitmap = services_.decodeImage(reply.body);
-    imageCache_[address] = bitmap;
+        photo = services_.decodeImage(reply.body, kMaxPhotoSide, kMaxPhotoSide);
+    keepPicture(address, photo);
     invalidateUserList();
 }
 

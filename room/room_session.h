@@ -23,6 +23,7 @@
 #include "core/session.h"
 #include "core/settings.h"
 #include "room/chat_msg.h"
+#include "room/picture_cache.h"
 #include "room/room_api.h"
 #include "room/talk_services.h"
 
@@ -50,12 +51,17 @@ constexpr std::size_t kMaxPictureBytes = 4194304;
 // A profile photo is another user's address: fetched with these bounds.
 constexpr std::size_t kMaxPhotoBytes = 2 * 1024 * 1024;
 constexpr int kPhotoTimeoutMs = 10000;
+// The largest side of a photo in the user list.
+constexpr int kMaxPhotoSide = 42;
 
 // The own mute's private bit.
 constexpr int kMutePrivate = 2;
 
-// A decoded picture, owned; null when a download or decoding failed.
-using BitmapPtr = std::shared_ptr<vcl::Bitmap>;
+// A decoded picture and the bytes its pixels take.
+struct DecodedPicture {
+    BitmapPtr bitmap;  // null when the bytes hold no picture that is shown
+    std::size_t bytes = 0;
+};
 
 // One private conversation; the room window gives it a tab.
 struct Conversation {
@@ -101,8 +107,10 @@ struct RoomServices {
     std::function<bool()> isReady;             // the REST client can send
     std::function<void(Task)> postToUi;        // runs the task later on the UI thread
     std::function<std::uint64_t()> tickCount;  // milliseconds, like GetTickCount64
-    // The picture in the bytes, or null when they hold none.
-    std::function<BitmapPtr(const std::string& bytes)> decodeImage;
+    // The picture that came in the bytes, made no larger than maxWidth x
+    // maxHeight; null when they hold none, or one beyond the bound on
+    // pictures from outside.
+    std::function<DecodedPicture(const std::string& bytes, int maxWidth, int maxHeight)> decodeImage;
     // A whole file of at most maxBytes (FileRead::TooLarge above).
     std::function<FileRead(const std::wstring& path, std::size_t maxBytes, std::string& bytes)> readFile;
     // The local "hh:mm" of a UTC time stamp; the current one when it cannot
@@ -217,7 +225,7 @@ public:
     bool reconnectShown() const { return reconnectShown_; }
     const std::vector<UserRecord>& users() const { return users_; }
     const std::map<std::string, UserRecord>& usersById() const { return usersById_; }
-    const std::map<std::string, BitmapPtr>& imageCache() const { return imageCache_; }
+    const PictureCache& imageCache() const { return imageCache_; }
     const std::set<std::string>& pendingImages() const { return pendingImages_; }
     const std::wstring& roomTitle() const { return roomTitle_; }
     const std::wstring& roomName() const { return roomName_; }
@@ -357,7 +365,7 @@ protected:
 
     std::vector<UserRecord> users_;
     std::map<std::string, UserRecord> usersById_;
-    std::map<std::string, BitmapPtr> imageCache_;
+    PictureCache imageCache_;
     std::set<std::string> pendingImages_;
 
     std::wstring roomTitle_;
@@ -406,6 +414,11 @@ protected:
 private:
     void handlePhotoReply(const std::string& address, std::uint64_t startTick, const net::Reply& reply);
     void handlePictureReply(const std::string& path, const net::Reply& reply);
+    // Keeps a decoded picture under its address; the chat lines of pictures
+    // that leave the cache to make room show them as not loaded.
+    void keepPicture(const std::string& address, const DecodedPicture& picture);
+    // Calls `visit` with every picture line of that path: public, private and held.
+    void forEachPictureLine(const std::string& path, const std::function<void(ChatMsg&)>& visit);
     void sessionExpired(const net::Reply& reply);
     void pollFailed();
     void applySessionMember(const JsonValue& member, bool& changed);

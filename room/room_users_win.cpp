@@ -15,7 +15,6 @@ namespace {
 
 constexpr COLORREF kStyledRowFrame = 0xD77800;
 constexpr COLORREF kMoodColor = 0x808080;
-constexpr int kMaxPhotoSide = 42;
 constexpr unsigned kNameFormat = DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
 
 vcl::Font tahoma(int pixels, bool bold) {
@@ -57,10 +56,8 @@ void RoomWindow::paintUserRow(HDC dc, const RECT& rect, int row, bool selected, 
         const vcl::Bitmap* image = vcl::getPackImage(look.picture);
         if (image) vcl::drawImage(dc, image, rect.left + 3, rect.top + 6, 255, false);
     } else {
-        const auto photo = imageCache_.find(user.profilePhotoUrl);
-        const vcl::Bitmap* image = photo != imageCache_.end() && photo->second
-                                       ? photo->second.get()
-                                       : vcl::getPackImage("ANDROID_DEF");
+        const BitmapPtr photo = imageCache_.picture(user.profilePhotoUrl);
+        const vcl::Bitmap* image = photo ? photo.get() : vcl::getPackImage("ANDROID_DEF");
         const int side = std::min(rowHeight - 6, kMaxPhotoSide);
         if (image) vcl::drawImageScaled(dc, image, rect.left + 3, rect.top + 3, side, side, 255, false);
     }

@@ -10,6 +10,7 @@
 
 #include <commctrl.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -127,6 +128,14 @@ void shutdownGraphics();
 // never move; without it the caller owns the result. Null when the bytes are
 // not a picture or the picture is empty.
 Bitmap* decodeImage(const std::uint8_t* data, std::uint32_t size, bool useCache);
+
+// A picture that came from outside (downloaded bytes): decoded only when its
+// header names a PNG, JPEG, GIF or BMP within the outside bound
+// (forms/draw/picture_header.h), then made no larger than maxWidth x maxHeight,
+// keeping its proportions and alpha. Null when the bytes hold no such picture;
+// the caller owns the result.
+std::unique_ptr<Bitmap> decodeOutsideImage(const std::uint8_t* data, std::size_t size, int maxWidth,
+                                           int maxHeight);
 
 // The picture of a form's binary picture property; null when there is none.
 Bitmap* decodePictureData(const FormValue& value);

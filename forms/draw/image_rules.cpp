@@ -248,6 +248,14 @@ void mergeMarkedPixels(const std::uint32_t* plain, const std::uint32_t* marked, 
     }
 }
 
+FitSize fitWithin(int width, int height, int maxWidth, int maxHeight) {
+    if (width <= 0 || height <= 0) return {};
+    const double scale =
+        std::min({1.0, static_cast<double>(maxWidth) / width, static_cast<double>(maxHeight) / height});
+    return {std::max(static_cast<int>(width * scale + 0.5), 1),
+            std::max(static_cast<int>(height * scale + 0.5), 1)};
+}
+
 void jpegTargetSize(int width, int height, int maxSide, int* outWidth, int* outHeight) {
     double s = std::min(1.0, static_cast<double>(maxSide) / std::max(width, height));
     *outWidth = std::max(1, static_cast<int>(std::lround(width * s)));

@@ -99,6 +99,14 @@ PixelRect brightBox(const std::uint8_t* bgra, int width, int height, int stride)
 void mergeMarkedPixels(const std::uint32_t* plain, const std::uint32_t* marked, const std::uint32_t* base,
                        std::uint32_t* out, std::size_t count);
 
+// The size of a width x height picture made no larger than the box, keeping
+// its proportions (rounded, at least 1 x 1); 0 x 0 for an empty picture.
+struct FitSize {
+    int width = 0;
+    int height = 0;
+};
+FitSize fitWithin(int width, int height, int maxWidth, int maxHeight);
+
 // The size of a picture re-encoded for upload: scaled by min(1, maxSide /
 // longer side), rounded, each side at least 1.
 void jpegTargetSize(int width, int height, int maxSide, int* outWidth, int* outHeight);

@@ -3,6 +3,7 @@
 
 #include "forms/draw/image_gdiplus_win.h"
 #include "forms/draw/image_rules.h"
+#include "forms/draw/picture_header.h"
 #include "forms/draw/scaled_cache.h"
 #include "forms/draw/scratch_dc.h"
 #include "forms/pack/form_stream.h"
@@ -256,6 +257,16 @@ Bitmap* decodeImage(const std::uint8_t* data, std::uint32_t size, bool useCache)
     Bitmap* kept = result.release();
     decodeCache()[data] = kept;
     return kept;
+}
+
+std::unique_ptr<Bitmap> decodeOutsideImage(const std::uint8_t* data, std::size_t size, int maxWidth,
+                                           int maxHeight) {
+    if (size > UINT32_MAX || !outsidePictureFits(readPictureHeader(data, size))) return nullptr;
+    std::unique_ptr<Bitmap> decoded(decodeImage(data, static_cast<std::uint32_t>(size), false));
+    if (!decoded) return nullptr;
+    const FitSize fit = fitWithin(decoded->width, decoded->height, maxWidth, maxHeight);
+    if (fit.width == decoded->width && fit.height == decoded->height) return decoded;
+    return makeScaledCopy(*decoded, fit.width, fit.height);
 }
 
 Bitmap* decodePictureData(const FormValue& value) {

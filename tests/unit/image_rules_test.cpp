@@ -251,4 +251,15 @@ TEST(ImageRules, JpegSizeQualityAndOrientation) {
     EXPECT_EQ(vcl::exifRotation(2), 0);
 }
 
+TEST(FitWithin, PicturesOnlyEverShrink) {
+    struct Case {
+        int w, h, ew, eh;
+    } cases[] = {{1000, 10, 151, 2}, {1, 1000, 1, 151}, {100, 100, 100, 100}, {302, 151, 151, 76}, {0, 5, 0, 0}};
+    for (const Case& c : cases) {
+        const vcl::FitSize size = vcl::fitWithin(c.w, c.h, 151, 151);
+        EXPECT_EQ(size.width, c.ew) << c.w << "x" << c.h;
+        EXPECT_EQ(size.height, c.eh) << c.w << "x" << c.h;
+    }
+}
+
 }  // namespace

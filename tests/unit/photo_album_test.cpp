@@ -58,17 +58,6 @@ TEST(ImageDataUrl, BodiesAboveEightMebibytesAreNotConverted) {
     EXPECT_EQ(app::imageDataUrl(body), "");
 }
 
-TEST(FitWithin, PicturesOnlyEverShrink) {
-    struct Case {
-        int w, h, ew, eh;
-    } cases[] = {{1000, 10, 151, 2}, {1, 1000, 1, 151}, {100, 100, 100, 100}, {302, 151, 151, 76}, {0, 5, 0, 0}};
-    for (const Case& c : cases) {
-        const app::FitSize size = app::fitWithin(c.w, c.h, 151, 151);
-        EXPECT_EQ(size.width, c.ew) << c.w << "x" << c.h;
-        EXPECT_EQ(size.height, c.eh) << c.w << "x" << c.h;
-    }
-}
-
 TEST(GridMath, CellsOfThreeColumnsCentred) {
     EXPECT_EQ(app::gridMargin(600), 49);
     EXPECT_EQ(app::gridMargin(400), 0);

@@ -3,6 +3,7 @@
 
 #include "admin/admin_services.h"
 #include "core/errors.h"
+#include "room/chat_layout.h"
 #include "room/open_room_records.h"
 #include "tests/unit/room_test_util.h"
 
@@ -139,6 +140,45 @@ TEST(RoomPictures, OneDownloadServesEveryLineOfAPath) {
     EXPECT_EQ(f.requests.size(), 1u);
     f.runTasks();
     EXPECT_EQ(f.chatImageRefreshes, 2);
+}
+
+TEST(RoomPictures, ChatPicturesAreKeptAtTheLargestSizeTheChatShows) {
+    FakeRoom f;
+    f.room->addChatMessage(nullptr, pictureLine("/uploads/p.png"));
+    f.room->fetchChatImage(f.records().publicLines()[0]);
+    f.answer("/uploads/p.png", 200, "PNGDATA");
+    const vcl::Bitmap* picture = f.room->publicLines()[0].picture;
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->maxWidth, app::kChatPictureMaxWidth);
+    EXPECT_EQ(picture->maxHeight, app::kChatPictureMaxHeight);
+}
+
+// The fake's pictures take as many bytes as they came in.
+TEST(RoomPictures, PicturesThatLeaveTheCacheShowAsNotLoaded) {
+    FakeRoom f;
+    f.records().imageCache() = app::PictureCache(100);
+    for (const char* path : {"/a", "/b", "/c", "/b"}) f.room->addChatMessage(nullptr, pictureLine(path));
+    std::vector<app::ChatMsg>& lines = f.records().publicLines();
+    for (int i : {0, 1}) {
+        f.room->fetchChatImage(lines[i]);
+        f.answer(lines[i].picturePath, 200, std::string(40, 'x'));
+    }
+    app::ChatMsg again = pictureLine("/a");
+    f.room->fetchChatImage(again);
+    f.chatImageRefreshes = 0;
+    f.room->fetchChatImage(lines[2]);
+    f.answer("/c", 200, std::string(40, 'x'));
+    EXPECT_NE(lines[0].picture, nullptr);
+    EXPECT_EQ(lines[1].picture, nullptr);
+    EXPECT_TRUE(lines[1].pictureRequested);
+    EXPECT_EQ(lines[3].picture, nullptr);
+    EXPECT_NE(lines[2].picture, nullptr);
+    EXPECT_FALSE(f.room->imageCache().contains("/b"));
+    EXPECT_GE(f.chatImageRefreshes, 1);
+
+    app::ChatMsg later = pictureLine("/b");
+    f.room->fetchChatImage(later);
+    EXPECT_EQ(f.open("/b").size(), 1u);
 }
 
 TEST(RoomPictures, AFailedDownloadIsNotRetried) {

@@ -289,9 +289,13 @@ TEST(RoomPoll, PhotosAreFetchedOnceWithoutTheSession) {
     f.answer("/uploads/b.png", 200, "PNG");
     f.tick += app::kPhotoTimeoutMs + 1;
     f.answer("https://cdn.example/d.png", 200, "PNG");
-    ASSERT_TRUE(f.records().imageCache()["/uploads/b.png"]);
-    EXPECT_EQ(f.records().imageCache()["/uploads/b.png"]->bytes, "PNG");
-    EXPECT_FALSE(f.records().imageCache()["https://cdn.example/d.png"]);
+    const app::BitmapPtr photo = f.room->imageCache().picture("/uploads/b.png");
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->bytes, "PNG");
+    EXPECT_EQ(photo->maxWidth, app::kMaxPhotoSide);
+    EXPECT_EQ(photo->maxHeight, app::kMaxPhotoSide);
+    EXPECT_TRUE(f.room->imageCache().contains("https://cdn.example/d.png"));
+    EXPECT_FALSE(f.room->imageCache().picture("https://cdn.example/d.png"));
     EXPECT_TRUE(f.room->pendingImages().empty());
     f.poll(200, list);
     EXPECT_TRUE(f.open("/uploads").empty());
@@ -314,8 +318,8 @@ TEST(RoomPoll, PhotoRepliesThatAreNoPictureAreNull) {
         FakeRoom f;
         f.poll(200, R"({"users":[)" + user("a", "A", R"("profilePhotoUrl":"/uploads/a.png")") + "]}");
         f.answer("/uploads/a.png", c.status, c.body);
-        ASSERT_EQ(f.room->imageCache().count("/uploads/a.png"), 1u);
-        EXPECT_EQ(f.records().imageCache()["/uploads/a.png"] != nullptr, c.kept)
+        ASSERT_TRUE(f.room->imageCache().contains("/uploads/a.png"));
+        EXPECT_EQ(f.room->imageCache().picture("/uploads/a.png") != nullptr, c.kept)
             << c.status << " " << c.body.size();
     }
 }

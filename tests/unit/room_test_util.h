@@ -22,10 +22,13 @@
 #include "room/open_room_records.h"
 #include "room/room_session.h"
 
-// Natively no picture is decoded: a "bitmap" keeps the bytes it came from.
+// Natively no picture is decoded: a "bitmap" keeps the bytes it came from
+// and the box it was asked to fit.
 namespace vcl {
 struct Bitmap {
     std::string bytes;
+    int maxWidth = 0;
+    int maxHeight = 0;
 };
 }  // namespace vcl
 
@@ -165,9 +168,11 @@ public:
             tasks.push_back(std::move(task));
         };
         s.tickCount = [this] { return tick; };
-        s.decodeImage = [](const std::string& bytes) {
-            return bytes == "not a picture" ? app::BitmapPtr()
-                                            : std::make_shared<vcl::Bitmap>(vcl::Bitmap{bytes});
+        // A picture's pixels take as many bytes as its bytes.
+        s.decodeImage = [](const std::string& bytes, int maxWidth, int maxHeight) {
+            if (bytes == "not a picture") return app::DecodedPicture();
+            return app::DecodedPicture{std::make_shared<vcl::Bitmap>(vcl::Bitmap{bytes, maxWidth, maxHeight}),
+                                       bytes.size()};
         };
         s.readFile = [this](const std::wstring& path, std::size_t maxBytes, std::string& out) {
             out.clear();

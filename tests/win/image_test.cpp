@@ -181,6 +181,41 @@ TEST_F(Images, DecodesEveryFormatFromBytes) {
     EXPECT_EQ(pixelAt(b.get(), 1, 1), 0u);
 }
 
+// A picture from outside is fitted into the box with its alpha kept; one
+// beyond the bound and one of a format other than PNG, JPEG, GIF or BMP are
+// refused, though the decoder reads them.
+TEST_F(Images, OutsidePicturesAreBoundedAndFitted) {
+    const std::vector<std::uint8_t> png = encodedFixture(kPngEncoder, true, 100);
+    std::unique_ptr<vcl::Bitmap> fitted = vcl::decodeOutsideImage(png.data(), png.size(), 280, 240);
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(fitted->width, 280);
+    EXPECT_EQ(fitted->height, 140);
+    EXPECT_TRUE(nearPixel(pixelAt(fitted.get(), 245, 105), premultiplied(128, 255, 0, 0), 2))
+        << std::hex << pixelAt(fitted.get(), 245, 105);
+    EXPECT_TRUE(nearPixel(pixelAt(fitted.get(), 35, 35), premultiplied(255, 255, 0, 0), 2));
+    std::unique_ptr<vcl::Bitmap> whole = vcl::decodeOutsideImage(png.data(), png.size(), 1000, 1000);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->width, 400);
+    EXPECT_EQ(whole->height, 200);
+
+    std::vector<std::uint8_t> wide;
+    {
+        Gdiplus::Bitmap picture(8193, 1, PixelFormat32bppARGB);
+        IStream* stream = nullptr;
+        ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+        if (picture.Save(stream, &kPngEncoder, nullptr) == Gdiplus::Ok) wide = streamContent(stream);
+        stream->Release();
+    }
+    std::vector<std::uint8_t> icon = iconFixture();
+    for (std::vector<std::uint8_t>* refused : {&wide, &icon}) {
+        ASSERT_FALSE(refused->empty());
+        EXPECT_FALSE(vcl::decodeOutsideImage(refused->data(), refused->size(), 280, 240));
+        std::unique_ptr<vcl::Bitmap> read(
+            vcl::decodeImage(refused->data(), static_cast<std::uint32_t>(refused->size()), false));
+        EXPECT_TRUE(read);
+    }
+}
+
 TEST_F(Images, RefusesWhatIsNoPictureAndCachesByAddress) {
     const std::uint8_t junk[] = "this is not a picture at all";
     EXPECT_EQ(vcl::decodeImage(junk, sizeof junk, false), nullptr);

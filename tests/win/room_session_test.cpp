@@ -144,10 +144,9 @@ TEST_F(LiveRoom, APictureIsFetchedWithTheSessionHeader) {
     EXPECT_EQ(picture.senderName, L"Sami");
     const std::string path = picture.picturePath;
     room->fetchChatImage(picture);
-    ASSERT_TRUE(runUntil([&] { return room->imageCache().count(path) == 1; }));
-    ASSERT_NE(app::OpenRoomRecords(*room).imageCache()[path], nullptr);
-    EXPECT_EQ(app::OpenRoomRecords(*room).publicLines().back().picture,
-              app::OpenRoomRecords(*room).imageCache()[path].get());
+    ASSERT_TRUE(runUntil([&] { return room->imageCache().contains(path); }));
+    ASSERT_NE(room->imageCache().picture(path), nullptr);
+    EXPECT_EQ(app::OpenRoomRecords(*room).publicLines().back().picture, room->imageCache().picture(path).get());
     const std::vector<app::JsonValue> gets = requests(url, "GET", path);
     ASSERT_EQ(gets.size(), 1u);
     EXPECT_EQ(header(gets[0], "x-zuna-session-id"), own);
@@ -168,15 +167,15 @@ TEST_F(LiveRoom, SessionIdsStayWithTheService) {
     room->fetchChatImage(records.publicLines()[records.publicLines().size() - 2]);
     room->fetchChatImage(records.publicLines().back());
     EXPECT_TRUE(room->publicLines().back().pictureRequested);
-    ASSERT_TRUE(runUntil([&] { return room->imageCache().count(picturePath) == 1; }));
+    ASSERT_TRUE(runUntil([&] { return room->imageCache().contains(picturePath); }));
 
     control(url, "POST", "/__test/user",
             R"({"id":)" + jsonText(own) + R"(,"photo":)" + jsonText(otherUrl + "/photo.png") + "}");
     const std::string sara = other("Sara");
     control(url, "POST", "/__test/user", R"({"id":)" + jsonText(sara) + R"(,"photo":"/uploads/none.png"})");
     ASSERT_TRUE(runUntil([&] {
-        return room->imageCache().count(otherUrl + "/photo.png") == 1 &&
-               room->imageCache().count("/uploads/none.png") == 1;
+        return room->imageCache().contains(otherUrl + "/photo.png") &&
+               room->imageCache().contains("/uploads/none.png");
     }));
 
     const std::vector<app::JsonValue> elsewhere = serviceLog(otherUrl);
