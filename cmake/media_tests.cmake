@@ -61,3 +61,9 @@ if(NOT ZUNA_SANITIZE STREQUAL "thread")
     node --test --test-force-exit ${CMAKE_SOURCE_DIR}/tests/media/double_media.test.js)
   set_tests_properties(media.double PROPERTIES TIMEOUT 180)
 endif()
+# The /tmp of their own that the Windows programs' tests get in their network
+# still shows a tree lying under the outside /tmp (run by the plain build).
+if(NOT ZUNA_SANITIZE)
+  add_test(NAME media.netns_tmp COMMAND bash ${CMAKE_SOURCE_DIR}/tests/media/netns_tmp.sh)
+  set_tests_properties(media.netns_tmp PROPERTIES TIMEOUT 30 FAIL_REGULAR_EXPRESSION "FAILED")
+endif()

@@ -19,6 +19,10 @@ constexpr char kPictureStyle[] =
     "display:inline-block;max-width:280px;max-height:240px;width:auto;height:auto;object-fit:contain;"
     "border:1px solid #d7d7d7;padding:2px;background:#fff";
 
+bool sidesFit(int width, int height) {
+    return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide;
+}
+
 std::string attr(const char* name, const std::string& value) {
     return std::string(" ") + name + "=\"" + value + "\"";
 }
@@ -33,13 +37,13 @@ std::string textStyle(const ChatMsg& line) {
            ";font-size:" + std::to_string(pointSize(line)) + "pt";
 }
 
-std::string avatarHtml(const ChatMsg& line, const char* cssClass, ChatImageSource& images) {
+std::string avatarHtml(const ChatMsg& line, const char* cssClass, ChatPackImages& images) {
     std::string url = line.avatar >= 0 ? images.avatarUrl(line.avatar) : std::string();
     if (url.empty() && line.kind == kChatAlertNotice) url = images.packImageUrl("ALERT");
     return imgTagFromUrl(url, cssClass, "");
 }
 
-std::string badgeHtml(const ChatMsg& line, ChatImageSource& images) {
+std::string badgeHtml(const ChatMsg& line, ChatPackImages& images) {
     const char* badge = line.sourceFlags.find(kPremiumBadgeFlag) != std::string::npos ? "P"
                         : line.sourceFlags.find('r') != std::string::npos             ? "R"
                                                                                       : nullptr;
@@ -52,9 +56,9 @@ std::string badgeHtml(const ChatMsg& line, ChatImageSource& images) {
 
 std::string bodyHtml(const ChatMsg& line, ChatImageSource& images) {
     if (line.kind != kChatPicture) return formatChatText(line);
-    if (!line.picture) return std::string();
-    return imgTagFromUrl(images.pictureUrl(line.picture), "room-picture",
-                         std::string("style=\"") + kPictureStyle + "\"");
+    const std::string key = images.pictureKey(line);
+    if (key.empty()) return std::string();
+    return "<img" + attr("class", "room-picture") + attr("data-picture", key) + attr("style", kPictureStyle) + ">";
 }
 
 std::string senderAnchorOpen(const ChatMsg& line) {
@@ -137,19 +141,24 @@ std::uint64_t pixelKey(int width, int height, int stride, const std::uint8_t* pi
     return hash;
 }
 
+bool pngDataUrl(int width, int height, const PngEncoder& encode, std::string& url) {
+    url.clear();
+    if (!sidesFit(width, height)) return true;
+    std::string png;
+    if (!encode(png)) return false;
+    if (!png.empty() && png.size() < kMaxPngBytes)
+        url = kPngDataPrefix + base64Encode(reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+    return true;
+}
+
 std::string PictureUrlCache::dataUrl(int width, int height, int stride, const std::uint8_t* pixels,
-                                     const Encoder& encode) {
-    if (!pixels || width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide ||
-        stride < width * 4)
-        return std::string();
+                                     const PngEncoder& encode) {
+    if (!pixels || !sidesFit(width, height) || stride < width * 4) return std::string();
     const std::uint64_t key = pixelKey(width, height, stride, pixels);
     const auto known = urls_.find(key);
     if (known != urls_.end()) return known->second;
-    std::string png;
-    if (!encode(png)) return std::string();
     std::string url;
-    if (!png.empty() && png.size() < kMaxPngBytes)
-        url = kPngDataPrefix + base64Encode(reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+    if (!pngDataUrl(width, height, encode, url)) return std::string();
     if (urls_.size() > kMaxCachedUrls) urls_.clear();
     urls_.emplace(key, url);
     return url;

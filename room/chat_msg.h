@@ -125,6 +125,14 @@ std::wstring chatSummaryLine(const ChatMsg& line);
 // stride (four little-endian bytes each), then height x stride pixel bytes.
 std::uint64_t pixelKey(int width, int height, int stride, const std::uint8_t* pixels);
 
+// Makes a picture's PNG bytes; false when it had no stream to write into.
+using PngEncoder = std::function<bool(std::string& png)>;
+
+// A data URL of the PNG bytes that `encode` makes for a picture of that size.
+// Empty for a side below 1 or above 8192, an empty PNG or one of 16 MiB or
+// more; false (and empty) when `encode` returned false.
+bool pngDataUrl(int width, int height, const PngEncoder& encode, std::string& url);
+
 // A data URL of PNG bytes made by `encode`, remembered by pixel content (an
 // empty result too). Empty for no pixels, a side below 1 or above 8192 or a
 // stride below four bytes a pixel; `encode` returning false (it had no stream
@@ -133,8 +141,7 @@ std::uint64_t pixelKey(int width, int height, int stride, const std::uint8_t* pi
 // results and one more is added.
 class PictureUrlCache {
 public:
-    using Encoder = std::function<bool(std::string& png)>;
-    std::string dataUrl(int width, int height, int stride, const std::uint8_t* pixels, const Encoder& encode);
+    std::string dataUrl(int width, int height, int stride, const std::uint8_t* pixels, const PngEncoder& encode);
     std::size_t size() const;
 
 private:
@@ -145,16 +152,22 @@ private:
 // empty when the URL is empty.
 std::string imgTagFromUrl(const std::string& url, const std::string& cssClass, const std::string& extra);
 
-// Where the pictures of rows come from, as data URLs; empty when there is
-// none.
-struct ChatImageSource {
-    virtual ~ChatImageSource() = default;
+// Where the pack pictures and avatars of rows come from, as data URLs; empty
+// when there is none.
+struct ChatPackImages {
+    virtual ~ChatPackImages() = default;
     // A pack picture by name ("ALERT", "IN", "OUT", "BB", "P", "R").
     virtual std::string packImageUrl(const std::string& name) = 0;
     // Entry `index` of the image list "Avatars".
     virtual std::string avatarUrl(int index) = 0;
-    // The picture of a picture line.
-    virtual std::string pictureUrl(const vcl::Bitmap* picture) = 0;
+};
+
+// Where all the pictures of rows come from: the picture of a picture line is
+// named by a key under which the page holds its data URL.
+struct ChatImageSource : ChatPackImages {
+    // The key of the picture of a picture line; empty while there is none to
+    // show.
+    virtual std::string pictureKey(const ChatMsg& line) = 0;
 };
 
 // The HTML of one row of the chat page, modern or classic.
@@ -168,12 +181,13 @@ inline constexpr wchar_t kServerBroadcastLabel[] = L"Zuna";
 // A data URL of the bitmap as PNG (through GDI+), remembered by pixel content;
 // empty for no bitmap, a bad size or a failed encoding.
 std::string bitmapDataUrl(const vcl::Bitmap* bitmap);
+// The same, made afresh and not remembered: for the pictures of picture
+// lines, which the chat page keeps by their path.
+std::string pictureDataUrl(const vcl::Bitmap* bitmap);
 // An `img` element of the bitmap (see imgTagFromUrl).
 std::string imgTag(const vcl::Bitmap* bitmap, const std::string& cssClass, const std::string& extra);
-// The pictures of the program's pack, avatar list and image cache.
-ChatImageSource& packChatImages();
-// renderChatRow with the program's pictures.
-std::string renderMessageHtml(const ChatMsg& line, bool classic);
+// The pictures of the program's pack and avatar list.
+ChatPackImages& packChatImages();
 #endif
 
 }  // namespace app

@@ -57,15 +57,91 @@ std::string chatPageFromPack() {
     return buildChatPage(entryText(kChatPageEntry), entryText(kChatBridgeEntry));
 }
 
+ChatPagePictures::ChatPagePictures(ChatPackImages& pack, Encoder encode) : pack_(pack), encode_(std::move(encode)) {}
+
+std::string ChatPagePictures::packImageUrl(const std::string& name) {
+    return pack_.packImageUrl(name);
+}
+
+std::string ChatPagePictures::avatarUrl(int index) {
+    return pack_.avatarUrl(index);
+}
+
+std::string ChatPagePictures::pictureKey(const ChatMsg& line) {
+    const std::string identity =
+        line.picturePath.empty() ? "line " + std::to_string(line.id) : "path " + line.picturePath;
+    auto known = held_.find(identity);
+    if (known == held_.end()) {
+        if (!line.picture) return std::string();
+        Held held;
+        held.key = ++lastKey_;
+        std::string url = encode_(line.picture);
+        held.sent = !url.empty();
+        if (held.sent) added_.push_back({held.key, std::move(url)});
+        known = held_.emplace(identity, held).first;
+    }
+    syncKeys_.insert(known->second.key);
+    return known->second.sent ? std::to_string(known->second.key) : std::string();
+}
+
+void ChatPagePictures::beginSync(std::uint64_t tab) {
+    syncTab_ = tab;
+    syncKeys_.clear();
+}
+
+ChatPagePictureChanges ChatPagePictures::endSync() {
+    tabKeys_[syncTab_] = std::move(syncKeys_);
+    syncKeys_.clear();
+    ChatPagePictureChanges changes;
+    changes.added = std::move(added_);
+    added_.clear();
+    std::set<std::uint64_t> named;
+    for (const auto& tab : tabKeys_) named.insert(tab.second.begin(), tab.second.end());
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (named.count(it->second.key)) {
+            ++it;
+            continue;
+        }
+        if (it->second.sent) changes.dropped.push_back(it->second.key);
+        it = held_.erase(it);
+    }
+    return changes;
+}
+
+void ChatPagePictures::forgetTab(std::uint64_t tab) {
+    tabKeys_.erase(tab);
+}
+
+void ChatPagePictures::clear() {
+    held_.clear();
+    tabKeys_.clear();
+    syncKeys_.clear();
+    added_.clear();
+}
+
 std::string chatSyncScript(std::uint64_t tabId, const std::vector<ChatPageRow>& rows,
-                           const std::string& fontUtf8, int size) {
+                           const std::string& fontUtf8, int size, const ChatPagePictureChanges& pictures) {
     std::string script = "zunaChatSync(" + jsQuote(std::to_string(tabId)) + ",[";
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) script += ',';
         script += "{id:" + jsQuote(std::to_string(rows[i].id)) + ",html:" + jsQuote(rows[i].html) + "}";
     }
-    script += "]," + jsQuote(fontUtf8) + "," + std::to_string(size) + ")";
-    return script;
+    script += "]," + jsQuote(fontUtf8) + "," + std::to_string(size);
+    if (!pictures.added.empty() || !pictures.dropped.empty()) {
+        script += ",[";
+        for (std::size_t i = 0; i < pictures.added.size(); ++i) {
+            if (i > 0) script += ',';
+            script += "{id:" + jsQuote(std::to_string(pictures.added[i].key)) +
+                      ",url:" + jsQuote(pictures.added[i].url) + "}";
+        }
+        script += "],[";
+        for (std::size_t i = 0; i < pictures.dropped.size(); ++i) {
+            if (i > 0) script += ',';
+            script += jsQuote(std::to_string(pictures.dropped[i]));
+        }
+        script += "]";
+    }
+    return script + ")";
 }
 
 std::string chatBottomScript() {

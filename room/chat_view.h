@@ -16,6 +16,7 @@
 #include "forms/controls/scroll_ctl.h"
 #include "room/chat_layout.h"
 #include "room/chat_msg.h"
+#include "room/chat_page.h"
 #include "room/chat_select.h"
 
 namespace app {
@@ -48,6 +49,8 @@ struct ChatView : vcl::ScrollCtl {
     // line vector.
     std::map<const ChatLines*, std::uint64_t> tabIds;
     std::uint64_t nextTabId = 0;
+    // The pictures of the rows; those of picture lines go to the page once.
+    ChatPagePictures pagePictures;
 
     ChatView();
     ~ChatView() override;
@@ -97,7 +100,6 @@ struct ChatView : vcl::ScrollCtl {
     // Lays one line out for `width` with the DC's measures.
     void layoutLine(ChatMsg& line, HDC dc, int width);
     static std::vector<ChatToken> tokenize(const std::wstring& text, bool bold);
-    static std::string renderMessageHtml(const ChatMsg& line, bool classic);
     // The chat page document; empty when the pack has none.
     static std::string buildPage();
 

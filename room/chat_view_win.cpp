@@ -20,7 +20,7 @@ constexpr int kChatPagePointSize = 10;
 
 }  // namespace
 
-ChatView::ChatView() {
+ChatView::ChatView() : pagePictures(packChatImages(), pictureDataUrl) {
     color = RGB(0xFF, 0xFF, 0xFF);
     pinToBottom = true;
 }
@@ -44,10 +44,6 @@ int ChatView::rowWidth() const {
 
 std::vector<ChatToken> ChatView::tokenize(const std::wstring& text, bool bold) {
     return tokenizeChatText(text, bold);
-}
-
-std::string ChatView::renderMessageHtml(const ChatMsg& line, bool classicStyle) {
-    return app::renderMessageHtml(line, classicStyle);
 }
 
 void ChatView::layoutLine(ChatMsg& line, HDC dc, int w) {
@@ -144,6 +140,7 @@ void ChatView::onPageReady(bool ok) {
     if (page) page->setVisible(ok);
     if (ok) {
         scrollOffset = 0;
+        pagePictures.clear();
         syncPage();
         scrollToBottom();
     } else if (wasShown) {
@@ -160,21 +157,24 @@ void ChatView::syncPage() {
     if (tab == 0) tab = ++nextTabId;
     std::vector<ChatPageRow> rows;
     rows.reserve(messages->size());
+    pagePictures.beginSync(tab);
     for (ChatMsg& line : *messages) {
         if (line.id == 0) line.id = nextChatLineId();
         if (line.kind == kChatPicture && !line.picture && !line.pictureRequested && onNeedPicture) {
             line.pictureRequested = true;
             onNeedPicture(line);
         }
-        rows.push_back({line.id, renderMessageHtml(line, classic)});
+        rows.push_back({line.id, renderChatRow(line, classic, pagePictures)});
     }
-    page->executeScript(chatSyncScript(tab, rows, wideToUtf8(g_settings.chatFont), kChatPagePointSize));
+    page->executeScript(
+        chatSyncScript(tab, rows, wideToUtf8(g_settings.chatFont), kChatPagePointSize, pagePictures.endSync()));
 }
 
 void ChatView::forgetTab(const ChatLines* key) {
     auto it = tabIds.find(key);
     if (it == tabIds.end()) return;
     if (page && pageShown) page->executeScript(chatForgetScript(it->second));
+    pagePictures.forgetTab(it->second);
     tabIds.erase(it);
 }
 

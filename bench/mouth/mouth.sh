@@ -23,8 +23,9 @@
 # server nor the sound server).
 # Prints per path the samples of all rounds, their median, min and max, the
 # bursts missed and each round's median; the ratio of the medians of zuna and
-# chromium. ZUNA_BENCH_KEEP, a folder outside /tmp (the run has a /tmp of its
-# own), takes the voice logs and program outputs and each round's latencies.
+# chromium. ZUNA_BENCH_KEEP, a folder made before the run (the run has a /tmp
+# of its own, which shows only what the outside one held when it started),
+# takes the voice logs and program outputs and each round's latencies.
 # Argument: zuna.exe of the 64-bit build.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

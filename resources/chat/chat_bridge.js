@@ -1,13 +1,17 @@
 // The chat page's side of the bridge to the program. The program calls
-// zunaChatSync, zunaChatBottom, zunaChatStatus and zunaChatForget; the page
-// posts "chat-state", "chat-context" and "chat-sender" messages back, each a
-// JSON text.
+// zunaChatSync (which also brings each picture of a picture line once, and
+// lets go of those no row names any more), zunaChatBottom, zunaChatStatus and
+// zunaChatForget; the page posts "chat-state", "chat-context" and
+// "chat-sender" messages back, each a JSON text.
 (function () {
   'use strict';
 
   // Tab id (text) -> { box: its container, scroll: saved scroll position }.
   const tabs = new Map();
   let active = null;
+  // Picture key (text) -> data URL: the pictures of picture lines, sent once;
+  // a row names its picture by key in the data-picture of its img.
+  const pictures = new Map();
 
   function post(message) {
     if (window.chrome && chrome.webview) chrome.webview.postMessage(JSON.stringify(message));
@@ -23,6 +27,19 @@
 
   function reportState() {
     post({ action: 'chat-state', bottom: atBottom(), selected: hasSelection() });
+  }
+
+  function showPictures(node) {
+    for (const img of node.querySelectorAll('img[data-picture]')) {
+      const url = pictures.get(img.dataset.picture);
+      if (url !== undefined) img.src = url;
+    }
+  }
+
+  function setRow(node, html) {
+    node.innerHTML = html;
+    node.zunaHtml = html;
+    showPictures(node);
   }
 
   function showTab(id) {
@@ -45,7 +62,8 @@
     return tab;
   }
 
-  window.zunaChatSync = function (id, rows, font, size) {
+  window.zunaChatSync = function (id, rows, font, size, added, dropped) {
+    for (const picture of added || []) pictures.set(picture.id, picture.url);
     const tab = showTab(id);
     document.body.style.fontFamily = font;
     document.body.style.fontSize = size + 'pt';
@@ -62,15 +80,14 @@
         node = document.createElement('div');
         node.dataset.id = row.id;
         node.style.display = 'flow-root';
-        node.innerHTML = row.html;
-        node.zunaHtml = row.html;
+        setRow(node, row.html);
         tab.box.appendChild(node);
         nodes.set(row.id, node);
       } else if (node.zunaHtml !== row.html) {
-        node.innerHTML = row.html;
-        node.zunaHtml = row.html;
+        setRow(node, row.html);
       }
     }
+    for (const key of dropped || []) pictures.delete(key);
     reportState();
   };
 

@@ -2,8 +2,10 @@
 // page (recorded under Wine: the page and the script calls per stage of the
 // chat page self-test), probes each stage with the self-test's own probe file
 // and writes its checks as PASS/FAIL lines and a SUMMARY to chat-page.txt.
-// Then shows an English and an Arabic conversation and takes 640 x 480
-// pictures of them. Also checks the host rules the page relies on.
+// Then shows an English and an Arabic conversation, sent in the modern style,
+// then the classic one and back, checks that the picture line shows its
+// picture and takes 640 x 480 pictures of them. Also checks the host rules
+// the page relies on.
 //
 //   node --experimental-websocket chat_page_test.mjs RECORD_DIR PROBES_JS
 //
@@ -108,6 +110,9 @@ async function picture(browser, name) {
   const page = await HostedPage.open(browser, selftest.url);
   hostCheck(await page.load(record.page), `the ${name} conversation loads`);
   for (const call of record.calls) await page.run(call);
+  const sizes = await page.run(`Promise.all(Array.from(document.querySelectorAll('img.room-picture'),
+    (i) => i.decode().then(() => i.naturalWidth + 'x' + i.naturalHeight, () => 'not loaded')))`);
+  hostCheck(JSON.stringify(sizes) === '["160x100"]', `the ${name} conversation shows its picture (${sizes})`);
   await page.run(`(() => {
     const bodies = Array.from(document.querySelectorAll('body>div:not([hidden]) .t2'));
     const text = bodies.reverse().map((b) => document.createTreeWalker(b, NodeFilter.SHOW_TEXT).nextNode())

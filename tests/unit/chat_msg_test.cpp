@@ -41,7 +41,7 @@ struct NamedImages : app::ChatImageSource {
         return "data:" + name;
     }
     std::string avatarUrl(int index) override { return index == 3 ? "data:avatar3" : std::string(); }
-    std::string pictureUrl(const vcl::Bitmap*) override { return "data:picture"; }
+    std::string pictureKey(const ChatMsg& line) override { return line.picture ? "7" : std::string(); }
 };
 
 ChatMsg message(const std::wstring& text) {
@@ -292,7 +292,7 @@ TEST(ChatRow, PictureLine) {
     vcl::Bitmap* anyPicture = reinterpret_cast<vcl::Bitmap*>(&line);
     line.picture = anyPicture;
     EXPECT_NE(app::renderChatRow(line, false, images)
-                  .find("<img class=\"room-picture\" src=\"data:picture\" style=\"display:inline-block;"
+                  .find("<img class=\"room-picture\" data-picture=\"7\" style=\"display:inline-block;"
                         "max-width:280px;max-height:240px;width:auto;height:auto;object-fit:contain;"
                         "border:1px solid #d7d7d7;padding:2px;background:#fff\">"),
               std::string::npos);

@@ -285,6 +285,10 @@ void recordConversation(Conversation shown, const wchar_t* name) {
     ASSERT_NE(view->page, nullptr);
     ASSERT_TRUE(form.createWindow(nullptr));
     ASSERT_TRUE(wintest::pumpUntil([view] { return view->pageShown; }));
+    // Every row again in the classic style and back: the picture's row is
+    // made anew twice and names the picture the page was sent at first.
+    view->setClassicStyle(true);
+    view->setClassicStyle(false);
     const RecordingWebView& web = *runtime.web;
     ASSERT_FALSE(web.calls.empty());
     EXPECT_EQ(web.calls.front().rfind("zunaChatSync(\"1\",[", 0), 0u);

@@ -1,14 +1,17 @@
 // The chat view with its page shown, on a browser engine that records every
-// script: tab ids per conversation, line ids, picture requests, the page's
-// bottom and selection states, forgetting tabs and falling back to painting.
+// script: tab ids per conversation, line ids, picture requests, pictures sent
+// once, the page's bottom and selection states, forgetting tabs and falling
+// back to painting.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "forms/base/form.h"
+#include "forms/draw/image.h"
 #include "forms/html/html_view.h"
 #include "room/chat_view.h"
 #include "tests/win/chat_test_lines.h"
@@ -138,6 +141,47 @@ TEST_F(ChatViewPage, MissingPicturesAreAskedForOnce) {
     view->refreshImages();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(log[0].pictureRequested);
+}
+
+// How often `text` occurs in the scripts.
+std::size_t occurrences(const std::vector<std::string>& scripts, const std::string& text) {
+    std::size_t n = 0;
+    for (const std::string& s : scripts)
+        for (std::size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(ChatViewPage, EachPictureGoesToThePageOnce) {
+    ASSERT_TRUE(vcl::initGraphics());
+    std::unique_ptr<vcl::Bitmap> first = vcl::createBitmap(1000, 1000), second = vcl::createBitmap(40, 30);
+    ASSERT_TRUE(first && second);
+    static_cast<std::uint32_t*>(second->bits)[0] = 0xFF336699u;
+    const std::string firstUrl = app::pictureDataUrl(first.get()), secondUrl = app::pictureDataUrl(second.get());
+    ASSERT_FALSE(firstUrl.empty());
+    ASSERT_NE(firstUrl, secondUrl);
+    std::vector<app::ChatMsg> log = {message(L"Alice", L"look"), message(L"Alice", L"")};
+    log[1].kind = app::kChatPicture;
+    log[1].picturePath = "/uploads/first.png";
+    log[1].picture = first.get();
+    showPage(&log);
+    EXPECT_EQ(occurrences(newScripts(), firstUrl), 1u);
+
+    view->messagesChanged(false);
+    view->setClassicStyle(true);
+    std::vector<std::string> scripts = newScripts();
+    EXPECT_EQ(occurrences(scripts, "zunaChatSync("), 2u);
+    EXPECT_EQ(occurrences(scripts, firstUrl), 0u) << "later syncs name the picture by its key";
+    EXPECT_EQ(occurrences(scripts, "data-picture=\\\""), 2u);
+
+    log.push_back(log[1]);
+    log.back().id = 0;
+    log.back().picturePath = "/uploads/second.png";
+    log.back().picture = second.get();
+    view->messagesChanged(false);
+    view->messagesChanged(false);
+    scripts = newScripts();
+    EXPECT_EQ(occurrences(scripts, secondUrl), 1u) << "a new picture is sent once";
+    EXPECT_EQ(occurrences(scripts, firstUrl), 0u);
 }
 
 TEST_F(ChatViewPage, BottomAndSelectionFollowThePage) {
