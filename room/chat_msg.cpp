@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/base64.h"
+#include "room/chat_layout.h"
 
 namespace app {
 
@@ -15,9 +16,10 @@ constexpr std::size_t kMaxPngBytes = 16u * 1024 * 1024;
 constexpr std::size_t kMaxCachedUrls = 512;
 constexpr char kPngDataPrefix[] = "data:image/png;base64,";
 constexpr char kPremiumBadgeFlag[] = "\xCB\xAB";  // U+02EB
-constexpr char kPictureStyle[] =
-    "display:inline-block;max-width:280px;max-height:240px;width:auto;height:auto;object-fit:contain;"
-    "border:1px solid #d7d7d7;padding:2px;background:#fff";
+const std::string kPictureStyle = "display:inline-block;max-width:" + std::to_string(kChatPictureMaxWidth) +
+                                  "px;max-height:" + std::to_string(kChatPictureMaxHeight) +
+                                  "px;width:auto;height:auto;object-fit:contain;"
+                                  "border:1px solid #d7d7d7;padding:2px;background:#fff";
 
 bool sidesFit(int width, int height) {
     return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide;
